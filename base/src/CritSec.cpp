@@ -1,0 +1,1 @@
+#include "base/CritSec.h"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the local run need.
+# Skips what is installed already, so a second run costs a few dpkg queries.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-system-dev
+  libsqlite3-dev sqlite3
+  zlib1g-dev libssl-dev
+  libopencc-dev opencc
+  libcups2-dev
+  libpugixml-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  xvfb xauth x11-apps imagemagick
+  tinyproxy microsocks
+  libc-bin
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
