@@ -1,4 +1,6 @@
 #pragma once
+// The lock of the suite: shared state is guarded by a CCritSec member taken
+// with a CAutoLock on the stack.
 #include <mutex>
 
 #include "base/KVBaseExport.h"
@@ -6,12 +8,13 @@
 // A critical section: created unlocked, re-entrant for the owning thread.
 class KVBASE_API CCritSec {
 public:
-    CCritSec() = default;
+    CCritSec();
+    virtual ~CCritSec();
     CCritSec(const CCritSec&) = delete;
     CCritSec& operator=(const CCritSec&) = delete;
 
-    void Lock() { m_mutex.lock(); }
-    void Unlock() { m_mutex.unlock(); }
+    void Lock();
+    void Unlock();
 
 private:
     std::recursive_mutex m_mutex;

@@ -28,3 +28,21 @@ public:
 // register their own.
 KVBASE_API IThreadLoop* GetCurrentThreadLoop();
 KVBASE_API void SetCurrentThreadLoop(IThreadLoop* loop);
+
+// The user-interface thread's loop, for code that must reach that thread
+// from a worker (null until the window layer registers it). Any thread.
+KVBASE_API IThreadLoop* GetMainThreadLoop();
+KVBASE_API void SetMainThreadLoop(IThreadLoop* loop);
+
+// Makes loop the current thread's loop for a scope and restores the previous
+// one after it.
+class CScopedThreadLoop {
+public:
+    explicit CScopedThreadLoop(IThreadLoop* loop) : m_previous(GetCurrentThreadLoop()) { SetCurrentThreadLoop(loop); }
+    ~CScopedThreadLoop() { SetCurrentThreadLoop(m_previous); }
+    CScopedThreadLoop(const CScopedThreadLoop&) = delete;
+    CScopedThreadLoop& operator=(const CScopedThreadLoop&) = delete;
+
+private:
+    IThreadLoop* m_previous;
+};
