@@ -6,14 +6,14 @@
 
 #include "BufferPool.h"
 #include "Frame.h"
-#include "support/LoopbackPeer.h"
+#include "nettest/WireRecords.h"
 
 using kvnet::internal::CBufferPool;
 using kvnet::internal::CDataBuffer;
 using kvnet::internal::CFrame;
-using kvnet_test::Be32;
-using kvnet_test::FrameRecord;
-using kvnet_test::ValidationRecord;
+using nettest::Be32;
+using nettest::FrameRecord;
+using nettest::HandshakeRecord;
 
 namespace {
 
@@ -47,7 +47,7 @@ struct SplitCase {
 };
 
 std::vector<SplitCase> SplitCases() {
-    const std::string v = ValidationRecord(7, "hello");
+    const std::string v = HandshakeRecord(7, "hello");
     const std::string f1 = FrameRecord("abc");
     const std::string f2 = FrameRecord("defgh");
     const std::string big = FrameRecord(std::string(3000, 'x'));
@@ -60,7 +60,7 @@ std::vector<SplitCase> SplitCases() {
          {v.substr(0, 1), v.substr(1, 6), v.substr(7, 1), v.substr(8)},
          {{}, {}, {}, {"V7:hello"}}},
         {"empty frame delivered with length 0", {v + Be32(0)}, {{"V7:hello", "F:"}}},
-        {"empty validation record", {ValidationRecord(0, "") + f1}, {{"V0:", "F:abc"}}},
+        {"empty validation record", {HandshakeRecord(0, "") + f1}, {{"V0:", "F:abc"}}},
         {"frame larger than the first buffer", {v + big.substr(0, 100), big.substr(100)},
          {{"V7:hello"}, {"V7:hello", "F:" + std::string(3000, 'x')}}},
     };
@@ -78,7 +78,7 @@ TEST(FrameTest, DeliversRecordsAsTheirLastByteArrives) {
 }
 
 TEST(FrameTest, AnyChunkingGivesTheSameRecords) {
-    std::string stream = ValidationRecord(0x01020304u, "id");
+    std::string stream = HandshakeRecord(0x01020304u, "id");
     Events expected = {"V16909060:id"};
     for (int i = 0; i < 50; ++i) {
         std::string payload(static_cast<std::size_t>(i * 37 % 700), static_cast<char>('a' + i % 26));
@@ -97,14 +97,14 @@ TEST(FrameTest, AnyChunkingGivesTheSameRecords) {
 TEST(FrameTest, RefusedValidationDeliversNoFrameEvenIfBuffered) {
     CRecordingFrame frame;
     frame.acceptValidation = false;
-    EXPECT_FALSE(frame.Feed(ValidationRecord(1, "x") + FrameRecord("never")));
+    EXPECT_FALSE(frame.Feed(HandshakeRecord(1, "x") + FrameRecord("never")));
     EXPECT_EQ(frame.events, (Events{"V1:x"}));
 }
 
 TEST(FrameTest, RefusedFrameStopsTheRead) {
     CRecordingFrame frame;
     frame.refuseFrameNumber = 1;
-    EXPECT_FALSE(frame.Feed(ValidationRecord(1, "") + FrameRecord("a") + FrameRecord("b")));
+    EXPECT_FALSE(frame.Feed(HandshakeRecord(1, "") + FrameRecord("a") + FrameRecord("b")));
     EXPECT_EQ(frame.events, (Events{"V1:", "F:a"}));
 }
 
@@ -114,7 +114,7 @@ TEST(FrameTest, LengthsAboveTheCapCloseBeforeAllocating) {
         std::string bytes;
         bool ok;
     };
-    const std::string v = ValidationRecord(1, "");
+    const std::string v = HandshakeRecord(1, "");
     const std::vector<Case> cases = {
         {"frame at the cap waits", v + Be32(1024) + "abc", true},
         {"frame one above the cap", v + Be32(1025), false},
@@ -138,9 +138,9 @@ TEST(FrameTest, EmptyOrNullReadIsRefused) {
 
 TEST(FrameTest, ResetAwaitsAValidationRecordAgain) {
     CRecordingFrame frame;
-    ASSERT_TRUE(frame.Feed(ValidationRecord(1, "a") + "\0\0"));
+    ASSERT_TRUE(frame.Feed(HandshakeRecord(1, "a") + "\0\0"));
     frame.Reset();
-    ASSERT_TRUE(frame.Feed(ValidationRecord(2, "b")));
+    ASSERT_TRUE(frame.Feed(HandshakeRecord(2, "b")));
     EXPECT_EQ(frame.events, (Events{"V1:a", "V2:b"}));
 }
 

@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "kvnet/KVNet.h"
-#include "support/LoopbackPeer.h"
-#include "support/ProxyFixtures.h"
+#include "nettest/LoopbackPort.h"
+#include "nettest/Microsocks.h"
+#include "nettest/ScriptedPeer.h"
+#include "nettest/Tinyproxy.h"
+#include "nettest/WaitUntil.h"
+#include "nettest/WireRecords.h"
 #include "support/Recorders.h"
-#include "support/WaitUntil.h"
 
 using namespace kvnet_test;
+using namespace nettest;
 
 namespace {
 
-const std::string kHello = ValidationRecord(7, "client-7");
-const std::string kAnswer = ValidationRecord(8, "server-8");
+const std::string kHello = HandshakeRecord(7, "client-7");
+const std::string kAnswer = HandshakeRecord(8, "server-8");
 
 struct Released {
     void operator()(ITcpServer* s) const { s->Release(); }
@@ -94,9 +98,10 @@ struct ProxyCase {
 
 TEST(TcpProxyTest, TinyproxyHttpConnect) {
     EchoServer dest;
-    CTinyProxy open(dest.Port());
-    CTinyProxy guarded(dest.Port(), "alice", "s3cret");
-    ASSERT_TRUE(open.Ok() && guarded.Ok()) << "tinyproxy did not start";
+    CTinyproxy open;
+    CTinyproxy guarded;
+    ASSERT_TRUE(open.Start({"", "", {dest.Port()}}) && guarded.Start({"alice", "s3cret", {dest.Port()}}))
+        << "tinyproxy did not start: " << open.Log() << guarded.Log();
     {
         SCOPED_TRACE("no authorisation asked");
         const Outcome o = RunClient(KVNET_PROXY_HTTP, open.Port(), dest.Port(), "", "");
@@ -118,17 +123,18 @@ TEST(TcpProxyTest, TinyproxyHttpConnect) {
 
 TEST(TcpProxyTest, TinyproxyRefusesAPortItDoesNotAllow) {
     EchoServer dest;
-    CTinyProxy proxy(static_cast<std::uint16_t>(dest.Port() == 1 ? 2 : 1));
-    ASSERT_TRUE(proxy.Ok()) << "tinyproxy did not start";
+    CTinyproxy proxy;
+    ASSERT_TRUE(proxy.Start({"", "", {static_cast<std::uint16_t>(dest.Port() == 1 ? 2 : 1)}}))
+        << "tinyproxy did not start: " << proxy.Log();
     const Outcome o = RunClient(KVNET_PROXY_HTTP, proxy.Port(), dest.Port(), "", "");
     EXPECT_FALSE(o.connected);
 }
 
 TEST(TcpProxyTest, MicrosocksSocks5) {
     EchoServer dest;
-    CMicroSocks open;
-    CMicroSocks guarded("alice", "s3cret");
-    ASSERT_TRUE(open.Ok() && guarded.Ok()) << "microsocks did not start";
+    CMicrosocks open;
+    CMicrosocks guarded;
+    ASSERT_TRUE(open.Start() && guarded.Start("alice", "s3cret")) << "microsocks did not start";
     {
         SCOPED_TRACE("no authentication");
         const Outcome o = RunClient(KVNET_PROXY_SOCKS5, open.Port(), dest.Port(), "", "");
@@ -153,20 +159,20 @@ TEST(TcpProxyTest, MicrosocksSocks5) {
 }
 
 TEST(TcpProxyTest, MicrosocksToAClosedPortCloses) {
-    CMicroSocks proxy;
-    ASSERT_TRUE(proxy.Ok());
-    const Outcome o = RunClient(KVNET_PROXY_SOCKS5, proxy.Port(), FreeTcpPort(), "", "");
+    CMicrosocks proxy;
+    ASSERT_TRUE(proxy.Start());
+    const Outcome o = RunClient(KVNET_PROXY_SOCKS5, proxy.Port(), FreeLoopbackPort(), "", "");
     EXPECT_FALSE(o.connected);
 }
 
 // After its reply the scripted proxy plays the server: it reads the client's
 // validation record, answers it and echoes one frame.
 void PlayServer(CFd& c) {
-    if (ReadExact(c, kHello.size()) != kHello) return;
+    if (ReadExactly(c, kHello.size()) != kHello) return;
     WriteAll(c, kAnswer);
-    const std::string frame = ReadExact(c, 8);
+    const std::string frame = ReadExactly(c, 8);
     WriteAll(c, frame);
-    WaitPeerClosed(c, 2000);
+    WaitForClose(c, 2000);
 }
 
 void WriteByteByByte(CFd& c, const std::string& bytes) {
@@ -195,10 +201,10 @@ TEST(TcpProxyTest, ScriptedHttpReplies) {
          [](CFd& c) {
              ReadUntil(c, "\r\n\r\n");
              WriteAll(c, "HTTP/1.1 200 OK\r\n\r\n" + kAnswer.substr(0, 5));
-             if (ReadExact(c, kHello.size()) != kHello) return;
+             if (ReadExactly(c, kHello.size()) != kHello) return;
              WriteAll(c, kAnswer.substr(5));
-             WriteAll(c, ReadExact(c, 8));
-             WaitPeerClosed(c, 2000);
+             WriteAll(c, ReadExactly(c, 8));
+             WaitForClose(c, 2000);
          },
          true},
         {"407", [](CFd& c) { ReadUntil(c, "\r\n\r\n"); WriteAll(c, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"); PlayServer(c); }, false},
@@ -210,13 +216,13 @@ TEST(TcpProxyTest, ScriptedHttpReplies) {
              WriteAll(c, "HTTP/1.1 200 OK\r\n");
              const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
              for (int i = 0; i < 40 && WriteAll(c, line); ++i) {}
-             WaitPeerClosed(c, 2000);
+             WaitForClose(c, 2000);
          },
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CScriptedProxy proxy(c.script);
+        CScriptedPeer proxy(c.script);
         const Outcome o = RunClient(KVNET_PROXY_HTTP, proxy.Port(), 4000, "", "");
         EXPECT_EQ(o.connected, c.ok);
         EXPECT_EQ(o.validated && o.echoed, c.ok);
@@ -226,7 +232,7 @@ TEST(TcpProxyTest, ScriptedHttpReplies) {
 TEST(TcpProxyTest, HttpRequestAsTheProxyReadsIt) {
     std::mutex mutex;
     std::vector<std::string> requests;
-    CScriptedProxy proxy([&](CFd& c) {
+    CScriptedPeer proxy([&](CFd& c) {
         std::string request = ReadUntil(c, "\r\n\r\n");
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back(request);
@@ -251,79 +257,79 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
     const std::vector<ScriptCase> cases = {
         {"every reply split byte by byte",
          [&](CFd& c) {
-             if (ReadExact(c, 4) != std::string("\x05\x02\x00\x02", 4)) return;
+             if (ReadExactly(c, 4) != std::string("\x05\x02\x00\x02", 4)) return;
              WriteByteByByte(c, std::string("\x05\x02", 2));
-             if (ReadExact(c, 1 + 1 + 4 + 1 + 4) != std::string("\x01\x04user\x04pass", 11)) return;
+             if (ReadExactly(c, 1 + 1 + 4 + 1 + 4) != std::string("\x01\x04user\x04pass", 11)) return;
              WriteByteByByte(c, std::string("\x01\x00", 2));
-             if (ReadExact(c, 10) != kSocksConnect) return;
+             if (ReadExactly(c, 10) != kSocksConnect) return;
              WriteByteByByte(c, ok4);
              PlayServer(c);
          },
          true},
         {"IPv6 bound address in the reply",
          [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
-             ReadExact(c, 10);
+             ReadExactly(c, 10);
              WriteAll(c, std::string("\x05\x00\x00\x04", 4) + std::string(16, '\x01') + "\x12\x34");
              PlayServer(c);
          },
          true},
         {"domain-name bound address in the reply",
          [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
-             ReadExact(c, 10);
+             ReadExactly(c, 10);
              WriteAll(c, std::string("\x05\x00\x00\x03\x09proxy.lan\x12\x34", 16));
              PlayServer(c);
          },
          true},
         {"no acceptable method",
          [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\xFF", 2));
              // No credentials may follow.
              char b;
-             if (ReadExact(c, &b, 1, 500)) WriteAll(c, "credentials sent");
+             if (ReadExactly(c, &b, 1, 500)) WriteAll(c, "credentials sent");
          },
          false},
         {"authentication refused",
          [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x02", 2));
-             ReadExact(c, 11);
+             ReadExactly(c, 11);
              WriteAll(c, std::string("\x01\x01", 2));
              PlayServer(c);
          },
          false},
         {"connect refused by the proxy",
          [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
-             ReadExact(c, 10);
+             ReadExactly(c, 10);
              WriteAll(c, std::string("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10));
              PlayServer(c);
          },
          false},
         {"unknown address type", [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
-             ReadExact(c, 10);
+             ReadExactly(c, 10);
              WriteAll(c, std::string("\x05\x00\x00\x07\x00\x00\x00\x00\x00\x00", 10));
              PlayServer(c);
          },
          false},
         {"closed mid reply", [&](CFd& c) {
-             ReadExact(c, 4);
+             ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
-             ReadExact(c, 10);
+             ReadExactly(c, 10);
              WriteAll(c, std::string("\x05\x00\x00\x01\x7F", 5));
          },
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CScriptedProxy proxy(c.script);
+        CScriptedPeer proxy(c.script);
         const Outcome o = RunClient(KVNET_PROXY_SOCKS5, proxy.Port(), 4000, "user", "pass");
         EXPECT_EQ(o.connected, c.ok);
         EXPECT_EQ(o.validated && o.echoed, c.ok);
@@ -333,13 +339,13 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
 TEST(TcpProxyTest, Socks5WithoutUserOffersOnlyNoAuthentication) {
     std::string greeting;
     std::mutex mutex;
-    CScriptedProxy proxy([&](CFd& c) {
+    CScriptedPeer proxy([&](CFd& c) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            greeting = ReadExact(c, 3);
+            greeting = ReadExactly(c, 3);
         }
         WriteAll(c, std::string("\x05\x00", 2));
-        if (ReadExact(c, 10) != kSocksConnect) return;
+        if (ReadExactly(c, 10) != kSocksConnect) return;
         WriteAll(c, std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         PlayServer(c);
     });

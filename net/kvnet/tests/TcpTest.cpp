@@ -15,17 +15,20 @@
 #include <thread>
 
 #include "kvnet/KVNet.h"
-#include "support/LoopbackPeer.h"
-#include "support/ProxyFixtures.h"
+#include "nettest/BlackholeListener.h"
+#include "nettest/LoopbackPort.h"
+#include "nettest/ScriptedPeer.h"
+#include "nettest/WaitUntil.h"
+#include "nettest/WireRecords.h"
 #include "support/Recorders.h"
-#include "support/WaitUntil.h"
 
 using namespace kvnet_test;
+using namespace nettest;
 
 namespace {
 
-const std::string kHello = ValidationRecord(7, "client-7");
-const std::string kAnswer = ValidationRecord(8, "server-8");
+const std::string kHello = HandshakeRecord(7, "client-7");
+const std::string kAnswer = HandshakeRecord(8, "server-8");
 
 struct ServerDeleter {
     void operator()(ITcpServer* s) const { s->Release(); }
@@ -170,7 +173,7 @@ TEST(TcpServerTest, RefusedValidationClosesTheConnection) {
     ServerPtr server = StartServer(serverNotify);
     CFd peer = ConnectTcp(server->GetPort());
     ASSERT_TRUE(WriteAll(peer, kHello + FrameRecord("after")));
-    EXPECT_TRUE(WaitPeerClosed(peer));
+    EXPECT_TRUE(WaitForClose(peer));
     EXPECT_EQ(serverNotify.Validations(), std::vector<std::string>{"7:client-7"});
     EXPECT_EQ(serverNotify.SessionCount(), 0u);
     server->DoCheck();
@@ -217,7 +220,7 @@ TEST(TcpServerTest, OversizedRecordLengthClosesTheSession) {
         ServerPtr server = StartServer(serverNotify, &limits);
         CFd peer = ConnectTcp(server->GetPort());
         ASSERT_TRUE(WriteAll(peer, bytes));
-        EXPECT_TRUE(WaitPeerClosed(peer));
+        EXPECT_TRUE(WaitForClose(peer));
     }
 }
 
@@ -231,10 +234,10 @@ TEST(TcpServerTest, SilentPeerIsClosedAtTheValidationLimit) {
     CFd prompt = ConnectTcp(server->GetPort());
     ASSERT_TRUE(WriteAll(prompt, kHello));
     ASSERT_TRUE(WaitUntil([&] { return serverNotify.SessionCount() == 1; }));
-    const auto took = TimeOf([&] { EXPECT_TRUE(WaitPeerClosed(silent, 3000)); });
+    const auto took = TimeOf([&] { EXPECT_TRUE(WaitForClose(silent, 3000)); });
     EXPECT_GE(took.count(), 100);
     // The validated session is not touched by the limit.
-    EXPECT_FALSE(WaitPeerClosed(prompt, 300));
+    EXPECT_FALSE(WaitForClose(prompt, 300));
 }
 
 TEST(TcpServerTest, UnvalidatedSessionsAreCapped) {
@@ -245,10 +248,10 @@ TEST(TcpServerTest, UnvalidatedSessionsAreCapped) {
     ServerPtr server = StartServer(serverNotify, &limits);
     CFd a = ConnectTcp(server->GetPort());
     CFd b = ConnectTcp(server->GetPort());
-    ASSERT_FALSE(WaitPeerClosed(a, 100));
+    ASSERT_FALSE(WaitForClose(a, 100));
     CFd c = ConnectTcp(server->GetPort());
-    EXPECT_TRUE(WaitPeerClosed(c));
-    EXPECT_FALSE(WaitPeerClosed(b, 50));
+    EXPECT_TRUE(WaitForClose(c));
+    EXPECT_FALSE(WaitForClose(b, 50));
     // Once one validates there is room again.
     ASSERT_TRUE(WriteAll(a, kHello));
     ASSERT_TRUE(WaitUntil([&] { return serverNotify.SessionCount() == 1; }));
@@ -306,16 +309,16 @@ TEST(TcpClientTest, SendDataBeforeConnectedIsIgnored) {
     std::atomic<bool> go{false};
     std::mutex mutex;
     std::string seen;
-    CScriptedProxy proxy([&](CFd& c) {
+    CScriptedPeer proxy([&](CFd& c) {
         ReadUntil(c, "\r\n\r\n");
         WaitUntil([&] { return go.load(); });
         WriteAll(c, "HTTP/1.1 200 OK\r\n\r\n");
         {
             std::lock_guard<std::mutex> lock(mutex);
-            seen = ReadExact(c, kHello.size());
+            seen = ReadExactly(c, kHello.size());
         }
         WriteAll(c, kAnswer + FrameRecord("first"));
-        WaitPeerClosed(c, 2000);
+        WaitForClose(c, 2000);
     });
     CClientRecorder notify;
     notify.validationToSend = kHello;
@@ -339,7 +342,7 @@ TEST(TcpClientTest, IsClosedAfterThePeerCloses) {
     ClientPtr client = StartClient(notify, port);
     {
         CFd peer = AcceptTcp(listener);
-        ASSERT_EQ(ReadExact(peer, kHello.size()), kHello);
+        ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
         ASSERT_TRUE(WaitUntil([&] { return client->GetRemoteAddress() == kLoopback; }));
     }
     ASSERT_TRUE(WaitUntil([&] { return client->IsClosed(); }));
@@ -355,14 +358,14 @@ TEST(TcpClientTest, RefusedServerValidationCloses) {
     ClientPtr client = StartClient(notify, port);
     CFd peer = AcceptTcp(listener);
     ASSERT_TRUE(WriteAll(peer, kAnswer + FrameRecord("never")));
-    EXPECT_TRUE(WaitPeerClosed(peer));
+    EXPECT_TRUE(WaitForClose(peer));
     EXPECT_TRUE(client->IsClosed());
     EXPECT_EQ(notify.FrameCount(), 0u);
 }
 
 TEST(TcpClientTest, UnreachableDestinationClosesWithoutCallback) {
     CClientRecorder notify;
-    ClientPtr refused = StartClient(notify, FreeTcpPort());
+    ClientPtr refused = StartClient(notify, FreeLoopbackPort());
     ClientPtr unresolved(CreateTcpClient(notify, "no-such-host.invalid", 80, 0, "", 0, "", ""));
     ASSERT_TRUE(refused && unresolved);
     EXPECT_TRUE(WaitUntil([&] { return refused->IsClosed() && unresolved->IsClosed(); }));
@@ -371,17 +374,11 @@ TEST(TcpClientTest, UnreachableDestinationClosesWithoutCallback) {
 
 TEST(TcpClientTest, ReleaseReturnsPromptlyWhileConnectingOrInAProxyExchange) {
     // A listener whose backlog is full never completes the next handshake.
-    std::uint16_t port = 0;
-    CFd full = ListenTcp(&port, 0);
-    std::vector<CFd> queued;
-    for (int i = 0; i < 4; ++i) queued.push_back(CFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(kLoopback);
-    for (auto& fd : queued) ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    CBlackholeListener full;
+    ASSERT_TRUE(full.IsReady());
+    const std::uint16_t port = full.Port();
 
-    CScriptedProxy silentProxy([](CFd& c) { WaitPeerClosed(c, 3000); });
+    CScriptedPeer silentProxy([](CFd& c) { WaitForClose(c, 3000); });
     CClientRecorder notify;
     std::vector<ClientPtr> clients;
     clients.push_back(StartClient(notify, port));
@@ -407,7 +404,7 @@ TEST(TcpClientTest, SendOrderIsKeptUnderShortWrites) {
     notify.validationToSend = kHello;
     ClientPtr client = StartClient(notify, port, 0, 0, "", "", &limits);
     CFd peer = AcceptTcp(listener);
-    ASSERT_EQ(ReadExact(peer, kHello.size()), kHello);
+    ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
 
     constexpr int kFrames = 32;
     std::string expected;
@@ -430,7 +427,7 @@ TEST(TcpClientTest, SendOrderIsKeptUnderShortWrites) {
     std::string got;
     char chunk[1500];
     while (got.size() < expected.size()) {
-        ASSERT_TRUE(ReadExact(peer, chunk, std::min(sizeof chunk, expected.size() - got.size()), 5000));
+        ASSERT_TRUE(ReadExactly(peer, chunk, std::min(sizeof chunk, expected.size() - got.size()), 5000));
         got.append(chunk, std::min(sizeof chunk, expected.size() - got.size()));
     }
     ASSERT_EQ(got.size(), expected.size());
@@ -448,7 +445,7 @@ TEST(TcpClientTest, ClearBuffersDropsWhatHasNotStarted) {
     CFd peer = AcceptTcp(listener);
     const int small = 4096;
     setsockopt(peer.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ASSERT_EQ(ReadExact(peer, kHello.size()), kHello);
+    ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
     const std::string payload(60000, 'q');
     for (int i = 0; i < 50; ++i) client->SendData(payload.data(), static_cast<int>(payload.size()), false);
     ASSERT_TRUE(WaitUntil([&] { return client->GetBufferedCount() > 10; }, 1000));
@@ -458,11 +455,11 @@ TEST(TcpClientTest, ClearBuffersDropsWhatHasNotStarted) {
     // Whole frames arrive, the last being the one sent after the clear.
     int frames = 0;
     for (;;) {
-        const std::string header = ReadExact(peer, 4);
+        const std::string header = ReadExactly(peer, 4);
         ASSERT_EQ(header.size(), 4u);
         const auto len = (std::uint32_t(std::uint8_t(header[0])) << 24) | (std::uint32_t(std::uint8_t(header[1])) << 16) |
                          (std::uint32_t(std::uint8_t(header[2])) << 8) | std::uint8_t(header[3]);
-        const std::string body = ReadExact(peer, len);
+        const std::string body = ReadExactly(peer, len);
         ASSERT_EQ(body.size(), len);
         if (body == "end") break;
         ASSERT_EQ(body, payload);

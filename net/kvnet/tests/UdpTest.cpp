@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "kvnet/KVNet.h"
-#include "support/LoopbackPeer.h"
-#include "support/WaitUntil.h"
+#include "nettest/LoopbackPort.h"
+#include "nettest/WaitUntil.h"
 
-using namespace kvnet_test;
+using namespace nettest;
 
 namespace {
 

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ConnectionTest, PartialHeaderAndPartialPayload)
 {
-    const std::string f = Frame("hello world");
+    const std::string f = FrameRecord("hello world");
     Send(f.substr(0, 2));
     Send(f.substr(2, 4));
     EXPECT_EQ(notify.FrameCount(), 0u);
@@ -56,7 +56,7 @@ TEST_F(ConnectionTest, ManyFramesInOneReadAndEmptyFrames)
 {
     std::string all;
     for (int i = 0; i < 100; ++i)
-        all += Frame(i % 10 == 0 ? std::string() : std::to_string(i));
+        all += FrameRecord(i % 10 == 0 ? std::string() : std::to_string(i));
     Send(all, false);
     ASSERT_TRUE(WaitUntil([&] { return notify.FrameCount() == 100; }));
     auto frames = notify.Frames();
@@ -70,15 +70,15 @@ TEST_F(ConnectionTest, OneLargeFrameOverManyReads)
     std::string payload(3 * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<char>(i * 7);
-    Send(Frame(payload), false);
+    Send(FrameRecord(payload), false);
     ASSERT_TRUE(WaitUntil([&] { return notify.FrameCount() == 1; }));
     EXPECT_TRUE(notify.Frames()[0] == payload);
 }
 
 TEST_F(ConnectionTest, FrameOverTheCapClosesTheConnection)
 {
-    Send(Frame("fine"));
-    Send(BE32(0xFFFFFFF0u) + "junk", false);
+    Send(FrameRecord("fine"));
+    Send(Be32(0xFFFFFFF0u) + "junk", false);
     ASSERT_TRUE(WaitUntil([&] { return notify.Disconnects() == 1; }));
     EXPECT_EQ(notify.FrameCount(), 1u);
     EXPECT_TRUE(client->IsBroken());
@@ -94,7 +94,7 @@ TEST_F(ConnectionTest, QueuedBuffersGoOutAsFramesInOrder)
     for (int i = 0; i < 500; ++i) {
         const std::string payload = "frame-" + std::to_string(i);
         client->SetDataBuffer(Buffer(payload));
-        expected += Frame(payload);
+        expected += FrameRecord(payload);
     }
     EXPECT_EQ(nettest::ReadExactly(peer, expected.size()), expected);
 }
@@ -107,7 +107,7 @@ TEST_F(ConnectionTest, BackPressureKeepsEveryByte)
     const std::string big(256 * 1024, 'b');
     for (int i = 0; i < 16; ++i) {
         client->SetDataBuffer(Buffer(big + std::to_string(i)));
-        expected += Frame(big + std::to_string(i));
+        expected += FrameRecord(big + std::to_string(i));
     }
     WaitUntil([&] { return false; }, 20);
     EXPECT_TRUE(nettest::ReadExactly(peer, expected.size(), 10000) == expected);

@@ -68,9 +68,9 @@ TEST(FrameSend, PartialPayloadIsKeptAndNewDataRefusedUntilFlushed)
     EXPECT_EQ(f.SendFrame("new", 3), 0);
     EXPECT_EQ(f.wire.size(), 1004u);
     EXPECT_EQ(f.SendFrame(nullptr, 0), 1);
-    EXPECT_EQ(f.wire, Frame(payload));
+    EXPECT_EQ(f.wire, FrameRecord(payload));
     EXPECT_EQ(f.SendFrame("new", 3), 1);
-    EXPECT_EQ(f.wire, Frame(payload) + Frame("new"));
+    EXPECT_EQ(f.wire, FrameRecord(payload) + FrameRecord("new"));
 }
 
 TEST(FrameSend, TransportFailureIsReported)
@@ -95,9 +95,9 @@ TEST(FrameSend, HeaderGoesFirstAndShortHeadersFit)
         ASSERT_TRUE(f.SendHeader(r.header.data(), static_cast<int>(r.header.size())));
         EXPECT_TRUE(f.HasSendFrameData());
         EXPECT_EQ(f.SendFrame("Z", 1), 1);
-        EXPECT_EQ(f.wire, r.header + Frame("Z")) << r.header.size();
+        EXPECT_EQ(f.wire, r.header + FrameRecord("Z")) << r.header.size();
         EXPECT_EQ(f.SendFrame("Q", 1), 1);
-        EXPECT_EQ(f.wire, r.header + Frame("Z") + Frame("Q"));
+        EXPECT_EQ(f.wire, r.header + FrameRecord("Z") + FrameRecord("Q"));
     }
     CTestFrame none;
     EXPECT_TRUE(none.SendHeader(nullptr, 5));
@@ -120,7 +120,7 @@ TEST(FrameReceive, ArrivalsTable)
          {{}, {"AB", ""}}},
         {"partial header", {std::string("\x00\x00", 2), std::string("\x00\x01", 2) + "Q"}, {{}, {"Q"}}},
         {"many frames in one arrival",
-         {Frame("one") + Frame("two") + Frame("") + Frame("four") + "\x00"},
+         {FrameRecord("one") + FrameRecord("two") + FrameRecord("") + FrameRecord("four") + "\x00"},
          {{"one", "two", "", "four"}}},
         {"one frame over many arrivals",
          {std::string("\x00", 1), std::string("\x00", 1), std::string("\x00", 1), "\x05", "h", "el", "lo"},
@@ -153,7 +153,7 @@ TEST(FrameReceive, LengthAboveTheCapIsRefusedNotAllocated)
     for (const Row& r : rows) {
         CTestFrame f;
         f.SetMaxFrameLength(r.cap);
-        const std::string head = BE32(r.length) + "xy";
+        const std::string head = Be32(r.length) + "xy";
         EXPECT_EQ(f.OnReceivedData(head.data(), static_cast<int>(head.size())), r.accepted) << r.length;
         EXPECT_TRUE(f.frames.empty());
     }

@@ -77,10 +77,10 @@ protected:
 TEST_F(HandshakeClientTest, RequestBytesAndAnswerWithoutData)
 {
     ASSERT_TRUE(client->Connect(ours, 100, "VUD", 3));
-    EXPECT_EQ(nettest::ReadExactly(peer, 11), Handshake(100, "VUD"));
+    EXPECT_EQ(nettest::ReadExactly(peer, 11), HandshakeRecord(100, "VUD"));
     // The answer with n = 0 is handed over on its 8 header bytes, and the
     // frame right behind it in the same segment reaches the new owner.
-    ASSERT_TRUE(nettest::WriteAll(peer, Handshake(100, "") + Frame("first")));
+    ASSERT_TRUE(nettest::WriteAll(peer, HandshakeRecord(100, "") + FrameRecord("first")));
     ASSERT_TRUE(WaitUntil([&] { return notify.connected.load() == 1; }));
     EXPECT_EQ(notify.type, 100u);
     EXPECT_TRUE(notify.dataWasNull);
@@ -90,15 +90,15 @@ TEST_F(HandshakeClientTest, RequestBytesAndAnswerWithoutData)
     // Handed over: releasing the handshake leaves the new owner alone.
     client->ReleaseConnections();
     client = new CSocketClient(notify);
-    ASSERT_TRUE(nettest::WriteAll(peer, Frame("second")));
+    ASSERT_TRUE(nettest::WriteAll(peer, FrameRecord("second")));
     EXPECT_TRUE(WaitUntil([&] { return notify.frames.FrameCount() == 2; }));
 }
 
 TEST_F(HandshakeClientTest, AnswerSplitByteByByteWithData)
 {
     ASSERT_TRUE(client->Connect(ours, 0, nullptr, 0));
-    EXPECT_EQ(nettest::ReadExactly(peer, 8), Handshake(0, ""));
-    const std::string answer = Handshake(0, "server 5.2");
+    EXPECT_EQ(nettest::ReadExactly(peer, 8), HandshakeRecord(0, ""));
+    const std::string answer = HandshakeRecord(0, "server 5.2");
     for (char c : answer) {
         ASSERT_TRUE(nettest::WriteAll(peer, std::string(1, c)));
         WaitUntil([] { return false; }, 1);
@@ -112,7 +112,7 @@ TEST_F(HandshakeClientTest, LargestDataLengthIsAccepted)
     ASSERT_TRUE(client->Connect(ours, 3, nullptr, 0));
     nettest::ReadExactly(peer, 8);
     const std::string data(7999999, 'd');
-    ASSERT_TRUE(nettest::WriteAll(peer, Handshake(3, data)));
+    ASSERT_TRUE(nettest::WriteAll(peer, HandshakeRecord(3, data)));
     ASSERT_TRUE(WaitUntil([&] { return notify.connected.load() == 1; }, 10000));
     EXPECT_EQ(notify.data.size(), 7999999u);
 }
@@ -121,7 +121,7 @@ TEST_F(HandshakeClientTest, DataLengthOfEightMillionFails)
 {
     ASSERT_TRUE(client->Connect(ours, 3, nullptr, 0));
     nettest::ReadExactly(peer, 8);
-    ASSERT_TRUE(nettest::WriteAll(peer, BE32(9) + BE32(8000000)));
+    ASSERT_TRUE(nettest::WriteAll(peer, Be32(9) + Be32(8000000)));
     ASSERT_TRUE(WaitUntil([&] { return notify.failed.load() == 1; }));
     EXPECT_EQ(notify.failedType.load(), 9u);  // the answer's type once it arrived
     EXPECT_EQ(notify.connected.load(), 0);
@@ -134,7 +134,7 @@ TEST_F(HandshakeClientTest, RefusedAnswerFailsOnce)
     notify.accept = false;
     ASSERT_TRUE(client->Connect(ours, 5, "x", 1));
     nettest::ReadExactly(peer, 9);
-    ASSERT_TRUE(nettest::WriteAll(peer, Handshake(5, "no")));
+    ASSERT_TRUE(nettest::WriteAll(peer, HandshakeRecord(5, "no")));
     ASSERT_TRUE(WaitUntil([&] { return notify.failed.load() == 1; }));
     EXPECT_TRUE(client->IsExpired());
     EXPECT_TRUE(nettest::WaitForClose(peer));
@@ -145,7 +145,7 @@ TEST_F(HandshakeClientTest, PeerClosingBeforeTheAnswerFails)
 {
     ASSERT_TRUE(client->Connect(ours, 5, nullptr, 0));
     nettest::ReadExactly(peer, 8);
-    ASSERT_TRUE(nettest::WriteAll(peer, BE32(5)));
+    ASSERT_TRUE(nettest::WriteAll(peer, Be32(5)));
     ::shutdown(peer, SHUT_WR);
     ASSERT_TRUE(WaitUntil([&] { return notify.failed.load() == 1; }));
     EXPECT_EQ(notify.failedType.load(), 5u);

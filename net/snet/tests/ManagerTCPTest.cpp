@@ -25,7 +25,7 @@ class CEchoConnection : public CConnection {
 public:
     CEchoConnection(SOCKET s, std::uint32_t type) : CConnection(s, false)
     {
-        const std::string answer = Handshake(type, "");
+        const std::string answer = HandshakeRecord(type, "");
         SendHeader(answer.data(), static_cast<int>(answer.size()));
         Register();
     }
@@ -97,13 +97,13 @@ TEST_F(ManagerTCPTest, TypeWithoutDataReachesTheOwnerAsNull)
 {
     int fd = nettest::ConnectLoopback(port);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(nettest::WriteAll(fd, Handshake(7, "")));
-    EXPECT_EQ(nettest::ReadExactly(fd, 8), Handshake(7, ""));
+    ASSERT_TRUE(nettest::WriteAll(fd, HandshakeRecord(7, "")));
+    EXPECT_EQ(nettest::ReadExactly(fd, 8), HandshakeRecord(7, ""));
     ASSERT_EQ(owner.Count(), 1u);
     EXPECT_EQ(owner.types[0], 7u);
     EXPECT_TRUE(owner.nullData[0]);
-    ASSERT_TRUE(nettest::WriteAll(fd, Frame("ping")));
-    EXPECT_EQ(nettest::ReadExactly(fd, 8), Frame("ping"));
+    ASSERT_TRUE(nettest::WriteAll(fd, FrameRecord("ping")));
+    EXPECT_EQ(nettest::ReadExactly(fd, 8), FrameRecord("ping"));
     ::close(fd);
 }
 
@@ -156,9 +156,9 @@ TEST_F(ManagerTCPTest, RefusedAndMalformedRequestsCloseTheSocket)
         std::string bytes;
     };
     const Row rows[] = {
-        {"refused by the owner", Handshake(COwner::kRefused, "")},
-        {"data length 8000000", BE32(1) + BE32(8000000)},
-        {"closed mid-header", BE32(1)},
+        {"refused by the owner", HandshakeRecord(COwner::kRefused, "")},
+        {"data length 8000000", Be32(1) + Be32(8000000)},
+        {"closed mid-header", Be32(1)},
     };
     for (const Row& r : rows) {
         int fd = nettest::ConnectLoopback(port);
@@ -199,15 +199,15 @@ TEST_F(ManagerTCPTest, UnansweredConnectionsAreCapped)
     }
     // The last free place: it answers, and then no longer counts.
     int probe = nettest::ConnectLoopback(port);
-    ASSERT_TRUE(nettest::WriteAll(probe, Handshake(1, "")));
-    EXPECT_EQ(nettest::ReadExactly(probe, 8), Handshake(1, ""));
+    ASSERT_TRUE(nettest::WriteAll(probe, HandshakeRecord(1, "")));
+    EXPECT_EQ(nettest::ReadExactly(probe, 8), HandshakeRecord(1, ""));
     int over = nettest::ConnectLoopback(port);
     ASSERT_GE(over, 0);
     // The cap is reached again: the next one is closed at once.
     int last = nettest::ConnectLoopback(port);
     EXPECT_TRUE(nettest::WaitForClose(last));
-    ASSERT_TRUE(nettest::WriteAll(over, Handshake(2, "")));
-    EXPECT_EQ(nettest::ReadExactly(over, 8), Handshake(2, ""));
+    ASSERT_TRUE(nettest::WriteAll(over, HandshakeRecord(2, "")));
+    EXPECT_EQ(nettest::ReadExactly(over, 8), HandshakeRecord(2, ""));
     for (int fd : silent)
         ::close(fd);
     for (int fd : {probe, over, last})
@@ -238,8 +238,8 @@ TEST_F(ManagerTCPTest, RunningOutOfDescriptorsDoesNotEndListening)
     WaitUntil([] { return false; }, 30);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_EQ(rc, 0);
-    ASSERT_TRUE(nettest::WriteAll(fd, Handshake(4, "")));
-    EXPECT_EQ(nettest::ReadExactly(fd, 8), Handshake(4, ""));
+    ASSERT_TRUE(nettest::WriteAll(fd, HandshakeRecord(4, "")));
+    EXPECT_EQ(nettest::ReadExactly(fd, 8), HandshakeRecord(4, ""));
     ::close(fd);
 }
 

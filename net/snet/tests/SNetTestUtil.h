@@ -1,6 +1,6 @@
 #pragma once
-// What the socket library's tests share: the loop held for one test, and a
-// framed-connection notify that records what arrives.
+// What the socket library's tests share: the loop held for one test, a
+// framed-connection notify that records what arrives, and the wire records.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,8 +10,13 @@
 
 #include "base/DataBuffer.h"
 #include "base/testing/WaitUntil.h"
+#include "nettest/WireRecords.h"
 #include "snet/IOEventManager.h"
 #include "snet/TCPClient.h"
+
+using nettest::Be32;
+using nettest::FrameRecord;
+using nettest::HandshakeRecord;
 
 class CLoopGuard {
 public:
@@ -46,24 +51,6 @@ private:
     std::vector<std::string> m_frames;
     std::atomic<int> m_disconnects{0};
 };
-
-inline std::string BE32(std::uint32_t n)
-{
-    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                       static_cast<char>(n)};
-}
-
-// [L u32 BE][payload]
-inline std::string Frame(const std::string& payload)
-{
-    return BE32(static_cast<std::uint32_t>(payload.size())) + payload;
-}
-
-// [type u32 BE][n u32 BE][data]
-inline std::string Handshake(std::uint32_t type, const std::string& data)
-{
-    return BE32(type) + Frame(data);
-}
 
 inline CDataBuffer* Buffer(const std::string& bytes)
 {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "WaitUntil.h"
 #include "kvnet/KVNet.h"
+#include "nettest/WaitUntil.h"
 
 namespace kvnet_test {
 
@@ -29,7 +29,7 @@ public:
     void OnTcpClientNotifyConnected() override {
         ++connected;
         if (!validationToSend.empty()) {
-            WaitUntil([this] { return client.load() != nullptr; }, 2000);
+            nettest::WaitUntil([this] { return client.load() != nullptr; }, 2000);
             client.load()->SendData(validationToSend.data(), static_cast<int>(validationToSend.size()), true);
         }
     }
@@ -113,7 +113,7 @@ public:
         }
         if (type != acceptedType) return false;
         if (takeOver) {
-            WaitUntil([this] { return server.load() != nullptr; }, 2000);
+            nettest::WaitUntil([this] { return server.load() != nullptr; }, 2000);
             removed = server.load()->RemoveSession(session);
         }
         if (sessionNotify) session->SetNotify(sessionNotify);

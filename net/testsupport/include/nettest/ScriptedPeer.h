@@ -1,14 +1,19 @@
 #pragma once
 // A loopback peer that plays a fixed script on every connection it accepts,
 // one connection after the other: for the replies a real server cannot be
-// made to give (split byte by byte, malformed, late, never).
+// made to give (split byte by byte, malformed, late, never). The script is a
+// list of steps, or a test's own function for an exchange that reacts to what
+// it reads.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "nettest/Fd.h"
 
 namespace nettest {
 
@@ -35,28 +40,37 @@ public:
     // Sends back everything until the other side closes.
     static Step Echo() { return {Step::Kind::Echo, {}, 0, 0}; }
 
+    // Runs on the peer's thread with the accepted connection; the peer's
+    // destructor waits for it to return, so it must give up on its own (the
+    // readers of LoopbackPort.h all have a time limit).
+    using Handler = std::function<void(CFd& connection)>;
+
     explicit CScriptedPeer(std::vector<Step> script);
+    explicit CScriptedPeer(Handler handler);
     ~CScriptedPeer();
     CScriptedPeer(const CScriptedPeer&) = delete;
     CScriptedPeer& operator=(const CScriptedPeer&) = delete;
 
     std::uint16_t Port() const { return m_port; }
-    // Bytes the Expect steps of connection i read.
+    // Bytes the Expect steps of connection i read (none with a handler).
     std::string Received(int i = 0);
+    // Connections accepted so far, the one being served included.
     int Connections();
-    // Connections whose other side closed while the peer still waited or
-    // after its script had ended.
+    // Connections whose other side closed while the steps still waited or
+    // after they had ended.
     int ClosedByOtherSide();
     void Release();
 
 private:
+    void Start();
     void Run();
     void Serve(int fd, std::size_t index);
     // Waits for fd to be readable; false when the peer stops.
     bool WaitReadable(int fd);
 
     std::vector<Step> m_script;
-    int m_listen = -1;
+    Handler m_handler;
+    CFd m_listen;
     int m_wake[2] = {-1, -1};
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

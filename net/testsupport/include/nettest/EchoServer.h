@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "nettest/Fd.h"
+
 namespace nettest {
 
 class CEchoServer {
@@ -20,7 +22,7 @@ public:
 private:
     void Run();
 
-    int m_listen = -1;
+    CFd m_listen;
     int m_wake[2] = {-1, -1};
     std::uint16_t m_port = 0;
     std::atomic<int> m_accepted{0};

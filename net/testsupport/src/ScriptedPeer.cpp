@@ -1,6 +1,5 @@
 #include "nettest/ScriptedPeer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "nettest/LoopbackPort.h"
 
@@ -17,16 +15,17 @@ namespace nettest {
 
 CScriptedPeer::CScriptedPeer(std::vector<Step> script) : m_script(std::move(script))
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopback);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(m_listen, 16);
-    socklen_t len = sizeof(a);
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    Start();
+}
+
+CScriptedPeer::CScriptedPeer(Handler handler) : m_handler(std::move(handler))
+{
+    Start();
+}
+
+void CScriptedPeer::Start()
+{
+    m_listen = ListenTcp(&m_port, 16);
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         m_wake[0] = m_wake[1] = -1;
     m_thread = std::thread([this] { Run(); });
@@ -39,7 +38,6 @@ CScriptedPeer::~CScriptedPeer()
     char c = 0;
     [[maybe_unused]] ssize_t n = ::write(m_wake[1], &c, 1);
     m_thread.join();
-    ::close(m_listen);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
 }
@@ -87,9 +85,9 @@ bool CScriptedPeer::WaitReadable(int fd)
 void CScriptedPeer::Run()
 {
     while (!m_stop.load()) {
-        if (!WaitReadable(m_listen))
+        if (!WaitReadable(m_listen.Get()))
             return;
-        int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = ::accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         int one = 1;
@@ -100,8 +98,13 @@ void CScriptedPeer::Run()
             index = m_received.size();
             m_received.emplace_back();
         }
-        Serve(fd, index);
-        ::close(fd);
+        if (m_handler) {
+            CFd connection(fd);
+            m_handler(connection);
+        } else {
+            Serve(fd, index);
+            ::close(fd);
+        }
     }
 }
 
@@ -116,6 +119,21 @@ void CScriptedPeer::Serve(int fd, std::size_t index)
         ++m_closed;
     };
     char buf[65536];
+    // Reads (and with echo sends back) until the other side closes or the
+    // peer stops.
+    auto hold = [&](bool echo) {
+        for (;;) {
+            if (!WaitReadable(fd))
+                return;
+            ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0) {
+                otherSideClosed();
+                return;
+            }
+            if (echo && !WriteAll(fd, std::string(buf, static_cast<std::size_t>(n))))
+                return;
+        }
+    };
     std::string seen;
     for (const Step& step : m_script) {
         switch (step.kind) {
@@ -174,29 +192,12 @@ void CScriptedPeer::Serve(int fd, std::size_t index)
             return;
         case Step::Kind::Hold:
         case Step::Kind::Echo:
-            for (;;) {
-                if (!WaitReadable(fd))
-                    return;
-                ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-                if (n <= 0) {
-                    otherSideClosed();
-                    return;
-                }
-                if (step.kind == Step::Kind::Echo && !WriteAll(fd, std::string(buf, static_cast<std::size_t>(n))))
-                    return;
-            }
+            hold(step.kind == Step::Kind::Echo);
+            return;
         }
     }
     // Script done: keep the connection until the other side closes it.
-    for (;;) {
-        if (!WaitReadable(fd))
-            return;
-        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-        if (n <= 0) {
-            otherSideClosed();
-            return;
-        }
-    }
+    hold(false);
 }
 
 }  // namespace nettest

@@ -4,12 +4,13 @@
 // gives up: the stand-in for an unreachable destination.
 #include <cstdint>
 
+#include "nettest/Fd.h"
+
 namespace nettest {
 
 class CBlackholeListener {
 public:
     CBlackholeListener();
-    ~CBlackholeListener();
     CBlackholeListener(const CBlackholeListener&) = delete;
     CBlackholeListener& operator=(const CBlackholeListener&) = delete;
 
@@ -18,8 +19,8 @@ public:
     bool IsReady() const { return m_ready; }
 
 private:
-    int m_listen = -1;
-    int m_filler = -1;
+    CFd m_listen;
+    CFd m_filler;
     std::uint16_t m_port = 0;
     bool m_ready = false;
 };

@@ -8,6 +8,8 @@ namespace nettest {
 
 bool CMicrosocks::Start(const std::string& user, const std::string& password)
 {
+    if (m_dir.Path().empty())
+        return false;
     for (int tries = 0; tries < 3; ++tries) {
         m_port = FreeLoopbackPort();
         std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(m_port)};

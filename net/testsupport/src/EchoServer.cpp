@@ -1,13 +1,10 @@
 #include "nettest/EchoServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
 #include "nettest/LoopbackPort.h"
@@ -16,16 +13,7 @@ namespace nettest {
 
 CEchoServer::CEchoServer()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopback);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(m_listen, 128);
-    socklen_t len = sizeof(a);
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_listen = ListenTcp(&m_port, 128);
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         m_wake[0] = m_wake[1] = -1;
     m_thread = std::thread([this] { Run(); });
@@ -38,7 +26,6 @@ CEchoServer::~CEchoServer()
         [[maybe_unused]] ssize_t n = ::write(m_wake[1], &c, 1);
     }
     m_thread.join();
-    ::close(m_listen);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
 }
@@ -48,7 +35,7 @@ void CEchoServer::Run()
     std::vector<int> clients;
     char buf[65536];
     for (;;) {
-        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen.Get(), POLLIN, 0}};
         for (int c : clients)
             fds.push_back({c, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0)
@@ -57,7 +44,7 @@ void CEchoServer::Run()
             break;
         std::vector<int> alive;
         if (fds[1].revents & POLLIN) {
-            int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            int c = ::accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
                 alive.push_back(c);
                 ++m_accepted;
