@@ -25,9 +25,12 @@ function(kv_add_test name)
   add_executable(${name} ${T_SOURCES})
   kv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # One label per test (a list does not survive test discovery); ctest -L
+  # takes a regular expression, so "skin-display" answers both -L skin and
+  # -L display.
   set(labels ${T_LABEL})
   if(T_DISPLAY)
-    list(APPEND labels display)
+    set(labels ${T_LABEL}-display)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

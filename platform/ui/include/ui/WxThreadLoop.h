@@ -1,0 +1,41 @@
+#pragma once
+// The user-interface thread's loop of the thread-loop dispatcher, on top of
+// the wx event loop: posted calls run from the event queue, timers are wx
+// timers of the user-interface thread.
+//
+// Threads: construct and destroy on the user-interface thread after the wx
+// application exists; construction registers the loop as that thread's
+// current loop. Post, SetTimer and KillTimer may be called from any thread.
+// Timers run on the wx event loop's wall clock, not on a test clock: tests
+// that drive time use their own loop.
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "base/ThreadLoop.h"
+
+class wxEvtHandler;
+class wxTimer;
+
+class CWxThreadLoop : public IThreadLoop {
+public:
+    CWxThreadLoop();
+    ~CWxThreadLoop() override;
+    CWxThreadLoop(const CWxThreadLoop&) = delete;
+    CWxThreadLoop& operator=(const CWxThreadLoop&) = delete;
+
+    void Post(std::function<void()> fn) override;
+    TimerId SetTimer(std::uint32_t intervalMs, std::function<void()> fn, bool repeat = true) override;
+    void KillTimer(TimerId id) override;
+
+private:
+    class Timer;
+    void StartOnLoop(TimerId id, std::uint32_t intervalMs, std::function<void()> fn, bool repeat);
+
+    std::unique_ptr<wxEvtHandler> m_handler;
+    std::mutex m_lock;
+    TimerId m_nextId = 1;
+    std::map<TimerId, std::unique_ptr<Timer>> m_timers;  // user-interface thread only
+    std::map<TimerId, bool> m_live;                      // under m_lock: ids not killed yet
+    IThreadLoop* m_previous;
+};

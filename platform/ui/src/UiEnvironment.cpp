@@ -1,0 +1,8 @@
+#include "ui/UiEnvironment.h"
+
+#include <cstdlib>
+
+void PrepareUiEnvironment()
+{
+    setenv("GDK_BACKEND", "x11", 1);
+}

@@ -1,0 +1,257 @@
+// Skinned dialogs on a real X server (Xvfb under ./test.sh), with openbox as
+// the window manager for minimise and maximise.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <X11/Xlib.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "skin/SkinApi.h"
+#include "skin/SkinDialog.h"
+#include "skin/SkinStore.h"
+#include "ui/ControlTable.h"
+#include "ui/Screenshot.h"
+
+extern char** environ;
+
+namespace {
+
+bool WindowManagerRunning()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const Atom sel = XInternAtom(d, "WM_S0", False);
+    const bool owned = XGetSelectionOwner(d, sel) != None;
+    XCloseDisplay(d);
+    return owned;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (wxTheApp)
+            wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The GUI, started once per test program, and a window manager when the
+// display has none. ctest runs each case as its own program, in parallel:
+// a lock on a file makes them take the screen one at a time, so no other
+// case's window covers the one being clicked or photographed.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_lock = open("/tmp/kv-skin-display-tests.lock", O_RDWR | O_CREAT, 0666);
+        if (m_lock >= 0)
+            flock(m_lock, LOCK_EX);
+        if (!WindowManagerRunning() && std::filesystem::exists("/usr/bin/openbox")) {
+            char arg0[] = "openbox";
+            char arg1[] = "--sm-disable";
+            char* argv[] = {arg0, arg1, nullptr};
+            if (posix_spawn(&m_wm, "/usr/bin/openbox", nullptr, nullptr, argv, environ) == 0)
+                WaitUntil(WindowManagerRunning, 5000);
+            else
+                m_wm = 0;
+        }
+        static int argc = 1;
+        static char name[] = "skin_display_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        wxTheApp->CallOnInit();
+        InitSkin();
+        SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
+        ASSERT_TRUE(LoadSkin(L"BlueStreak.xml", L""));
+    }
+    void TearDown() override
+    {
+        UnInitSkin();
+        wxEntryCleanup();
+        if (m_wm > 0) {
+            kill(m_wm, SIGTERM);
+            waitpid(m_wm, nullptr, 0);
+        }
+        if (m_lock >= 0)
+            close(m_lock);
+    }
+
+private:
+    int m_lock = -1;
+    pid_t m_wm = 0;
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+enum : UINT { IDC_LABEL = 1001, IDC_CHECK = 1002, IDC_LIST = 1003 };
+
+class TestDialog : public CSkinDialog {
+public:
+    TestDialog() : CSkinDialog(0, nullptr, CSize(300, 180), "Skin test") {}
+    int closes = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CSkinDialog::OnInitDialog();
+        CreateControls(GetClientPanel(), {
+            {IDC_LABEL, CtlKind::Static, L"Account:", CRect(CPoint(10, 12), CSize(90, 20))},
+            {IDC_CHECK, CtlKind::CheckBox, L"Remember", CRect(CPoint(10, 40), CSize(150, 22))},
+            {IDC_LIST, CtlKind::ListBox, L"", CRect(CPoint(10, 70), CSize(280, 60))},
+            {IDOK, CtlKind::Button, L"OK", CRect(CPoint(210, 140), CSize(80, 30))},
+        });
+        AddAnchor(IDC_LIST, TOP_LEFT, BOTTOM_RIGHT);
+        AddAnchor(IDOK, BOTTOM_RIGHT);
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& ev) {
+            ++closes;
+            ev.Veto();
+        });
+        return true;
+    }
+};
+
+class SkinDialogDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dlg = new TestDialog();
+        dlg->Create();
+        ASSERT_TRUE(dlg->SkinMe(L"CDialog"));
+        // Away from where other programs' windows appear, so screenshots
+        // see only this one.
+        dlg->Show();
+        ASSERT_TRUE(WaitUntil([this] { return dlg->IsShownOnScreen(); }));
+        Settle();
+        dlg->Move(820, 560);
+        dlg->Raise();
+        // The window manager may place the frame a few pixels off the request.
+        ASSERT_TRUE(WaitUntil([this] { return std::abs(dlg->GetWindowRectScreen().left - 820) < 30; }, 3000))
+            << dlg->GetWindowRectScreen().left << "," << dlg->GetWindowRectScreen().top;
+        Settle();
+    }
+    void TearDown() override
+    {
+        dlg->Destroy();
+        WaitUntil([] { return false; }, 50);
+    }
+    static void Settle() { WaitUntil([] { return false; }, 300); }
+    // Clicks at a point given relative to the window's top-left corner
+    // (negative x from the right edge).
+    void ClickAt(int x, int y)
+    {
+        const CRect w = dlg->GetWindowRectScreen();
+        wxUIActionSimulator sim;
+        sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
+        WaitUntil([] { return false; }, 100);
+        sim.MouseClick();
+        WaitUntil([] { return false; }, 100);
+    }
+    TestDialog* dlg = nullptr;
+};
+
+TEST_F(SkinDialogDisplay, PaintedDialogMatchesReference)
+{
+    const CRect w = dlg->GetWindowRectScreen();
+    EXPECT_EQ(w.Size(), CSize(300 + 8, 180 + 34));
+    const wxImage shot = GrabScreen(w);
+    ASSERT_TRUE(shot.IsOk());
+    const std::string ref = KV_SKIN_TEST_DATA "/SkinDialog.png";
+    const std::string out = std::filesystem::current_path().string() + "/SkinDialog.actual.png";
+    shot.SaveFile(out, wxBITMAP_TYPE_PNG);
+    if (std::getenv("KV_UPDATE_REFERENCE")) {
+        ASSERT_TRUE(shot.SaveFile(ref, wxBITMAP_TYPE_PNG));
+        return;
+    }
+    wxImage expected;
+    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG)) << "no reference picture; run once with KV_UPDATE_REFERENCE=1";
+    const CImageDiff diff = CompareImages(shot, expected);
+    EXPECT_LT(diff.meanDelta, 6.0) << "see " << out;
+    EXPECT_LT(diff.badFraction, 0.03) << "see " << out;
+}
+
+TEST_F(SkinDialogDisplay, CaptionButtonsMinimiseMaximiseAndClose)
+{
+    // Anchors of the default skin: minimise at x −65, maximise −45, close −25.
+    ClickAt(-65 + 9, 14);
+    ASSERT_FALSE(dlg->GetIssuedCommands().empty());
+    EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_MINIMIZE);
+    if (WindowManagerRunning()) {
+        EXPECT_TRUE(WaitUntil([this] { return dlg->IsIconized(); }));
+    }
+    dlg->Iconize(false);
+    dlg->Raise();
+    WaitUntil([this] { return !dlg->IsIconized(); });
+    Settle();
+
+    ClickAt(-45 + 9, 14);
+    EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_MAXIMIZE);
+    if (WindowManagerRunning()) {
+        ASSERT_TRUE(WaitUntil([this] { return dlg->IsMaximized(); }));
+        // The window manager sizes the window after it reports the state.
+        WaitUntil([this] { return dlg->GetWindowRectScreen().Width() > 600; }, 3000);
+        Settle();
+        ClickAt(-45 + 9, 14);
+        EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_RESTORE);
+        EXPECT_TRUE(WaitUntil([this] { return !dlg->IsMaximized(); }));
+        Settle();
+    }
+
+    ClickAt(-25 + 9, 14);
+    EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_CLOSE);
+    EXPECT_TRUE(WaitUntil([this] { return dlg->closes == 1; }));
+}
+
+TEST_F(SkinDialogDisplay, AnchoredControlsFollowTheSize)
+{
+    wxWindow* list = GetDlgItem(dlg->GetClientPanel(), IDC_LIST);
+    wxWindow* ok = GetDlgItem(dlg->GetClientPanel(), IDOK);
+    wxWindow* check = GetDlgItem(dlg->GetClientPanel(), IDC_CHECK);
+    ASSERT_TRUE(list && ok && check);
+    dlg->SetClientAreaSize(CSize(400, 260));
+    ASSERT_TRUE(WaitUntil([this] { return dlg->GetClientAreaSize() == CSize(400, 260); }));
+    EXPECT_TRUE(WaitUntil([ok] { return ok->GetPosition() == wxPoint(310, 220); })) << ok->GetPosition().x << "," << ok->GetPosition().y;
+    EXPECT_EQ(list->GetSize(), wxSize(380, 140));
+    EXPECT_EQ(check->GetPosition(), wxPoint(10, 40));
+}
+
+TEST_F(SkinDialogDisplay, SkinMeKeepsTheClientSize)
+{
+    EXPECT_TRUE(dlg->SkinMe(L"CDialog"));
+    EXPECT_EQ(dlg->GetClientAreaSize(), CSize(300, 180));
+    EXPECT_FALSE(dlg->SkinMe(L"NoSuchWindow"));
+    EXPECT_TRUE(dlg->HasSystemFrame());
+    EXPECT_EQ(dlg->GetClientAreaSize(), CSize(300, 180));
+    EXPECT_EQ(dlg->GetWindowSkin(), nullptr);
+    EXPECT_TRUE(dlg->SkinMe(L"CDialog"));
+    EXPECT_FALSE(dlg->HasSystemFrame());
+    // A reload renews the window skin by name.
+    CWindowSkin* before = dlg->GetWindowSkin();
+    ASSERT_TRUE(LoadSkin(L"BlueStreak.xml", L""));
+    EXPECT_NE(dlg->GetWindowSkin(), nullptr);
+    EXPECT_EQ(dlg->GetWindowSkin(), SkinStore().FindWindowSkin(L"CDialog"));
+    (void)before;
+}
+
+}  // namespace
