@@ -1,0 +1,84 @@
+#include "shell/SmallControlRules.h"
+
+#include <algorithm>
+#include <cwchar>
+
+CStaticLayout LayoutStaticText(const std::wstring& text, int left, int top, int right, int bottom, int lineHeight,
+                               const std::function<int(wchar_t)>& charWidth)
+{
+    CStaticLayout out;
+    if (lineHeight <= 0)
+        return out;
+    int x = left;
+    int y = top;
+    for (wchar_t ch : text) {
+        const int w = charWidth(ch);
+        if (x < right && x + w < right) {
+            out.chars.push_back({ch, x, y});
+            x += w;
+            continue;
+        }
+        if (y + 2 * lineHeight > bottom) {
+            out.ellipsis = true;
+            out.ellipsisX = x;
+            out.ellipsisY = y;
+            return out;
+        }
+        y += lineHeight;
+        x = left;
+        out.chars.push_back({ch, x, y});
+        x += w;
+    }
+    return out;
+}
+
+std::wstring FormatLogLine(const std::tm& localTime, const std::wstring& text)
+{
+    wchar_t stamp[32];
+    std::wcsftime(stamp, sizeof(stamp) / sizeof(stamp[0]), L"(%H:%M:%S):", &localTime);
+    return stamp + text;
+}
+
+int CListExtent::OnAdd(int textWidth)
+{
+    const int width = textWidth + 3 * m_border;
+    if (width > m_widest) {
+        m_widest = width;
+        m_extent = width;
+    }
+    return m_extent;
+}
+
+int CListExtent::OnDelete(const std::vector<int>& remainingTextWidths)
+{
+    m_widest = 0;
+    for (int w : remainingTextWidths)
+        m_widest = std::max(m_widest, w + 3 * m_border);
+    m_extent = m_widest;
+    return m_extent;
+}
+
+bool StrStrNoCase(const std::string& text, const std::string& pattern)
+{
+    auto fold = [](std::string s) {
+        for (char& c : s) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return s;
+    };
+    return fold(text).find(fold(pattern)) != std::string::npos;
+}
+
+int CompareTreeMembers(const CTreeMemberKey& a, const CTreeMemberKey& b)
+{
+    const bool aHas = a.userId != 0;
+    const bool bHas = b.userId != 0;
+    if (aHas != bHas)
+        return aHas ? -1 : 1;
+    if (!aHas)
+        return 0;
+    if (a.offline != b.offline)
+        return a.offline ? 1 : -1;
+    return 0;
+}
