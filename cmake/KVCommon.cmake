@@ -28,13 +28,17 @@ function(kv_add_test name)
   # One label per test (a list does not survive test discovery); ctest -L
   # takes a regular expression, so "skin-display" answers both -L skin and
   # -L display.
+  # Tests on the display share one X screen: a full-screen window or a
+  # screenshot of one test would spoil another's, so they run one at a time.
   set(labels ${T_LABEL})
+  set(lock "")
   if(T_DISPLAY)
     set(labels ${T_LABEL}-display)
+    set(lock RESOURCE_LOCK display)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 120 ${lock}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
