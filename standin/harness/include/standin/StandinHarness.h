@@ -1,0 +1,99 @@
+#pragma once
+// The stand-in servers for tests: started in-process on free loopback ports
+// with a database in memory, the demo organisation and a low hash cost,
+// their log captured, and named scenarios that make the server misbehave in
+// the ways client tests need.
+//
+// Threads: the harness is used by the test's thread; the servers run on
+// their own I/O thread.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/RawClient.h"
+#include "standin/StandinServer.h"
+#include "standin/WaitUntil.h"
+
+enum class StandinScenario {
+    Normal,
+    // "LOGIN" arrives before "LOCAL_USER_INFO".
+    ReversedLoginOrder,
+    // The command server's handshake answer names another version text.
+    VersionMismatch,
+    // The command server never answers the handshake.
+    NoHandshakeAnswer,
+    // Both servers answer the handshake with a type the client did not send.
+    WrongHandshakeType,
+    // Every answer to one request arrives in a single write.
+    BurstOfFrames,
+    // Every frame arrives one byte per write.
+    SplitFrames,
+    // Answers come 300 ms late.
+    DelayedAnswers,
+    // The answers to one request come in reverse order.
+    ReversedAnswers,
+};
+
+struct CDemoAccount {
+    std::uint32_t uid = 0;
+    std::string username;
+    std::string password;
+};
+
+class CStandinHarness {
+public:
+    // Settings for tests: ports 0, ":memory:", 1000 hash iterations.
+    static CStandinSettings TestSettings();
+
+    CStandinHarness();
+    explicit CStandinHarness(const CStandinSettings& settings);
+    ~CStandinHarness();
+
+    // False (with the message in LastError) when the servers cannot start.
+    bool Start();
+    void Stop();
+    const std::string& LastError() const { return m_error; }
+
+    CStandinServer& Server() { return m_server; }
+    std::uint16_t NodePort() const { return m_server.NodePort(); }
+    std::uint16_t CommandPort() const { return m_server.CommandPort(); }
+    const std::string& VersionText() const { return m_settings.versionText; }
+
+    void UseScenario(StandinScenario scenario);
+    // The raw knobs, for cases the scenarios do not name.
+    void UseScript(const CServerScript& script);
+
+    // The demo domain and accounts (from the built-in seed).
+    static std::string DemoDomain();
+    static std::vector<CDemoAccount> DemoAccounts();
+    static CDemoAccount Demo(const std::string& username);
+
+    // A raw client signed in through the node hop and the command hop; null
+    // when any step fails. uid receives the signed-in id.
+    std::unique_ptr<CRawClient> SignIn(const std::string& username, const std::string& password,
+                                       std::uint32_t* uid = nullptr, std::uint32_t timeoutMs = 5000);
+    // The LOGIN answer's "ret" for these credentials (0 on success).
+    std::optional<std::uint16_t> LoginCode(const std::string& username, const std::string& password,
+                                           const std::string& domain);
+
+    // Log lines so far, and whether one contains text.
+    std::vector<std::string> LogLines() const;
+    bool LogContains(const std::string& text) const;
+
+    // Frames that a well-formed server never sends, for PushRaw.
+    static std::string OversizedFrameHeader();  // a length word above every cap
+    static std::string OneByteFrame();          // L = 1: shorter than any packet
+    static std::string EmptyFrame();            // L = 0
+    static std::string GarbageFrame();          // a frame whose payload is no packet
+
+private:
+    CStandinSettings m_settings;
+    mutable std::mutex m_logMutex;
+    std::vector<std::string> m_logLines;
+    CStandinLog m_log;
+    CStandinServer m_server;
+    std::string m_error;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Settings of the stand-in servers. Every value has a default that the local
+// run uses as it stands; a settings file (section [Standin]) overrides any of
+// them.
+#include <cstdint>
+#include <string>
+
+struct CStandinSettings {
+    // Where both servers listen. Only loopback addresses are accepted: the
+    // stand-in is a test peer, not a service.
+    std::string listenAddress = "127.0.0.1";
+    // 0 asks the system for a free port (tests do so).
+    std::uint16_t nodePort = 26500;
+    std::uint16_t commandPort = 26501;
+    // The media relay that "MCU_ITEM" names. No relay listens there yet; the
+    // address is what the client stores and hands to its media code.
+    std::uint16_t mcuPort = 26502;
+
+    // The command server's version text in its handshake answer. The client
+    // compares it exactly with the text it derives from its version.xml
+    // (the "version" element with "Ver" moved to the end).
+    std::string versionText = "1.0.0Ver";
+
+    // The state database, created on first start. ":memory:" keeps it in
+    // memory (tests).
+    std::string databasePath = "standin.db";
+    // The organisation loaded into an empty database; empty means the demo
+    // organisation built into the program.
+    std::string seedPath;
+
+    // The client's ANSI code page as an iconv name: the seed's UTF-8 texts are
+    // converted to it, since packets carry narrow text in that code page.
+    std::string wireCharset = "GBK";
+
+    // PBKDF2-HMAC-SHA256 iterations for new password hashes. Each account
+    // keeps the cost it was hashed with, so changing this never locks anyone
+    // out.
+    std::uint32_t hashIterations = 100000;
+
+    // A received frame longer than this closes the connection instead of
+    // being buffered: the same cap as the suite's socket libraries.
+    std::uint32_t maxFrameLength = 64u * 1024u * 1024u;
+    // A connection that has not finished its handshake after this long is
+    // closed (the client gives up on its side after the same time).
+    std::uint32_t handshakeTimeoutMs = 60000;
+    // Pictures are kept in the database; larger uploads are refused.
+    std::uint32_t maxPictureBytes = 1024u * 1024u;
+
+    // Reads [Standin] of an INI file over the defaults. False with a message
+    // for a missing file, an unknown key, a value out of range or an address
+    // that is not loopback.
+    bool Load(const std::string& path, std::string& error);
+    // The checks that Load makes, for settings built in code.
+    bool Validate(std::string& error) const;
+};
+
+// True for 127.0.0.0/8 in dotted form.
+bool IsLoopbackAddress(const std::string& dotted);

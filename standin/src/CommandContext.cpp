@@ -1,0 +1,112 @@
+#include "CommandContext.h"
+
+#include <ctime>
+
+#include "PacketRecords.h"
+
+CCommandContext::CCommandContext(CStandinStore& store, CSessionRegistry& sessions, ISessionSender& sender,
+                                 CStandinLog& log, const CStandinSettings& settings, const CServerScript& script,
+                                 Clock clock)
+    : m_store(store),
+      m_sessions(sessions),
+      m_sender(sender),
+      m_log(log),
+      m_settings(settings),
+      m_script(script),
+      m_clock(std::move(clock))
+{
+}
+
+std::uint32_t CCommandContext::Now() const
+{
+    return m_clock ? m_clock() : static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+void CCommandContext::Send(const CSession& session, const CCmdPacket& packet)
+{
+    m_sender.SendPacket(session.id, packet);
+}
+
+bool CCommandContext::SendToUser(std::uint32_t uid, const CCmdPacket& packet)
+{
+    CSession* s = m_sessions.FindUser(uid);
+    if (!s || s->closing)
+        return false;
+    m_sender.SendPacket(s->id, packet);
+    return true;
+}
+
+void CCommandContext::Close(CSession& session)
+{
+    session.closing = true;
+    m_sender.CloseSession(session.id);
+}
+
+std::string CCommandContext::DepartName(std::uint32_t departid)
+{
+    if (departid == 0)
+        return "";
+    auto d = m_store.FindDepart(departid);
+    return d ? d->name : std::string();
+}
+
+std::string CCommandContext::ShowName(const CAccount& account) const
+{
+    return account.nickname.empty() ? account.username : account.nickname;
+}
+
+void CCommandContext::PutUser(CCmdPacket& packet, const CAccount& account)
+{
+    WriteUserInfo(packet, account, m_sessions.VisibleStatusOf(account.userid), DepartName(account.departid));
+}
+
+void CCommandContext::AnnouncePresence(std::uint32_t uid, std::uint8_t status, std::uint32_t departid,
+                                       const std::string& domain)
+{
+    for (const CFriend& f : m_store.Friends(uid)) {
+        CCmdPacket p("VUD_IM", "UPDATE_USER_STATUS", uid, f.userid);
+        p.PutAttribUC("status", status);
+        SendToUser(f.userid, p);
+    }
+    for (const CWorkGroup& g : m_store.GroupsOf(uid)) {
+        for (const CGroupMember& m : m_store.GroupMembers(g.groupid)) {
+            if (m.userid == uid)
+                continue;
+            CCmdPacket p("VUD_GROUP", "UPDATE_MEMBER_STATUS", uid, m.userid);
+            p.PutAttribUL("groupid", g.groupid);
+            p.PutAttribUC("status", status);
+            SendToUser(m.userid, p);
+        }
+    }
+    for (std::uint32_t roomId : m_store.RoomsOfMember(uid)) {
+        CSession* self = m_sessions.FindUser(uid);
+        std::uint8_t roomStatus = status == 0 ? 0 : (self && self->roomId == roomId ? 2 : 1);
+        for (const CRoomMember& m : m_store.RoomMembers(roomId)) {
+            if (m.userid == uid)
+                continue;
+            CCmdPacket p("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, m.userid);
+            p.PutAttribUL("vodozadid", roomId);
+            p.PutAttribUL("userid", uid);
+            p.PutAttribUC("status", roomStatus);
+            SendToUser(m.userid, p);
+        }
+    }
+    // Users outside every department are not part of the organisation tree,
+    // and telling the whole domain about them would cost a packet per user.
+    if (departid == 0)
+        return;
+    for (CSession* s : m_sessions.SignedIn()) {
+        if (s->uid == uid || s->closing || s->domain != domain)
+            continue;
+        CCmdPacket p("VUD_DEPART", "UPDATE_MEMBER_STATUS", uid, s->uid);
+        p.PutAttribUC("status", status);
+        p.PutAttribUL("departid", departid);
+        Send(*s, p);
+    }
+}
+
+void CCommandContext::Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why)
+{
+    m_log.Once("refused " + vud + " " + cmd + " " + why,
+               "user " + std::to_string(session.uid) + ": " + vud + " " + cmd + " refused (" + why + ")");
+}

@@ -1,0 +1,68 @@
+#pragma once
+// What the command handlers share: the store, the sessions, the way out to the
+// connections, the settings and the log, and the fan-out of presence changes
+// that several namespaces announce.
+//
+// Threads: the server's I/O thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "SessionRegistry.h"
+#include "StandinStore.h"
+#include "base/CmdPacket.h"
+#include "standin/ServerScript.h"
+#include "standin/StandinLog.h"
+#include "standin/StandinSettings.h"
+
+// The connections as the handlers see them.
+class ISessionSender {
+public:
+    virtual ~ISessionSender() = default;
+    virtual void SendPacket(SessionId id, const CCmdPacket& packet) = 0;
+    // The connection closes once what was queued before is written.
+    virtual void CloseSession(SessionId id) = 0;
+};
+
+class CCommandContext {
+public:
+    using Clock = std::function<std::uint32_t()>;  // seconds since 1970
+
+    CCommandContext(CStandinStore& store, CSessionRegistry& sessions, ISessionSender& sender, CStandinLog& log,
+                    const CStandinSettings& settings, const CServerScript& script, Clock clock = nullptr);
+
+    CStandinStore& Store() { return m_store; }
+    CSessionRegistry& Sessions() { return m_sessions; }
+    CStandinLog& Log() { return m_log; }
+    const CStandinSettings& Settings() const { return m_settings; }
+    const CServerScript& Script() const { return m_script; }
+    std::uint32_t Now() const;
+
+    void Send(const CSession& session, const CCmdPacket& packet);
+    // False when the user is off line.
+    bool SendToUser(std::uint32_t uid, const CCmdPacket& packet);
+    void Close(CSession& session);
+
+    std::optional<CAccount> Account(std::uint32_t uid) { return m_store.FindAccount(uid); }
+    std::string DepartName(std::uint32_t departid);
+    // The nickname, or the account name when there is none.
+    std::string ShowName(const CAccount& account) const;
+    // A user record as the receiver may see it (presence of an invisible user is 0).
+    void PutUser(CCmdPacket& packet, const CAccount& account);
+
+    // Tells friends, co-members of work groups and rooms, and the
+    // organisation that a user's visible presence is now status.
+    void AnnouncePresence(std::uint32_t uid, std::uint8_t status, std::uint32_t departid, const std::string& domain);
+    // Packets from a signed-in user that this server does not take.
+    void Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why);
+
+private:
+    CStandinStore& m_store;
+    CSessionRegistry& m_sessions;
+    ISessionSender& m_sender;
+    CStandinLog& m_log;
+    const CStandinSettings& m_settings;
+    const CServerScript& m_script;
+    Clock m_clock;
+};

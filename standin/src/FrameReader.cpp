@@ -1,0 +1,67 @@
+#include "FrameReader.h"
+
+namespace {
+
+std::uint32_t BigEndian32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
+}  // namespace
+
+CFrameReader::CFrameReader(std::uint32_t maxFrameLength) : m_maxFrame(maxFrameLength) {}
+
+void CFrameReader::Feed(const char* data, std::size_t len)
+{
+    if (m_failed || len == 0)
+        return;
+    // Drop what was consumed before growing, so a long-lived connection
+    // keeps one buffer the size of its largest frame.
+    if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos > 65536)) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos));
+        m_pos = 0;
+    }
+    m_buffer.insert(m_buffer.end(), data, data + len);
+}
+
+CFrameReader::Event CFrameReader::Next()
+{
+    m_payload = nullptr;
+    m_payloadLen = 0;
+    if (m_failed)
+        return Event::Error;
+    const std::size_t avail = m_buffer.size() - m_pos;
+    const char* p = m_buffer.data() + m_pos;
+    if (!m_handshakeDone) {
+        if (avail < 8)
+            return Event::NeedMore;
+        std::uint32_t n = BigEndian32(p + 4);
+        if (n > kMaxHandshakeData) {
+            m_failed = true;
+            m_error = "handshake data length " + std::to_string(n) + " is above " + std::to_string(kMaxHandshakeData);
+            return Event::Error;
+        }
+        if (avail < 8 + std::size_t(n))
+            return Event::NeedMore;
+        m_type = BigEndian32(p);
+        m_handshakeData.assign(p + 8, n);
+        m_pos += 8 + std::size_t(n);
+        m_handshakeDone = true;
+        return Event::Handshake;
+    }
+    if (avail < 4)
+        return Event::NeedMore;
+    std::uint32_t len = BigEndian32(p);
+    if (len > m_maxFrame) {
+        m_failed = true;
+        m_error = "frame length " + std::to_string(len) + " is above the cap of " + std::to_string(m_maxFrame);
+        return Event::Error;
+    }
+    if (avail - 4 < len)
+        return Event::NeedMore;
+    m_payload = p + 4;
+    m_payloadLen = len;
+    m_pos += 4 + std::size_t(len);
+    return Event::Frame;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The intake of a stand-in connection: first the handshake header (u32
+// big-endian type, u32 big-endian n with 0 <= n <= 7999999, n bytes), then
+// frames (u32 big-endian length L, L bytes). A length above the cap ends the
+// connection rather than being buffered; L = 0 (which senders never send) is
+// delivered as an empty frame for the owner to drop.
+//
+// Not locked: one connection's reader is used by its I/O thread only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFrameReader {
+public:
+    enum class Event { NeedMore, Handshake, Frame, Error };
+
+    static constexpr std::uint32_t kMaxHandshakeData = 7999999;
+
+    explicit CFrameReader(std::uint32_t maxFrameLength);
+
+    void Feed(const char* data, std::size_t len);
+    // The next complete item. Payload and handshake data stay valid until the
+    // next call of Feed or Next.
+    Event Next();
+
+    std::uint32_t HandshakeType() const { return m_type; }
+    const std::string& HandshakeData() const { return m_handshakeData; }
+    const char* Payload() const { return m_payload; }
+    std::uint32_t PayloadLength() const { return m_payloadLen; }
+    const std::string& Error() const { return m_error; }
+    bool HandshakeDone() const { return m_handshakeDone; }
+    std::size_t Buffered() const { return m_buffer.size() - m_pos; }
+
+private:
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::uint32_t m_maxFrame;
+    bool m_handshakeDone = false;
+    bool m_failed = false;
+    std::uint32_t m_type = 0;
+    std::string m_handshakeData;
+    const char* m_payload = nullptr;
+    std::uint32_t m_payloadLen = 0;
+    std::string m_error;
+};

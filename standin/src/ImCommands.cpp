@@ -1,0 +1,450 @@
+#include "ImCommands.h"
+
+#include <openssl/evp.h>
+
+#include "PacketRecords.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxSearchRows = 50;
+
+}  // namespace
+
+std::string PictureFingerprint(const std::string& block)
+{
+    std::size_t start = block.size() / 2;
+    std::size_t len = std::min<std::size_t>(512, block.size() - start);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLen = 0;
+    if (EVP_Digest(block.data() + start, len, digest, &digestLen, EVP_md5(), nullptr) != 1)
+        return "";
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < digestLen; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+CImCommands::CImCommands(CCommandContext& context) : m_ctx(context) {}
+
+const std::map<std::string, CImCommands::Handler>& CImCommands::Table()
+{
+    static const std::map<std::string, Handler> table = {
+        {"FETCH_FRIEND_LIST", &CImCommands::FetchFriendList},
+        {"FETCH_GROUP_LIST", &CImCommands::FetchGroupList},
+        {"ADD_GROUP", &CImCommands::AddGroup},
+        {"DELETE_GROUP", &CImCommands::DeleteGroup},
+        {"UPDATE_GROUP", &CImCommands::UpdateGroup},
+        {"UPDATE_FRIEND_GROUP", &CImCommands::UpdateFriendGroup},
+        {"ADD_FRIEND", &CImCommands::AddFriend},
+        {"ACCEPT_FRIEND", &CImCommands::AcceptFriend},
+        {"REJECT_FRIEND", &CImCommands::RejectFriend},
+        {"DELETE_FRIEND", &CImCommands::DeleteFriend},
+        {"ADD_TEMP_FRIEND", &CImCommands::AddTempFriend},
+        {"SEARCH_FRIEND", &CImCommands::SearchFriend},
+        {"TOTAL_COUNT", &CImCommands::TotalCount},
+        {"UPLOAD_PICTURE", &CImCommands::UploadPicture},
+        {"DELETE_PICTURE", &CImCommands::DeletePicture},
+        {"GET_PICTURE", &CImCommands::GetPicture},
+        {"SET_THEME", &CImCommands::SetTheme},
+        {"UPDATE_USER_STATUS", &CImCommands::UpdateUserStatus},
+        {"FETCH_LEAVEWORD", &CImCommands::FetchLeaveWord},
+        {"FETCH_BULLETIN", &CImCommands::FetchBulletin},
+        {"SET_MEMO", &CImCommands::SetMemo},
+        {"GET_MEMO", &CImCommands::GetMemo},
+        {"MESSAGE", &CImCommands::Relay},
+        {"USER_DATA", &CImCommands::Relay},
+        {"PUT_AVCALL", &CImCommands::Relay},
+        {"ACCEPT_AVCALL", &CImCommands::Relay},
+        {"REJECT_AVCALL", &CImCommands::Relay},
+        {"HANGUP_AVCALL", &CImCommands::Relay},
+        // Kept by the client or by services that are not part of this
+        // server (offline files, shared-file search): no answer ends the
+        // client's pull at once.
+        {"GET_OFFLINE_FILE", &CImCommands::Ignore},
+        {"UPDATE_NICK_NAME", &CImCommands::Ignore},
+        {"STOP_USER", &CImCommands::Ignore},
+        {"STRANGER_USER", &CImCommands::Ignore},
+        {"FRIEND_USER", &CImCommands::Ignore},
+        {"REQUEST_ASK", &CImCommands::Ignore},
+        {"ADD_P2PFILE", &CImCommands::Ignore},
+        {"GET_P2PFILE", &CImCommands::Ignore},
+        {"GET_P2PSOURCE", &CImCommands::Ignore},
+        {"DEL_P2PFILE", &CImCommands::Ignore},
+        {"SEARCH_P2PFILE", &CImCommands::Ignore},
+        {"ADD_P2PUSER", &CImCommands::Ignore},
+        {"GET_P2PDIR", &CImCommands::Ignore},
+        {"GET_P2PUSER", &CImCommands::Ignore},
+    };
+    return table;
+}
+
+std::vector<std::string> CImCommands::Commands()
+{
+    std::vector<std::string> out;
+    for (const auto& entry : Table())
+        out.push_back(entry.first);
+    return out;
+}
+
+bool CImCommands::Handle(CSession& session, const CCmdPacket& packet)
+{
+    auto it = Table().find(packet.GetCmd());
+    if (it == Table().end())
+        return false;
+    (this->*(it->second))(session, packet);
+    return true;
+}
+
+void CImCommands::Ignore(CSession&, const CCmdPacket&) {}
+
+void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid)
+{
+    CCmdPacket item("VUD_IM", "USER_ITEM", to.uid, to.uid);
+    m_ctx.PutUser(item, account);
+    item.PutAttribUL("groupid", groupid);
+    item.PutAttribUL("invitatorid", 0);
+    item.PutAttribUC("acceptflag", 1);
+    m_ctx.Send(to, item);
+}
+
+void CImCommands::FetchFriendList(CSession& s, const CCmdPacket&)
+{
+    for (const CFriend& f : m_ctx.Store().Friends(s.uid))
+        if (auto account = m_ctx.Account(f.userid))
+            SendUserItem(s, *account, f.groupid);
+    m_ctx.Send(s, CCmdPacket("VUD_IM", "FETCH_FRIEND_END", s.uid, s.uid));
+}
+
+void CImCommands::FetchGroupList(CSession& s, const CCmdPacket&)
+{
+    for (const CFriendGroup& g : m_ctx.Store().FriendGroups(s.uid)) {
+        CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
+        item.PutAttribUL("groupid", g.groupid);
+        item.PutAttrib("groupname", g.name);
+        m_ctx.Send(s, item);
+    }
+}
+
+void CImCommands::AddGroup(CSession& s, const CCmdPacket& p)
+{
+    std::string name = p.GetAttrib("groupname");
+    if (name.empty())
+        return m_ctx.Refuse(s, "VUD_IM", "ADD_GROUP", "empty name");
+    std::uint32_t id = m_ctx.Store().AddFriendGroup(s.uid, name);
+    if (id == 0)
+        return m_ctx.Refuse(s, "VUD_IM", "ADD_GROUP", "database");
+    CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
+    item.PutAttribUL("groupid", id);
+    item.PutAttrib("groupname", name);
+    m_ctx.Send(s, item);
+}
+
+void CImCommands::DeleteGroup(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t groupid = p.GetAttribUL("groupid");
+    if (!m_ctx.Store().OwnsFriendGroup(s.uid, groupid))
+        return m_ctx.Refuse(s, "VUD_IM", "DELETE_GROUP", "not the owner's group");
+    std::vector<CFriend> moved;
+    for (const CFriend& f : m_ctx.Store().Friends(s.uid))
+        if (f.groupid == groupid)
+            moved.push_back(f);
+    m_ctx.Store().DeleteFriendGroup(s.uid, groupid);
+    for (const CFriend& f : moved) {
+        CCmdPacket move("VUD_IM", "UPDATE_FRIEND_GROUP", s.uid, s.uid);
+        move.PutAttribUL("userid", f.userid);
+        move.PutAttribUL("groupid", 0);
+        m_ctx.Send(s, move);
+    }
+    CCmdPacket answer("VUD_IM", "DELETE_GROUP", s.uid, s.uid);
+    answer.PutAttribUL("groupid", groupid);
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::UpdateGroup(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t groupid = p.GetAttribUL("groupid");
+    std::string name = p.GetAttrib("groupname");
+    if (name.empty() || !m_ctx.Store().RenameFriendGroup(s.uid, groupid, name))
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_GROUP", "not the owner's group");
+    CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
+    item.PutAttribUL("groupid", groupid);
+    item.PutAttrib("groupname", name);
+    m_ctx.Send(s, item);
+}
+
+void CImCommands::UpdateFriendGroup(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t userid = p.GetAttribUL("userid");
+    std::uint32_t groupid = p.GetAttribUL("groupid");
+    if (groupid != 0 && !m_ctx.Store().OwnsFriendGroup(s.uid, groupid))
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_FRIEND_GROUP", "not the owner's group");
+    if (!m_ctx.Store().MoveFriend(s.uid, userid, groupid))
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_FRIEND_GROUP", "not a friend");
+    CCmdPacket answer("VUD_IM", "UPDATE_FRIEND_GROUP", s.uid, s.uid);
+    answer.PutAttribUL("userid", userid);
+    answer.PutAttribUL("groupid", groupid);
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::PostBulletin(const CBulletin& b)
+{
+    m_ctx.Store().AddBulletin(b);
+    bool ofGroup = b.type == 4 || b.groupid != 0;
+    m_ctx.SendToUser(b.touid, CCmdPacket(ofGroup ? "VUD_GROUP" : "VUD_IM", "HAS_BULLETIN", b.touid, b.touid));
+}
+
+void CImCommands::AddFriend(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t target = p.GetToUID();
+    std::uint32_t groupid = p.GetAttribUL("groupid");
+    auto self = m_ctx.Account(s.uid);
+    if (target == s.uid || !self || !m_ctx.Account(target))
+        return m_ctx.Refuse(s, "VUD_IM", "ADD_FRIEND", "no such user");
+    if (m_ctx.Store().IsFriend(s.uid, target))
+        return m_ctx.Refuse(s, "VUD_IM", "ADD_FRIEND", "already a friend");
+    if (groupid != 0 && !m_ctx.Store().OwnsFriendGroup(s.uid, groupid))
+        groupid = 0;
+    CBulletin old;
+    m_ctx.Store().TakeRequest(target, s.uid, 1, 0, old);  // a repeated request replaces the earlier one
+    CBulletin b;
+    b.touid = target;
+    b.fromuid = s.uid;
+    b.fromusername = self->username;
+    b.time = m_ctx.Now();
+    b.msg = p.GetAttrib("message");
+    b.type = 1;
+    b.requestGroup = groupid;
+    PostBulletin(b);
+}
+
+void CImCommands::AcceptFriend(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t requester = p.GetToUID();
+    CBulletin request;
+    if (!m_ctx.Store().TakeRequest(s.uid, requester, 1, 0, request))
+        return m_ctx.Refuse(s, "VUD_IM", "ACCEPT_FRIEND", "no such request");
+    auto self = m_ctx.Account(s.uid);
+    auto other = m_ctx.Account(requester);
+    if (!self || !other)
+        return;
+    std::uint32_t groupid = p.GetAttribUL("groupid");
+    if (groupid != 0 && !m_ctx.Store().OwnsFriendGroup(s.uid, groupid))
+        groupid = 0;
+    m_ctx.Store().AddFriend(s.uid, requester, groupid);
+    m_ctx.Store().AddFriend(requester, s.uid, request.requestGroup);
+    SendUserItem(s, *other, groupid);
+    if (CSession* peer = m_ctx.Sessions().FindUser(requester))
+        SendUserItem(*peer, *self, request.requestGroup);
+    CBulletin b;
+    b.touid = requester;
+    b.fromuid = s.uid;
+    b.fromusername = self->username;
+    b.time = m_ctx.Now();
+    b.msg = p.GetAttrib("message");
+    b.type = 2;
+    PostBulletin(b);
+}
+
+void CImCommands::RejectFriend(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t requester = p.GetToUID();
+    CBulletin request;
+    if (!m_ctx.Store().TakeRequest(s.uid, requester, 1, 0, request))
+        return m_ctx.Refuse(s, "VUD_IM", "REJECT_FRIEND", "no such request");
+    auto self = m_ctx.Account(s.uid);
+    CBulletin b;
+    b.touid = requester;
+    b.fromuid = s.uid;
+    b.fromusername = self ? self->username : std::string();
+    b.time = m_ctx.Now();
+    b.msg = p.GetAttrib("message");
+    b.type = 3;
+    PostBulletin(b);
+}
+
+void CImCommands::DeleteFriend(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t other = p.GetToUID();
+    if (!m_ctx.Store().RemoveFriend(s.uid, other))
+        return m_ctx.Refuse(s, "VUD_IM", "DELETE_FRIEND", "not a friend");
+    m_ctx.Store().RemoveFriend(other, s.uid);
+    CCmdPacket mine("VUD_IM", "DELETE_FRIEND", s.uid, s.uid);
+    mine.PutAttribUL("userid", other);
+    m_ctx.Send(s, mine);
+    CCmdPacket theirs("VUD_IM", "DELETE_FRIEND", other, other);
+    theirs.PutAttribUL("userid", s.uid);
+    m_ctx.SendToUser(other, theirs);
+}
+
+void CImCommands::AddTempFriend(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t friendid = p.GetAttribUL("friendid");
+    CCmdPacket answer("VUD_IM", "ADD_TEMP_FRIEND", s.uid, s.uid);
+    answer.PutAttribUL("friendid", friendid);
+    auto account = friendid == s.uid ? std::nullopt : m_ctx.Account(friendid);
+    if (!account) {
+        answer.PutAttrib("ret", "err_user");
+        m_ctx.Send(s, answer);
+        return;
+    }
+    s.tempFriends.insert(friendid);
+    SendUserItem(s, *account, 0);
+    answer.PutAttrib("ret", "err_no");
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::SearchFriend(CSession& s, const CCmdPacket& p)
+{
+    std::string keyword = p.GetAttrib("type") == "exact" ? p.GetAttrib("username") : std::string();
+    if (p.GetAttrib("type") == "exact" && keyword.empty())
+        return;
+    std::uint32_t rows = std::min(p.GetAttribUL("rowcount"), kMaxSearchRows);
+    for (const CAccount& a : m_ctx.Store().SearchAccounts(keyword, p.GetAttribUL("startrow"), rows)) {
+        CCmdPacket item("VUD_IM", "SEARCH_FRIEND", s.uid, s.uid);
+        m_ctx.PutUser(item, a);
+        m_ctx.Send(s, item);
+    }
+}
+
+void CImCommands::TotalCount(CSession& s, const CCmdPacket&)
+{
+    CCmdPacket answer("VUD_IM", "TOTAL_COUNT", s.uid, s.uid);
+    answer.PutAttribUL("total", m_ctx.Store().CountAccounts());
+    answer.PutAttribUL("online", static_cast<std::uint32_t>(m_ctx.Sessions().SignedInCount()));
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::UploadPicture(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t len = 0;
+    const char* block = p.GetAttribDT(len);
+    if (!block || len == 0)
+        return m_ctx.Refuse(s, "VUD_IM", "UPLOAD_PICTURE", "no picture block");
+    if (len > m_ctx.Settings().maxPictureBytes)
+        return m_ctx.Refuse(s, "VUD_IM", "UPLOAD_PICTURE", "picture too large");
+    m_ctx.Store().SetPicture(s.uid, std::string(block, len));
+}
+
+void CImCommands::DeletePicture(CSession& s, const CCmdPacket&)
+{
+    m_ctx.Store().SetPicture(s.uid, std::string());
+}
+
+void CImCommands::GetPicture(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t userid = p.GetAttribUL("userid");
+    std::string block;
+    if (!m_ctx.Store().GetPicture(userid, block))
+        return;
+    // The client asks with the fingerprint of what it has cached: an
+    // unchanged picture is not sent again.
+    if (PictureFingerprint(block) == p.GetAttrib("imgmd5"))
+        return;
+    CCmdPacket answer("VUD_IM", "GET_PICTURE", s.uid, s.uid);
+    answer.PutAttribUL("userid", userid);
+    answer.PutAttribDT(block.data(), static_cast<std::uint32_t>(block.size()));
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::SetTheme(CSession& s, const CCmdPacket& p)
+{
+    std::string theme = p.GetAttrib("theme");
+    m_ctx.Store().SetTheme(s.uid, theme);
+    CCmdPacket note("VUD_IM", "SET_THEME", s.uid, s.uid);
+    note.PutAttrib("theme", theme);
+    m_ctx.Send(s, note);
+    for (const CFriend& f : m_ctx.Store().Friends(s.uid)) {
+        note.SetToUID(f.userid);
+        m_ctx.SendToUser(f.userid, note);
+    }
+}
+
+void CImCommands::UpdateUserStatus(CSession& s, const CCmdPacket& p)
+{
+    std::uint8_t status = p.GetAttribUC("status");
+    if (status > 4)
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_USER_STATUS", "unknown presence code");
+    std::uint8_t before = VisibleStatus(s.status);
+    s.status = status;
+    CCmdPacket own("VUD_IM", "UPDATE_USER_STATUS", s.uid, s.uid);
+    own.PutAttribUC("status", status);
+    m_ctx.Send(s, own);
+    if (VisibleStatus(status) != before)
+        m_ctx.AnnouncePresence(s.uid, VisibleStatus(status), s.departid, s.domain);
+}
+
+void CImCommands::FetchLeaveWord(CSession& s, const CCmdPacket&)
+{
+    CLeaveWord word;
+    if (!m_ctx.Store().TakeLeaveWord(s.uid, word))
+        return;
+    CCmdPacket answer;
+    answer.SetString(word.packetText);
+    answer.SetVud("VUD_IM");
+    answer.SetCmd("FETCH_LEAVEWORD");
+    answer.SetFromUID(word.fromuid);
+    answer.SetToUID(s.uid);
+    answer.PutAttribUL("time", word.time);
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::FetchBulletin(CSession& s, const CCmdPacket&)
+{
+    CBulletin b;
+    if (!m_ctx.Store().NextBulletin(s.uid, false, b))
+        return;
+    CCmdPacket answer("VUD_IM", "FETCH_BULLETIN", b.fromuid, s.uid);
+    answer.PutAttrib("fromusername", b.fromusername);
+    answer.PutAttribUL("time", b.time);
+    answer.PutAttrib("msg", b.msg);
+    answer.PutAttribUC("type", b.type);
+    answer.PutAttribUL("groupid", b.groupid);
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::SetMemo(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t about = p.GetToUID();
+    if (about == 0 || !m_ctx.Account(about))
+        return m_ctx.Refuse(s, "VUD_IM", "SET_MEMO", "no such user");
+    m_ctx.Store().SetMemo(s.uid, about, PayloadText(p));
+}
+
+void CImCommands::GetMemo(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t about = p.GetToUID();
+    CCmdPacket answer;
+    std::string text;
+    if (m_ctx.Store().GetMemo(s.uid, about, text))
+        answer.SetString(text);
+    answer.SetVud("VUD_IM");
+    answer.SetCmd("GET_MEMO");
+    answer.SetFromUID(s.uid);
+    answer.SetToUID(s.uid);
+    answer.PutAttribUL("muserid", about);
+    m_ctx.Send(s, answer);
+}
+
+void CImCommands::Relay(CSession& s, const CCmdPacket& p)
+{
+    const std::string cmd = p.GetCmd();
+    std::uint32_t target = p.GetToUID();
+    if (target == 0 || target == s.uid || !m_ctx.Account(target))
+        return m_ctx.Refuse(s, "VUD_IM", cmd, "no receiver");
+    CCmdPacket out(p);
+    // The receiver learns who sent it from us, never from the packet.
+    out.SetFromUID(s.uid);
+    out.SetToUID(target);
+    if (m_ctx.SendToUser(target, out))
+        return;
+    if (cmd == "MESSAGE") {
+        m_ctx.Store().AddLeaveWord(target, s.uid, m_ctx.Now(), PayloadText(out));
+    } else if (cmd == "PUT_AVCALL") {
+        // An off-line callee cannot answer: refuse in its name, so that the
+        // caller's window does not wait.
+        m_ctx.Send(s, CCmdPacket("VUD_IM", "REJECT_AVCALL", target, s.uid));
+    }
+}

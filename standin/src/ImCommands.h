@@ -1,0 +1,65 @@
+#pragma once
+// The "VUD_IM" vocabulary of a signed-in user: friends and friend groups,
+// requests and their bulletins, presence, themes, pictures, memos, offline
+// messages, user search, and the commands relayed to another user ("MESSAGE",
+// "USER_DATA", the call commands), whose fromuid is always set here to the
+// sender's signed-in id.
+//
+// Commands that page until the server stops answering ("FETCH_LEAVEWORD",
+// "FETCH_BULLETIN", "GET_OFFLINE_FILE") get one item per request and no
+// answer when nothing is left.
+//
+// Threads: the server's I/O thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CommandContext.h"
+
+class CImCommands {
+public:
+    explicit CImCommands(CCommandContext& context);
+
+    // False when the command is not part of the vocabulary.
+    bool Handle(CSession& session, const CCmdPacket& packet);
+    static std::vector<std::string> Commands();
+
+private:
+    using Handler = void (CImCommands::*)(CSession&, const CCmdPacket&);
+    static const std::map<std::string, Handler>& Table();
+
+    void FetchFriendList(CSession& s, const CCmdPacket& p);
+    void FetchGroupList(CSession& s, const CCmdPacket& p);
+    void AddGroup(CSession& s, const CCmdPacket& p);
+    void DeleteGroup(CSession& s, const CCmdPacket& p);
+    void UpdateGroup(CSession& s, const CCmdPacket& p);
+    void UpdateFriendGroup(CSession& s, const CCmdPacket& p);
+    void AddFriend(CSession& s, const CCmdPacket& p);
+    void AcceptFriend(CSession& s, const CCmdPacket& p);
+    void RejectFriend(CSession& s, const CCmdPacket& p);
+    void DeleteFriend(CSession& s, const CCmdPacket& p);
+    void AddTempFriend(CSession& s, const CCmdPacket& p);
+    void SearchFriend(CSession& s, const CCmdPacket& p);
+    void TotalCount(CSession& s, const CCmdPacket& p);
+    void UploadPicture(CSession& s, const CCmdPacket& p);
+    void DeletePicture(CSession& s, const CCmdPacket& p);
+    void GetPicture(CSession& s, const CCmdPacket& p);
+    void SetTheme(CSession& s, const CCmdPacket& p);
+    void UpdateUserStatus(CSession& s, const CCmdPacket& p);
+    void FetchLeaveWord(CSession& s, const CCmdPacket& p);
+    void FetchBulletin(CSession& s, const CCmdPacket& p);
+    void SetMemo(CSession& s, const CCmdPacket& p);
+    void GetMemo(CSession& s, const CCmdPacket& p);
+    void Relay(CSession& s, const CCmdPacket& p);
+    // Accepted and kept to the client itself: nothing to answer.
+    void Ignore(CSession& s, const CCmdPacket& p);
+
+    void SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid);
+    void PostBulletin(const CBulletin& bulletin);
+
+    CCommandContext& m_ctx;
+};
+
+// The fingerprint a client keeps of a picture block: the MD5 of at most 512
+// bytes from the middle of it, as 32 lower-case digits.
+std::string PictureFingerprint(const std::string& block);

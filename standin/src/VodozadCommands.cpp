@@ -1,0 +1,583 @@
+#include "VodozadCommands.h"
+
+#include <algorithm>
+
+#include "PacketRecords.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxListedMembers = 500;
+
+// Answer codes of the room commands, as the client shows them.
+enum : std::uint16_t {
+    kJoinOk = 0,
+    kJoinFailed = 1,
+    kJoinNoRoom = 2,
+    kJoinNotMember = 4,
+    kJoinAlreadyInside = 5,
+    kJoinLocked = 6,
+    kJoinOtherRoom = 7,
+    kModifyOk = 8,
+    kModifyNoRoom = 10,
+    kModifyNotCreator = 11,
+    kDeleteOk = 21,
+    kDeleteNoRoom = 23,
+    kDeleteNotCreator = 24,
+    kDeleteInUse = 25,
+    kDropMemberOk = 26,
+    kDropMemberFailed = 27,
+    kDropMemberNotCreator = 28,
+    kDropMemberSelf = 29,
+    kDropMemberCreator = 30,
+    kAddRoomOk = 31,
+    kAddRoomFailed = 32,
+    kAddMemberOk = 33,
+    kAddMemberFailed = 34,
+    kAddMemberNoRoom = 35,
+    kAddMemberExists = 36,
+    kAddMemberNotCreator = 37,
+    kApplyOk = 38,
+    kApplyNoRoom = 40,
+    kApplyClosed = 42,
+    kApplyIsMember = 43,
+    kApplyInside = 44,
+};
+
+// Member status in room lists: off line, on line outside the room, inside.
+constexpr std::uint8_t kMemberOffline = 0;
+constexpr std::uint8_t kMemberOnline = 1;
+constexpr std::uint8_t kMemberInside = 2;
+
+std::vector<std::uint32_t> MemberList(const CCmdPacket& p)
+{
+    std::vector<std::uint32_t> out;
+    std::uint32_t count = std::min(p.GetAttribUL("membercount"), kMaxListedMembers);
+    for (std::uint32_t i = 0; i < count; ++i)
+        out.push_back(p.GetAttribUL("memberid" + std::to_string(i)));
+    return out;
+}
+
+}  // namespace
+
+CVodozadCommands::CVodozadCommands(CCommandContext& context) : m_ctx(context) {}
+
+const std::map<std::string, CVodozadCommands::Handler>& CVodozadCommands::Table()
+{
+    static const std::map<std::string, Handler> table = {
+        {"GET_VODOZAD_LIST", &CVodozadCommands::GetList},
+        {"ADD_VODOZAD", &CVodozadCommands::AddRoom},
+        {"MODIFY_VODOZAD", &CVodozadCommands::ModifyRoom},
+        {"DELETE_VODOZAD", &CVodozadCommands::DeleteRoom},
+        {"ADD_VODOZAD_MEMBER", &CVodozadCommands::AddMember},
+        {"DELETE_VODOZAD_MEMBER", &CVodozadCommands::DeleteMember},
+        {"JOIN_VODOZAD", &CVodozadCommands::Join},
+        {"LEAVE_VODOZAD", &CVodozadCommands::Leave},
+        {"APPLY_JOIN_VODOZAD", &CVodozadCommands::ApplyJoin},
+        {"ACCEPT_JOIN_VODOZAD", &CVodozadCommands::AnswerJoin},
+        {"REJECT_JOIN_VODOZAD", &CVodozadCommands::AnswerJoin},
+        {"INVITE_MEMBER", &CVodozadCommands::Invite},
+        {"ACCEPT_INVITATION", &CVodozadCommands::AnswerInvitation},
+        {"REJECT_INVITATION", &CVodozadCommands::AnswerInvitation},
+        {"CREATE_TEMP_VODOZAD", &CVodozadCommands::CreateTemp},
+    };
+    return table;
+}
+
+std::vector<std::string> CVodozadCommands::Commands()
+{
+    std::vector<std::string> out;
+    for (const auto& entry : Table())
+        out.push_back(entry.first);
+    return out;
+}
+
+bool CVodozadCommands::Handle(CSession& session, const CCmdPacket& packet)
+{
+    auto it = Table().find(packet.GetCmd());
+    if (it == Table().end())
+        InRoom(session, packet);
+    else
+        (this->*(it->second))(session, packet);
+    return true;
+}
+
+bool CVodozadCommands::IsHost(const CRoom& room, std::uint32_t uid) const
+{
+    return uid != 0 && (room.creator == uid || room.lecture == uid);
+}
+
+bool CVodozadCommands::MayAdmit(const CRoom& room, std::uint32_t uid) const
+{
+    if (IsHost(room, uid))
+        return true;
+    auto it = m_chairs.find(room.vodozadid);
+    return it != m_chairs.end() && it->second.count(uid) != 0;
+}
+
+void CVodozadCommands::Answer(CSession& s, const char* cmd, std::uint16_t errcode, std::uint32_t roomId)
+{
+    CCmdPacket answer("VUD_VODOZAD", cmd, s.uid, s.uid);
+    answer.PutAttribUS("errcode", errcode);
+    answer.PutAttribUL("vodozadid", roomId);
+    m_ctx.Send(s, answer);
+}
+
+CCmdPacket CVodozadCommands::RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid)
+{
+    CCmdPacket item("VUD_VODOZAD", cmd, touid, touid);
+    auto creator = m_ctx.Account(room.creator);
+    // The client checks the entry password itself before it asks to enter
+    // (and the creator edits both), so the record carries them as the
+    // client expects; the server checks the password again on entry.
+    WriteRoomItem(item, room, creator ? m_ctx.ShowName(*creator) : std::string(), true);
+    return item;
+}
+
+CCmdPacket CVodozadCommands::MemberItem(std::uint32_t roomId, const CRoomMember& member, const char* cmd,
+                                        std::uint32_t touid)
+{
+    CCmdPacket item("VUD_VODOZAD", cmd, touid, touid);
+    if (auto account = m_ctx.Account(member.userid))
+        m_ctx.PutUser(item, *account);
+    CSession* s = m_ctx.Sessions().FindUser(member.userid);
+    std::uint8_t status = kMemberOffline;
+    if (s && VisibleStatus(s->status) != 0)
+        status = s->roomId == roomId ? kMemberInside : kMemberOnline;
+    item.PutAttribUL("vodozadid", roomId);
+    item.PutAttribUC("memberstatus", status);
+    item.PutAttribUC("membertype", member.membertype);
+    item.PutAttribUC("audiocount", 0);
+    item.PutAttribUC("videocount", 0);
+    return item;
+}
+
+void CVodozadCommands::SendRoom(std::uint32_t touid, const CRoom& room)
+{
+    CSession* to = m_ctx.Sessions().FindUser(touid);
+    if (!to)
+        return;
+    m_ctx.Send(*to, RoomItem(room, "VODOZAD_BASE_ITEM_LIST", touid));
+    for (const CRoomMember& m : m_ctx.Store().RoomMembers(room.vodozadid))
+        m_ctx.Send(*to, MemberItem(room.vodozadid, m, "MEMBER_BASE_ITEM_LIST", touid));
+}
+
+void CVodozadCommands::ToAudience(const CRoom& room, CCmdPacket packet, std::uint32_t except)
+{
+    if (room.type == 2) {
+        for (CSession* s : m_ctx.Sessions().SignedIn()) {
+            if (s->uid == except || s->closing)
+                continue;
+            packet.SetToUID(s->uid);
+            m_ctx.Send(*s, packet);
+        }
+        return;
+    }
+    for (const CRoomMember& m : m_ctx.Store().RoomMembers(room.vodozadid)) {
+        if (m.userid == except)
+            continue;
+        packet.SetToUID(m.userid);
+        m_ctx.SendToUser(m.userid, packet);
+    }
+}
+
+void CVodozadCommands::ToInside(std::uint32_t roomId, CCmdPacket packet, std::uint32_t except)
+{
+    for (CSession* s : m_ctx.Sessions().InRoom(roomId)) {
+        if (s->uid == except || s->closing)
+            continue;
+        packet.SetToUID(s->uid);
+        m_ctx.Send(*s, packet);
+    }
+}
+
+void CVodozadCommands::GetList(CSession& s, const CCmdPacket&)
+{
+    for (const CRoom& room : m_ctx.Store().RoomsVisibleTo(s.uid))
+        SendRoom(s.uid, room);
+}
+
+void CVodozadCommands::AddRoom(CSession& s, const CCmdPacket& p)
+{
+    CRoom room;
+    ReadRoomItem(p, room);
+    room.creator = s.uid;
+    room.status = 1;
+    if (room.name.empty())
+        return Answer(s, "ADD_VODOZAD", kAddRoomFailed, 0);
+    room.vodozadid = m_ctx.Store().AddRoom(room);
+    if (room.vodozadid == 0 || !m_ctx.Store().AddRoomMember(room.vodozadid, s.uid, 1))
+        return Answer(s, "ADD_VODOZAD", kAddRoomFailed, 0);
+    // No administrator approves rooms here: the new room is listed at once.
+    Answer(s, "ADD_VODOZAD", kAddRoomOk, room.vodozadid);
+    SendRoom(s.uid, room);
+}
+
+void CVodozadCommands::ModifyRoom(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozad");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "MODIFY_VODOZAD", kModifyNoRoom, roomId);
+    if (!IsHost(*room, s.uid))
+        return Answer(s, "MODIFY_VODOZAD", kModifyNotCreator, roomId);
+    CRoom changed = *room;
+    ReadRoomItem(p, changed);
+    // Only the creator hands the host role on.
+    if (room->creator != s.uid)
+        changed.lecture = room->lecture;
+    if (changed.name.empty())
+        changed.name = room->name;
+    m_ctx.Store().UpdateRoom(changed);
+    CCmdPacket note = RoomItem(changed, "MODIFY_VODOZAD", 0);
+    note.SetFromUID(s.uid);
+    note.PutAttribUS("errcode", kModifyOk);
+    ToAudience(changed, note, s.uid);
+    note.SetToUID(s.uid);
+    m_ctx.Send(s, note);
+}
+
+void CVodozadCommands::DeleteRoom(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "DELETE_VODOZAD", kDeleteNoRoom, roomId);
+    if (!IsHost(*room, s.uid))
+        return Answer(s, "DELETE_VODOZAD", kDeleteNotCreator, roomId);
+    if (!m_ctx.Sessions().InRoom(roomId).empty())
+        return Answer(s, "DELETE_VODOZAD", kDeleteInUse, roomId);
+    CCmdPacket note("VUD_VODOZAD", "DELETE_VODOZAD", s.uid, 0);
+    note.PutAttribUS("errcode", kDeleteOk);
+    note.PutAttribUL("vodozadid", roomId);
+    ToAudience(*room, note, s.uid);
+    note.SetToUID(s.uid);
+    m_ctx.Send(s, note);
+    m_ctx.Store().DeleteRoom(roomId);
+    m_applications.erase(roomId);
+    m_admitted.erase(roomId);
+    m_chairs.erase(roomId);
+    m_locked.erase(roomId);
+}
+
+void CVodozadCommands::AddMember(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    std::uint32_t userid = p.GetToUID();
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "ADD_VODOZAD_MEMBER", kAddMemberNoRoom, roomId);
+    if (!IsHost(*room, s.uid))
+        return Answer(s, "ADD_VODOZAD_MEMBER", kAddMemberNotCreator, roomId);
+    if (userid == 0 || !m_ctx.Account(userid))
+        return Answer(s, "ADD_VODOZAD_MEMBER", kAddMemberFailed, roomId);
+    if (m_ctx.Store().IsRoomMember(roomId, userid))
+        return Answer(s, "ADD_VODOZAD_MEMBER", kAddMemberExists, roomId);
+    CRoomMember member{userid, p.GetAttribUC("membertype")};
+    m_ctx.Store().AddRoomMember(roomId, userid, member.membertype);
+    CCmdPacket note("VUD_VODOZAD", "ADD_VODOZAD_MEMBER", s.uid, 0);
+    note.PutAttribUS("errcode", kAddMemberOk);
+    note.PutAttribUL("vodozadid", roomId);
+    note.PutAttribUL("memberid", userid);
+    for (const CRoomMember& m : m_ctx.Store().RoomMembers(roomId)) {
+        if (m.userid == userid)
+            continue;
+        note.SetToUID(m.userid);
+        if (m_ctx.SendToUser(m.userid, note))
+            m_ctx.SendToUser(m.userid, MemberItem(roomId, member, "MEMBER_BASE_ITEM_LIST", m.userid));
+    }
+    SendRoom(userid, *room);
+    note.SetToUID(userid);
+    m_ctx.SendToUser(userid, note);
+}
+
+void CVodozadCommands::DeleteMember(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    std::uint32_t userid = p.GetAttribUL("userid");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    auto answer = [&](std::uint16_t code) {
+        CCmdPacket a("VUD_VODOZAD", "DELETE_VODOZAD_MEMBER", s.uid, s.uid);
+        a.PutAttribUS("errcode", code);
+        a.PutAttribUL("vodozadid", roomId);
+        a.PutAttribUL("userid", userid);
+        m_ctx.Send(s, a);
+    };
+    if (!room || !m_ctx.Store().IsRoomMember(roomId, userid))
+        return answer(kDropMemberFailed);
+    if (!IsHost(*room, s.uid))
+        return answer(kDropMemberNotCreator);
+    if (userid == s.uid)
+        return answer(kDropMemberSelf);
+    if (userid == room->creator)
+        return answer(kDropMemberCreator);
+    CCmdPacket note("VUD_VODOZAD", "DELETE_VODOZAD_MEMBER", s.uid, 0);
+    note.PutAttribUS("errcode", kDropMemberOk);
+    note.PutAttribUL("vodozadid", roomId);
+    note.PutAttribUL("userid", userid);
+    ToAudience(*room, note, s.uid);
+    note.SetToUID(s.uid);
+    m_ctx.Send(s, note);
+    m_ctx.Store().RemoveRoomMember(roomId, userid);
+}
+
+void CVodozadCommands::Join(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "JOIN_VODOZAD", kJoinNoRoom, roomId);
+    if (s.roomId == roomId)
+        return Answer(s, "JOIN_VODOZAD", kJoinAlreadyInside, roomId);
+    if (s.roomId != 0)
+        return Answer(s, "JOIN_VODOZAD", kJoinOtherRoom, roomId);
+    const bool host = IsHost(*room, s.uid);
+    const bool admitted = m_admitted[roomId].count(s.uid) != 0 || s.invitations.count(roomId) != 0;
+    const bool member = m_ctx.Store().IsRoomMember(roomId, s.uid);
+    if (!host && !admitted && room->type != 2 && !member)
+        return Answer(s, "JOIN_VODOZAD", kJoinNotMember, roomId);
+    if (!host && !admitted && m_locked.count(roomId))
+        return Answer(s, "JOIN_VODOZAD", kJoinLocked, roomId);
+    if (!host && !admitted && !room->pass.empty() && p.GetAttrib("pass") != room->pass) {
+        m_ctx.Log().Once("room password " + std::to_string(roomId) + " " + std::to_string(s.uid),
+                         "user " + std::to_string(s.uid) + " gave no or a wrong password for room " +
+                             std::to_string(roomId));
+        return Answer(s, "JOIN_VODOZAD", kJoinFailed, roomId);
+    }
+    Enter(s, *room);
+}
+
+void CVodozadCommands::Enter(CSession& s, const CRoom& room)
+{
+    const std::uint32_t roomId = room.vodozadid;
+    m_admitted[roomId].erase(s.uid);
+    s.invitations.erase(roomId);
+    s.roomId = roomId;
+    CCmdPacket joined("VUD_VODOZAD", "JOIN_VODOZAD", s.uid, s.uid);
+    joined.PutAttribUS("errcode", kJoinOk);
+    joined.PutAttribUL("vodozadid", roomId);
+    joined.PutAttribUL("memberid", s.uid);
+    m_ctx.Send(s, joined);
+    ToInside(roomId, joined, s.uid);
+    CCmdPacket status("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", s.uid, 0);
+    status.PutAttribUL("vodozadid", roomId);
+    status.PutAttribUL("userid", s.uid);
+    status.PutAttribUC("status", kMemberInside);
+    ToAudience(room, status, s.uid);
+}
+
+void CVodozadCommands::Exit(CSession& s, std::uint32_t uid, std::uint8_t statusAfter)
+{
+    const std::uint32_t roomId = s.roomId;
+    if (roomId == 0)
+        return;
+    s.roomId = 0;
+    CCmdPacket left("VUD_VODOZAD", "LEAVE_VODOZAD", uid, 0);
+    left.PutAttribUL("vodozadid", roomId);
+    ToInside(roomId, left, uid);
+    m_chairs[roomId].erase(uid);
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return;
+    CCmdPacket status("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, 0);
+    status.PutAttribUL("vodozadid", roomId);
+    status.PutAttribUL("userid", uid);
+    status.PutAttribUC("status", statusAfter);
+    ToAudience(*room, status, uid);
+    // A temporary room lives while somebody is inside.
+    if (room->temporary && m_ctx.Sessions().InRoom(roomId).empty()) {
+        CCmdPacket gone("VUD_VODOZAD", "DELETE_VODOZAD", uid, 0);
+        gone.PutAttribUS("errcode", kDeleteOk);
+        gone.PutAttribUL("vodozadid", roomId);
+        ToAudience(*room, gone, 0);
+        m_ctx.Store().DeleteRoom(roomId);
+        m_applications.erase(roomId);
+        m_admitted.erase(roomId);
+        m_chairs.erase(roomId);
+        m_locked.erase(roomId);
+    }
+}
+
+void CVodozadCommands::Leave(CSession& s, const CCmdPacket&)
+{
+    Exit(s, s.uid, kMemberOnline);
+}
+
+void CVodozadCommands::LeaveRoom(CSession& session, std::uint32_t uid)
+{
+    Exit(session, uid, kMemberOffline);
+}
+
+void CVodozadCommands::OnMemberSignedIn(std::uint32_t uid)
+{
+    for (std::uint32_t roomId : m_ctx.Store().RoomsOfMember(uid)) {
+        CCmdPacket login("VUD_IM", "LOGIN", uid, 0);
+        login.PutAttribUS("ret", 0);
+        ToInside(roomId, login, uid);
+    }
+}
+
+void CVodozadCommands::ApplyJoin(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "APPLY_JOIN_VODOZAD", kApplyNoRoom, roomId);
+    if (s.roomId == roomId)
+        return Answer(s, "APPLY_JOIN_VODOZAD", kApplyInside, roomId);
+    if (IsHost(*room, s.uid) || m_ctx.Store().IsRoomMember(roomId, s.uid))
+        return Answer(s, "APPLY_JOIN_VODOZAD", kApplyIsMember, roomId);
+    std::vector<CSession*> admitters;
+    for (CSession* inside : m_ctx.Sessions().InRoom(roomId))
+        if (MayAdmit(*room, inside->uid))
+            admitters.push_back(inside);
+    if (admitters.empty())
+        return Answer(s, "APPLY_JOIN_VODOZAD", kApplyClosed, roomId);
+    m_applications[roomId].insert(s.uid);
+    auto self = m_ctx.Account(s.uid);
+    CCmdPacket request("VUD_VODOZAD", "APPLY_JOIN_VODOZAD", s.uid, 0);
+    request.PutAttribUS("errcode", kApplyOk);
+    request.PutAttribUL("vodozadid", roomId);
+    request.PutAttrib("username", p.GetAttrib("username").empty() && self ? m_ctx.ShowName(*self)
+                                                                          : p.GetAttrib("username"));
+    for (CSession* a : admitters) {
+        request.SetToUID(a->uid);
+        m_ctx.Send(*a, request);
+    }
+}
+
+void CVodozadCommands::AnswerJoin(CSession& s, const CCmdPacket& p)
+{
+    const bool accept = p.GetCmd() == "ACCEPT_JOIN_VODOZAD";
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    if (roomId == 0)
+        roomId = s.roomId;
+    std::uint32_t applicant = p.GetToUID();
+    auto room = m_ctx.Store().FindRoom(roomId);
+    auto pending = m_applications.find(roomId);
+    if (!room || !MayAdmit(*room, s.uid) || pending == m_applications.end() || !pending->second.count(applicant))
+        return m_ctx.Refuse(s, "VUD_VODOZAD", p.GetCmd(), "no such application or not the room's host");
+    pending->second.erase(applicant);
+    if (accept)
+        m_admitted[roomId].insert(applicant);
+    CCmdPacket out(p);
+    out.SetFromUID(s.uid);
+    out.SetToUID(applicant);
+    out.PutAttribUL("vodozadid", roomId);
+    m_ctx.SendToUser(applicant, out);
+}
+
+void CVodozadCommands::Invite(CSession& s, const CCmdPacket& p)
+{
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    std::uint32_t target = p.GetToUID();
+    if (roomId == 0 || s.roomId != roomId)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "INVITE_MEMBER", "inviter is not inside the room");
+    CSession* to = m_ctx.Sessions().FindUser(target);
+    if (!to || to == &s)
+        return;
+    to->invitations[roomId] = s.uid;
+    CCmdPacket out("VUD_VODOZAD", "INVITE_MEMBER", s.uid, target);
+    out.PutAttribUL("vodozadid", roomId);
+    m_ctx.Send(*to, out);
+}
+
+void CVodozadCommands::AnswerInvitation(CSession& s, const CCmdPacket& p)
+{
+    const bool accept = p.GetCmd() == "ACCEPT_INVITATION";
+    std::uint32_t roomId = p.GetAttribUL("vodozadid");
+    std::uint32_t inviter = p.GetToUID();
+    auto it = s.invitations.find(roomId);
+    if (it == s.invitations.end() || it->second != inviter)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", p.GetCmd(), "no such invitation");
+    CCmdPacket out("VUD_VODOZAD", p.GetCmd(), s.uid, inviter);
+    out.PutAttribUL("vodozadid", roomId);
+    m_ctx.SendToUser(inviter, out);
+    if (!accept) {
+        s.invitations.erase(it);
+        return;
+    }
+    // Accepting is the request to enter: the client sends nothing more.
+    auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return Answer(s, "JOIN_VODOZAD", kJoinNoRoom, roomId);
+    if (s.roomId != 0)
+        return Answer(s, "JOIN_VODOZAD", s.roomId == roomId ? kJoinAlreadyInside : kJoinOtherRoom, roomId);
+    Enter(s, *room);
+}
+
+void CVodozadCommands::CreateTemp(CSession& s, const CCmdPacket& p)
+{
+    CRoom room;
+    room.name = p.GetAttrib("vodozadname");
+    room.creator = s.uid;
+    room.type = 1;
+    room.temporary = true;
+    room.starttime = m_ctx.Now();
+    CCmdPacket answer("VUD_VODOZAD", "CREATE_TEMP_VODOZAD", s.uid, s.uid);
+    room.vodozadid = room.name.empty() ? 0 : m_ctx.Store().AddRoom(room);
+    if (room.vodozadid == 0) {
+        answer.PutAttrib("ret", "failed");
+        m_ctx.Send(s, answer);
+        return;
+    }
+    m_ctx.Store().AddRoomMember(room.vodozadid, s.uid, 1);
+    for (std::uint32_t uid : MemberList(p))
+        if (uid != s.uid && m_ctx.Account(uid))
+            m_ctx.Store().AddRoomMember(room.vodozadid, uid, 0);
+    std::vector<CRoomMember> members = m_ctx.Store().RoomMembers(room.vodozadid);
+    for (const CRoomMember& m : members)
+        SendRoom(m.userid, room);
+    answer.PutAttrib("ret", "success");
+    answer.PutAttribUL("vodozadid", room.vodozadid);
+    m_ctx.Send(s, answer);
+    for (const CRoomMember& m : members) {
+        if (m.userid == s.uid)
+            continue;
+        if (CSession* to = m_ctx.Sessions().FindUser(m.userid)) {
+            to->invitations[room.vodozadid] = s.uid;
+            CCmdPacket invite("VUD_VODOZAD", "INVITE_MEMBER", s.uid, m.userid);
+            invite.PutAttribUL("vodozadid", room.vodozadid);
+            m_ctx.Send(*to, invite);
+        }
+    }
+}
+
+void CVodozadCommands::InRoom(CSession& s, const CCmdPacket& p)
+{
+    const std::string cmd = p.GetCmd();
+    const std::uint32_t roomId = s.roomId;
+    if (roomId == 0)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "not inside a room");
+    // Commands that name a room must name the sender's own.
+    std::uint32_t named = p.GetAttribUL("vodozadid");
+    if (named != 0 && named != roomId)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "names another room");
+    auto room = m_ctx.Store().FindRoom(roomId);
+    CCmdPacket out(p);
+    out.SetFromUID(s.uid);
+    if (room && MayAdmit(*room, s.uid)) {
+        if (cmd == "SET_HOST_MAN")
+            m_chairs[roomId].insert(p.GetAttribUL("memberid"));
+        else if (cmd == "STOP_HOST_MAN")
+            m_chairs[roomId].erase(p.GetAttribUL("memberid"));
+        else if (cmd == "LOCK_VODOZAD")
+            p.GetAttribBL("lock") ? (void)m_locked.insert(roomId) : (void)m_locked.erase(roomId);
+    }
+    // The room's switches come back to everybody, the sender too, with the
+    // outcome.
+    if (cmd == "LOCK_VODOZAD" || cmd == "SET_CHAT_MODE" || cmd == "LOCK_DATA_VODOZAD") {
+        if (!room || !MayAdmit(*room, s.uid))
+            return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "not the room's creator, host or chair");
+        out.PutAttribUS("errcode", 0);
+        ToInside(roomId, out, 0);
+        return;
+    }
+    std::uint32_t target = p.GetToUID();
+    if (target != 0 && target != s.uid) {
+        CSession* to = m_ctx.Sessions().FindUser(target);
+        if (to && to->roomId == roomId)
+            m_ctx.Send(*to, out);
+        return;
+    }
+    ToInside(roomId, out, s.uid);
+}

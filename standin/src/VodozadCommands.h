@@ -1,0 +1,77 @@
+#pragma once
+// The "VUD_VODOZAD" vocabulary outside a running vodozad (room lists, rooms
+// and members, join with the room's password checked here, join
+// applications, invitations and temporary rooms) and the relay of the
+// commands of a running vodozad to the others inside the same room.
+//
+// Access: only a room's creator or its host (userlectureid) modifies it,
+// deletes it and adds or removes members; entering a room that is not public
+// needs membership, an accepted application or an invitation, and a room with
+// a password needs it in "pass" unless the user is its creator or host or was
+// let in by one of them.
+//
+// Threads: the server's I/O thread only.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CommandContext.h"
+
+class CVodozadCommands {
+public:
+    explicit CVodozadCommands(CCommandContext& context);
+
+    bool Handle(CSession& session, const CCmdPacket& packet);
+    static std::vector<std::string> Commands();
+
+    // The session's user leaves the room it is inside (the connection ended
+    // or was taken over); uid is the user it was signed in as.
+    void LeaveRoom(CSession& session, std::uint32_t uid);
+    // A member of rooms signed in: the hosts inside those rooms may invite
+    // the user, so they hear the login.
+    void OnMemberSignedIn(std::uint32_t uid);
+
+private:
+    using Handler = void (CVodozadCommands::*)(CSession&, const CCmdPacket&);
+    static const std::map<std::string, Handler>& Table();
+
+    void GetList(CSession& s, const CCmdPacket& p);
+    void AddRoom(CSession& s, const CCmdPacket& p);
+    void ModifyRoom(CSession& s, const CCmdPacket& p);
+    void DeleteRoom(CSession& s, const CCmdPacket& p);
+    void AddMember(CSession& s, const CCmdPacket& p);
+    void DeleteMember(CSession& s, const CCmdPacket& p);
+    void Join(CSession& s, const CCmdPacket& p);
+    void Leave(CSession& s, const CCmdPacket& p);
+    void ApplyJoin(CSession& s, const CCmdPacket& p);
+    void AnswerJoin(CSession& s, const CCmdPacket& p);
+    void Invite(CSession& s, const CCmdPacket& p);
+    void AnswerInvitation(CSession& s, const CCmdPacket& p);
+    void CreateTemp(CSession& s, const CCmdPacket& p);
+    // Any other command of a running vodozad.
+    void InRoom(CSession& s, const CCmdPacket& p);
+
+    bool IsHost(const CRoom& room, std::uint32_t uid) const;
+    // Creator, host or a chair named inside the running room.
+    bool MayAdmit(const CRoom& room, std::uint32_t uid) const;
+    void Answer(CSession& s, const char* cmd, std::uint16_t errcode, std::uint32_t roomId);
+    CCmdPacket RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid);
+    CCmdPacket MemberItem(std::uint32_t roomId, const CRoomMember& member, const char* cmd, std::uint32_t touid);
+    // The room and every member, to one user.
+    void SendRoom(std::uint32_t touid, const CRoom& room);
+    // Everybody who lists the room: all signed-in users for a public room,
+    // the members otherwise; touid is set per receiver.
+    void ToAudience(const CRoom& room, CCmdPacket packet, std::uint32_t except);
+    void ToInside(std::uint32_t roomId, CCmdPacket packet, std::uint32_t except);
+    // Enters the room (every check already made).
+    void Enter(CSession& s, const CRoom& room);
+    void Exit(CSession& s, std::uint32_t uid, std::uint8_t statusAfter);
+
+    CCommandContext& m_ctx;
+    // State of running rooms, kept in memory: it ends with the server.
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_applications;  // room -> applicants
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_admitted;      // room -> let in once
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_chairs;        // room -> chairs
+    std::set<std::uint32_t> m_locked;
+};

@@ -1,0 +1,667 @@
+// The command server's decisions, driven without sockets: sessions are ids,
+// answers are recorded as packets.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "CommandHandler.h"
+#include "DemoSeed.h"
+#include "SeedLoader.h"
+#include "standin/RawClient.h"
+
+namespace {
+
+class CRecordingSender : public ISessionSender {
+public:
+    void SendPacket(SessionId id, const CCmdPacket& packet) override { sent[id].push_back(packet); }
+    void CloseSession(SessionId id) override { closed.insert(id); }
+
+    std::map<SessionId, std::vector<CCmdPacket>> sent;
+    std::set<SessionId> closed;
+};
+
+struct Attr {
+    const char* key;
+    std::string value;
+};
+
+class CommandHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.databasePath = ":memory:";
+        settings.hashIterations = 1000;
+        std::string error;
+        ASSERT_TRUE(store.Open(":memory:", error)) << error;
+        ASSERT_TRUE(CSeedLoader(store, 1000, "GBK").LoadText(DemoSeedText(), error)) << error;
+        handler = std::make_unique<CCommandHandler>(store, sender, log, settings, script,
+                                                    [] { return 1700000000u; });
+    }
+
+    SessionId Connect()
+    {
+        SessionId id = nextId++;
+        handler->OnConnected(id, 0x7F000001, static_cast<std::uint16_t>(40000 + id));
+        return id;
+    }
+
+    SessionId SignIn(const std::string& user, const std::string& password)
+    {
+        SessionId id = Connect();
+        handler->OnPacket(id, MakeLogin(user, password, "demo"));
+        return id;
+    }
+
+    SessionId SignIn(const std::string& user) { return SignIn(user, user + "-demo"); }
+
+    void Send(SessionId id, const char* vud, const char* cmd, std::uint32_t from, std::uint32_t to,
+              std::vector<Attr> attrs = {})
+    {
+        CCmdPacket p(vud, cmd, from, to);
+        for (const Attr& a : attrs)
+            p.PutAttrib(a.key, a.value);
+        handler->OnPacket(id, p);
+    }
+
+    // What the session received since the last call.
+    std::vector<CCmdPacket> Take(SessionId id)
+    {
+        std::vector<CCmdPacket> out = std::move(sender.sent[id]);
+        sender.sent[id].clear();
+        return out;
+    }
+
+    static std::vector<std::string> Cmds(const std::vector<CCmdPacket>& packets)
+    {
+        std::vector<std::string> out;
+        for (const CCmdPacket& p : packets)
+            out.push_back(p.GetVud() + " " + p.GetCmd());
+        return out;
+    }
+
+    // A copy: the list is often a temporary.
+    static std::optional<CCmdPacket> Find(const std::vector<CCmdPacket>& packets, const std::string& cmd)
+    {
+        for (const CCmdPacket& p : packets)
+            if (p.GetCmd() == cmd)
+                return p;
+        return std::nullopt;
+    }
+
+    CStandinSettings settings;
+    CServerScript script;
+    CStandinStore store;
+    CRecordingSender sender;
+    std::vector<std::string> logLines;
+    CStandinLog log{[this](const std::string& line) { logLines.push_back(line); }};
+    std::unique_ptr<CCommandHandler> handler;
+    SessionId nextId = 1;
+};
+
+TEST_F(CommandHandlerTest, LoginSendsTheOwnRecordThenTheAnswerThenTheAddresses)
+{
+    SessionId alice = SignIn("alice");
+    auto got = Take(alice);
+    ASSERT_EQ(Cmds(got), (std::vector<std::string>{"VUD_IM LOCAL_USER_INFO", "VUD_IM LOGIN", "VUD_IM LOCAL_NAT_ADDR",
+                                                   "VUD_IM MCU_ITEM"}));
+    EXPECT_EQ(got[0].GetAttribUL("userid"), 1001u);
+    EXPECT_EQ(got[0].GetAttrib("username"), "alice");
+    EXPECT_EQ(got[0].GetAttribUC("status"), 1);
+    EXPECT_EQ(got[0].GetString().find("password"), std::string::npos) << "the server holds only hashes";
+    EXPECT_EQ(got[1].GetAttribUS("ret"), 0);
+    EXPECT_EQ(got[1].GetFromUID(), 1001u);
+    EXPECT_EQ(got[2].GetAttribUL("natip"), 0x7F000001u);
+    EXPECT_EQ(got[2].GetAttribUS("natport"), 40000 + alice);
+    EXPECT_EQ(got[3].GetAttrib("ip0"), "127.0.0.1");
+    EXPECT_EQ(got[3].GetAttribUS("port"), settings.mcuPort);
+    EXPECT_FALSE(sender.closed.count(alice));
+}
+
+TEST_F(CommandHandlerTest, ReversedOrderScriptSendsTheAnswerFirst)
+{
+    script.loginBeforeUserInfo = true;
+    auto got = Take(SignIn("bob"));
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0].GetCmd(), "LOGIN");
+    EXPECT_EQ(got[1].GetCmd(), "LOCAL_USER_INFO");
+}
+
+struct Refusal {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* domain;
+    std::uint16_t code;
+};
+
+class LoginRefusals : public CommandHandlerTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LoginRefusals, AnswerWithTheCodeAndClose)
+{
+    SessionId id = Connect();
+    handler->OnPacket(id, MakeLogin(GetParam().user, GetParam().password, GetParam().domain));
+    auto got = Take(id);
+    ASSERT_EQ(Cmds(got), std::vector<std::string>{"VUD_IM LOGIN"});
+    EXPECT_EQ(got[0].GetAttribUS("ret"), GetParam().code);
+    EXPECT_EQ(got[0].GetFromUID(), 0u);
+    EXPECT_TRUE(sender.closed.count(id));
+    EXPECT_EQ(handler->Sessions().SignedInCount(), 0u);
+    const std::string password = GetParam().password;
+    for (const std::string& line : logLines) {
+        if (!password.empty()) {
+            EXPECT_EQ(line.find(password), std::string::npos) << "a password reached the log: " << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LoginRefusals,
+                         ::testing::Values(Refusal{"WrongPassword", "alice", "bob-demo", "demo", 4},
+                                           Refusal{"EmptyPassword", "alice", "", "demo", 4},
+                                           Refusal{"UnknownUser", "zed", "zed-demo", "demo", 3},
+                                           Refusal{"UnknownDomain", "alice", "alice-demo", "elsewhere", 6},
+                                           Refusal{"EmptyDomain", "alice", "alice-demo", "", 6}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandHandlerTest, UserNamesCompareWithoutCase)
+{
+    auto got = Take(SignIn("ALICE", "alice-demo"));
+    auto login = Find(got, "LOGIN");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->GetAttribUS("ret"), 0);
+}
+
+TEST_F(CommandHandlerTest, PacketsBeforeLoginGetNothing)
+{
+    SessionId id = Connect();
+    const char* probes[][2] = {{"VUD_IM", "FETCH_FRIEND_LIST"}, {"VUD_IM", "MESSAGE"},
+                               {"VUD_GROUP", "FETCH_GROUP_LIST"}, {"VUD_DEPART", "FETCH_DEPART_ITEM"},
+                               {"VUD_VODOZAD", "GET_VODOZAD_LIST"}, {"VUD_C2N", "CONNECT"}};
+    for (auto& probe : probes)
+        Send(id, probe[0], probe[1], 1001, 1002);
+    EXPECT_TRUE(Take(id).empty());
+    EXPECT_FALSE(sender.closed.count(id));
+}
+
+TEST_F(CommandHandlerTest, SecondLoginKicksTheFirstSessionOut)
+{
+    SessionId first = SignIn("alice");
+    Take(first);
+    SessionId second = SignIn("alice");
+    EXPECT_EQ(Cmds(Take(first)), std::vector<std::string>{"VUD_IM KICK_OUT"});
+    EXPECT_TRUE(sender.closed.count(first));
+    auto got = Take(second);
+    ASSERT_TRUE(Find(got, "LOGIN"));
+    EXPECT_EQ(Find(got, "LOGIN")->GetAttribUS("ret"), 0) << "code 5 is never sent";
+    EXPECT_EQ(handler->SessionOf(1001), second);
+    // The kicked session's end does not sign the new one out.
+    handler->OnDisconnected(first);
+    EXPECT_EQ(handler->SessionOf(1001), second);
+}
+
+TEST_F(CommandHandlerTest, RelayedCommandsCarryTheSendersSignedInId)
+{
+    SessionId alice = SignIn("alice");
+    SessionId bob = SignIn("bob");
+    Take(alice);
+    Take(bob);
+    for (const char* cmd : {"MESSAGE", "USER_DATA", "PUT_AVCALL", "ACCEPT_AVCALL", "REJECT_AVCALL", "HANGUP_AVCALL"}) {
+        // alice claims to be carol.
+        Send(alice, "VUD_IM", cmd, 1003, 1002, {{"msg", "hi"}});
+        auto got = Take(bob);
+        ASSERT_EQ(got.size(), 1u) << cmd;
+        EXPECT_EQ(got[0].GetCmd(), cmd);
+        EXPECT_EQ(got[0].GetFromUID(), 1001u) << cmd;
+        EXPECT_EQ(got[0].GetToUID(), 1002u);
+        EXPECT_EQ(got[0].GetAttrib("msg"), "hi");
+    }
+}
+
+TEST_F(CommandHandlerTest, MessagesToAnOfflineUserWaitForTheNextLogin)
+{
+    SessionId alice = SignIn("alice");
+    Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, {{"msg", "first"}, {"fontsize", "9"}});
+    Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, {{"msg", "second"}});
+    SessionId dave = SignIn("dave");
+    Take(dave);
+    Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+    auto got = Take(dave);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), "FETCH_LEAVEWORD");
+    EXPECT_EQ(got[0].GetFromUID(), 1001u);
+    EXPECT_EQ(got[0].GetAttrib("msg"), "first");
+    EXPECT_EQ(got[0].GetAttrib("fontsize"), "9");
+    EXPECT_EQ(got[0].GetAttribUL("time"), 1700000000u);
+    Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+    ASSERT_EQ(Take(dave).size(), 1u);
+    Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+    EXPECT_TRUE(Take(dave).empty()) << "no answer ends the client's pull";
+}
+
+TEST_F(CommandHandlerTest, CallToAnOfflineUserIsRefusedInItsName)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    Send(alice, "VUD_IM", "PUT_AVCALL", 1001, 1003);
+    auto got = Take(alice);
+    ASSERT_EQ(Cmds(got), std::vector<std::string>{"VUD_IM REJECT_AVCALL"});
+    EXPECT_EQ(got[0].GetFromUID(), 1003u);
+}
+
+TEST_F(CommandHandlerTest, PresenceReachesFriendsAndInvisibleShowsAsOffline)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    SessionId bob = SignIn("bob");
+    auto seen = Take(alice);
+    auto online = Find(seen, "UPDATE_USER_STATUS");
+    ASSERT_TRUE(online);
+    EXPECT_EQ(online->GetFromUID(), 1002u);
+    EXPECT_EQ(online->GetAttribUC("status"), 1);
+
+    struct Step {
+        std::uint8_t set;
+        int friendSees;  // -1: nothing
+    };
+    for (Step step : {Step{2, 2}, Step{3, 3}, Step{4, 0}, Step{4, -1}, Step{1, 1}}) {
+        Take(bob);
+        Send(bob, "VUD_IM", "UPDATE_USER_STATUS", 1002, 1002, {{"status", std::to_string(step.set)}});
+        auto own = Take(bob);
+        auto echo = Find(own, "UPDATE_USER_STATUS");
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->GetAttribUC("status"), step.set);
+        auto change = Find(Take(alice), "UPDATE_USER_STATUS");
+        if (step.friendSees < 0) {
+            EXPECT_FALSE(change);
+        } else {
+            ASSERT_TRUE(change) << int(step.set);
+            EXPECT_EQ(change->GetAttribUC("status"), step.friendSees);
+        }
+    }
+    // The friend list shows what friends may see.
+    Send(bob, "VUD_IM", "UPDATE_USER_STATUS", 1002, 1002, {{"status", "4"}});
+    Take(alice);
+    Send(alice, "VUD_IM", "FETCH_FRIEND_LIST", 1001, 1001);
+    auto list = Take(alice);
+    for (const CCmdPacket& p : list) {
+        if (p.GetCmd() == "USER_ITEM" && p.GetAttribUL("userid") == 1002) {
+            EXPECT_EQ(p.GetAttribUC("status"), 0);
+        }
+    }
+    EXPECT_EQ(list.back().GetCmd(), "FETCH_FRIEND_END");
+
+    Send(bob, "VUD_IM", "UPDATE_USER_STATUS", 1002, 1002, {{"status", "1"}});
+    Take(alice);
+    handler->OnDisconnected(bob);
+    auto offline = Find(Take(alice), "UPDATE_USER_STATUS");
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->GetAttribUC("status"), 0);
+}
+
+struct Registration {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* domain;
+    const char* ret;
+};
+
+class Registrations : public CommandHandlerTest, public ::testing::WithParamInterface<Registration> {};
+
+TEST_P(Registrations, AnswerWithTheWord)
+{
+    SessionId id = Connect();
+    Send(id, "VUD_IM", "REG", 0, 0,
+         {{"username", GetParam().user}, {"password", GetParam().password}, {"domain", GetParam().domain}});
+    auto got = Take(id);
+    ASSERT_EQ(Cmds(got), std::vector<std::string>{"VUD_IM REG"});
+    EXPECT_EQ(got[0].GetAttrib("ret"), GetParam().ret);
+    EXPECT_EQ(sender.closed.count(id) == 1, std::string(GetParam().ret) != "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, Registrations,
+                         ::testing::Values(Registration{"New", "newbie", "pw-123", "demo", "ok"},
+                                           Registration{"Existing", "Alice", "pw-123", "demo", "exist"},
+                                           Registration{"UnknownDomain", "newbie", "pw-123", "nowhere", "domain"},
+                                           Registration{"EmptyPassword", "newbie", "", "demo", "invalid"},
+                                           Registration{"ControlCharacter", "new\nbie", "pw", "demo", "invalid"}),
+                         [](const ::testing::TestParamInfo<Registration>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CommandHandlerTest, RegisteredAccountSignsInOnTheSameConnection)
+{
+    SessionId id = Connect();
+    Send(id, "VUD_IM", "REG", 0, 0, {{"username", "newbie"}, {"password", "pw-123"}, {"domain", "demo"}});
+    handler->OnPacket(id, MakeLogin("newbie", "pw-123", "demo"));
+    auto got = Take(id);
+    auto login = Find(got, "LOGIN");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->GetAttribUS("ret"), 0);
+    EXPECT_GT(login->GetFromUID(), 1012u);
+}
+
+TEST_F(CommandHandlerTest, FriendRequestAcceptedMakesFriendsBothWays)
+{
+    SessionId dave = SignIn("dave");
+    SessionId erin = SignIn("erin");
+    Take(dave);
+    Take(erin);
+    Send(dave, "VUD_IM", "ADD_FRIEND", 1004, 1005, {{"groupid", "0"}, {"message", "hello"}});
+    EXPECT_EQ(Cmds(Take(erin)), std::vector<std::string>{"VUD_IM HAS_BULLETIN"});
+    Send(erin, "VUD_IM", "FETCH_BULLETIN", 1005, 1005);
+    auto bulletin = Take(erin);
+    ASSERT_EQ(bulletin.size(), 1u);
+    EXPECT_EQ(bulletin[0].GetAttribUC("type"), 1);
+    EXPECT_EQ(bulletin[0].GetFromUID(), 1004u);
+    EXPECT_EQ(bulletin[0].GetAttrib("msg"), "hello");
+    EXPECT_EQ(bulletin[0].GetAttrib("fromusername"), "dave");
+    Send(erin, "VUD_IM", "FETCH_BULLETIN", 1005, 1005);
+    EXPECT_TRUE(Take(erin).empty());
+
+    // Accepting a request that was never made changes nothing.
+    Send(erin, "VUD_IM", "ACCEPT_FRIEND", 1005, 1010, {{"groupid", "0"}});
+    EXPECT_FALSE(store.IsFriend(1005, 1010));
+
+    Send(erin, "VUD_IM", "ACCEPT_FRIEND", 1005, 1004, {{"groupid", "0"}, {"message", "welcome"}});
+    EXPECT_TRUE(store.IsFriend(1005, 1004));
+    EXPECT_TRUE(store.IsFriend(1004, 1005));
+    auto item = Find(Take(erin), "USER_ITEM");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetAttribUL("userid"), 1004u);
+    auto daveGot = Take(dave);
+    ASSERT_TRUE(Find(daveGot, "USER_ITEM"));
+    ASSERT_TRUE(Find(daveGot, "HAS_BULLETIN"));
+    Send(dave, "VUD_IM", "FETCH_BULLETIN", 1004, 1004);
+    auto answer = Take(dave);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].GetAttribUC("type"), 2);
+
+    Send(dave, "VUD_IM", "DELETE_FRIEND", 1004, 1005);
+    EXPECT_FALSE(store.IsFriend(1004, 1005));
+    EXPECT_FALSE(store.IsFriend(1005, 1004));
+    EXPECT_EQ(Find(Take(erin), "DELETE_FRIEND")->GetAttribUL("userid"), 1004u);
+}
+
+TEST_F(CommandHandlerTest, WorkGroupsAreManagedByCreatorAndManagersOnly)
+{
+    SessionId alice = SignIn("alice");  // creator of group 1
+    SessionId bob = SignIn("bob");      // manager
+    SessionId carol = SignIn("carol");  // normal member
+    for (SessionId s : {alice, bob, carol})
+        Take(s);
+
+    Send(carol, "VUD_GROUP", "ADD_GROUP_MEMBER", 1003, 1003, {{"groupid", "1"}, {"userid", "1009"}});
+    EXPECT_EQ(store.MemberType(1, 1009), "");
+    Send(bob, "VUD_GROUP", "ADD_GROUP_MEMBER", 1002, 1002,
+         {{"groupid", "1"}, {"userid", "1009"}, {"membertype", "manager"}});
+    EXPECT_EQ(store.MemberType(1, 1009), "normal") << "only the creator names managers";
+    EXPECT_TRUE(Find(Take(carol), "GROUP_MEMBER_ITEM"));
+
+    Send(bob, "VUD_GROUP", "DELETE_GROUP", 1002, 1002, {{"groupid", "1"}});
+    EXPECT_TRUE(store.FindGroup(1));
+    Send(carol, "VUD_GROUP", "SET_MEMBER_TYPE", 1003, 1003,
+         {{"groupid", "1"}, {"memberid", "1003"}, {"membertype", "manager"}});
+    EXPECT_EQ(store.MemberType(1, 1003), "normal");
+    Send(bob, "VUD_GROUP", "DELETE_GROUP_MEMBER", 1002, 1002, {{"groupid", "1"}, {"memberid", "1001"}});
+    EXPECT_EQ(store.MemberType(1, 1001), "creator") << "nobody removes the creator";
+
+    Send(carol, "VUD_GROUP", "GROUP_MSG", 1001, 0, {{"groupid", "1"}, {"msg", "hi all"}});
+    for (SessionId s : {alice, bob}) {
+        auto msg = Find(Take(s), "GROUP_MSG");
+        ASSERT_TRUE(msg);
+        EXPECT_EQ(msg->GetFromUID(), 1003u);
+    }
+    Send(carol, "VUD_GROUP", "GROUP_MSG", 1003, 0, {{"groupid", "2"}, {"msg", "not mine"}});
+    EXPECT_FALSE(Find(Take(alice), "GROUP_MSG")) << "only members write to a group";
+
+    Send(alice, "VUD_GROUP", "DELETE_GROUP", 1001, 1001, {{"groupid", "1"}});
+    EXPECT_FALSE(store.FindGroup(1));
+    EXPECT_TRUE(Find(Take(carol), "DELETE_GROUP"));
+}
+
+TEST_F(CommandHandlerTest, JoinRequestGoesToTheCreatorAndItsAnswerBack)
+{
+    SessionId alice = SignIn("alice");
+    SessionId heidi = SignIn("heidi");
+    Take(alice);
+    Take(heidi);
+    Send(heidi, "VUD_GROUP", "APPLY_JOIN_GROUP", 1008, 1001, {{"groupid", "1"}, {"msg", "let me in"}});
+    ASSERT_TRUE(Find(Take(alice), "HAS_BULLETIN"));
+    Send(alice, "VUD_GROUP", "FETCH_BULLETIN", 1001, 1001);
+    auto b = Take(alice);
+    ASSERT_EQ(Cmds(b), std::vector<std::string>{"VUD_GROUP BULLETIN_ITEM"});
+    EXPECT_EQ(b[0].GetAttribUC("type"), 4);
+    EXPECT_EQ(b[0].GetAttribUL("groupid"), 1u);
+    Send(alice, "VUD_GROUP", "ACCEPT_JOIN_GROUP", 1001, 1008, {{"groupid", "1"}, {"msg", "ok"}});
+    EXPECT_EQ(store.MemberType(1, 1008), "normal");
+    auto got = Take(heidi);
+    EXPECT_TRUE(Find(got, "GROUP_ITEM"));
+    EXPECT_TRUE(Find(got, "HAS_BULLETIN"));
+}
+
+TEST_F(CommandHandlerTest, DepartmentTreeAndMembers)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    Send(alice, "VUD_DEPART", "FETCH_DEPART_ITEM", 1001, 1001, {{"departid", "0"}});
+    auto top = Take(alice);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].GetAttribUL("departid"), 1u);
+    EXPECT_EQ(top[0].GetAttribUC("valid"), 1);
+    Send(alice, "VUD_DEPART", "FETCH_DEPART_ITEM", 1001, 1001, {{"departid", "1"}});
+    EXPECT_EQ(Take(alice).size(), 3u);
+    Send(alice, "VUD_DEPART", "FETCH_DEPART_MEMBER_ITEM", 1001, 1001, {{"departid", "2"}});
+    auto members = Take(alice);
+    EXPECT_EQ(members.size(), 5u);
+    for (const CCmdPacket& m : members) {
+        EXPECT_EQ(m.GetAttribUL("departid"), 2u);
+        EXPECT_EQ(m.GetAttribUC("status"), m.GetAttribUL("userid") == 1001 ? 1 : 0);
+    }
+    // A member of the organisation signing in is announced to it.
+    SessionId ivan = SignIn("ivan");
+    Take(ivan);
+    auto note = Find(Take(alice), "UPDATE_MEMBER_STATUS");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetVud(), "VUD_DEPART");
+    EXPECT_EQ(note->GetAttribUL("departid"), 4u);
+}
+
+struct JoinCase {
+    const char* name;
+    const char* user;
+    std::uint32_t room;
+    const char* pass;  // null: no attribute
+    std::uint16_t errcode;
+};
+
+class RoomJoins : public CommandHandlerTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(RoomJoins, AreCheckedByTheServer)
+{
+    SessionId s = SignIn(GetParam().user);
+    Take(s);
+    std::vector<Attr> attrs{{"vodozadid", std::to_string(GetParam().room)}};
+    if (GetParam().pass)
+        attrs.push_back({"pass", GetParam().pass});
+    Send(s, "VUD_VODOZAD", "JOIN_VODOZAD", 0, 0, attrs);
+    auto answer = Find(Take(s), "JOIN_VODOZAD");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetAttribUS("errcode"), GetParam().errcode);
+    EXPECT_EQ(handler->Sessions().Find(s)->roomId, GetParam().errcode == 0 ? GetParam().room : 0u);
+}
+
+// Room 1 is public; room 2 ("board-demo") belongs to oscar with erin and
+// heidi as members.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomJoins,
+    ::testing::Values(JoinCase{"PublicRoom", "mallory", 1, nullptr, 0},
+                      JoinCase{"NoSuchRoom", "alice", 9, nullptr, 2},
+                      JoinCase{"MemberWithoutPassword", "erin", 2, nullptr, 1},
+                      JoinCase{"MemberWrongPassword", "erin", 2, "Board-demo", 1},
+                      JoinCase{"MemberRightPassword", "erin", 2, "board-demo", 0},
+                      JoinCase{"CreatorNeedsNoPassword", "oscar", 2, nullptr, 0},
+                      JoinCase{"NotAMember", "mallory", 2, "board-demo", 4}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandHandlerTest, OnlyTheCreatorOrHostChangesARoom)
+{
+    SessionId erin = SignIn("erin");
+    SessionId oscar = SignIn("oscar");
+    Take(erin);
+    Take(oscar);
+    Send(erin, "VUD_VODOZAD", "MODIFY_VODOZAD", 1005, 1005, {{"vodozad", "2"}, {"vodozadname", "mine"}});
+    EXPECT_EQ(Find(Take(erin), "MODIFY_VODOZAD")->GetAttribUS("errcode"), 11);
+    EXPECT_NE(store.FindRoom(2)->name, "mine");
+    Send(erin, "VUD_VODOZAD", "DELETE_VODOZAD", 1005, 1005, {{"vodozadid", "2"}});
+    EXPECT_EQ(Find(Take(erin), "DELETE_VODOZAD")->GetAttribUS("errcode"), 24);
+    Send(erin, "VUD_VODOZAD", "ADD_VODOZAD_MEMBER", 1005, 1011, {{"vodozadid", "2"}});
+    EXPECT_EQ(Find(Take(erin), "ADD_VODOZAD_MEMBER")->GetAttribUS("errcode"), 37);
+    Send(erin, "VUD_VODOZAD", "DELETE_VODOZAD_MEMBER", 1005, 1005, {{"vodozadid", "2"}, {"userid", "1008"}});
+    EXPECT_EQ(Find(Take(erin), "DELETE_VODOZAD_MEMBER")->GetAttribUS("errcode"), 28);
+
+    Send(oscar, "VUD_VODOZAD", "MODIFY_VODOZAD", 1012, 1012,
+         {{"vodozad", "2"}, {"vodozadname", "renamed"}, {"pass", "new-pass"}});
+    EXPECT_EQ(Find(Take(oscar), "MODIFY_VODOZAD")->GetAttribUS("errcode"), 8);
+    auto seen = Find(Take(erin), "MODIFY_VODOZAD");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->GetFromUID(), 1012u);
+    EXPECT_EQ(store.FindRoom(2)->pass, "new-pass");
+    Send(oscar, "VUD_VODOZAD", "DELETE_VODOZAD", 1012, 1012, {{"vodozadid", "2"}});
+    EXPECT_EQ(Find(Take(oscar), "DELETE_VODOZAD")->GetAttribUS("errcode"), 21);
+    EXPECT_EQ(Find(Take(erin), "DELETE_VODOZAD")->GetAttribUS("errcode"), 21);
+    EXPECT_FALSE(store.FindRoom(2));
+}
+
+TEST_F(CommandHandlerTest, InvitationLetsTheInviteeInWithoutThePassword)
+{
+    SessionId oscar = SignIn("oscar");
+    SessionId mallory = SignIn("mallory");
+    Send(oscar, "VUD_VODOZAD", "JOIN_VODOZAD", 1012, 1012, {{"vodozadid", "2"}});
+    Take(oscar);
+    Take(mallory);
+    Send(oscar, "VUD_VODOZAD", "INVITE_MEMBER", 1012, 1011, {{"vodozadid", "2"}});
+    auto invite = Find(Take(mallory), "INVITE_MEMBER");
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->GetFromUID(), 1012u);
+    Send(mallory, "VUD_VODOZAD", "ACCEPT_INVITATION", 1011, 1012, {{"vodozadid", "2"}});
+    auto joined = Find(Take(mallory), "JOIN_VODOZAD");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetAttribUS("errcode"), 0);
+    auto host = Take(oscar);
+    EXPECT_TRUE(Find(host, "ACCEPT_INVITATION"));
+    EXPECT_EQ(Find(host, "JOIN_VODOZAD")->GetAttribUL("memberid"), 1011u);
+    // Inside, commands of the running room reach the others with the
+    // sender's id; LEAVE_VODOZAD tells them it left.
+    Send(mallory, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1012, 0, {{"vodozadid", "2"}, {"msg", "hello room"}});
+    auto chat = Find(Take(oscar), "VODOZAD_MESSAGE");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->GetFromUID(), 1011u);
+    handler->OnDisconnected(mallory);
+    EXPECT_TRUE(Find(Take(oscar), "LEAVE_VODOZAD"));
+}
+
+TEST_F(CommandHandlerTest, AnInvitationCannotBeAcceptedTwiceOrForged)
+{
+    SessionId mallory = SignIn("mallory");
+    Take(mallory);
+    Send(mallory, "VUD_VODOZAD", "ACCEPT_INVITATION", 1011, 1012, {{"vodozadid", "2"}});
+    EXPECT_TRUE(Take(mallory).empty());
+    EXPECT_EQ(handler->Sessions().Find(mallory)->roomId, 0u);
+}
+
+// Every command of every table, sent with no attributes at all by a
+// signed-in user, is handled without harm, and the server keeps serving.
+struct TableCommand {
+    std::string vud;
+    std::string cmd;
+};
+
+std::vector<TableCommand> AllTableCommands()
+{
+    std::vector<TableCommand> out;
+    for (const std::string& c : CImCommands::Commands())
+        out.push_back({"VUD_IM", c});
+    for (const std::string& c : CGroupCommands::Commands())
+        out.push_back({"VUD_GROUP", c});
+    for (const std::string& c : CDepartCommands::Commands())
+        out.push_back({"VUD_DEPART", c});
+    for (const std::string& c : CVodozadCommands::Commands())
+        out.push_back({"VUD_VODOZAD", c});
+    return out;
+}
+
+class EveryCommand : public CommandHandlerTest, public ::testing::WithParamInterface<TableCommand> {};
+
+TEST_P(EveryCommand, WithoutAttributesDoesNoHarm)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    handler->OnPacket(alice, CCmdPacket(GetParam().vud, GetParam().cmd, 0, 0));
+    handler->OnPacket(alice, CCmdPacket(GetParam().vud, GetParam().cmd, 1001, 1001));
+    Send(alice, GetParam().vud.c_str(), GetParam().cmd.c_str(), 1001, 4000000000u,
+         {{"groupid", "4294967295"}, {"vodozadid", "-1"}, {"membercount", "100000"}});
+    EXPECT_FALSE(sender.closed.count(alice));
+    Take(alice);
+    Send(alice, "VUD_IM", "TOTAL_COUNT", 1001, 1001);
+    auto got = Take(alice);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetAttribUL("total"), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, EveryCommand, ::testing::ValuesIn(AllTableCommands()),
+                         [](const ::testing::TestParamInfo<TableCommand>& info) {
+                             return info.param.vud.substr(4) + "_" + info.param.cmd;
+                         });
+
+TEST_F(CommandHandlerTest, UnknownNamespacesAndCommandsAreLoggedOnce)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    for (int i = 0; i < 3; ++i) {
+        Send(alice, "VUD_NOWHERE", "ANYTHING", 1001, 1001);
+        Send(alice, "VUD_IM", "NO_SUCH_COMMAND", 1001, 1001);
+    }
+    EXPECT_TRUE(Take(alice).empty());
+    EXPECT_EQ(log.OnceCount("namespace VUD_NOWHERE"), 3u);
+    EXPECT_EQ(log.OnceCount("command VUD_IM NO_SUCH_COMMAND"), 3u);
+    int lines = 0;
+    for (const std::string& line : logLines)
+        lines += line.find("VUD_NOWHERE") != std::string::npos || line.find("NO_SUCH_COMMAND") != std::string::npos;
+    EXPECT_EQ(lines, 2);
+}
+
+TEST_F(CommandHandlerTest, PictureIsSentOnlyWhenTheCachedOneDiffers)
+{
+    SessionId alice = SignIn("alice");
+    SessionId bob = SignIn("bob");
+    Take(alice);
+    Take(bob);
+    std::string block(2000, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7);
+    CCmdPacket upload("VUD_IM", "UPLOAD_PICTURE", 1001, 1001);
+    upload.PutAttribDT(block.data(), static_cast<std::uint32_t>(block.size()));
+    handler->OnPacket(alice, upload);
+    Send(bob, "VUD_IM", "GET_PICTURE", 1002, 1002, {{"userid", "1001"}, {"imgmd5", ""}});
+    auto got = Take(bob);
+    ASSERT_EQ(got.size(), 1u);
+    std::uint32_t len = 0;
+    const char* data = got[0].GetAttribDT(len);
+    ASSERT_EQ(std::string(data, len), block);
+    Send(bob, "VUD_IM", "GET_PICTURE", 1002, 1002, {{"userid", "1001"}, {"imgmd5", PictureFingerprint(block)}});
+    EXPECT_TRUE(Take(bob).empty());
+}
+
+TEST(PictureFingerprint, DigestsTheMiddleOfTheBlock)
+{
+    // MD5 of bytes 5..9 of "0123456789", i.e. of "56789".
+    EXPECT_EQ(PictureFingerprint("0123456789"), "099ebea48ea9666a7da2177267983138");
+    std::string big(4000, 'a');
+    std::string other = big;
+    other[0] = 'b';  // outside the 512 bytes from the middle
+    EXPECT_EQ(PictureFingerprint(big), PictureFingerprint(other));
+}
+
+}  // namespace
