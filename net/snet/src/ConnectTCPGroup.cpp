@@ -20,7 +20,7 @@ std::string Text(const char* s)
 }
 }  // namespace
 
-CConnectTCPGroup::CConnectTCPGroup(IConnectTCPGroupNotify& notify) : m_rNotify(notify) {}
+CConnectTCPGroup::CConnectTCPGroup(IConnectTCPGroupNotify& notify) : m_rNotify(notify), m_uStart(GetTimestamp()) {}
 
 CConnectTCPGroup::~CConnectTCPGroup() = default;
 
@@ -192,7 +192,7 @@ void CConnectTCPGroup::ReportFailed()
 
 void CConnectTCPGroup::ThreadProcMain()
 {
-    std::uint32_t start = GetTimestamp();
+    std::uint32_t start = m_uStart;
     auto elapsed = [&start] {
         const std::uint32_t now = GetTimestamp();
         if (now < start)

@@ -45,6 +45,9 @@ private:
 
     IConnectTCPGroupNotify& m_rNotify;
     CCritSec m_cs;
+    // The 60 s limit counts from creation, not from when the thread first
+    // runs: a busy machine may start the thread late.
+    std::uint32_t m_uStart;
     bool m_bStop = false;       // under m_cs
     bool m_bStarted = false;    // under m_cs
     bool m_bSucceeded = false;  // under m_cs

@@ -1,0 +1,345 @@
+// The server client against the stand-in servers on loopback, in one
+// process: how fast 200 server clients sign in, how many messages per second
+// they carry between them, and the round trip of one message between two
+// signed-in clients. The stand-in refuses a message to oneself, so the round
+// trip is there and back between two accounts. Accounts are registered once
+// with the stand-in's test hash cost (1000 PBKDF2 iterations), which sign-ins
+// pay again.
+//
+// The benchmark thread is the clients' user-interface thread: its headless
+// loop delivers their notifications.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/HeadlessLoop.h"
+#include "base/ThreadLoop.h"
+#include "interfaces/IKVMTC2S.h"
+#include "standin/StandinHarness.h"
+
+namespace {
+
+constexpr int kClients = 200;
+const char kPassword[] = "bench-pass";
+
+class NullNotify : public IKVMTC2SNotify {
+public:
+    void OnConnected() override {}
+    void OnDisconnected(int) override {}
+    void OnLogin(std::uint16_t, std::uint32_t) override {}
+    void OnLocalUserInfo(tagUserInfo&) override {}
+    void OnVodozadMemberStatus(std::uint32_t, std::uint32_t, std::uint8_t) override {}
+    void OnVodozadInvite(std::uint32_t, std::uint32_t) override {}
+    void OnPicture(std::uint32_t, CCmdPacket&) override {}
+    void OnRegister(const std::string&) override {}
+    void OnVodozadList(tagVodozadBaseItem&) override {}
+    void OnVodozadMemberList(tagVodozadMemberItem&) override {}
+    void OnAddVodozad(std::uint16_t) override {}
+    void OnAddVodozadMember(std::uint16_t, std::uint32_t, std::uint32_t) override {}
+    void OnSearchFriend(tagUserInfo&) override {}
+    void OnVodozadCommand(CCmdPacket&) override {}
+    void OnJoinVodozad(std::uint16_t, std::uint32_t) override {}
+    void OnModifyVodozad(std::uint16_t, std::uint32_t, tagVodozadBaseItem&) override {}
+    void OnVodozadRemoved(std::uint16_t, std::uint32_t) override {}
+    void OnVodozadMemberRemoved(std::uint16_t, std::uint32_t, std::uint32_t) override {}
+    void OnVodozadItem(tagVodozadBaseItem&) override {}
+    void OnVodozadMemberItem(tagVodozadMemberItem&) override {}
+    void OnApplyJoinVodozad(std::uint16_t, std::uint32_t, std::uint32_t, const std::string&) override {}
+    void OnAcceptJoinVodozad(std::uint32_t, std::uint32_t) override {}
+    void OnRejectJoinVodozad(const std::string&) override {}
+    void OnMCUList() override {}
+    void OnVodozadStatus(std::uint32_t, std::uint8_t) override {}
+    void OnUserItem(tagUSER_ITEM&) override {}
+    void OnDeleteFriend(std::uint32_t) override {}
+    void OnFriendGroupItem(tagContactGroupItem&) override {}
+    void OnDeleteFriendGroup(std::uint32_t) override {}
+    void OnUpdateFriendGroup(std::uint32_t, std::uint32_t) override {}
+    void OnPutAVCall(std::uint32_t) override {}
+    void OnAcceptAVCall(std::uint32_t) override {}
+    void OnRejectAVCall(std::uint32_t) override {}
+    void OnHangupAVCall(std::uint32_t) override {}
+    void OnUserData(std::uint32_t, CCmdPacket&) override {}
+    void OnMessage(std::uint32_t, CCmdPacket&) override {}
+    void OnSetTheme(std::uint32_t, const std::string&) override {}
+    void OnUserStatus(std::uint32_t, std::uint8_t) override {}
+    void OnLeaveWord(std::uint32_t, std::uint32_t, const std::string&) override {}
+    void OnBulletin(tagBULLETIN_ITEM&) override {}
+    void OnTabItem(tagTAB_ITEM&) override {}
+    void OnRequestAsk(std::uint16_t, std::uint32_t) override {}
+    void OnFetchFriendEnd() override {}
+    void OnIPInfo(std::uint32_t, const std::string&) override {}
+    void OnMemo(std::uint32_t, CCmdPacket&) override {}
+    void OnAddTempFriend(const std::string&, std::uint32_t) override {}
+    void OnCreateTempVodozad(const std::string&, std::uint32_t) override {}
+    bool OnCheckVersion(const std::string&) override { return true; }
+    bool OnP2PFileList(std::list<tagP2P_FILE_ITEM>&) override { return true; }
+    void OnP2PSource(std::uint32_t, const std::string&, const std::string&) override {}
+    void OnLogText(const std::wstring&, bool) override {}
+    void OnP2PDirEnd(CCmdPacket&) override {}
+    void OnSearchP2PFile(CCmdPacket&) override {}
+    void OnP2PDir(CCmdPacket&) override {}
+    void OnP2PUser(const std::string&, tagUserInfo&) override {}
+    void OnIMCommand(CCmdPacket&) override {}
+    void OnFileShareIMCommand(CCmdPacket&) override {}
+    void OnUserFileCommand(CCmdPacket&) override {}
+    void OnMCCommand(CCmdPacket&) override {}
+    void OnLiveCommand(CCmdPacket&) override {}
+    void OnC2SServer(const std::string&, std::uint16_t) override {}
+protected:
+    ~NullNotify() = default;
+};
+
+// One server client and what the benchmark watches of it.
+class BenchHost final : public NullNotify {
+public:
+    BenchHost(const std::string& user, std::uint16_t nodePort, const std::string& version)
+        : m_user(user), m_nodePort(nodePort), m_version(version)
+    {
+    }
+    ~BenchHost()
+    {
+        if (client)
+            client->Release();
+    }
+
+    bool Start()
+    {
+        client = CreateKVClient(*this);
+        return client && client->Connect("127.0.0.1", m_nodePort, 0, "", 0, "", "");
+    }
+    void Stop()
+    {
+        if (client)
+            client->Release();
+        client = nullptr;
+        signedIn = false;
+        connected = false;
+    }
+
+    void OnConnected() override
+    {
+        connected = true;
+        if (registering) {
+            tagUserInfo info;
+            info.username = m_user;
+            info.password = kPassword;
+            info.domain = CStandinHarness::DemoDomain();
+            client->Register(info);
+        } else {
+            client->Login(m_user, kPassword, CStandinHarness::DemoDomain(), m_version, "");
+        }
+    }
+    void OnDisconnected(int) override { ended = true; }
+    void OnRegister(const std::string& ret) override { registered = ret == "ok" || ret == "exist"; }
+    void OnLogin(std::uint16_t ret, std::uint32_t fromuid) override
+    {
+        if (ret == 0) {
+            uid = fromuid;
+            signedIn = true;
+        }
+    }
+    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override
+    {
+        ++received;
+        if (echo) {
+            CCmdPacket back;
+            back.PutAttrib("text", packet.GetAttrib("text"));
+            client->SendMessage(fromuid, back);
+        }
+    }
+
+    IKVMTC2S* client = nullptr;
+    bool registering = false;
+    bool echo = false;
+    bool connected = false;
+    bool registered = false;
+    bool signedIn = false;
+    bool ended = false;
+    std::uint32_t uid = 0;
+    std::uint64_t received = 0;
+
+private:
+    std::string m_user;
+    std::uint16_t m_nodePort;
+    std::string m_version;
+};
+
+// The stand-in servers and the registered accounts, made once per run.
+struct World {
+    CHeadlessLoop loop;
+    CStandinHarness harness;
+    std::vector<std::unique_ptr<BenchHost>> hosts;
+    bool ready = false;
+
+    World()
+    {
+        SetCurrentThreadLoop(&loop);
+        if (!harness.Start())
+            return;
+        for (int i = 0; i < kClients; ++i)
+            hosts.push_back(std::make_unique<BenchHost>("bench" + std::to_string(i), harness.NodePort(),
+                                                        harness.VersionText()));
+        for (auto& h : hosts) {
+            h->registering = true;
+            if (!h->Start())
+                return;
+        }
+        const bool done = loop.RunUntil(
+            [&] {
+                for (auto& h : hosts)
+                    if (!h->registered)
+                        return false;
+                return true;
+            },
+            60000);
+        for (auto& h : hosts) {
+            h->Stop();
+            h->registering = false;
+        }
+        ready = done;
+    }
+    ~World()
+    {
+        hosts.clear();
+        harness.Stop();
+        SetCurrentThreadLoop(nullptr);
+    }
+
+    bool SignInAll()
+    {
+        for (auto& h : hosts)
+            if (!h->Start())
+                return false;
+        return loop.RunUntil(
+            [&] {
+                for (auto& h : hosts)
+                    if (!h->signedIn)
+                        return false;
+                return true;
+            },
+            60000);
+    }
+    void StopAll()
+    {
+        for (auto& h : hosts)
+            h->Stop();
+    }
+};
+
+std::unique_ptr<World> g_world;
+
+World& TheWorld()
+{
+    if (!g_world)
+        g_world = std::make_unique<World>();
+    return *g_world;
+}
+
+void BM_SignIn200(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.ready) {
+        state.SkipWithError("the stand-in servers or the accounts could not be set up");
+        return;
+    }
+    for (auto _ : state) {
+        if (!w.SignInAll()) {
+            state.SkipWithError("not every client signed in");
+            break;
+        }
+        state.PauseTiming();
+        w.StopAll();
+        state.ResumeTiming();
+    }
+    state.counters["signins/s"] =
+        benchmark::Counter(static_cast<double>(kClients) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SignIn200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Every client sends a batch to its partner (clients paired 0-1, 2-3, ...);
+// an iteration ends when every message has arrived.
+void BM_Messages200(benchmark::State& state)
+{
+    World& w = TheWorld();
+    const int batch = static_cast<int>(state.range(0));
+    if (!w.ready || !w.SignInAll()) {
+        state.SkipWithError("not every client signed in");
+        return;
+    }
+    std::uint64_t expected = 0;
+    for (auto& h : w.hosts)
+        expected += h->received;
+    for (auto _ : state) {
+        for (int i = 0; i < kClients; ++i) {
+            BenchHost& from = *w.hosts[i];
+            const std::uint32_t to = w.hosts[i ^ 1]->uid;
+            for (int m = 0; m < batch; ++m) {
+                CCmdPacket packet;
+                packet.PutAttrib("text", "message " + std::to_string(m));
+                from.client->SendMessage(to, packet);
+            }
+        }
+        expected += static_cast<std::uint64_t>(kClients) * batch;
+        const bool all = w.loop.RunUntil(
+            [&] {
+                std::uint64_t got = 0;
+                for (auto& h : w.hosts)
+                    got += h->received;
+                return got >= expected;
+            },
+            60000);
+        if (!all) {
+            state.SkipWithError("messages were lost");
+            break;
+        }
+    }
+    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(kClients) * batch * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+    w.StopAll();
+}
+BENCHMARK(BM_Messages200)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One message there and back between two signed-in clients among the 200.
+void BM_MessageRoundTrip(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.ready || !w.SignInAll()) {
+        state.SkipWithError("not every client signed in");
+        return;
+    }
+    BenchHost& alice = *w.hosts[0];
+    BenchHost& bob = *w.hosts[1];
+    bob.echo = true;
+    for (auto _ : state) {
+        const std::uint64_t before = alice.received;
+        CCmdPacket packet;
+        packet.PutAttrib("text", "ping");
+        alice.client->SendMessage(bob.uid, packet);
+        if (!w.loop.RunUntil([&] { return alice.received > before; }, 5000)) {
+            state.SkipWithError("the answer did not come");
+            break;
+        }
+    }
+    bob.echo = false;
+    w.StopAll();
+}
+BENCHMARK(BM_MessageRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+// The clients and servers end before main returns, while every library they
+// use is still whole.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_world.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Visibility of what crosses library borders. Every library of the suite is
+// built with hidden visibility; the interfaces and records below are shared
+// by several of them, so their type information must be the same object in
+// every module that sees them.
+#define KV_INTERFACE __attribute__((visibility("default")))
+
+// Factories exported by the server connection library.
+#define KVMTC2S_API __attribute__((visibility("default")))
+
+// Factories exported by the media transport library.
+#define KVLIBMC_API __attribute__((visibility("default")))

@@ -1,0 +1,197 @@
+#include "ClientTCP.h"
+
+#include <new>
+
+#include "base/DataBuffer.h"
+#include "snet/Socket.h"
+#include "snet/SocketTCP.h"
+
+namespace {
+void CloseSocket(SOCKET s)
+{
+    CSocketTCP socket;
+    socket.Attach(s);
+    socket.Close();
+}
+
+void FreeEstablished(CTCPClient* client)
+{
+    if (!client)
+        return;
+    client->ReleaseConnections();
+    delete client;
+}
+}  // namespace
+
+CClientTCP::CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType)
+    : m_owner(owner), m_handshakeType(handshakeType)
+{
+}
+
+CClientTCP::~CClientTCP() = default;
+
+bool CClientTCP::Connect(const std::string& host, std::uint16_t port, int proxyType, const char* proxyHost,
+                         std::uint16_t proxyPort, const char* proxyUser, const char* proxyPassword)
+{
+    if (m_connector || proxyType < 0 || proxyType > 2)
+        return false;
+    m_connector = CreateConnectTCPGroup(*this);
+    if (!m_connector)
+        return false;
+    const std::uint32_t ip = CSocket::GetIPAddress(host.c_str());
+    const char* phost = proxyHost ? proxyHost : "";
+    const char* puser = proxyUser ? proxyUser : "";
+    const char* ppass = proxyPassword ? proxyPassword : "";
+    switch (proxyType) {
+    case 0:
+        m_connector->Connect(ip, port, 0);
+        break;
+    case 1:
+        m_connector->ConnectHttpProxy(ip, port, phost, proxyPort, puser, ppass);
+        break;
+    case 2:
+        m_connector->ConnectSocks5(ip, port, phost, proxyPort, puser, ppass);
+        break;
+    }
+    return true;
+}
+
+void CClientTCP::Send(const char* data, int len)
+{
+    if (!data || len <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_established || m_released)
+        return;
+    CDataBuffer* buffer = new (std::nothrow) CDataBuffer;
+    if (!buffer)
+        return;
+    if (!buffer->StoreData(data, len)) {
+        delete buffer;
+        return;
+    }
+    m_established->SetDataBuffer(buffer);
+}
+
+bool CClientTCP::IsFailed()
+{
+    if (m_failed)
+        return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_established)
+        return false;
+    if (m_handshake)
+        return m_handshake->IsExpired();
+    return false;
+}
+
+std::uint32_t CClientTCP::GetLocalAddress()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_established ? m_established->GetLocalAddress() : 0;
+}
+
+void CClientTCP::Release()
+{
+    // The connector joins its threads, including one that is inside our
+    // connected event at this moment.
+    if (m_connector) {
+        m_connector->Release();
+        m_connector = nullptr;
+    }
+    CSocketClient* handshake;
+    CTCPClient* established;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        handshake = m_handshake;
+        established = m_established;
+        m_handshake = nullptr;
+        m_established = nullptr;
+    }
+    // Both wait for a loop handler that runs on them to return.
+    if (handshake)
+        handshake->ReleaseConnections();
+    FreeEstablished(established);
+    delete this;
+}
+
+void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t, std::uint16_t)
+{
+    CSocketClient* client = new (std::nothrow) CSocketClient(*this);
+    if (!client) {
+        CloseSocket(s);
+        m_failed = true;
+        return;
+    }
+    // Registered outside the lock: the loop may answer at once, and its
+    // handler takes the lock.
+    if (!client->Connect(s, m_handshakeType, nullptr, 0)) {
+        CloseSocket(s);
+        client->ReleaseConnections();
+        m_failed = true;
+        return;
+    }
+    CSocketClient* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_released) {
+            old = client;
+        } else {
+            old = m_handshake;
+            m_handshake = client;
+        }
+    }
+    if (old)
+        old->ReleaseConnections();
+}
+
+void CClientTCP::OnConnectTCPGroupNotifyFailed()
+{
+    m_failed = true;
+}
+
+bool CClientTCP::OnSocketClientConnected(CSocketClient*, SOCKET s, std::uint32_t type, void* data, int len)
+{
+    const bool hasData = data != nullptr && len > 0;
+    if (type != m_handshakeType || (hasData && !m_owner.OnHandshakeData(static_cast<const char*>(data), len))) {
+        CloseSocket(s);
+        m_failed = true;
+        return false;
+    }
+    CTCPClient* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_released) {
+            CloseSocket(s);
+            return false;
+        }
+        CTCPClient* client = new (std::nothrow) CTCPClient(*this, s);
+        if (!client) {
+            CloseSocket(s);
+            m_failed = true;
+            return false;
+        }
+        old = m_established;
+        m_established = client;
+    }
+    FreeEstablished(old);
+    m_owner.OnConnected();
+    return true;
+}
+
+void CClientTCP::OnSocketClientFailed(CSocketClient*, std::uint32_t)
+{
+    m_failed = true;
+}
+
+void CClientTCP::OnReceivedFrame(const char* data, int len)
+{
+    if (data && len > 1)
+        m_owner.OnReceived(data, len);
+}
+
+void CClientTCP::OnDisconnected()
+{
+    m_failed = true;
+}

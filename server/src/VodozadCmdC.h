@@ -1,0 +1,43 @@
+#pragma once
+// The vodozad-room commands of the server client outside a running vodozad:
+// the room list, creating, modifying and deleting rooms, members, joining,
+// applications, invitations and temporary vodozads. Every other
+// "VUD_VODOZAD" command goes to the host whole.
+//
+// Threads: the requests on the user-interface thread (any thread is safe);
+// OnCommand on the thread of the router's loop.
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "base/CmdPacket.h"
+#include "interfaces/IKVMTC2S.h"
+#include "ServerLink.h"
+
+class CVodozadCmdC {
+public:
+    CVodozadCmdC(CServerLink& link, IKVMTC2SNotify& notify);
+    CVodozadCmdC(const CVodozadCmdC&) = delete;
+    CVodozadCmdC& operator=(const CVodozadCmdC&) = delete;
+
+    void AddVodozadMember(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t membertype);
+    void GetVodozadList();
+    void AddVodozad(const tagVodozadBaseItem& item);
+    void ModifyVodozad(const tagVodozadBaseItem& item);
+    void JoinVodozad(std::uint32_t vodozadid);
+    void AcceptInvitation(std::uint32_t vodozadid, std::uint32_t inviter);
+    void RejectInvitation(std::uint32_t vodozadid, std::uint32_t inviter);
+    void DropVodozad(std::uint32_t vodozadid);
+    void DropVodozadMember(std::uint32_t vodozadid, std::uint32_t userid);
+    void ApplyJoinVodozad(std::uint32_t vodozadid, const std::string& username);
+    bool CreateTempVodozad(const std::string& vodozadname, std::list<std::uint32_t>& members);
+
+    void OnCommand(CCmdPacket& packet);
+
+private:
+    void Send(CCmdPacket& packet, const std::string& cmd, std::uint32_t touid);
+    void SendOwn(CCmdPacket& packet, const std::string& cmd);
+
+    CServerLink& m_link;
+    IKVMTC2SNotify& m_notify;
+};
