@@ -1,10 +1,9 @@
 // The server client against the stand-in servers on loopback, in one
 // process: how fast 200 server clients sign in, how many messages per second
-// they carry between them, and the round trip of one message between two
-// signed-in clients. The stand-in refuses a message to oneself, so the round
-// trip is there and back between two accounts. Accounts are registered once
-// with the stand-in's test hash cost (1000 PBKDF2 iterations), which sign-ins
-// pay again.
+// they carry between them, and the round trip of one message to oneself
+// through the command server. Accounts are registered once with the
+// stand-in's test hash cost (1000 PBKDF2 iterations), which sign-ins pay
+// again.
 //
 // The benchmark thread is the clients' user-interface thread: its headless
 // loop delivers their notifications.
@@ -142,19 +141,10 @@ public:
             signedIn = true;
         }
     }
-    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override
-    {
-        ++received;
-        if (echo) {
-            CCmdPacket back;
-            back.PutAttrib("text", packet.GetAttrib("text"));
-            client->SendMessage(fromuid, back);
-        }
-    }
+    void OnMessage(std::uint32_t, CCmdPacket&) override { ++received; }
 
     IKVMTC2S* client = nullptr;
     bool registering = false;
-    bool echo = false;
     bool connected = false;
     bool registered = false;
     bool signedIn = false;
@@ -303,7 +293,8 @@ void BM_Messages200(benchmark::State& state)
 }
 BENCHMARK(BM_Messages200)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One message there and back between two signed-in clients among the 200.
+// One message to oneself, out to the server and back, by one signed-in
+// client among the 200.
 void BM_MessageRoundTrip(benchmark::State& state)
 {
     World& w = TheWorld();
@@ -312,19 +303,16 @@ void BM_MessageRoundTrip(benchmark::State& state)
         return;
     }
     BenchHost& alice = *w.hosts[0];
-    BenchHost& bob = *w.hosts[1];
-    bob.echo = true;
     for (auto _ : state) {
         const std::uint64_t before = alice.received;
         CCmdPacket packet;
         packet.PutAttrib("text", "ping");
-        alice.client->SendMessage(bob.uid, packet);
+        alice.client->SendMessage(alice.uid, packet);
         if (!w.loop.RunUntil([&] { return alice.received > before; }, 5000)) {
-            state.SkipWithError("the answer did not come");
+            state.SkipWithError("the message did not come back");
             break;
         }
     }
-    bob.echo = false;
     w.StopAll();
 }
 BENCHMARK(BM_MessageRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -677,7 +677,10 @@ void KVMTC2SRouter::AddVodozadMember(std::uint32_t vodozadid, std::uint32_t user
 void KVMTC2SRouter::GetVodozadList() { m_vodozad.GetVodozadList(); }
 void KVMTC2SRouter::AddVodozad(const tagVodozadBaseItem& item) { m_vodozad.AddVodozad(item); }
 void KVMTC2SRouter::ModifyVodozad(const tagVodozadBaseItem& item) { m_vodozad.ModifyVodozad(item); }
-void KVMTC2SRouter::JoinVodozad(std::uint32_t vodozadid) { m_vodozad.JoinVodozad(vodozadid); }
+void KVMTC2SRouter::JoinVodozad(std::uint32_t vodozadid, const std::string& pass)
+{
+    m_vodozad.JoinVodozad(vodozadid, pass);
+}
 void KVMTC2SRouter::AcceptInvitation(std::uint32_t vodozadid, std::uint32_t inviter)
 {
     m_vodozad.AcceptInvitation(vodozadid, inviter);

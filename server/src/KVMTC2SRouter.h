@@ -114,7 +114,7 @@ public:
     int GetNextMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
                    std::uint16_t& port) override;
     void SearchFriend(CCmdPacket& packet) override;
-    void JoinVodozad(std::uint32_t vodozadid) override;
+    void JoinVodozad(std::uint32_t vodozadid, const std::string& pass = "") override;
     void AcceptInvitation(std::uint32_t vodozadid, std::uint32_t inviter) override;
     void RejectInvitation(std::uint32_t vodozadid, std::uint32_t inviter) override;
     void DropVodozad(std::uint32_t vodozadid) override;

@@ -47,10 +47,13 @@ void CVodozadCmdC::ModifyVodozad(const tagVodozadBaseItem& item)
     SendOwn(packet, "MODIFY_VODOZAD");
 }
 
-void CVodozadCmdC::JoinVodozad(std::uint32_t vodozadid)
+void CVodozadCmdC::JoinVodozad(std::uint32_t vodozadid, const std::string& pass)
 {
     CCmdPacket packet;
     packet.PutAttribUL("vodozadid", vodozadid);
+    // An open room's join stays the packet it always was.
+    if (!pass.empty())
+        packet.PutAttrib("pass", pass);
     SendOwn(packet, "JOIN_VODOZAD");
 }
 

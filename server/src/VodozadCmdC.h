@@ -24,7 +24,7 @@ public:
     void GetVodozadList();
     void AddVodozad(const tagVodozadBaseItem& item);
     void ModifyVodozad(const tagVodozadBaseItem& item);
-    void JoinVodozad(std::uint32_t vodozadid);
+    void JoinVodozad(std::uint32_t vodozadid, const std::string& pass);
     void AcceptInvitation(std::uint32_t vodozadid, std::uint32_t inviter);
     void RejectInvitation(std::uint32_t vodozadid, std::uint32_t inviter);
     void DropVodozad(std::uint32_t vodozadid);

@@ -13,6 +13,7 @@
 #include "base/HeadlessLoop.h"
 #include "base/TestClock.h"
 #include "base/ThreadLoop.h"
+#include "base/testing/WaitUntil.h"
 #include "interfaces/IKVMTC2S.h"
 #include "standin/StandinHarness.h"
 #include "RecordingNotify.h"

@@ -1,6 +1,7 @@
 // Whole sessions of the server client against the stand-in servers: the two
 // hops, the version check, login in both orders, refusals, registration, the
-// kick-out, a lost connection, a burst of frames, and release at the end.
+// kick-out, a lost connection, a burst of frames, the room password, a
+// message to oneself, and release at the end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -254,7 +255,9 @@ TEST_F(StandinTest, ABurstOfTenFramesInOneWriteIsDrainedInOnePass)
     }
     const int before = counting.posts;
     ASSERT_TRUE(harness.Server().PushRaw(uid, burst));
-    // Let the select loop take the whole write before the drain runs.
+    // Let the select loop take the whole write before the drain runs: the
+    // current loop is the counting one, not a headless loop, so this wait
+    // only polls and drains nothing.
     ASSERT_TRUE(WaitUntil([&] { return counting.posts > before; }));
     ASSERT_TRUE(Await([&] { return s.notify.Count("OnMessage") == 10; }));
     EXPECT_EQ(counting.posts - before, 1);
@@ -299,6 +302,49 @@ TEST_F(StandinTest, PublicAddressRelaysAndFriendsAfterSignIn)
         }
     }
     EXPECT_GE(s.notify.Count("OnUserItem"), 1u);
+}
+
+// Room 2 of the demo seed has the entry password "board-demo"; erin is a
+// member, so only the password decides.
+TEST_F(StandinTest, TheServerChecksTheRoomPasswordTheUserTyped)
+{
+    StandinSession& erin = NewSession();
+    ASSERT_TRUE(SignIn(erin, "erin"));
+    struct Attempt {
+        const char* name;
+        std::string pass;
+        std::string answer;
+    };
+    const Attempt attempts[] = {
+        {"none", "", "OnJoinVodozad(1,2)"},
+        {"wrong case", "Board-demo", "OnJoinVodozad(1,2)"},
+        {"wrong", "chair-demo", "OnJoinVodozad(1,2)"},
+        {"right", "board-demo", "OnJoinVodozad(0,2)"},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.name);
+        erin.notify.Clear();
+        erin.client->JoinVodozad(2, a.pass);
+        ASSERT_TRUE(Await([&] { return erin.notify.Count("OnJoinVodozad") == 1; }));
+        EXPECT_NE(IndexOf(erin.notify.Texts(), a.answer), -1);
+    }
+    for (const std::string& line : harness.LogLines()) {
+        EXPECT_EQ(line.find("oard-demo"), std::string::npos) << line;
+        EXPECT_EQ(line.find("chair-demo"), std::string::npos) << line;
+    }
+}
+
+TEST_F(StandinTest, AMessageToOneselfComesBackToTheOwnSession)
+{
+    StandinSession& s = NewSession();
+    ASSERT_TRUE(SignIn(s, "alice"));
+    const std::uint32_t uid = CStandinHarness::Demo("alice").uid;
+    s.notify.Clear();
+    CCmdPacket message;
+    message.PutAttrib("text", "note to self");
+    s.client->SendMessage(uid, message);
+    ASSERT_TRUE(Await([&] { return s.notify.Count("OnMessage") == 1; }));
+    EXPECT_NE(IndexOf(s.notify.Texts(), "OnMessage(" + std::to_string(uid) + ",note to self)"), -1);
 }
 
 TEST_F(StandinTest, ReleasingTheRouterLeavesTheSharedSelectLoopToItsOtherUsers)

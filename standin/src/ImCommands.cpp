@@ -432,12 +432,17 @@ void CImCommands::Relay(CSession& s, const CCmdPacket& p)
 {
     const std::string cmd = p.GetCmd();
     std::uint32_t target = p.GetToUID();
-    if (target == 0 || target == s.uid || !m_ctx.Account(target))
+    // A message to oneself goes back to the sender's session, as a real
+    // server relays it; a call or user data to oneself has no receiver.
+    const bool toSelf = target != 0 && target == s.uid && cmd == "MESSAGE";
+    if (target == 0 || (target == s.uid && !toSelf) || !m_ctx.Account(target))
         return m_ctx.Refuse(s, "VUD_IM", cmd, "no receiver");
     CCmdPacket out(p);
     // The receiver learns who sent it from us, never from the packet.
     out.SetFromUID(s.uid);
     out.SetToUID(target);
+    if (toSelf)
+        return m_ctx.Send(s, out);
     if (m_ctx.SendToUser(target, out))
         return;
     if (cmd == "MESSAGE") {

@@ -3,7 +3,8 @@
 // requests and their bulletins, presence, themes, pictures, memos, offline
 // messages, user search, and the commands relayed to another user ("MESSAGE",
 // "USER_DATA", the call commands), whose fromuid is always set here to the
-// sender's signed-in id.
+// sender's signed-in id. A "MESSAGE" to oneself comes back to the sender's
+// own session.
 //
 // Commands that page until the server stops answering ("FETCH_LEAVEWORD",
 // "FETCH_BULLETIN", "GET_OFFLINE_FILE") get one item per request and no

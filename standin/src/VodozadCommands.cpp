@@ -122,6 +122,17 @@ void CVodozadCommands::Answer(CSession& s, const char* cmd, std::uint16_t errcod
     m_ctx.Send(s, answer);
 }
 
+void CVodozadCommands::RefuseJoin(CSession& s, std::uint16_t errcode, std::uint32_t roomId)
+{
+    CCmdPacket answer("VUD_VODOZAD", "JOIN_VODOZAD", s.uid, s.uid);
+    answer.PutAttribUS("errcode", errcode);
+    answer.PutAttribUL("vodozadid", roomId);
+    // The client takes a join naming another member for news of the running
+    // room: without the own id the refusal would never reach the user.
+    answer.PutAttribUL("memberid", s.uid);
+    m_ctx.Send(s, answer);
+}
+
 CCmdPacket CVodozadCommands::RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid)
 {
     CCmdPacket item("VUD_VODOZAD", cmd, touid, touid);
@@ -325,23 +336,23 @@ void CVodozadCommands::Join(CSession& s, const CCmdPacket& p)
     std::uint32_t roomId = p.GetAttribUL("vodozadid");
     auto room = m_ctx.Store().FindRoom(roomId);
     if (!room)
-        return Answer(s, "JOIN_VODOZAD", kJoinNoRoom, roomId);
+        return RefuseJoin(s, kJoinNoRoom, roomId);
     if (s.roomId == roomId)
-        return Answer(s, "JOIN_VODOZAD", kJoinAlreadyInside, roomId);
+        return RefuseJoin(s, kJoinAlreadyInside, roomId);
     if (s.roomId != 0)
-        return Answer(s, "JOIN_VODOZAD", kJoinOtherRoom, roomId);
+        return RefuseJoin(s, kJoinOtherRoom, roomId);
     const bool host = IsHost(*room, s.uid);
     const bool admitted = m_admitted[roomId].count(s.uid) != 0 || s.invitations.count(roomId) != 0;
     const bool member = m_ctx.Store().IsRoomMember(roomId, s.uid);
     if (!host && !admitted && room->type != 2 && !member)
-        return Answer(s, "JOIN_VODOZAD", kJoinNotMember, roomId);
+        return RefuseJoin(s, kJoinNotMember, roomId);
     if (!host && !admitted && m_locked.count(roomId))
-        return Answer(s, "JOIN_VODOZAD", kJoinLocked, roomId);
+        return RefuseJoin(s, kJoinLocked, roomId);
     if (!host && !admitted && !room->pass.empty() && p.GetAttrib("pass") != room->pass) {
         m_ctx.Log().Once("room password " + std::to_string(roomId) + " " + std::to_string(s.uid),
                          "user " + std::to_string(s.uid) + " gave no or a wrong password for room " +
                              std::to_string(roomId));
-        return Answer(s, "JOIN_VODOZAD", kJoinFailed, roomId);
+        return RefuseJoin(s, kJoinFailed, roomId);
     }
     Enter(s, *room);
 }
@@ -499,9 +510,9 @@ void CVodozadCommands::AnswerInvitation(CSession& s, const CCmdPacket& p)
     // Accepting is the request to enter: the client sends nothing more.
     auto room = m_ctx.Store().FindRoom(roomId);
     if (!room)
-        return Answer(s, "JOIN_VODOZAD", kJoinNoRoom, roomId);
+        return RefuseJoin(s, kJoinNoRoom, roomId);
     if (s.roomId != 0)
-        return Answer(s, "JOIN_VODOZAD", s.roomId == roomId ? kJoinAlreadyInside : kJoinOtherRoom, roomId);
+        return RefuseJoin(s, s.roomId == roomId ? kJoinAlreadyInside : kJoinOtherRoom, roomId);
     Enter(s, *room);
 }
 

@@ -56,6 +56,7 @@ private:
     // Creator, host or a chair named inside the running room.
     bool MayAdmit(const CRoom& room, std::uint32_t uid) const;
     void Answer(CSession& s, const char* cmd, std::uint16_t errcode, std::uint32_t roomId);
+    void RefuseJoin(CSession& s, std::uint16_t errcode, std::uint32_t roomId);
     CCmdPacket RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid);
     CCmdPacket MemberItem(std::uint32_t roomId, const CRoomMember& member, const char* cmd, std::uint32_t touid);
     // The room and every member, to one user.

@@ -218,6 +218,30 @@ TEST_F(CommandHandlerTest, RelayedCommandsCarryTheSendersSignedInId)
     }
 }
 
+TEST_F(CommandHandlerTest, AMessageToOneselfComesBackToTheSendersSession)
+{
+    SessionId alice = SignIn("alice");
+    SessionId bob = SignIn("bob");
+    Take(alice);
+    Take(bob);
+    // alice claims to be bob: the echo still names her.
+    Send(alice, "VUD_IM", "MESSAGE", 1002, 1001, {{"msg", "note"}});
+    auto got = Take(alice);
+    ASSERT_EQ(Cmds(got), std::vector<std::string>{"VUD_IM MESSAGE"});
+    EXPECT_EQ(got[0].GetFromUID(), 1001u);
+    EXPECT_EQ(got[0].GetToUID(), 1001u);
+    EXPECT_EQ(got[0].GetAttrib("msg"), "note");
+    EXPECT_TRUE(Take(bob).empty());
+    // Nothing was kept as a leave word either.
+    Send(alice, "VUD_IM", "FETCH_LEAVEWORD", 1001, 1001);
+    EXPECT_TRUE(Take(alice).empty());
+    // Calls and user data to oneself still have no receiver.
+    for (const char* cmd : {"USER_DATA", "PUT_AVCALL", "HANGUP_AVCALL"}) {
+        Send(alice, "VUD_IM", cmd, 1001, 1001, {{"msg", "hi"}});
+        EXPECT_TRUE(Take(alice).empty()) << cmd;
+    }
+}
+
 TEST_F(CommandHandlerTest, MessagesToAnOfflineUserWaitForTheNextLogin)
 {
     SessionId alice = SignIn("alice");
@@ -489,6 +513,8 @@ TEST_P(RoomJoins, AreCheckedByTheServer)
     auto answer = Find(Take(s), "JOIN_VODOZAD");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->GetAttribUS("errcode"), GetParam().errcode);
+    // Refusals too name the own id, or the client never shows them.
+    EXPECT_EQ(answer->GetAttribUL("memberid"), handler->Sessions().Find(s)->uid);
     EXPECT_EQ(handler->Sessions().Find(s)->roomId, GetParam().errcode == 0 ? GetParam().room : 0u);
 }
 

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "base/TestClock.h"
+#include "base/testing/WaitUntil.h"
 #include "standin/StandinHarness.h"
 
 namespace {

@@ -64,7 +64,10 @@ public:
     virtual int GetNextMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
                            std::uint16_t& port) = 0;
     virtual void SearchFriend(CCmdPacket& packet) = 0;
-    virtual void JoinVodozad(std::uint32_t vodozadid) = 0;
+    // pass is the room password the user typed, as text of the wire's code
+    // page: the server decides entry, so the client's own check of it is no
+    // access control. Empty for rooms that need none. Never logged.
+    virtual void JoinVodozad(std::uint32_t vodozadid, const std::string& pass = "") = 0;
     virtual void AcceptInvitation(std::uint32_t vodozadid, std::uint32_t inviter) = 0;
     virtual void RejectInvitation(std::uint32_t vodozadid, std::uint32_t inviter) = 0;
     virtual void DropVodozad(std::uint32_t vodozadid) = 0;

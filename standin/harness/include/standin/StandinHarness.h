@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "standin/RawClient.h"
 #include "standin/StandinServer.h"
-#include "standin/WaitUntil.h"
 
 enum class StandinScenario {
     Normal,
