@@ -216,6 +216,11 @@ TEST_F(ManagerTCPTest, UnansweredConnectionsAreCapped)
 
 TEST_F(ManagerTCPTest, RunningOutOfDescriptorsDoesNotEndListening)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens files of its own while it checks; with the
+    // descriptor limit lowered it reports faults that are not there.
+    GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     // The client's descriptor exists before the limit is lowered; connect()
