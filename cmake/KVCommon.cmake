@@ -15,6 +15,7 @@ endif()
 # reaches into them.
 if(KV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # kv_add_test(<name> LABEL <module> SOURCES ... LIBS ... [DISPLAY])

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD"
+cmake --build "$BUILD" --target fuzzers
 secs=${FUZZ_SECONDS:-20}
 for f in "$BUILD"/bin/fuzz_*; do
   [ -x "$f" ] || continue
