@@ -14,6 +14,7 @@ PACKAGES=(
   libcups2-dev
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  libasound2-dev
   xvfb xauth x11-apps imagemagick
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks

@@ -5,6 +5,7 @@
 
 #include "skin/CoolBarCtrl.h"
 #include "skin/SkinMenuPainter.h"
+#include "skin/SkinPopupMenu.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinStore.h"
 #include "ui/UiEnvironment.h"
@@ -75,8 +76,7 @@ UINT TrackSkinPopupMenu(const wchar_t* name, const CPoint& point, UINT defaultCo
         return 0;
     if (defaultCommand != 0)
         menu->SetDefaultItem(defaultCommand);
-    SkinMenuPainter().Prepare(menu);
-    const UINT chosen = menu->Track(owner, point);
+    const UINT chosen = TrackSkinMenu(menu, point, owner);
     if (flags & TPM_RETURNCMD)
         return chosen;
     if (chosen != 0) {
@@ -107,9 +107,9 @@ bool OnSkinMeasureItem(int, MEASUREITEMSTRUCT* mis)
 
 bool OnSkinDrawItem(int, DRAWITEMSTRUCT* dis)
 {
-    // Menu entries are drawn by the skinned menu windows; the call only
-    // claims the entry for the painter.
-    return dis && dis->CtlType == ODT_MENU;
+    if (!dis || dis->CtlType != ODT_MENU)
+        return false;
+    return SkinMenuPainter().Draw(dis);
 }
 
 void UpdateMenuCommandUI(CMenu* menu, ICmdUITarget* target)

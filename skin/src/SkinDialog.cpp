@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "skin/SkinMenuPainter.h"
+#include "skin/SkinPopupMenu.h"
 #include "skin/SkinResources.h"
 #include "ui/ControlTable.h"
 
@@ -345,7 +346,7 @@ UINT CSkinDialog::TrackMenu(CMenu* menu, CPoint screen)
     if (!menu)
         return 0;
     OnInitMenuPopup(menu, 0, false);
-    return menu->Track(this, screen);
+    return TrackSkinMenu(menu, screen, this);
 }
 
 CSkinChildDialog::CSkinChildDialog(UINT templateId, wxWindow* parent, CSize size)

@@ -508,6 +508,39 @@ CBitmap* CSkinStore::GetWatermark(const std::wstring& name) const
     return it == m_watermarks.end() ? nullptr : it->second.get();
 }
 
+bool CSkinStore::OwnsBitmap(const CBitmap* bitmap) const
+{
+    for (const auto& [name, bmp] : m_watermarks) {
+        if (bmp.get() == bitmap)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool MenuHolds(const CMenu& tree, const CMenu* menu)
+{
+    if (&tree == menu)
+        return true;
+    for (int pos = 0; pos < tree.GetMenuItemCount(); ++pos) {
+        if (const CMenu* sub = tree.GetSubMenu(pos); sub && MenuHolds(*sub, menu))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CSkinStore::OwnsMenu(const CMenu* menu) const
+{
+    for (const auto& [name, tree] : m_menus) {
+        if (MenuHolds(*tree, menu))
+            return true;
+    }
+    return false;
+}
+
 std::wstring CSkinStore::GetString(UINT id) const
 {
     auto it = m_strings.find(id);

@@ -82,3 +82,17 @@ int CompareTreeMembers(const CTreeMemberKey& a, const CTreeMemberKey& b)
         return a.offline ? 1 : -1;
     return 0;
 }
+
+CLogWindowLayout LayoutLogWindow(int cw, int ch, int clearW, int clearH, int closeW, int closeH)
+{
+    CLogWindowLayout l{};
+    l.clearX = cw - 8 - clearW;
+    l.clearY = ch - 8 - clearH;
+    l.closeX = l.clearX - 8 - closeW;
+    l.closeY = ch - 8 - closeH;
+    l.listX = 8;
+    l.listY = 8;
+    l.listW = cw - 16;
+    l.listH = ch - 38 - 8;
+    return l;
+}

@@ -48,6 +48,9 @@ COLORREF GetSysColour(SysColour which)
     case SysColour::GrayText: return RGB(172, 168, 153);
     case SysColour::InfoBack: return RGB(255, 255, 225);
     case SysColour::InfoText: return RGB(0, 0, 0);
+    case SysColour::ButtonHighlight: return RGB(255, 255, 255);
+    case SysColour::DarkShadow: return RGB(113, 111, 100);
+    case SysColour::WindowFrame: return RGB(0, 0, 0);
     }
     return 0;
 }
@@ -216,7 +219,10 @@ void CImageList::Draw(wxDC& dc, int index, int x, int y) const
 
 bool IsGuiRunning()
 {
-    return wxTheApp && wxTheApp->IsGUI();
+    // wxTheApp casts to wxApp, which a console program's application object
+    // is not: ask the console base instead.
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI();
 }
 
 CSize MeasureText(const CFontSpec& font, const std::wstring& text)
@@ -229,4 +235,70 @@ CSize MeasureText(const CFontSpec& font, const std::wstring& text)
     wxCoord w = 0, th = 0;
     dc.GetTextExtent(text, &w, &th);
     return {w, th};
+}
+
+namespace {
+
+unsigned char MixChannel(int a, int b, int w)
+{
+    return static_cast<unsigned char>(a * (255 - w) / 255 + b * w / 255);
+}
+
+}  // namespace
+
+wxImage BlendImage(const wxImage& image, COLORREF colour, int w)
+{
+    if (!image.IsOk())
+        return image;
+    wxImage out = image.Copy();
+    unsigned char* rgb = out.GetData();
+    const int n = out.GetWidth() * out.GetHeight();
+    for (int i = 0; i < n; ++i) {
+        rgb[3 * i] = MixChannel(rgb[3 * i], GetRValue(colour), w);
+        rgb[3 * i + 1] = MixChannel(rgb[3 * i + 1], GetGValue(colour), w);
+        rgb[3 * i + 2] = MixChannel(rgb[3 * i + 2], GetBValue(colour), w);
+    }
+    return out;
+}
+
+wxImage SilhouetteImage(const wxImage& image, COLORREF colour)
+{
+    if (!image.IsOk())
+        return image;
+    wxImage out = image.Copy();
+    out.SetRGB(wxRect(0, 0, out.GetWidth(), out.GetHeight()), static_cast<unsigned char>(GetRValue(colour)),
+               static_cast<unsigned char>(GetGValue(colour)), static_cast<unsigned char>(GetBValue(colour)));
+    return out;
+}
+
+void DrawImage(wxDC& dc, const wxImage& image, int x, int y)
+{
+    if (image.IsOk())
+        dc.DrawBitmap(wxBitmap(image), x, y, true);
+}
+
+void FillSolidRect(wxDC& dc, const CRect& rect, COLORREF colour)
+{
+    if (rect.IsRectEmpty())
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ToWx(colour)));
+    dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void FrameRect(wxDC& dc, const CRect& rect, COLORREF colour)
+{
+    if (rect.IsRectEmpty())
+        return;
+    dc.SetPen(wxPen(ToWx(colour), 1));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void GradientFill(wxDC& dc, const CRect& rect, COLORREF from, COLORREF to, bool horizontal)
+{
+    if (rect.IsRectEmpty())
+        return;
+    dc.GradientFillLinear(wxRect(rect.left, rect.top, rect.Width(), rect.Height()), ToWx(from), ToWx(to),
+                          horizontal ? wxEAST : wxSOUTH);
 }

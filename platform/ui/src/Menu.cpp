@@ -1,9 +1,39 @@
 #include "ui/Menu.h"
 
 #include <atomic>
+#include <cwctype>
 
 #include <wx/menu.h>
 #include <wx/window.h>
+
+std::wstring StripMnemonic(const std::wstring& text, int* accelIndex)
+{
+    std::wstring out;
+    int accel = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != L'&' && accel < 0)
+                accel = static_cast<int>(out.size());
+        }
+        out += text[i];
+    }
+    if (accelIndex)
+        *accelIndex = accel;
+    return out;
+}
+
+wchar_t MnemonicOf(const std::wstring& text)
+{
+    int accel = -1;
+    const std::wstring plain = StripMnemonic(text, &accel);
+    return accel >= 0 ? plain[static_cast<size_t>(accel)] : 0;
+}
+
+bool SameMnemonic(wchar_t a, wchar_t b)
+{
+    return a != 0 && std::towupper(static_cast<wint_t>(a)) == std::towupper(static_cast<wint_t>(b));
+}
 
 std::uint32_t CMenu::NextHandle()
 {

@@ -13,21 +13,12 @@
 
 #include "skin/CoolBarCtrl.h"
 #include "skin/KVSkinExport.h"
+#include "skin/SkinReloadListener.h"
 #include "skin/WindowSkin.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 
 class CXMLElement;
-
-// Told when the store's content is replaced.
-class KVSKIN_API ISkinReloadListener {
-public:
-    virtual ~ISkinReloadListener() = default;
-    // Before the old content is destroyed: drop every borrowed pointer.
-    virtual void OnSkinUnloading() = 0;
-    // After a new skin was loaded.
-    virtual void OnSkinReloaded() = 0;
-};
 
 class KVSKIN_API CSkinStore {
 public:
@@ -55,6 +46,11 @@ public:
     CMenu* GetMenu(const std::wstring& name) const;
     CCoolBarCtrl* GetToolBar(const std::wstring& name) const;
     CBitmap* GetWatermark(const std::wstring& name) const;
+    // Whether the bitmap is one of the store's watermarks (a bar never
+    // deletes those).
+    bool OwnsBitmap(const CBitmap* bitmap) const;
+    // Whether the menu is one of the store's menus or their submenus.
+    bool OwnsMenu(const CMenu* menu) const;
     std::wstring GetString(UINT id) const;
     COLORREF GetDialogBkColour() const { return m_dialogBack; }
     std::size_t GetWindowSkinCount() const { return m_windowSkins.size(); }

@@ -62,3 +62,14 @@ struct CTreeMemberKey {
     bool offline = false;
 };
 int CompareTreeMembers(const CTreeMemberKey& a, const CTreeMemberKey& b);
+
+// Where the user log window puts its controls in a client area of cw x ch:
+// "清空" at the bottom right, 8 pixels in; "关闭" 8 pixels left of it at the
+// same height; the list filling (8, 8) to (cw - 8, ch - 38). The buttons
+// keep their sizes.
+struct CLogWindowLayout {
+    int listX, listY, listW, listH;
+    int clearX, clearY;
+    int closeX, closeY;
+};
+CLogWindowLayout LayoutLogWindow(int cw, int ch, int clearW, int clearH, int closeW, int closeH);

@@ -22,6 +22,10 @@ struct CControlSpec {
     CRect rect;  // x, y, x + width, y + height in the parent's client area
 };
 
+// wx takes window ids below 32767 only; the suite's control ids of bars
+// (0xE800...) are kept by their objects and the window gets an automatic id.
+inline int WindowIdFor(UINT id) { return id > 0 && id < 32767 ? static_cast<int>(id) : -1; }
+
 KVUI_API wxWindow* CreateControl(wxWindow* parent, const CControlSpec& spec);
 KVUI_API void CreateControls(wxWindow* parent, const std::vector<CControlSpec>& specs);
 KVUI_API wxWindow* GetDlgItem(const wxWindow* parent, UINT id);

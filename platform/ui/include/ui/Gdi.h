@@ -43,6 +43,9 @@ enum class SysColour {
     GrayText,
     InfoBack,
     InfoText,
+    ButtonHighlight,
+    DarkShadow,
+    WindowFrame,
 };
 KVUI_API COLORREF GetSysColour(SysColour which);
 
@@ -113,6 +116,20 @@ private:
     int m_size;
     std::vector<wxImage> m_images;
 };
+
+// Image effects of the skinned controls: the image mixed with a colour at
+// weight w (0..255, SkinBlend's rule per pixel, transparency kept), and the
+// image's shape in one colour (its silhouette, used as a drop shadow).
+KVUI_API wxImage BlendImage(const wxImage& image, COLORREF colour, int w);
+KVUI_API wxImage SilhouetteImage(const wxImage& image, COLORREF colour);
+// Draws an image with its transparency at (x, y).
+KVUI_API void DrawImage(wxDC& dc, const wxImage& image, int x, int y);
+// Fills a rectangle with one colour (no outline); an empty rectangle draws nothing.
+KVUI_API void FillSolidRect(wxDC& dc, const CRect& rect, COLORREF colour);
+// A one-pixel frame just inside rect.
+KVUI_API void FrameRect(wxDC& dc, const CRect& rect, COLORREF colour);
+// Fills rect with a linear gradient, left to right (horizontal) or top to bottom.
+KVUI_API void GradientFill(wxDC& dc, const CRect& rect, COLORREF from, COLORREF to, bool horizontal);
 
 // Extent of one line of text in a font. Without a running GUI (tools, tests
 // without a display) it is estimated from the font's pixel height.

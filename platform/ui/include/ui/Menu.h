@@ -88,9 +88,20 @@ private:
     static std::uint32_t NextHandle();
 };
 
+// Menu and button texts mark their mnemonic with '&' ("&&" is a literal
+// '&'). The text without the markers, with the position of the marked
+// character in it (-1 when none) ...
+KVUI_API std::wstring StripMnemonic(const std::wstring& text, int* accelIndex = nullptr);
+// ... and the marked character itself (0 when none).
+KVUI_API wchar_t MnemonicOf(const std::wstring& text);
+// Two characters match as mnemonics when they are equal upper-cased.
+KVUI_API bool SameMnemonic(wchar_t a, wchar_t b);
+
 // What the owner of an owner-drawn menu entry is asked to measure and draw.
 enum : UINT { ODT_MENU = 1 };
 enum : UINT { ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004, ODS_CHECKED = 0x0008, ODS_DEFAULT = 0x0020 };
+// The selection of the entry came from the keyboard, not from the mouse.
+enum : UINT { ODS_KEYBOARD = 0x10000 };
 
 class wxDC;
 

@@ -101,3 +101,21 @@ enum : UINT {
 // Sizes the frame code of the suite was laid out with.
 inline constexpr int SM_CXFRAME = 4;   // width of a sizing border
 inline constexpr int SM_CXSIZE = 18;   // width of a caption button / sizing corner square
+
+// Virtual key codes the skinned controls react to.
+enum : int {
+    VK_BACK = 0x08,
+    VK_TAB = 0x09,
+    VK_RETURN = 0x0D,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_PRIOR = 0x21,
+    VK_NEXT = 0x22,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_F10 = 0x79,
+};

@@ -1,0 +1,41 @@
+# KVShellHost: what the main window decides as host of the server session's
+# notifications, of its plug-ins, its commands and tray, and of the vodozad
+# invitation notifier, without a window, so that tests drive it with fakes.
+add_library(KVShellHost STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/VodozadResults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/VodozadNotifierCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/ServerNotifyDispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/PluginHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/ProgramLauncher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/host/ShellCommands.cpp
+)
+kv_target_defaults(KVShellHost)
+target_include_directories(KVShellHost PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(KVShellHost PUBLIC KVBase32 KVInterfaces KVPaths PRIVATE KVNet)
+
+# The invitation pop-up's window.
+add_library(KVShellHostWnd STATIC ${CMAKE_CURRENT_LIST_DIR}/src/host/VodozadNotifier.cpp)
+kv_target_defaults(KVShellHostWnd)
+target_link_libraries(KVShellHostWnd PUBLIC KVShellHost kv_wx)
+
+if(KV_BUILD_TESTS)
+  kv_add_test(shell_host_tests LABEL shell
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/host/HostFakes.h
+      ${CMAKE_CURRENT_LIST_DIR}/tests/host/ServerNotifyDispatchTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/host/VodozadNotifierCoreTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/host/PluginHostTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/host/ShellCommandsTest.cpp
+    LIBS KVShellHost KVBase32)
+
+  # Against the stand-in servers in this process, through the real server
+  # client.
+  kv_add_test(shell_host_standin_tests LABEL shell
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/StandinInvitationTest.cpp
+    LIBS KVShellHost KVMTC2S KVStandinHarness KVBase32)
+
+  kv_add_test(shell_host_display_tests LABEL shell DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/VodozadNotifierDisplayTest.cpp
+    LIBS KVShellHostWnd KVUiApp KVSkin X11)
+  target_include_directories(shell_host_display_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../platform/uibase/tests)
+endif()

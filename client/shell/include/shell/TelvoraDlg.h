@@ -1,0 +1,401 @@
+#pragma once
+// CTelvoraDlg: the main window of the main program and host of its only
+// server session. It owns the panels, the tray icon, the notifier, the
+// settings, the managers of contacts, work groups, departments and vodozad
+// rooms, the server client and the plug-in objects, and the host logic over
+// them: the notification dispatcher, the plug-in host, the shell commands
+// and the invitation pop-up. The server client calls back through the window,
+// which takes the session slots itself and hands the rest to the dispatcher;
+// the plug-ins call back through the plug-in host.
+//
+// Threads: everything runs on the user-interface thread, whose loop is given
+// at construction (the server client posts its notifications there),
+// except the IKVMTC2SNotify slots marked N in IKVMTC2S.h: OnUserItem and
+// OnFriendGroupItem go to the contact manager, which locks its lists;
+// OnCheckVersion reads only the program version, fixed after start-up, and
+// starts the updater; the file-sharing slots go through the dispatcher to
+// the contact adapter, which drops them (no file library yet).
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/ThreadLoop.h"
+#include "frame/DlgMainTop.h"
+#include "frame/MainPanels.h"
+#include "frame/MainTabModel.h"
+#include "frame/SkinCommands.h"
+#include "im/IMCImpl.h"
+#include "interfaces/IKVMTC2S.h"
+#include "org/DepartMgrCImpl.h"
+#include "org/GroupMgrCImpl.h"
+#include "org/VodozadNotify.h"
+#include "shell/OCXMsgWnd.h"
+#include "shell/PageOwner.h"
+#include "interfaces/IP2P.h"
+#include "shell/MainWndHostAdapter.h"
+#include "shell/host/HostReceivers.h"
+#include "shell/host/ProgramLauncher.h"
+#include "shell/ShellSettings.h"
+#include "shell/TelvoraApp.h"
+#include "skin/SkinDialog.h"
+
+class CDlgLogin;
+class CDlgMainTab;
+class CDlgUser;
+class CNoticePopup;
+class CWxTray;
+class CPluginHost;
+class CServerNotifyDispatch;
+class CShellCommands;
+class CVodozadNotifier;
+
+// What the main window asks of the program around it.
+class ITelvoraDlgHost {
+public:
+    virtual ~ITelvoraDlgHost() = default;
+    // A line of the program's log.
+    virtual void Log(const std::wstring& text) = 0;
+    // Starts a companion program of the application folder with no
+    // arguments; false when it cannot be started.
+    virtual bool StartProgram(const std::wstring& path) = 0;
+    // Ends the program's loop; the application then shuts down.
+    virtual void Quit() = 0;
+    // A message box (the start-up failure, the questions of the login panel).
+    virtual void ShowMessage(const std::wstring& text, const std::wstring& caption) = 0;
+    virtual bool AskYesNo(const std::wstring& text, const std::wstring& caption) = 0;
+};
+
+class CTelvoraDlg : public CSkinDialog,
+                    public IKVMTC2SNotify,
+                    public IMainTopHost,
+                    public IMainTabHost,
+                    private ISkinSettingsStore,
+                    public IHostWindow,
+                    public IHostSession,
+                    public IShellPageOwner,
+                    private IOCXMsgWndTarget {
+public:
+    enum : UINT { IDD = 102, IDC_WEATHER_LABEL = 1116, IDC_WEATHER_ICON = 1117, IDC_HOME = 1130 };
+    enum : int { SESSION_IDLE = 0, SESSION_CONNECTING = 1, SESSION_LOGGED_IN = 2 };
+    enum : int { LOGIN_MODE_LOGIN = 1, LOGIN_MODE_REGISTER = 3 };
+    enum : int { TRAY_ICON_ID = 99, TRAY_CALLBACK = 1125 };
+
+    // handoverSocket: where a second instance hands its requests over.
+    CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop, std::wstring handoverSocket);
+    ~CTelvoraDlg() override;
+
+    // The shutdown: logs out, destroys the panels, releases the plug-ins and
+    // the peer-to-peer manager, then the window.
+    bool DestroyWindow();
+    // False when start-up stopped (the window then holds no panels).
+    bool IsStarted() const { return m_started; }
+
+    // --- session host ---
+    void ConnectServer();
+    void DoLogout();
+    void StopReconnect();
+    bool SaveAccount(const std::wstring& account, const std::wstring& password, const std::wstring& domain);
+    // The credentials of the login the login panel starts; the password is
+    // kept in memory for this login whether or not it is saved.
+    void SetLoginCredentials(const std::wstring& account, const std::wstring& password, const std::wstring& domain);
+    int GetSessionState() const { return m_sessionState; }
+    void SetLoginMode(int mode) { m_loginMode = mode; }
+    bool IsReconnecting() const { return m_reconnectTimer != 0; }
+    int GetReconnectCount() const { return m_reconnectCount; }
+
+    // --- services to panels and managers ---
+    std::uint32_t GetLocalUserID() override;
+    std::wstring GetLocalUserName() const;
+    std::wstring GetLocalDisplayName() const override;
+    std::wstring GetLocalTheme() const;
+    std::wstring GetLocalStatusText() const override;
+    const tagUserInfo& GetLocalUser() const { return m_localUser; }
+    void SetLocalStatus(std::uint8_t status);
+    std::wstring GetRecordPath() const;
+    std::wstring GetSnapshotPath() const;
+    int GetProxyType() const;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& account, std::string& password) const;
+    int GetAudioMTType() const;
+    int GetVideoMTType() const;
+    std::wstring GetAutoReplyText(int index) const;
+    void SendCmdPacket(CCmdPacket& packet);
+    int GetMCUAddress(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port);
+    int GetNextMCUAddress(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port);
+    std::uint16_t GetLocalUdpPort();
+    void JoinVodozad(std::uint32_t vodozadId, const std::wstring& roomPassword);
+    void ExitVodozadRoom();
+    void RequestVodozadList(bool force);
+    std::wstring GetUserShowName(std::uint32_t userId) const;
+    void ShowStatusMessage(const std::wstring& text);
+    void OnReserved30() {}
+    void ShowTaskbarNotice(const std::wstring& text);
+    void ShowLogWindow();
+    void ExitApplication();
+    // The friends panel after login (the contact manager's ShowMainPanel)
+    // and the tab bar's first tab; the friends tab is then the selected one.
+    void ShowUserPanel() override;
+    // --- tab bar (IMainTabHost): one panel of the column at a time ---
+    void ShowGroupPanel() override;
+    void ShowVodozadPanel() override;
+    void ShowDepartPanel() override;
+    void ShowPhonePanel() override;
+    void ShowMcPanel() override;
+    void ShowTabPage(const std::wstring& address) override;
+    CDlgMainTab* GetTabBar() const { return m_dlgTab; }
+    void HideLoginWindow();
+    // The login panel, centred and shown (the tray's open command when
+    // nobody is signed in).
+    void ShowLoginWindow();
+
+    IKVMTC2S* GetServerClient() const { return m_pKVClient; }
+    CShellSettings& Settings() { return m_settings; }
+    CTelvoraApp& App() { return m_app; }
+    IThreadLoop& Loop() { return m_loop; }
+    ITelvoraDlgHost& Host() { return m_host; }
+    bool IsHiddenToTray() const;
+
+    // Default-group friends: appended on the network thread, read and
+    // trimmed on the user-interface thread.
+    void AddDefaultGroupFriend(const tagUSER_ITEM& item);
+    void RemoveDefaultGroupFriend(std::uint32_t userId);
+    std::list<tagUSER_ITEM> GetDefaultGroupFriends() const;
+
+    // For tests and the program's log: the panels and the tray.
+    CDlgLogin* GetLoginWindow() const { return m_dlgLogin; }
+    CDlgUser* GetUserPanel() const { return m_dlgUser; }
+    CDlgMainTop* GetTitlePanel() const { return m_dlgMainTop; }
+    CWxTray* GetTray() const { return m_tray.get(); }
+    CIMCImpl& Contacts() { return m_imc; }
+    const std::wstring& GetLastNotice() const { return m_lastNotice; }
+    std::wstring GetTrayTip() const { return m_trayTip; }
+
+    // IKVMTC2SNotify.
+    void OnConnected() override;
+    void OnDisconnected(int reason) override;
+    void OnLogin(std::uint16_t ret, std::uint32_t fromuid) override;
+    void OnLocalUserInfo(tagUserInfo& info) override;
+    // The slots the window does not handle itself go to the dispatcher.
+    void OnVodozadMemberStatus(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t status) override;
+    void OnVodozadInvite(std::uint32_t vodozadid, std::uint32_t inviter) override;
+    void OnPicture(std::uint32_t userid, CCmdPacket& packet) override;
+    void OnRegister(const std::string& ret) override;
+    void OnVodozadList(tagVodozadBaseItem& item) override;
+    void OnVodozadMemberList(tagVodozadMemberItem& item) override;
+    void OnAddVodozad(std::uint16_t errcode) override;
+    void OnAddVodozadMember(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t memberid) override;
+    void OnSearchFriend(tagUserInfo& info) override;
+    void OnVodozadCommand(CCmdPacket& packet) override;
+    void OnJoinVodozad(std::uint16_t errcode, std::uint32_t vodozadid) override;
+    void OnModifyVodozad(std::uint16_t errcode, std::uint32_t fromuid, tagVodozadBaseItem& item) override;
+    void OnVodozadRemoved(std::uint16_t errcode, std::uint32_t vodozadid) override;
+    void OnVodozadMemberRemoved(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t userid) override;
+    void OnVodozadItem(tagVodozadBaseItem& item) override;
+    void OnVodozadMemberItem(tagVodozadMemberItem& item) override;
+    void OnApplyJoinVodozad(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t fromuid,
+                            const std::string& username) override;
+    void OnAcceptJoinVodozad(std::uint32_t vodozadid, std::uint32_t fromuid) override;
+    void OnRejectJoinVodozad(const std::string& errcode) override;
+    void OnMCUList() override;
+    void OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status) override;
+    void OnUserItem(tagUSER_ITEM& item) override;
+    void OnDeleteFriend(std::uint32_t userid) override;
+    void OnFriendGroupItem(tagContactGroupItem& item) override { m_imc.OnFriendGroupItem(item); }
+    void OnDeleteFriendGroup(std::uint32_t groupid) override;
+    void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid) override;
+    void OnPutAVCall(std::uint32_t fromuid) override;
+    void OnAcceptAVCall(std::uint32_t fromuid) override;
+    void OnRejectAVCall(std::uint32_t fromuid) override;
+    void OnHangupAVCall(std::uint32_t fromuid) override;
+    void OnUserData(std::uint32_t fromuid, CCmdPacket& packet) override;
+    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override;
+    void OnSetTheme(std::uint32_t fromuid, const std::string& theme) override;
+    void OnUserStatus(std::uint32_t fromuid, std::uint8_t status) override;
+    void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg) override;
+    void OnBulletin(tagBULLETIN_ITEM& item) override;
+    void OnTabItem(tagTAB_ITEM& item) override;
+    void OnRequestAsk(std::uint16_t ret, std::uint32_t userid) override;
+    void OnFetchFriendEnd() override;
+    void OnIPInfo(std::uint32_t fromuid, const std::string& ipinfo) override;
+    void OnMemo(std::uint32_t muserid, CCmdPacket& packet) override;
+    void OnAddTempFriend(const std::string& ret, std::uint32_t friendid) override;
+    void OnCreateTempVodozad(const std::string& ret, std::uint32_t vodozadid) override;
+    bool OnCheckVersion(const std::string& version) override;
+    bool OnP2PFileList(std::list<tagP2P_FILE_ITEM>& list) override;
+    void OnP2PSource(std::uint32_t sourceid, const std::string& filehash, const std::string& username) override;
+    void OnLogText(const std::wstring& line, bool force) override;
+    void OnP2PDirEnd(CCmdPacket& packet) override;
+    void OnSearchP2PFile(CCmdPacket& packet) override;
+    void OnP2PDir(CCmdPacket& packet) override;
+    void OnP2PUser(const std::string& filehash, tagUserInfo& info) override;
+    void OnIMCommand(CCmdPacket& packet) override;
+    void OnFileShareIMCommand(CCmdPacket& packet) override;
+    void OnUserFileCommand(CCmdPacket& packet) override;
+    void OnMCCommand(CCmdPacket& packet) override;
+    void OnLiveCommand(CCmdPacket& packet) override;
+    void OnC2SServer(const std::string& ip, std::uint16_t port) override;
+
+    // --- host logic (IHostWindow; the session slots above are IHostSession's) ---
+    IKVMTC2S* GetServerClient() override { return m_pKVClient; }
+    tagUserInfo& LocalUser() override { return m_localUser; }
+    std::wstring GetUserShowName(std::uint32_t userId) override;
+    int GetSessionState() override { return m_sessionState; }
+    void ShowErpNotice(const std::wstring& text, std::uint32_t sender, const std::string& payload) override;
+    void WriteLog(const std::wstring& line, bool force) override { OnLogText(line, force); }
+    void SetPairCounts(std::uint32_t nicely, std::uint32_t badly) override;
+    void SetWorkLogCount(int count) override;
+    void SetReminderCount(int count) override;
+    void SetSysMsgCount(int count) override;
+    void OnReminderButton() override;
+    bool AddSearchResult(tagUserInfo&) override { return false; }
+    std::uint32_t GetHandoverUserId() override { return 0; }
+    bool IsWide() override { return m_wide; }
+    void ShowOrRestore() override;
+    void HideWithoutActivation() override;
+    void SetTopMost(bool topmost) override;
+    void SetLoginWindowShown(bool shown) override;
+    void Quit() override { ExitApplication(); }
+    void PostCommand(int id) override;
+    // The weather plug-in's text on the label under the panels.
+    void ShowWeatherLabel(const std::wstring& text, std::uint32_t colour);
+
+    // --- owner of the option pages (IShellPageOwner; Settings, Loop and
+    // ShowTaskbarNotice above serve it too) ---
+    bool SaveLoginSettings() override;
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, PAGE_ICON icon) override;
+    void SetOwnPicture(const std::wstring& path) override;
+    void StartRegistration(const tagUserInfo& record) override;
+    void StartVideoCall(std::uint32_t userId) override;
+    // The options sheet, modal, on the page given; its result (IDOK or
+    // IDCANCEL).
+    int OpenOptionPages(int page);
+    bool IsOptionPagesOpen() const { return m_optionsOpen; }
+    CVodozadNotify& Vodozad() { return m_vodozad; }
+    CPluginHost* GetPluginHost() const { return m_pluginHost.get(); }
+    CShellCommands* GetShellCommands() const { return m_commands.get(); }
+    CVodozadNotifier* GetInvitationNotifier() const { return m_invitations; }
+
+    // --- title panel (IMainTopHost) ---
+    bool IsWideLayout() const override { return m_wide; }
+    void ToggleWideLayout() override;
+    void ShowReminderPanel() override;
+    void ShowWorkLogPanel() override;
+    void ShowSysMsgPanel() override;
+    void ShowSettingsSheet(int page) override;
+    int GetAutoReplyIndex() const override { return m_settings.autoReplyIndex; }
+    void SetAutoReplyIndex(int index) override { m_settings.autoReplyIndex = index; }
+    std::wstring GetAutoReplyFile() const override;
+    std::wstring GetDefaultPictureFile() const override;
+    void UpdateUserStatus(std::uint8_t status) override;
+    std::wstring GetUserImage(std::uint32_t userId) const override;
+    void ShowUserCard(const CRect& pictureOnScreen) override;
+    void ShowReplySettings() override;
+    void ShowLocalUserDialog() override;
+
+    // --- skin and language commands ---
+    // Language first, then skin: the language file is read over the skin.
+    void ApplySkin(const std::wstring& lang, const std::wstring& skin);
+    const CSkinCommands* SkinCommands() const { return m_skinCommands.get(); }
+
+protected:
+    bool OnInitDialog() override;
+    bool UpdateCommandUI(UINT id, CMenuItem& entry) override;
+    bool OnCommand(UINT id, int code) override;
+
+private:
+    bool CreateChildWindows();
+    // The commands that are the window's own (after the shell commands).
+    bool OnWindowCommand(UINT id);
+    void CreateReplyFiles();
+    void LayoutPanels();
+    // The panels of the column that exist as windows so far.
+    void ShowColumnPanel(MAIN_PANEL panel, bool show);
+    bool HasColumnPanel(MAIN_PANEL panel) const;
+    // ISkinSettingsStore: [Login] "Skin" and "Lang" of the settings file.
+    bool SaveSkin(const std::wstring& skin) override { return m_settings.SaveSkin(skin); }
+    bool SaveLang(const std::wstring& lang) override { return m_settings.SaveLang(lang); }
+    void StartReconnect();
+    void OnReconnectTick();
+    // The signed-in state, once the own record and the successful answer
+    // have both arrived, in either order.
+    void CompleteLogin();
+    void SetTrayTip(const std::wstring& tip);
+    void OnTrayEvent(wxCommandEvent& ev);
+    void OnCloseWindow(wxCloseEvent& ev);
+
+    // IOCXMsgWndTarget (user-interface thread).
+    void OpenSessionById(std::uint32_t userId) override;
+    void StartCast(int castId, int castKind) override;
+
+    CTelvoraApp& m_app;
+    ITelvoraDlgHost& m_host;
+    IThreadLoop& m_loop;
+    std::wstring m_handoverSocket;
+    CShellSettings m_settings;
+
+    // Window furniture and panels (wx owns the windows; the pointers are
+    // cleared when the shutdown destroys them).
+    std::unique_ptr<CWxTray> m_tray;
+    std::wstring m_trayTip;
+    CDlgLogin* m_dlgLogin = nullptr;
+    CDlgMainTop* m_dlgMainTop = nullptr;
+    CDlgUser* m_dlgUser = nullptr;
+    CNoticePopup* m_notifier = nullptr;
+    std::wstring m_lastNotice;
+
+    // Managers, each built with a pointer back to the window.
+    CIMCImpl m_imc;
+    CVodozadNotify m_vodozad;
+    CGroupMgrCImpl m_groupMgr;
+    CDepartMgrCImpl m_departMgr;
+    std::unique_ptr<COCXMsgWnd> m_ocxWnd;
+
+    IKVMTC2S* m_pKVClient = nullptr;
+    // The host logic: the plug-ins (the peer-to-peer manager among them),
+    // the dispatcher of the notifications the window does not take itself,
+    // the plug-in host, the commands and the invitation pop-up. The
+    // dispatcher lives as long as the window, since the network thread may
+    // reach it until the server client is released.
+    CPluginSet m_plugins;
+    CMainWndHostAdapter m_hostAdapter{*this};
+    CSpawnLauncher m_launcher;
+    std::unique_ptr<CServerNotifyDispatch> m_dispatch;
+    std::unique_ptr<CPluginHost> m_pluginHost;
+    std::unique_ptr<CShellCommands> m_commands;
+    CVodozadNotifier* m_invitations = nullptr;
+    bool m_servicePageOpened = false;
+    bool m_optionsOpen = false;
+
+    int m_sessionState = SESSION_IDLE;
+    int m_loginMode = LOGIN_MODE_LOGIN;
+    tagUserInfo m_localUser;
+    // The own record of this session has arrived (LOCAL_USER_INFO).
+    bool m_haveLocalUser = false;
+    // A successful LOGIN that came before the own record: the id it named.
+    std::uint32_t m_earlyLoginUid = 0;
+    std::wstring m_loginAccount;
+    std::wstring m_loginPassword;
+    std::wstring m_loginDomain;
+    bool m_haveLoginCredentials = false;
+
+    mutable std::mutex m_friendsLock;
+    std::list<tagUSER_ITEM> m_defaultFriends;
+
+    int m_reconnectCount = 0;
+    IThreadLoop::TimerId m_reconnectTimer = 0;
+    bool m_vodozadListRequested = false;
+    bool m_started = false;
+    bool m_destroyed = false;
+    // The plug-in area is not built yet: the window stays narrow.
+    bool m_wide = false;
+    CDlgMainTab* m_dlgTab = nullptr;
+    CMainPanels m_panels;
+    // Made once the settings are read.
+    std::unique_ptr<CSkinCommands> m_skinCommands;
+};
+
+// Makes the main window and runs its start-up; null (with a message box and
+// a log line) when the window or an object it needs cannot be made.
+CTelvoraDlg* CreateTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop,
+                              const std::wstring& handoverSocket);

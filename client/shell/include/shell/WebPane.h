@@ -1,0 +1,46 @@
+#pragma once
+// The browser inside a web pane: a wxWebView (WebKitGTK) placed over the
+// whole client area of its window, its own border pushed just outside, with
+// the navigation rule of the pane. Without a web engine the pane shows a
+// line saying so and navigates nothing.
+//
+// Threads: user-interface thread.
+#include <functional>
+#include <string>
+
+#include <wx/window.h>
+
+#include "ui/WinTypes.h"
+
+#include "shell/WebNavigator.h"
+
+class wxWebView;
+
+class CWebPane {
+public:
+    enum : UINT { IDC_BROWSER = 1064 };
+
+    // host: the window the browser fills. navigated: a navigation started.
+    CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void()> navigated = {});
+
+    // Navigates under the pane's rule; true when it navigated.
+    bool Navigate(const std::wstring& url);
+    // The browser is placed at (-2, -2) and 2 pixels larger than the client
+    // area each way.
+    void Layout();
+
+    wxWebView* Browser() const { return m_browser; }
+    const CWebNavigator& Navigator() const { return m_navigator; }
+    // Navigations started, for the program's log and the tests.
+    int NavigationCount() const { return m_navigations; }
+    // The documents the browser finished loading.
+    int LoadedCount() const { return m_loaded; }
+
+private:
+    wxWindow* m_host;
+    wxWebView* m_browser = nullptr;
+    CWebNavigator m_navigator;
+    std::function<void()> m_navigated;
+    int m_navigations = 0;
+    int m_loaded = 0;
+};

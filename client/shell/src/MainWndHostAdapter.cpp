@@ -1,0 +1,172 @@
+#include "shell/MainWndHostAdapter.h"
+
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "im/DlgUser.h"
+#include "im/IMCImpl.h"
+#include "org/VodozadNotify.h"
+#include "shell/TelvoraDlg.h"
+#include "skin/SkinApi.h"
+
+void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item) { m_wnd.Contacts().OnUserItem(item); }
+void CMainWndHostAdapter::OnDeleteFriend(std::uint32_t userid) { m_wnd.Contacts().OnDeleteFriend(userid); }
+void CMainWndHostAdapter::OnFriendGroupItem(tagContactGroupItem& item) { m_wnd.Contacts().OnFriendGroupItem(item); }
+void CMainWndHostAdapter::OnMessage(std::uint32_t fromuid, CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnMessage(fromuid, packet);
+}
+void CMainWndHostAdapter::OnUserStatus(std::uint32_t userid, std::uint8_t status)
+{
+    m_wnd.Contacts().OnUserStatus(userid, status);
+}
+void CMainWndHostAdapter::OnUserOffline(std::uint32_t userid) { m_wnd.Contacts().OnUserOffline(userid); }
+void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid) { m_wnd.Contacts().OpenSessionById(userid); }
+
+void CMainWndHostAdapter::ShowUserFileMgr()
+{
+    m_wnd.Host().Log(L"the user file library is not available");
+}
+
+void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid)
+{
+    m_wnd.Host().Log(L"the message history of user " + std::to_wstring(userid) + L" is not available");
+}
+
+bool CMainWndHostAdapter::IsInVodozad() { return m_wnd.Vodozad().IsInVodozad(); }
+std::uint32_t CMainWndHostAdapter::GetVodozadId() { return m_wnd.Vodozad().GetVodozadId(); }
+bool CMainWndHostAdapter::OpenVodozadRoom(std::uint32_t vodozadid) { return m_wnd.Vodozad().OpenVodozadRoom(vodozadid); }
+
+void CMainWndHostAdapter::CloseVodozadRoom()
+{
+    m_wnd.Vodozad().CloseVodozadRoom();
+    m_wnd.Show();
+}
+
+void CMainWndHostAdapter::OpenLive(const tagCAST_ITEM&)
+{
+    m_wnd.Host().Log(L"a live broadcast cannot be opened in a vodozad yet");
+}
+
+void CMainWndHostAdapter::OnVodozadItem(tagVodozadBaseItem& item) { m_wnd.Vodozad().OnVodozadItem(item); }
+void CMainWndHostAdapter::OnVodozadMemberItem(tagVodozadMemberItem& item) { m_wnd.Vodozad().OnVodozadMemberItem(item); }
+void CMainWndHostAdapter::OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status)
+{
+    m_wnd.Vodozad().OnVodozadStatus(vodozadid, status);
+}
+void CMainWndHostAdapter::OnVodozadMemberStatus(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t status)
+{
+    m_wnd.Vodozad().OnVodozadMemberStatus(vodozadid, userid, status);
+}
+void CMainWndHostAdapter::OnVodozadCommand(CCmdPacket& packet) { m_wnd.Vodozad().OnVodozadCommand(packet); }
+void CMainWndHostAdapter::OnMCUList() { m_wnd.Vodozad().OnMCUList(); }
+void CMainWndHostAdapter::OnApplyJoinVodozad(std::uint32_t vodozadid, std::uint32_t applicant, const std::string&)
+{
+    m_wnd.Vodozad().OnApplyJoinVodozad(0, vodozadid, applicant);
+}
+void CMainWndHostAdapter::OnLiveCommand(CCmdPacket& packet) { m_wnd.Vodozad().OnLiveCommand(packet); }
+
+void CMainWndHostAdapter::NavigateOffice(const std::wstring& path)
+{
+    m_wnd.Host().Log(L"the office pane is not available (" + path + L")");
+}
+
+void CMainWndHostAdapter::SetWeatherLabel(const std::wstring& text, std::uint32_t colour, const std::wstring&)
+{
+    m_wnd.ShowWeatherLabel(text, colour);
+}
+
+PaneRect CMainWndHostAdapter::GetMainRect()
+{
+    const wxRect r = m_wnd.GetScreenRect();
+    return PaneRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+}
+
+PaneRect CMainWndHostAdapter::GetDesktopRect()
+{
+    const int index = wxDisplay::GetFromWindow(&m_wnd);
+    const wxRect r = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return PaneRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+}
+
+int CMainWndHostAdapter::GetCursorX() { return wxGetMousePosition().x; }
+
+void CMainWndHostAdapter::GetWindowSize(wxWindow* window, int& width, int& height)
+{
+    width = height = 0;
+    if (window)
+        window->GetSize(&width, &height);
+}
+
+void CMainWndHostAdapter::ShowWindowAt(wxWindow* window, int x, int y)
+{
+    if (!window)
+        return;
+    window->Move(x, y);
+    window->Show();
+    window->Raise();
+}
+
+void CMainWndHostAdapter::ShowCentredOnParent(wxWindow* window)
+{
+    if (!window)
+        return;
+    window->CentreOnParent();
+    window->Show();
+    window->Raise();
+}
+
+void CMainWndHostAdapter::ShowWindow(wxWindow* window)
+{
+    if (window)
+        window->Show();
+}
+
+void CMainWndHostAdapter::PostP2PAddress()
+{
+    // The log line waits for the current message, as a posted message would.
+    m_wnd.CallAfter([this] {
+        if (m_pluginHost)
+            m_pluginHost->OnP2PAddress();
+    });
+}
+
+void CMainWndHostAdapter::ShowPanel(MainPanel panel, bool show)
+{
+    if (panel == PANEL_USER) {
+        if (CDlgUser* user = m_wnd.GetUserPanel())
+            user->Show(show);
+        return;
+    }
+    if (show)
+        m_wnd.Host().Log(L"panel " + std::to_wstring(static_cast<int>(panel)) + L" is not available");
+}
+
+void CMainWndHostAdapter::NavigateTabPage(const std::wstring& address)
+{
+    m_wnd.Host().Log(L"the tab browser is not available (" + address + L")");
+}
+
+void CMainWndHostAdapter::BringToForeground() { m_wnd.Raise(); }
+
+void CMainWndHostAdapter::TrackTrayMenu(const std::vector<TrayMenuItem>& items)
+{
+    wxMenu menu;
+    for (const TrayMenuItem& item : items) {
+        if (item.id == 0) {
+            menu.AppendSeparator();
+            continue;
+        }
+        wxMenuItem* entry = item.checked ? menu.AppendCheckItem(item.id, item.text) : menu.Append(item.id, item.text);
+        if (item.checked)
+            entry->Check(true);
+        entry->Enable(item.enabled);
+    }
+    const int chosen = m_wnd.GetPopupMenuSelectionFromUser(menu);
+    if (chosen != wxID_NONE)
+        m_wnd.PostCommand(chosen);
+}
+
+std::wstring CMainWndHostAdapter::GetProductName() { return GetSkinString(2071); }

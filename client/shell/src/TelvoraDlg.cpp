@@ -1,0 +1,322 @@
+// The main window's members, its start-up and its shutdown.
+#include "shell/TelvoraDlg.h"
+
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include "im/DlgUser.h"
+#include "shell/DlgLogin.h"
+#include "frame/DlgMainTab.h"
+#include "frame/DlgMainTop.h"
+#include "shell/NoticePopup.h"
+#include "shell/ReplyFiles.h"
+#include "shell/host/PluginHost.h"
+#include "shell/host/ServerNotifyDispatch.h"
+#include "shell/host/ShellCommands.h"
+#include "shell/host/VodozadNotifier.h"
+#include "skin/SkinApi.h"
+#include "ui/ControlTable.h"
+#include "ui/WxTray.h"
+
+namespace {
+
+// 162 x 321 dialog units of Tahoma 8.
+constexpr CSize kClientSize(244, 500);
+constexpr int kTitleHeight = 56;
+// The tab bar's width and the strip left below the column.
+constexpr int kTabWidth = 37;
+constexpr int kBottomHeight = 30;
+
+wxImage ProgramIconPicture(const std::wstring& appFolder)
+{
+    wxImage image;
+    const wxString file = appFolder + L"Languages/logo.ico";
+    if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_ICO) && image.IsOk())
+        return image.Scale(32, 32);
+    // No icon file: a plain mark in the skin's blue, so the tray is never
+    // left without a picture.
+    image.Create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool border = x < 2 || y < 2 || x > 29 || y > 29;
+            image.SetRGB(x, y, border ? 0x0E : 0x2B, border ? 0x2A : 0x5C, border ? 0x66 : 0xB0);
+        }
+    return image;
+}
+
+}  // namespace
+
+CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop, std::wstring handoverSocket)
+    : CSkinDialog(IDD, nullptr, kClientSize),
+      m_app(app),
+      m_host(host),
+      m_loop(uiLoop),
+      m_handoverSocket(std::move(handoverSocket)),
+      m_settings(app.GetAppFolder(), [this](const std::wstring& text) {
+          m_host.Log(L"settings: " + text);
+          ShowTaskbarNotice(text);
+      }),
+      m_imc(this),
+      m_vodozad(this),
+      m_groupMgr(this),
+      m_departMgr(this),
+      m_panels([this](MAIN_PANEL panel, bool show) { ShowColumnPanel(panel, show); },
+               [this](MAIN_PANEL panel) { return HasColumnPanel(panel); })
+{
+    m_dispatch = std::make_unique<CServerNotifyDispatch>(static_cast<IHostSession&>(*this),
+                                                         static_cast<IHostWindow&>(*this), m_hostAdapter,
+                                                         m_hostAdapter, m_plugins);
+}
+
+CTelvoraDlg::~CTelvoraDlg() = default;
+
+bool CTelvoraDlg::OnInitDialog()
+{
+    CSkinDialog::OnInitDialog();
+    const wxImage icon = ProgramIconPicture(m_app.GetAppFolder());
+    SetSmallIcon(icon);
+    wxIcon big;
+    big.CopyFromBitmap(wxBitmap(icon));
+    SetIcon(big);
+
+    CPluginHostContext context;
+    context.appFolder = m_app.GetAppFolder();
+    context.serviceAddress = m_settings.GetServiceUrl();
+    context.launch = &m_app.GetLaunchParams();
+    context.isServicePageOpened = [this] { return m_servicePageOpened; };
+    context.setServicePageOpened = [this] { m_servicePageOpened = true; };
+    context.showPhonePanel = [this] {
+        if (m_commands)
+            m_commands->ShowMainPanel(PANEL_SIPPHONE);
+    };
+    m_pluginHost = std::make_unique<CPluginHost>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_hostAdapter,
+                                                 m_plugins, m_hostAdapter, m_loop, std::move(context));
+    m_hostAdapter.SetPluginHost(m_pluginHost.get());
+    m_plugins.p2p = CreateP2P(*m_pluginHost);
+    if (!m_plugins.p2p) {
+        m_host.Log(L"the peer-to-peer manager cannot be made");
+        return false;
+    }
+    if (!CreateChildWindows())
+        return false;
+
+    const std::wstring product = GetSkinString(2071);
+    SetTitle(product.empty() ? std::wstring(L"KVSuite") : product);
+
+    const std::wstring& folder = m_app.GetAppFolder();
+    if (!EnsureReplyFile(folder + kQuickReplyFile, L"QuikReply", DefaultQuickReplies()) ||
+        !EnsureReplyFile(folder + kAutoReplyFile, L"AutoReply", DefaultAutoReplies()))
+        m_host.Log(L"the reply files cannot be written");
+
+    LayoutPanels();
+    Bind(wxEVT_CLOSE_WINDOW, &CTelvoraDlg::OnCloseWindow, this);
+    Bind(kvEVT_TRAY, &CTelvoraDlg::OnTrayEvent, this, TRAY_CALLBACK);
+    m_started = true;
+
+    if (m_settings.GetAutoLogin())
+        m_dlgLogin->Login(false);
+    m_dlgLogin->CentreOnScreen();
+    m_dlgLogin->Show();
+    return true;
+}
+
+bool CTelvoraDlg::CreateChildWindows()
+{
+    m_settings.LoadLoginSettings();
+    m_settings.LoadVideoSettings();
+    m_settings.LoadAudioSettings();
+
+    wxWindow* client = GetClientPanel();
+    // The weather label and icon wait, hidden, for the weather plug-in.
+    CreateControls(client, {
+        {IDC_WEATHER_LABEL, CtlKind::Static, L"天气预报", CRect(CPoint(8, kClientSize.cy - 26), CSize(80, 18))},
+    });
+    GetDlgItem(client, IDC_WEATHER_LABEL)->Hide();
+
+    m_dlgUser = new CDlgUser(client);
+    m_dlgLogin = new CDlgLogin(this);
+    if (!m_dlgLogin->Create()) {
+        m_host.Log(L"the login window cannot be made");
+        return false;
+    }
+    m_dlgLogin->Hide();
+    m_dlgMainTop = new CDlgMainTop(*this, client, CSize(kClientSize.cx, kTitleHeight));
+    if (!m_dlgMainTop->OnInitDialog()) {
+        m_host.Log(L"the title panel cannot be made");
+        return false;
+    }
+
+    m_dlgTab = new CDlgMainTab(static_cast<IMainTabHost&>(*this), client, m_app.GetAppFolder(),
+                               m_settings.GetServiceUrl(), [this](int n) { return m_settings.GetTabItem(n); },
+                               CSize(kTabWidth, kClientSize.cy - kTitleHeight - kBottomHeight));
+
+    m_notifier = new CNoticePopup(this);
+    m_commands = std::make_unique<CShellCommands>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_plugins,
+                                                  *m_pluginHost, m_launcher, m_hostAdapter, m_app.GetAppFolder(),
+                                                  m_settings.GetServiceUrl());
+    // Without its skin the pop-up declines every invitation at once, so the
+    // inviter is answered either way.
+    m_invitations = new CVodozadNotifier(*m_dispatch, m_loop);
+    if (m_invitations->Create(this))
+        m_dispatch->SetNotifier(&m_invitations->Core());
+    else
+        m_host.Log(L"the invitation pop-up cannot be made; invitations are declined");
+
+    m_tray = std::make_unique<CWxTray>([folder = m_app.GetAppFolder()](int) { return ProgramIconPicture(folder); });
+    m_tray->SetNotifyWindow(static_cast<wxWindow*>(this), TRAY_CALLBACK);
+    const std::wstring product = GetSkinString(2071);
+    m_trayTip = product;
+    m_tray->Add(TRAY_ICON_ID, product.c_str());
+    m_tray->Modify(TRAY_ICON_ID, TRAY_ICON_ID, nullptr);
+
+    m_ocxWnd = std::make_unique<COCXMsgWnd>(static_cast<IOCXMsgWndTarget&>(*this), m_loop, m_handoverSocket);
+    if (!m_ocxWnd->Create())
+        m_host.Log(L"the rendezvous of this instance cannot be opened; requests of a second instance are lost");
+
+    m_skinCommands = std::make_unique<CSkinCommands>(
+        static_cast<ISkinSettingsStore&>(*this),
+        [this](const std::wstring& lang, const std::wstring& skin) { ApplySkin(lang, skin); }, m_settings.skin,
+        m_settings.lang);
+    ApplySkin(m_settings.lang, m_settings.skin);
+    return true;
+}
+
+void CTelvoraDlg::ApplySkin(const std::wstring& lang, const std::wstring& skin)
+{
+    m_settings.skin = skin;
+    m_settings.lang = lang;
+    LoadSkin(lang, skin);
+    SkinMe(L"CMainWnd");
+    if (m_dlgLogin)
+        m_dlgLogin->ApplySkin();
+    if (m_dlgUser)
+        m_dlgUser->ApplySkin();
+    if (m_dlgMainTop)
+        m_dlgMainTop->ApplySkin();
+    m_vodozad.ApplySkin(true);
+}
+
+void CTelvoraDlg::LayoutPanels()
+{
+    const CSize client = GetClientAreaSize();
+    const int columnHeight = client.cy - kTitleHeight - kBottomHeight;
+    m_dlgMainTop->SetSize(0, 0, client.cx, kTitleHeight);
+    m_dlgTab->SetSize(0, kTitleHeight, kTabWidth, columnHeight);
+    m_dlgUser->SetSize(kTabWidth, kTitleHeight, client.cx - kTabWidth, columnHeight);
+    AddAnchor(m_dlgMainTop, TOP_LEFT, TOP_RIGHT);
+    AddAnchor(m_dlgTab, TOP_LEFT, BOTTOM_LEFT);
+    AddAnchor(m_dlgUser, TOP_LEFT, BOTTOM_RIGHT);
+    AddAnchor(IDC_WEATHER_LABEL, BOTTOM_LEFT);
+}
+
+bool CTelvoraDlg::OnCommand(UINT id, int code)
+{
+    // Enter and Escape never close the main window.
+    if (id == IDOK || id == IDCANCEL)
+        return true;
+    if (m_commands && m_commands->OnCommand(static_cast<int>(id)))
+        return true;
+    if (OnWindowCommand(id))
+        return true;
+    if (m_skinCommands && m_skinCommands->OnCommand(id))
+        return true;
+    return CSkinDialog::OnCommand(id, code);
+}
+
+void CTelvoraDlg::OnCloseWindow(wxCloseEvent& ev)
+{
+    // The caption's close box hides the window to the tray, as its system
+    // menu's close does; only a close that cannot be refused ends the
+    // program.
+    if (ev.CanVeto()) {
+        ev.Veto();
+        if (m_commands && m_commands->OnSysCommand(CShellCommands::SC_CLOSE_ID))
+            return;
+    }
+    ExitApplication();
+}
+
+void CTelvoraDlg::OnTrayEvent(wxCommandEvent& ev)
+{
+    if (m_commands)
+        m_commands->OnTrayNotify(static_cast<unsigned>(ev.GetInt()));
+}
+
+void CTelvoraDlg::SetTrayTip(const std::wstring& tip)
+{
+    m_trayTip = tip.substr(0, TrayIconRecord::kMaxTip);
+    if (m_tray)
+        m_tray->Modify(TRAY_ICON_ID, 0, m_trayTip.c_str());
+}
+
+void CTelvoraDlg::OpenSessionById(std::uint32_t userId)
+{
+    m_imc.OpenSessionById(userId);
+}
+
+void CTelvoraDlg::StartCast(int castId, int castKind)
+{
+    // The broadcast centre is not built yet: the request is noted only.
+    m_host.Log(L"broadcast request " + std::to_wstring(castId) + L" kind " + std::to_wstring(castKind) +
+               L" cannot be played yet");
+}
+
+bool CTelvoraDlg::DestroyWindow()
+{
+    if (m_destroyed)
+        return true;
+    m_destroyed = true;
+    if (m_tray)
+        m_tray->Delete(TRAY_ICON_ID);
+    DoLogout();
+    if (m_dlgLogin) {
+        m_dlgLogin->DestroyWindow();
+        m_dlgLogin = nullptr;
+    }
+    if (m_notifier) {
+        m_notifier->Destroy();
+        m_notifier = nullptr;
+    }
+    if (m_invitations) {
+        m_dispatch->SetNotifier(nullptr);
+        m_invitations->Destroy();
+        m_invitations = nullptr;
+    }
+    if (m_dlgMainTop) {
+        m_dlgMainTop->Destroy();
+        m_dlgMainTop = nullptr;
+    }
+    if (m_dlgTab) {
+        m_dlgTab->Destroy();
+        m_dlgTab = nullptr;
+    }
+    if (m_dlgUser) {
+        m_dlgUser->Destroy();
+        m_dlgUser = nullptr;
+    }
+    if (m_ocxWnd) {
+        m_ocxWnd->DestroyWindow();
+        m_ocxWnd.reset();
+    }
+    if (m_pluginHost)
+        m_pluginHost->ReleaseCast();
+    if (m_plugins.p2p) {
+        m_plugins.p2p->Release();
+        m_plugins.p2p = nullptr;
+    }
+    m_tray.reset();
+    return Destroy();
+}
+
+CTelvoraDlg* CreateTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop,
+                              const std::wstring& handoverSocket)
+{
+    auto* dlg = new CTelvoraDlg(app, host, uiLoop, handoverSocket);
+    if (dlg->Create() && dlg->IsStarted())
+        return dlg;
+    host.Log(L"start-up of the main window failed");
+    host.ShowMessage(L"主窗口无法创建，程序将退出。", L"错误");
+    dlg->DestroyWindow();
+    return nullptr;
+}

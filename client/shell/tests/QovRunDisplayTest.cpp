@@ -1,0 +1,154 @@
+// The program itself, signed in to the stand-in servers of this process: a
+// second instance hands its chat request over and ends, and the first ends
+// cleanly when it is asked to.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "standin/StandinHarness.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the program in a fresh application folder (its settings file
+// and data are found beside it), with the libraries of the build.
+class CQovFolder {
+public:
+    CQovFolder()
+    {
+        const fs::path bin = fs::path(KV_QOV_PROGRAM).parent_path();
+        fs::copy_file(KV_QOV_PROGRAM, m_tmp / "qov");
+        fs::copy_file(bin / "version.xml", m_tmp / "version.xml");
+        fs::create_directory_symlink(bin / "Skins", m_tmp / "Skins");
+        fs::create_directory_symlink(bin / "Languages", m_tmp / "Languages");
+        m_libs = bin.string();
+    }
+    const CTempFolder& Tmp() const { return m_tmp; }
+    std::string Log() const
+    {
+        std::ifstream in(m_tmp / "qov.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Starts the copy with its standard error in qov.log (or log).
+    pid_t Start(const std::vector<std::string>& args, const std::string& log = "qov.log", bool withDisplay = true)
+    {
+        std::vector<std::string> texts{m_tmp / "qov"};
+        texts.insert(texts.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back(t.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+        {
+            const std::string var(*e);
+            if (var.rfind("LD_LIBRARY_PATH=", 0) != 0 && var.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+                (withDisplay || var.rfind("DISPLAY=", 0) != 0))
+                env.push_back(var);
+        }
+        env.push_back("LD_LIBRARY_PATH=" + m_libs);
+        env.push_back("XDG_RUNTIME_DIR=" + m_tmp.Path());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string logPath = m_tmp / log;
+        posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, texts[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+
+private:
+    CTempFolder m_tmp;
+    std::string m_libs;
+};
+
+// The exit status, or -1 when the process did not end in time (it is then
+// killed).
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+class QovRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.Start()) << harness.LastError();
+        std::ofstream(qov.Tmp() / "VUVIVI.INI")
+            << "[Login]\nServerIP=127.0.0.1\nServerPort=" << harness.NodePort()
+            << "\nReconnectInterval=5\n[messenger_login]\nuserid_count=1\nuserid_0=alice\nuserid_sel=alice\n"
+            << "userid_password=alice-demo\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
+    }
+    bool WaitLog(const std::string& text, int timeoutMs = 10000)
+    {
+        return WaitUntil([&] { return qov.Log().find(text) != std::string::npos; }, timeoutMs);
+    }
+    CStandinHarness harness;
+    CQovFolder qov;
+};
+
+TEST_F(QovRun, SignsInAndEndsWithStatusZeroWhenAskedTo)
+{
+    const pid_t pid = qov.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog("signed in as alice")) << qov.Log();
+    EXPECT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(1001); }));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 10000), 0) << qov.Log();
+    // It logged out on its way.
+    EXPECT_TRUE(WaitUntil([&] { return !harness.Server().IsOnline(1001); }));
+}
+
+TEST_F(QovRun, ASecondInstanceHandsItsChatRequestOverAndEnds)
+{
+    const pid_t first = qov.Start({});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitLog("signed in as alice")) << qov.Log();
+    const pid_t second = qov.Start({"cmd=msg/uid=1002/"}, "second.log");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitExit(second, 10000), 0);
+    EXPECT_TRUE(WaitLog("session requested with user 1002")) << qov.Log();
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 10000), 0) << qov.Log();
+}
+
+TEST_F(QovRun, WithoutAWindowLayerItEndsWithAnErrorStatus)
+{
+    // No display: nothing can be shown, and the program ends with a failure
+    // status instead of staying on as an invisible process.
+    const pid_t pid = qov.Start({}, "qov.log", false);
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(WaitExit(pid, 10000), 0);
+}
+
+}  // namespace

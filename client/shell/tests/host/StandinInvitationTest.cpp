@@ -1,0 +1,151 @@
+// Two signed-in users against the stand-in servers, each with the real
+// server client and the host's notification dispatch: an invitation sent by
+// one reaches the other's notifier, and the click answers it on the wire.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HostFakes.h"
+#include "NotifierFakes.h"
+#include "base/HeadlessLoop.h"
+#include "base/TestClock.h"
+#include "shell/host/ServerNotifyDispatch.h"
+#include "standin/StandinHarness.h"
+
+namespace {
+
+class CountingSession : public IHostSession {
+public:
+    int connected = 0, logins = 0, infos = 0;
+    std::uint32_t uid = 0;
+    void OnConnected() override { ++connected; }
+    void OnDisconnected(int) override {}
+    void OnLogin(std::uint16_t ret, std::uint32_t fromuid) override
+    {
+        if (ret == 0) {
+            ++logins;
+            uid = fromuid;
+        }
+    }
+    void OnLocalUserInfo(tagUserInfo&) override { ++infos; }
+    void OnRegister(const std::string&) override {}
+    bool OnCheckVersion(const std::string&) override { return true; }
+    void OnLogText(const std::wstring&, bool) override {}
+    void OnC2SServer(const std::string&, std::uint16_t) override {}
+};
+
+// One user's main program, less its windows.
+struct UserStack {
+    CallLog log;
+    CountingSession session;
+    FakeWindow window{log};
+    FakeContacts contacts{log};
+    FakeVodozad vodozad{log};
+    CPluginSet plugins;
+    FakeNotifierView view;
+    CServerNotifyDispatch dispatch{session, window, contacts, vodozad, plugins};
+    std::unique_ptr<CVodozadNotifierCore> notifier;
+    IKVMTC2S* client = nullptr;
+
+    explicit UserStack(IThreadLoop& loop)
+    {
+        notifier = std::make_unique<CVodozadNotifierCore>(loop, dispatch, view);
+        notifier->SetSkinSize(200, 100);
+        dispatch.SetNotifier(notifier.get());
+        client = CreateKVClient(dispatch);
+        window.client = client;
+    }
+    ~UserStack()
+    {
+        notifier.reset();
+        if (client != nullptr)
+            client->Release();
+    }
+    bool Has(const std::string& entry) const
+    {
+        for (const auto& e : log)
+            if (e == entry)
+                return true;
+        return false;
+    }
+};
+
+class StandinInvitation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCurrentThreadLoop(&loop);
+        ASSERT_TRUE(harness.Start()) << harness.LastError();
+    }
+    void TearDown() override
+    {
+        users.clear();
+        SetCurrentThreadLoop(nullptr);
+        harness.Stop();
+    }
+
+    UserStack& SignIn(const std::string& name)
+    {
+        users.push_back(std::make_unique<UserStack>(loop));
+        UserStack& u = *users.back();
+        const CDemoAccount account = CStandinHarness::Demo(name);
+        EXPECT_TRUE(u.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""));
+        EXPECT_TRUE(loop.RunUntil([&] { return u.session.connected == 1; }, 5000));
+        u.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
+        EXPECT_TRUE(loop.RunUntil([&] { return u.session.logins == 1 && u.session.infos >= 1; }, 5000));
+        u.window.localUser.userid = account.uid;
+        return u;
+    }
+
+    CTestClock clock;
+    CHeadlessLoop loop;
+    CStandinHarness harness;
+    std::vector<std::unique_ptr<UserStack>> users;
+};
+
+}  // namespace
+
+TEST_F(StandinInvitation, AcceptedInvitationEntersTheRoom)
+{
+    UserStack& alice = SignIn("alice");
+    UserStack& bob = SignIn("bob");
+    const std::uint32_t aliceId = CStandinHarness::Demo("alice").uid;
+    const std::uint32_t bobId = CStandinHarness::Demo("bob").uid;
+
+    // Alice created room 1; she enters it, then invites Bob.
+    alice.client->JoinVodozad(1);
+    ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OpenVodozadRoom 1"); }, 5000));
+    alice.vodozad.inVodozad = true;
+    alice.vodozad.openId = 1;
+    CCmdPacket invite("VUD_VODOZAD", "INVITE_MEMBER", aliceId, bobId);
+    invite.PutAttribUL("vodozadid", 1);
+    alice.client->SendCmdPacket(invite);
+
+    ASSERT_TRUE(loop.RunUntil([&] { return !bob.notifier->IsIdle(); }, 5000));
+    EXPECT_EQ(bob.notifier->GetVodozadId(), 1u);
+    EXPECT_EQ(bob.notifier->GetInviter(), aliceId);
+    EXPECT_EQ(bob.notifier->GetTitle(), L"会议室邀请");
+    EXPECT_EQ(bob.notifier->GetState(), CVodozadNotifierCore::STATE_APPEARING);
+
+    // Bob clicks the text: the answer goes out and the server lets him in.
+    bob.notifier->OnLeftButtonUp(100, 50);
+    EXPECT_TRUE(bob.notifier->IsIdle());
+    ASSERT_TRUE(loop.RunUntil([&] { return bob.Has("vodozad.OpenVodozadRoom 1"); }, 5000));
+    ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OnVodozadCommand ACCEPT_INVITATION"); }, 5000));
+}
+
+TEST_F(StandinInvitation, ClosedNotifierDeclinesOnTheWire)
+{
+    UserStack& alice = SignIn("alice");
+    UserStack& carol = SignIn("carol");
+    const std::uint32_t aliceId = CStandinHarness::Demo("alice").uid;
+    alice.client->JoinVodozad(1);
+    ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OpenVodozadRoom 1"); }, 5000));
+    CCmdPacket invite("VUD_VODOZAD", "INVITE_MEMBER", aliceId, CStandinHarness::Demo("carol").uid);
+    invite.PutAttribUL("vodozadid", 1);
+    alice.client->SendCmdPacket(invite);
+    ASSERT_TRUE(loop.RunUntil([&] { return !carol.notifier->IsIdle(); }, 5000));
+    carol.notifier->OnLeftButtonUp(188, 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }, 5000));
+    EXPECT_FALSE(carol.Has("vodozad.OpenVodozadRoom 1"));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The peer-to-peer link manager of the media transport and what it asks of
+// its host. One manager per process.
+//
+// Threads: every slot of both interfaces runs on the user-interface thread.
+#include <cstdint>
+
+#include "base/CmdPacket.h"
+#include "interfaces/KVExport.h"
+#include "interfaces/PluginExport.h"
+
+// The host's own network view, handed to the manager for its probes. Every
+// field is 0 while the host holds no server client.
+struct P2P_NET_INFO {
+    std::uint32_t localip = 0;
+    std::uint32_t natip = 0;
+    std::uint16_t localport = 0;  // the relay socket's UDP port
+    std::uint16_t natport = 0;
+    std::uint16_t nattype = 0;
+    std::uint8_t upnp = 0;
+};
+
+class KV_INTERFACE IP2PNotify {
+public:
+    virtual void SendP2PCommand(std::uint32_t touid, CCmdPacket& packet) = 0;
+    virtual void GetLocalNetInfo(P2P_NET_INFO& info) = 0;
+    virtual std::uint32_t GetLocalUserID() = 0;
+    // The public address the NAT discovery found.
+    virtual void OnNATAddress(std::uint32_t ip, std::uint16_t port) = 0;
+
+protected:
+    ~IP2PNotify() = default;
+};
+
+class KV_INTERFACE IP2P {
+public:
+    // "USER_DATA" with "subcmd" 13, or a monitoring acknowledgement.
+    virtual void OnP2PCommand(CCmdPacket& packet) = 0;
+    virtual void Release() = 0;
+    virtual void SetNATServer(std::uint32_t ip, std::uint16_t port) = 0;
+    virtual void OnUserOffline(std::uint32_t userid) = 0;
+
+protected:
+    ~IP2P() = default;
+};
+
+// Made once, at the main window's start-up; null on failure, which stops
+// the start-up.
+KVLIBMC_API IP2P* CreateP2P(IP2PNotify& notify);

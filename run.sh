@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Brings up the client signed in: installs what is missing, builds, starts
+# the stand-in servers on loopback with their demo organisation, writes the
+# client's settings (a demo account, automatic login) beside the program and
+# starts qov. Without a display everything runs under Xvfb. Once qov is
+# signed in a screenshot is saved and its path printed; Ctrl-C ends both.
+#
+#   ./run.sh                 # signs in as alice
+#   KV_ACCOUNT=bob KV_PASSWORD=bob-demo ./run.sh
+#   KV_RUN_ONCE=1 ./run.sh   # ends after the screenshot
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+./scripts/install-deps.sh
+
+BUILD=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja >/dev/null
+cmake --build "$BUILD"
+
+BIN=$ROOT/$BUILD/bin
+RUN=$ROOT/$BUILD/run
+mkdir -p "$RUN"
+ACCOUNT=${KV_ACCOUNT:-alice}
+PASSWORD=${KV_PASSWORD:-alice-demo}
+
+pids=()
+cleanup() {
+  trap - INT TERM EXIT
+  # qov first, so that it logs out while the server still listens.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null || true
+    wait "${pids[$i]}" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+read -r NODE_PORT COMMAND_PORT MCU_PORT < <(scripts/free-port.sh 3)
+cat >"$RUN/standin.ini" <<INI
+[Standin]
+NodePort = $NODE_PORT
+CommandPort = $COMMAND_PORT
+McuPort = $MCU_PORT
+Database = $RUN/standin.db
+INI
+: >"$RUN/standin.log"
+"$BIN/standin" --config "$RUN/standin.ini" >"$RUN/standin.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q 'standin ready' "$RUN/standin.log" && break
+  kill -0 "${pids[0]}" 2>/dev/null || { cat "$RUN/standin.log"; exit 1; }
+  sleep 0.1
+done
+grep -q 'standin ready' "$RUN/standin.log" || { echo "run.sh: the stand-in did not start" >&2; exit 1; }
+
+scripts/demo-settings.sh "$BIN/VUVIVI.INI" "$NODE_PORT" "$ACCOUNT" "$PASSWORD"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec 3>"$RUN/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$RUN/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$RUN/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$RUN/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$RUN/display")"
+fi
+
+: >"$RUN/qov.log"
+"$BIN/qov" 2>"$RUN/qov.log" &
+QOV=$!
+pids+=($QOV)
+signed_in=false
+for _ in $(seq 600); do
+  if grep -q 'signed in as' "$RUN/qov.log"; then signed_in=true; break; fi
+  kill -0 "$QOV" 2>/dev/null || break
+  sleep 0.1
+done
+if ! $signed_in; then
+  echo "run.sh: qov did not sign in; its log:" >&2
+  cat "$RUN/qov.log" >&2
+  exit 1
+fi
+grep 'signed in as' "$RUN/qov.log"
+sleep 1  # the friends panel fills in a moment later
+SHOT=$RUN/screenshot.png
+import -window root "$SHOT"
+echo "screenshot: $SHOT"
+echo "qov log: $RUN/qov.log   stand-in log: $RUN/standin.log"
+echo "demo accounts (domain demo): alice/alice-demo bob/bob-demo carol/carol-demo dave/dave-demo erin/erin-demo frank/frank-demo"
+
+[ -n "${KV_RUN_ONCE:-}" ] && exit 0
+echo "Ctrl-C ends the client and the servers."
+wait "$QOV" || true
