@@ -29,6 +29,7 @@ target_link_libraries(KVShellFrame
 # The frame's pictures, drawn at build time beside the programs.
 add_executable(frameart frame/tools/FrameArt.cpp)
 kv_target_defaults(frameart)
+target_link_libraries(frameart PRIVATE KVArtKit)
 set(KV_FRAME_OUT ${CMAKE_BINARY_DIR}/bin)
 set(KV_FRAME_PICTURES
   ${KV_FRAME_OUT}/VUVIVITAB/leftTab_user.bmp
@@ -56,7 +57,7 @@ if(KV_BUILD_TESTS)
 
   kv_add_test(shell_frame_display_tests LABEL shell DISPLAY
     SOURCES tests/FrameDisplayTest.cpp
-    LIBS KVShellFrame KVShellRules KVMTC2S KVStandinHarness KVBase32 X11)
+    LIBS KVShellFrame KVShellRules KVMTC2S KVStandinHarness KVBase32 KVDisplayTestSupport)
   target_include_directories(shell_frame_display_tests PRIVATE ${CMAKE_SOURCE_DIR}/server/tests)
   target_compile_definitions(shell_frame_display_tests PRIVATE
     KV_FRAME_BIN="${CMAKE_BINARY_DIR}/bin"

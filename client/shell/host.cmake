@@ -36,6 +36,5 @@ if(KV_BUILD_TESTS)
 
   kv_add_test(shell_host_display_tests LABEL shell DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/VodozadNotifierDisplayTest.cpp
-    LIBS KVShellHostWnd KVUiApp KVSkin X11)
-  target_include_directories(shell_host_display_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../platform/uibase/tests)
+    LIBS KVShellHostWnd KVUiApp KVSkin KVDisplayTestSupport)
 endif()

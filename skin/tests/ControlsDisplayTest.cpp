@@ -124,12 +124,7 @@ private:
     wxTimer m_timer;
 };
 
-CRect ScreenRect(wxWindow* w)
-{
-    const wxPoint p = w->GetScreenPosition();
-    const wxSize s = w->GetSize();
-    return CRect(CPoint(p.x, p.y), CSize(s.x, s.y));
-}
+using kvtest::ScreenRect;
 
 class ControlsDisplay : public ::testing::Test {
 protected:

@@ -13,9 +13,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -37,25 +34,14 @@
 #include "skin/SkinStore.h"
 #include "standin/StandinHarness.h"
 #include "ui/Screenshot.h"
+#include "uitest/DisplayTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (wxTheApp)
-            wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-void Settle() { WaitUntil([] { return false; }, 300); }
+using kvtest::Settle;
+using kvtest::WaitUntil;
 
 std::string ReadText(const fs::path& p)
 {
@@ -89,37 +75,24 @@ fs::path ProgramFolder()
     return folder;
 }
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // One case at a time on the screen (ctest runs each as its own program).
-        m_lock = open("/tmp/kv-skin-display-tests.lock", O_RDWR | O_CREAT, 0666);
-        if (m_lock >= 0)
-            flock(m_lock, LOCK_EX);
-        static int argc = 1;
-        static char name[] = "shell_frame_display_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxTheApp->CallOnInit();
+kvtest::GuiOptions FrameGui()
+{
+    kvtest::GuiOptions o;
+    o.programName = "shell_frame_display_tests";
+    // The reference pictures are of the bare panels, taken without one.
+    o.startWindowManager = false;
+    o.afterStart = [] {
         InitSkin();
         SkinStore().SetBaseFolder(ProgramFolder().wstring() + L"/");
-    }
-    void TearDown() override
-    {
+    };
+    o.beforeStop = [] {
         UnInitSkin();
-        wxEntryCleanup();
         fs::remove_all(ProgramFolder());
-        if (m_lock >= 0)
-            close(m_lock);
-    }
+    };
+    return o;
+}
 
-private:
-    int m_lock = -1;
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(FrameGui()));
 
 // The main window as the panels see it.
 class FakeMainWnd : public IMainTopHost, public IMainTabHost {
@@ -225,20 +198,7 @@ protected:
     void CompareWithReference(wxWindow* w, const std::string& name)
     {
         const wxRect r = w->GetScreenRect();
-        const wxImage shot = GrabScreen(CRect(CPoint(r.x, r.y), CSize(r.width, r.height)));
-        ASSERT_TRUE(shot.IsOk());
-        const std::string ref = std::string(KV_FRAME_TEST_DATA) + "/" + name + ".png";
-        const std::string out = fs::current_path().string() + "/" + name + ".actual.png";
-        shot.SaveFile(out, wxBITMAP_TYPE_PNG);
-        if (std::getenv("KV_UPDATE_REFERENCE")) {
-            ASSERT_TRUE(shot.SaveFile(ref, wxBITMAP_TYPE_PNG));
-            return;
-        }
-        wxImage expected;
-        ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG)) << "no reference picture; run once with KV_UPDATE_REFERENCE=1";
-        const CImageDiff diff = CompareImages(shot, expected);
-        EXPECT_LT(diff.meanDelta, 6.0) << "see " << out;
-        EXPECT_LT(diff.badFraction, 0.03) << "see " << out;
+        kvtest::ExpectMatchesReference(CRect(CPoint(r.x, r.y), CSize(r.width, r.height)), KV_FRAME_TEST_DATA, name);
     }
 
     FakeMainWnd host;

@@ -2,7 +2,9 @@
 // driven as their callers drive them and photographed against references.
 #include <filesystem>
 
-#include "DisplayFixture.h"
+#include "uitest/DisplayTest.h"
+
+#include <wx/app.h>
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -27,13 +29,15 @@ using namespace kvtest;
 
 namespace {
 
-auto* const kGui = new GuiEnvironment([] {
-    EnsureImageHandlers();
-    InitSkin();
-    SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
-    LoadSkin(L"BlueStreak.xml", L"");
-});
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(kGui);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{
+    "shell_controls_display_tests", true,
+    [] {
+        EnsureImageHandlers();
+        InitSkin();
+        SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
+        LoadSkin(L"BlueStreak.xml", L"");
+    },
+    {}}));
 const std::string kData = KV_SHELL_TEST_DATA;
 
 class Host : public ::testing::Test {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DisplayFixture.h"
+#include "uitest/DisplayTest.h"
+
+#include <wx/app.h>
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -28,7 +30,7 @@ namespace {
 // locale of the test program.
 std::wstring W(const fs::path& p) { return FSPath2WCS(p.string()); }
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment([] { EnsureImageHandlers(); }));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"uibase_display_tests", true, [] { EnsureImageHandlers(); }, {}}));
 const std::string kData = KV_UIBASE_TEST_DATA;
 
 // A plain frame at a fixed place, away from where other windows appear.

@@ -3,7 +3,9 @@
 // invitation, and a click on its text accepts.
 #include <filesystem>
 
-#include "DisplayFixture.h"
+#include "uitest/DisplayTest.h"
+
+#include <wx/app.h>
 
 #include <wx/display.h>
 #include <wx/uiaction.h>
@@ -15,8 +17,8 @@ using namespace kvtest;
 
 namespace {
 
-auto* const kGui = new GuiEnvironment([] { wxInitAllImageHandlers(); });
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(kGui);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new GuiEnvironment(GuiOptions{"shell_host_display_tests", true, [] { wxInitAllImageHandlers(); }, {}}));
 
 struct RecordingOwner : INotifierOwner {
     std::vector<std::string> answers;

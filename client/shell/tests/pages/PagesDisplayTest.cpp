@@ -2,13 +2,8 @@
 // openbox as the window manager. Each case leaves a screenshot
 // "<name>.png" in the test's working folder.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,89 +46,28 @@
 #include "uibase/ListBoxST.h"
 #include "uibase/PicStatic.h"
 #include "uibase/TreePropSheet.h"
-
-// Last: its macros (None, Status...) clash with the names above.
-#include <X11/Xlib.h>
-
-extern char** environ;
+#include "uitest/DisplayTest.h"
 
 namespace {
 
-bool WindowManagerRunning()
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    const bool owned = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != None;
-    XCloseDisplay(d);
-    return owned;
-}
+using kvtest::Settle;
+using kvtest::WaitUntil;
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+kvtest::GuiOptions PagesGui()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (wxTheApp)
-            wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-void Settle(int ms = 300)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
-// ctest runs each case as its own program: a lock on a file gives the
-// screen to one at a time.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_lock = open("/tmp/kv-shell-pages-display.lock", O_RDWR | O_CREAT, 0666);
-        if (m_lock >= 0)
-            flock(m_lock, LOCK_EX);
-        if (!WindowManagerRunning() && std::filesystem::exists("/usr/bin/openbox")) {
-            char arg0[] = "openbox";
-            char arg1[] = "--sm-disable";
-            char* argv[] = {arg0, arg1, nullptr};
-            if (posix_spawn(&m_wm, "/usr/bin/openbox", nullptr, nullptr, argv, environ) == 0)
-                WaitUntil(WindowManagerRunning, 5000);
-            else
-                m_wm = 0;
-        }
-        static int argc = 1;
-        static char name[] = "shell_pages_display_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxTheApp->CallOnInit();
+    kvtest::GuiOptions o;
+    o.programName = "shell_pages_display_tests";
+    o.afterStart = [] {
         EnsureImageHandlers();
         InitSkin();
         SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
         ASSERT_TRUE(LoadSkin(L"BlueStreak.xml", L""));
-    }
-    void TearDown() override
-    {
-        UnInitSkin();
-        wxEntryCleanup();
-        if (m_wm > 0) {
-            kill(m_wm, SIGTERM);
-            waitpid(m_wm, nullptr, 0);
-        }
-        if (m_lock >= 0)
-            close(m_lock);
-    }
+    };
+    o.beforeStop = [] { UnInitSkin(); };
+    return o;
+}
 
-private:
-    int m_lock = -1;
-    pid_t m_wm = 0;
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(PagesGui()));
 
 void Shoot(wxWindow* w, const std::string& name)
 {
