@@ -110,6 +110,8 @@ TEST(DefaultPictures, DrawnAtBuildTimeAndLoadable)
     EXPECT_EQ(n.GetGreen(0, 0), 0);
     EXPECT_EQ(n.GetBlue(0, 0), 255);
     EXPECT_NE(n.GetGreen(100, 60), 0);
+    // No application object cleans the handlers up in this program.
+    wxImage::CleanUpHandlers();
 }
 
 }  // namespace
