@@ -54,6 +54,25 @@ std::wstring UpToSlash(const std::wstring& rest)
     return rest.substr(0, rest.find(L'/'));
 }
 
+// Both link forms begin "<scheme>&<domain>&<account>&<password>&"; the fields
+// are taken one by one, so a link cut short leaves what it did carry.
+bool ReadLinkLogin(std::wstring& rest, const wchar_t* scheme, tagLAUNCH_PARAMS& launch)
+{
+    std::wstring field;
+    if (!NextField(rest, field) || field.find(scheme) == std::wstring::npos)
+        return false;
+    if (!NextField(rest, field))
+        return false;
+    launch.domain = field;
+    if (!NextField(rest, field))
+        return false;
+    launch.account = field;
+    if (!NextField(rest, field))
+        return false;
+    launch.password = field;
+    return true;
+}
+
 }  // namespace
 
 CTelvoraApp::CTelvoraApp(ITelvoraAppHost& host, IAppLibraries& libraries, std::wstring appFolder,
@@ -107,19 +126,9 @@ bool CTelvoraApp::HandleMsgCommandLine(const std::wstring& commandLine)
 bool CTelvoraApp::HandleDomainCommandLine(const std::wstring& commandLine)
 {
     std::wstring rest = commandLine;
-    std::wstring head;
-    if (!NextField(rest, head) || head.find(L"tavmeet://sdomain") == std::wstring::npos)
+    if (!ReadLinkLogin(rest, L"tavmeet://sdomain", m_launch))
         return false;
     std::wstring field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.domain = field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.account = field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.password = field;
     if (!NextField(rest, field))
         return false;
     m_launch.vodozadId = Wtoi(field);
@@ -131,19 +140,9 @@ bool CTelvoraApp::HandleDomainCommandLine(const std::wstring& commandLine)
 bool CTelvoraApp::HandleCastCommandLine(const std::wstring& commandLine)
 {
     std::wstring rest = commandLine;
-    std::wstring head;
-    if (!NextField(rest, head) || head.find(L"tavmeet://scast") == std::wstring::npos)
+    if (!ReadLinkLogin(rest, L"tavmeet://scast", m_launch))
         return false;
     std::wstring field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.domain = field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.account = field;
-    if (!NextField(rest, field))
-        return false;
-    m_launch.password = field;
     if (!NextField(rest, field))
         return false;
     m_launch.castId = Wtoi(field);
