@@ -3,12 +3,9 @@
 // and drops between cells.
 //
 // KV_LAYOUT_WRITE_REFS=1 writes the reference pictures instead of comparing.
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,54 +22,19 @@
 #include "VideoDropTarget.h"
 #include "skin/SkinApi.h"
 #include "ui/Screenshot.h"
-#include "ui/UiEnvironment.h"
+#include "uitest/DisplayTest.h"
 
 namespace {
 
 using Events = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using kvtest::Settle;
+using kvtest::WaitUntil;
 
-void Settle(int ms = 300)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        PrepareUiEnvironment();
-        static int argc = 1;
-        static char name[] = "layout_display_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxTheApp->CallOnInit();
-        InitSkin();
-    }
-    void TearDown() override
-    {
-        UnInitSkin();
-        wxEntryCleanup();
-    }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+// Without a window manager: the reference pictures and the full-screen
+// geometry were taken without one.
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(kvtest::GuiOptions{
+    "layout_display_tests", false, [] { InitSkin(); }, [] { UnInitSkin(); }}));
 
 const wxColour kColours[] = {{200, 60, 60}, {60, 160, 60}, {60, 90, 200}, {220, 180, 40}, {150, 70, 170}};
 
@@ -119,7 +81,7 @@ protected:
             const int index = i < 2 ? static_cast<int>(itf->GetMainWndIndex()) : itf->GetFreeWndIndexEx();
             ASSERT_GE(itf->AttachWnd(c, static_cast<std::uint32_t>(index)), 0);
         }
-        ASSERT_TRUE(WaitFor([this] { return host->IsShownOnScreen() && host->GetClientSize() == wxSize(640, 480); }));
+        ASSERT_TRUE(WaitUntil([this] { return host->IsShownOnScreen() && host->GetClientSize() == wxSize(640, 480); }));
         Settle();
         host->Take();
     }
@@ -171,12 +133,12 @@ TEST_F(LayoutDisplay, TemplatesMatchReferencePictures)
         } else {
             wxImage want;
             ASSERT_TRUE(want.LoadFile(ref, wxBITMAP_TYPE_PNG)) << r.file;
-            // Other display tests run at the same time on the same screen and
-            // may cover the window for a moment: raise it and look again.
-            // Tab captions depend a little on the installed fonts.
+            // Without a window manager the window may not be on top or fully
+            // painted at the first look: raise it and look again. Tab
+            // captions depend a little on the installed fonts.
             wxImage shot;
             CImageDiff diff;
-            WaitFor([&] {
+            WaitUntil([&] {
                 host->Raise();
                 Settle(100);
                 shot = grab();
@@ -200,7 +162,7 @@ TEST_F(LayoutDisplay, FullScreenOpensAndClosesWithEscape)
     CDemoChild* v = kids[0];
     v->OnSetFullScrn();
     EXPECT_EQ(host->Take(), (Events{"host hidden", "fullscrn 5 kind 0 on"}));
-    ASSERT_TRUE(WaitFor([&] { return !host->IsShown() && v->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !host->IsShown() && v->IsShownOnScreen(); }));
     wxWindow* frame = v->GetParent();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsTopLevel());
@@ -214,7 +176,7 @@ TEST_F(LayoutDisplay, FullScreenOpensAndClosesWithEscape)
     EXPECT_EQ(host->Take(), (Events{"attached ?@5", "layout", "host shown", "fullscrn 5 kind 0 off"}));
     EXPECT_EQ(v->GetParent(), Cell(5));
     EXPECT_FALSE(v->IsFullScrn());
-    ASSERT_TRUE(WaitFor([&] { return host->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitUntil([&] { return host->IsShownOnScreen(); }));
     EXPECT_EQ(Cell(5)->GetCurWnd(), v);
 }
 

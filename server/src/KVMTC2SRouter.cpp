@@ -597,40 +597,38 @@ void KVMTC2SRouter::Register(const tagUserInfo& info)
     SendCmdPacket(packet);
 }
 
-void KVMTC2SRouter::UploadPicture(CCmdPacket& packet)
+void KVMTC2SRouter::SendOwnIM(CCmdPacket& packet, const char* cmd)
 {
     const std::uint32_t own = GetUserID();
     packet.SetVud("VUD_IM");
-    packet.SetCmd("UPLOAD_PICTURE");
+    packet.SetCmd(cmd);
     packet.SetFromUID(own);
     packet.SetToUID(own);
     SendCmdPacket(packet);
+}
+
+void KVMTC2SRouter::UploadPicture(CCmdPacket& packet)
+{
+    SendOwnIM(packet, "UPLOAD_PICTURE");
 }
 
 void KVMTC2SRouter::DeletePicture()
 {
-    const std::uint32_t own = GetUserID();
-    CCmdPacket packet("VUD_IM", "DELETE_PICTURE", own, own);
-    SendCmdPacket(packet);
+    CCmdPacket packet;
+    SendOwnIM(packet, "DELETE_PICTURE");
 }
 
 void KVMTC2SRouter::GetPicture(std::uint32_t userid, const std::string& imgmd5)
 {
-    const std::uint32_t own = GetUserID();
-    CCmdPacket packet("VUD_IM", "GET_PICTURE", own, own);
+    CCmdPacket packet;
     packet.PutAttribUL("userid", userid);
     packet.PutAttrib("imgmd5", imgmd5);
-    SendCmdPacket(packet);
+    SendOwnIM(packet, "GET_PICTURE");
 }
 
 void KVMTC2SRouter::SearchFriend(CCmdPacket& packet)
 {
-    const std::uint32_t own = GetUserID();
-    packet.SetVud("VUD_IM");
-    packet.SetCmd("SEARCH_FRIEND");
-    packet.SetFromUID(own);
-    packet.SetToUID(own);
-    SendCmdPacket(packet);
+    SendOwnIM(packet, "SEARCH_FRIEND");
 }
 
 // --- addresses -----------------------------------------------------------------

@@ -185,6 +185,8 @@ private:
     // CC2NSessionNotify (N)
     void OnC2NAnswer(const std::string& ip, std::uint16_t port) override;
 
+    // The packet as a VUD_IM request of the own user about itself.
+    void SendOwnIM(CCmdPacket& packet, const char* cmd);
     void PostRouterMessage(Message msg, int param = 0);
     static void OnRouterMessage(const std::shared_ptr<CRouterCell>& cell, Message msg, int param);
     void HandOver();

@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 
+#include "MouseStates.h"
 #include "skin/SkinResources.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
@@ -34,26 +35,16 @@ CIconButton::CIconButton(wxWindow* parent, wxWindowID id, const wxString& text, 
     SetLabel(text);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CIconButton::OnPaint, this);
-    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent&) {
-        m_hover = true;
+    TrackHover(*this, m_hover);
+    OnLeftPress(*this, [this] {
+        if (!IsEnabled())
+            return;
+        m_pressed = true;
+        SetFocus();
+        if (!HasCapture())
+            CaptureMouse();
         Refresh(false);
     });
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
-        m_hover = false;
-        Refresh(false);
-    });
-    // A second click soon after the first comes as a double click.
-    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK}) {
-        Bind(type, [this](wxMouseEvent&) {
-            if (!IsEnabled())
-                return;
-            m_pressed = true;
-            SetFocus();
-            if (!HasCapture())
-                CaptureMouse();
-            Refresh(false);
-        });
-    }
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& ev) {
         if (HasCapture())
             ReleaseMouse();

@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 
+#include "MouseStates.h"
 #include "skin/SkinApi.h"
 #include "skin/SkinResources.h"
 #include "ui/Gdi.h"
@@ -14,22 +15,12 @@ CSkinCheckBox::CSkinCheckBox(wxWindow* parent, wxWindowID id, const wxString& la
     SetLabel(label);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSkinCheckBox::OnPaint, this);
-    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent&) {
-        m_hover = true;
+    TrackHover(*this, m_hover);
+    OnLeftPress(*this, [this] {
+        m_down = true;
+        SetFocus();
         Refresh(false);
     });
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
-        m_hover = false;
-        Refresh(false);
-    });
-    // A second click soon after the first comes as a double click.
-    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK}) {
-        Bind(type, [this](wxMouseEvent&) {
-            m_down = true;
-            SetFocus();
-            Refresh(false);
-        });
-    }
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& ev) {
         const bool inside = GetClientRect().Contains(ev.GetPosition());
         if (m_down && inside)

@@ -1,20 +1,8 @@
 // Skinned dialogs on a real X server (Xvfb under ./test.sh), with openbox as
 // the window manager for minimise and maximise.
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <thread>
-#include <cstdio>
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <X11/Xlib.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -28,8 +16,6 @@
 #include "ui/ControlTable.h"
 #include "ui/Screenshot.h"
 #include "DisplayTestEnv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -82,9 +68,8 @@ protected:
     void TearDown() override
     {
         dlg->Destroy();
-        WaitUntil([] { return false; }, 50);
+        Settle(50);
     }
-    static void Settle() { WaitUntil([] { return false; }, 300); }
     // Clicks at a point given relative to the window's top-left corner
     // (negative x from the right edge).
     void ClickAt(int x, int y)
@@ -92,9 +77,9 @@ protected:
         const CRect w = dlg->GetWindowRectScreen();
         wxUIActionSimulator sim;
         sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
-        WaitUntil([] { return false; }, 100);
+        Settle(100);
         sim.MouseClick();
-        WaitUntil([] { return false; }, 100);
+        Settle(100);
     }
     TestDialog* dlg = nullptr;
 };
@@ -103,20 +88,7 @@ TEST_F(SkinDialogDisplay, PaintedDialogMatchesReference)
 {
     const CRect w = dlg->GetWindowRectScreen();
     EXPECT_EQ(w.Size(), CSize(300 + 8, 180 + 34));
-    const wxImage shot = GrabScreen(w);
-    ASSERT_TRUE(shot.IsOk());
-    const std::string ref = KV_SKIN_TEST_DATA "/SkinDialog.png";
-    const std::string out = std::filesystem::current_path().string() + "/SkinDialog.actual.png";
-    shot.SaveFile(out, wxBITMAP_TYPE_PNG);
-    if (std::getenv("KV_UPDATE_REFERENCE")) {
-        ASSERT_TRUE(shot.SaveFile(ref, wxBITMAP_TYPE_PNG));
-        return;
-    }
-    wxImage expected;
-    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG)) << "no reference picture; run once with KV_UPDATE_REFERENCE=1";
-    const CImageDiff diff = CompareImages(shot, expected);
-    EXPECT_LT(diff.meanDelta, 6.0) << "see " << out;
-    EXPECT_LT(diff.badFraction, 0.03) << "see " << out;
+    ExpectMatchesReference(GrabScreen(w), "SkinDialog");
 }
 
 TEST_F(SkinDialogDisplay, CaptionButtonsMinimiseMaximiseAndClose)

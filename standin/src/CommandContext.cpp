@@ -36,6 +36,17 @@ bool CCommandContext::SendToUser(std::uint32_t uid, const CCmdPacket& packet)
     return true;
 }
 
+void CCommandContext::SendToSessions(const std::vector<CSession*>& sessions, CCmdPacket packet,
+                                     std::uint32_t except)
+{
+    for (CSession* s : sessions) {
+        if (s->uid == except || s->closing)
+            continue;
+        packet.SetToUID(s->uid);
+        Send(*s, packet);
+    }
+}
+
 void CCommandContext::Close(CSession& session)
 {
     session.closing = true;
@@ -63,33 +74,23 @@ void CCommandContext::PutUser(CCmdPacket& packet, const CAccount& account)
 void CCommandContext::AnnouncePresence(std::uint32_t uid, std::uint8_t status, std::uint32_t departid,
                                        const std::string& domain)
 {
-    for (const CFriend& f : m_store.Friends(uid)) {
-        CCmdPacket p("VUD_IM", "UPDATE_USER_STATUS", uid, f.userid);
-        p.PutAttribUC("status", status);
-        SendToUser(f.userid, p);
-    }
+    CCmdPacket friendNote("VUD_IM", "UPDATE_USER_STATUS", uid, 0);
+    friendNote.PutAttribUC("status", status);
+    SendToUsers(m_store.Friends(uid), friendNote, 0);
     for (const CWorkGroup& g : m_store.GroupsOf(uid)) {
-        for (const CGroupMember& m : m_store.GroupMembers(g.groupid)) {
-            if (m.userid == uid)
-                continue;
-            CCmdPacket p("VUD_GROUP", "UPDATE_MEMBER_STATUS", uid, m.userid);
-            p.PutAttribUL("groupid", g.groupid);
-            p.PutAttribUC("status", status);
-            SendToUser(m.userid, p);
-        }
+        CCmdPacket p("VUD_GROUP", "UPDATE_MEMBER_STATUS", uid, 0);
+        p.PutAttribUL("groupid", g.groupid);
+        p.PutAttribUC("status", status);
+        SendToUsers(m_store.GroupMembers(g.groupid), p, uid);
     }
     for (std::uint32_t roomId : m_store.RoomsOfMember(uid)) {
         CSession* self = m_sessions.FindUser(uid);
         std::uint8_t roomStatus = status == 0 ? 0 : (self && self->roomId == roomId ? 2 : 1);
-        for (const CRoomMember& m : m_store.RoomMembers(roomId)) {
-            if (m.userid == uid)
-                continue;
-            CCmdPacket p("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, m.userid);
-            p.PutAttribUL("vodozadid", roomId);
-            p.PutAttribUL("userid", uid);
-            p.PutAttribUC("status", roomStatus);
-            SendToUser(m.userid, p);
-        }
+        CCmdPacket p("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, 0);
+        p.PutAttribUL("vodozadid", roomId);
+        p.PutAttribUL("userid", uid);
+        p.PutAttribUC("status", roomStatus);
+        SendToUsers(m_store.RoomMembers(roomId), p, uid);
     }
     // Users outside every department are not part of the organisation tree,
     // and telling the whole domain about them would cost a packet per user.
@@ -109,4 +110,39 @@ void CCommandContext::Refuse(const CSession& session, const std::string& vud, co
 {
     m_log.Once("refused " + vud + " " + cmd + " " + why,
                "user " + std::to_string(session.uid) + ": " + vud + " " + cmd + " refused (" + why + ")");
+}
+
+CBulletin CCommandContext::MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type,
+                                        const std::string& msg)
+{
+    CBulletin b;
+    b.touid = touid;
+    b.fromuid = fromuid;
+    auto sender = Account(fromuid);
+    b.fromusername = sender ? sender->username : std::string();
+    b.time = Now();
+    b.msg = msg;
+    b.type = type;
+    return b;
+}
+
+void CCommandContext::PostBulletin(const CBulletin& b)
+{
+    m_store.AddBulletin(b);
+    bool ofGroup = b.type == 4 || b.groupid != 0;
+    SendToUser(b.touid, CCmdPacket(ofGroup ? "VUD_GROUP" : "VUD_IM", "HAS_BULLETIN", b.touid, b.touid));
+}
+
+void CCommandContext::SendNextBulletin(CSession& s, bool ofGroups, const char* vud, const char* cmd)
+{
+    CBulletin b;
+    if (!m_store.NextBulletin(s.uid, ofGroups, b))
+        return;
+    CCmdPacket answer(vud, cmd, b.fromuid, s.uid);
+    answer.PutAttrib("fromusername", b.fromusername);
+    answer.PutAttribUL("time", b.time);
+    answer.PutAttrib("msg", b.msg);
+    answer.PutAttribUC("type", b.type);
+    answer.PutAttribUL("groupid", b.groupid);
+    Send(s, answer);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SessionRegistry.h"
 #include "StandinStore.h"
@@ -42,6 +43,13 @@ public:
     void Send(const CSession& session, const CCmdPacket& packet);
     // False when the user is off line.
     bool SendToUser(std::uint32_t uid, const CCmdPacket& packet);
+    // To every user of the list on line but except (0: nobody left out),
+    // with touid set per receiver. The list holds user ids or records with a
+    // userid (members, friends).
+    template <typename List>
+    void SendToUsers(const List& users, CCmdPacket packet, std::uint32_t except);
+    // To every session of the list that is not closing, but except's.
+    void SendToSessions(const std::vector<CSession*>& sessions, CCmdPacket packet, std::uint32_t except);
     void Close(CSession& session);
 
     std::optional<CAccount> Account(std::uint32_t uid) { return m_store.FindAccount(uid); }
@@ -57,7 +65,23 @@ public:
     // Packets from a signed-in user that this server does not take.
     void Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why);
 
+    // A bulletin from fromuid, stamped now, with the sender's account name.
+    CBulletin MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type, const std::string& msg);
+    // Stores the bulletin and tells the receiver, if on line, in the
+    // namespace from which the client fetches that kind.
+    void PostBulletin(const CBulletin& bulletin);
+    // The oldest bulletin of the kind not yet delivered, as the answer of a
+    // fetch; nothing when none is left, which ends the client's pull.
+    void SendNextBulletin(CSession& session, bool ofGroups, const char* vud, const char* cmd);
+
 private:
+    static std::uint32_t UserIdOf(std::uint32_t uid) { return uid; }
+    template <typename Record>
+    static std::uint32_t UserIdOf(const Record& record)
+    {
+        return record.userid;
+    }
+
     CStandinStore& m_store;
     CSessionRegistry& m_sessions;
     ISessionSender& m_sender;
@@ -66,3 +90,15 @@ private:
     const CServerScript& m_script;
     Clock m_clock;
 };
+
+template <typename List>
+void CCommandContext::SendToUsers(const List& users, CCmdPacket packet, std::uint32_t except)
+{
+    for (const auto& user : users) {
+        const std::uint32_t uid = UserIdOf(user);
+        if (uid == except)
+            continue;
+        packet.SetToUID(uid);
+        SendToUser(uid, packet);
+    }
+}

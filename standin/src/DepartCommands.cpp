@@ -2,9 +2,9 @@
 
 CDepartCommands::CDepartCommands(CCommandContext& context) : m_ctx(context) {}
 
-const std::map<std::string, CDepartCommands::Handler>& CDepartCommands::Table()
+const CCommandTable<CDepartCommands>& CDepartCommands::Table()
 {
-    static const std::map<std::string, Handler> table = {
+    static const CCommandTable<CDepartCommands> table = {
         {"FETCH_DEPART_ITEM", &CDepartCommands::FetchDepartItem},
         {"FETCH_DEPART_MEMBER_ITEM", &CDepartCommands::FetchDepartMemberItem},
     };
@@ -13,19 +13,12 @@ const std::map<std::string, CDepartCommands::Handler>& CDepartCommands::Table()
 
 std::vector<std::string> CDepartCommands::Commands()
 {
-    std::vector<std::string> out;
-    for (const auto& entry : Table())
-        out.push_back(entry.first);
-    return out;
+    return Table().Commands();
 }
 
 bool CDepartCommands::Handle(CSession& session, const CCmdPacket& packet)
 {
-    auto it = Table().find(packet.GetCmd());
-    if (it == Table().end())
-        return false;
-    (this->*(it->second))(session, packet);
-    return true;
+    return Table().Dispatch(*this, session, packet);
 }
 
 void CDepartCommands::FetchDepartItem(CSession& s, const CCmdPacket& p)

@@ -4,11 +4,11 @@
 // by the command context.
 //
 // Threads: the server's I/O thread only.
-#include <map>
 #include <string>
 #include <vector>
 
 #include "CommandContext.h"
+#include "CommandTable.h"
 
 class CDepartCommands {
 public:
@@ -18,8 +18,7 @@ public:
     static std::vector<std::string> Commands();
 
 private:
-    using Handler = void (CDepartCommands::*)(CSession&, const CCmdPacket&);
-    static const std::map<std::string, Handler>& Table();
+    static const CCommandTable<CDepartCommands>& Table();
 
     void FetchDepartItem(CSession& s, const CCmdPacket& p);
     void FetchDepartMemberItem(CSession& s, const CCmdPacket& p);

@@ -7,16 +7,15 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxListedMembers = 500;
 constexpr std::uint32_t kMaxSearchRows = 50;
 
 }  // namespace
 
 CGroupCommands::CGroupCommands(CCommandContext& context) : m_ctx(context) {}
 
-const std::map<std::string, CGroupCommands::Handler>& CGroupCommands::Table()
+const CCommandTable<CGroupCommands>& CGroupCommands::Table()
 {
-    static const std::map<std::string, Handler> table = {
+    static const CCommandTable<CGroupCommands> table = {
         {"FETCH_GROUP_LIST", &CGroupCommands::FetchGroupList},
         {"FETCH_GROUP_TYPE", &CGroupCommands::FetchGroupType},
         {"ADD_GROUP", &CGroupCommands::AddGroup},
@@ -37,33 +36,24 @@ const std::map<std::string, CGroupCommands::Handler>& CGroupCommands::Table()
         {"FETCH_BULLETIN", &CGroupCommands::FetchBulletin},
         // Shared group files and stored group items belong to services that
         // this server does not run: no answer ends the client's pull.
-        {"FETCH_FILE_LIST", &CGroupCommands::Ignore},
-        {"GROUP_FILE_ITEM", &CGroupCommands::Ignore},
-        {"DELETE_FILE_ITEM", &CGroupCommands::Ignore},
-        {"GET_OFFLINE_FILE", &CGroupCommands::Ignore},
-        {"GET_LEAVE_WORD", &CGroupCommands::Ignore},
+        {"FETCH_FILE_LIST", nullptr},
+        {"GROUP_FILE_ITEM", nullptr},
+        {"DELETE_FILE_ITEM", nullptr},
+        {"GET_OFFLINE_FILE", nullptr},
+        {"GET_LEAVE_WORD", nullptr},
     };
     return table;
 }
 
 std::vector<std::string> CGroupCommands::Commands()
 {
-    std::vector<std::string> out;
-    for (const auto& entry : Table())
-        out.push_back(entry.first);
-    return out;
+    return Table().Commands();
 }
 
 bool CGroupCommands::Handle(CSession& session, const CCmdPacket& packet)
 {
-    auto it = Table().find(packet.GetCmd());
-    if (it == Table().end())
-        return false;
-    (this->*(it->second))(session, packet);
-    return true;
+    return Table().Dispatch(*this, session, packet);
 }
-
-void CGroupCommands::Ignore(CSession&, const CCmdPacket&) {}
 
 bool CGroupCommands::CanManage(std::uint32_t groupid, std::uint32_t uid)
 {
@@ -99,23 +89,9 @@ void CGroupCommands::SendGroup(std::uint32_t touid, const CWorkGroup& g)
         m_ctx.Send(*to, MemberItem(g.groupid, m, touid));
 }
 
-void CGroupCommands::ToMembers(std::uint32_t groupid, CCmdPacket packet, std::uint32_t except)
+void CGroupCommands::ToMembers(std::uint32_t groupid, const CCmdPacket& packet, std::uint32_t except)
 {
-    for (const CGroupMember& m : m_ctx.Store().GroupMembers(groupid)) {
-        if (m.userid == except)
-            continue;
-        packet.SetToUID(m.userid);
-        m_ctx.SendToUser(m.userid, packet);
-    }
-}
-
-std::vector<std::uint32_t> CGroupCommands::MemberList(const CCmdPacket& p)
-{
-    std::vector<std::uint32_t> out;
-    std::uint32_t count = std::min(p.GetAttribUL("membercount"), kMaxListedMembers);
-    for (std::uint32_t i = 0; i < count; ++i)
-        out.push_back(p.GetAttribUL("memberid" + std::to_string(i)));
-    return out;
+    m_ctx.SendToUsers(m_ctx.Store().GroupMembers(groupid), packet, except);
 }
 
 void CGroupCommands::FetchGroupList(CSession& s, const CCmdPacket&)
@@ -342,19 +318,11 @@ void CGroupCommands::ApplyJoinGroup(CSession& s, const CCmdPacket& p)
     auto g = m_ctx.Store().FindGroup(groupid);
     if (!g || g->mode == 1 || !m_ctx.Store().MemberType(groupid, s.uid).empty())
         return m_ctx.Refuse(s, "VUD_GROUP", "APPLY_JOIN_GROUP", "no such group or already a member");
-    auto self = m_ctx.Account(s.uid);
     CBulletin old;
     m_ctx.Store().TakeRequest(g->creator, s.uid, 4, groupid, old);
-    CBulletin b;
-    b.touid = g->creator;
-    b.fromuid = s.uid;
-    b.fromusername = self ? self->username : std::string();
-    b.time = m_ctx.Now();
-    b.msg = p.GetAttrib("msg");
-    b.type = 4;
+    CBulletin b = m_ctx.MakeBulletin(g->creator, s.uid, 4, p.GetAttrib("msg"));
     b.groupid = groupid;
-    m_ctx.Store().AddBulletin(b);
-    m_ctx.SendToUser(b.touid, CCmdPacket("VUD_GROUP", "HAS_BULLETIN", b.touid, b.touid));
+    m_ctx.PostBulletin(b);
 }
 
 void CGroupCommands::AnswerJoinGroup(CSession& s, const CCmdPacket& p)
@@ -371,29 +339,12 @@ void CGroupCommands::AnswerJoinGroup(CSession& s, const CCmdPacket& p)
         ToMembers(groupid, MemberItem(groupid, CGroupMember{applicant, "normal"}, 0), applicant);
         SendGroup(applicant, *g);
     }
-    auto self = m_ctx.Account(s.uid);
-    CBulletin b;
-    b.touid = applicant;
-    b.fromuid = s.uid;
-    b.fromusername = self ? self->username : std::string();
-    b.time = m_ctx.Now();
-    b.msg = p.GetAttrib("msg");
-    b.type = accept ? 2 : 3;
+    CBulletin b = m_ctx.MakeBulletin(applicant, s.uid, accept ? 2 : 3, p.GetAttrib("msg"));
     b.groupid = groupid;
-    m_ctx.Store().AddBulletin(b);
-    m_ctx.SendToUser(applicant, CCmdPacket("VUD_GROUP", "HAS_BULLETIN", applicant, applicant));
+    m_ctx.PostBulletin(b);
 }
 
 void CGroupCommands::FetchBulletin(CSession& s, const CCmdPacket&)
 {
-    CBulletin b;
-    if (!m_ctx.Store().NextBulletin(s.uid, true, b))
-        return;
-    CCmdPacket answer("VUD_GROUP", "BULLETIN_ITEM", b.fromuid, s.uid);
-    answer.PutAttrib("fromusername", b.fromusername);
-    answer.PutAttribUL("time", b.time);
-    answer.PutAttrib("msg", b.msg);
-    answer.PutAttribUC("type", b.type);
-    answer.PutAttribUL("groupid", b.groupid);
-    m_ctx.Send(s, answer);
+    m_ctx.SendNextBulletin(s, true, "VUD_GROUP", "BULLETIN_ITEM");
 }

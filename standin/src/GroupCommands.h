@@ -10,11 +10,11 @@
 // logged once.
 //
 // Threads: the server's I/O thread only.
-#include <map>
 #include <string>
 #include <vector>
 
 #include "CommandContext.h"
+#include "CommandTable.h"
 
 class CGroupCommands {
 public:
@@ -24,8 +24,7 @@ public:
     static std::vector<std::string> Commands();
 
 private:
-    using Handler = void (CGroupCommands::*)(CSession&, const CCmdPacket&);
-    static const std::map<std::string, Handler>& Table();
+    static const CCommandTable<CGroupCommands>& Table();
 
     void FetchGroupList(CSession& s, const CCmdPacket& p);
     void FetchGroupType(CSession& s, const CCmdPacket& p);
@@ -43,7 +42,6 @@ private:
     void ApplyJoinGroup(CSession& s, const CCmdPacket& p);
     void AnswerJoinGroup(CSession& s, const CCmdPacket& p);
     void FetchBulletin(CSession& s, const CCmdPacket& p);
-    void Ignore(CSession& s, const CCmdPacket& p);
 
     bool CanManage(std::uint32_t groupid, std::uint32_t uid);
     CCmdPacket GroupItem(const CWorkGroup& group, std::uint32_t touid);
@@ -51,9 +49,7 @@ private:
     // The group record and every member record, to one user.
     void SendGroup(std::uint32_t touid, const CWorkGroup& group);
     // To every member on line but except (0: everybody); touid is set per member.
-    void ToMembers(std::uint32_t groupid, CCmdPacket packet, std::uint32_t except);
-    // The ids of "membercount" and "memberid0"...; at most a few hundred.
-    static std::vector<std::uint32_t> MemberList(const CCmdPacket& p);
+    void ToMembers(std::uint32_t groupid, const CCmdPacket& packet, std::uint32_t except);
 
     CCommandContext& m_ctx;
 };

@@ -29,9 +29,9 @@ std::string PictureFingerprint(const std::string& block)
 
 CImCommands::CImCommands(CCommandContext& context) : m_ctx(context) {}
 
-const std::map<std::string, CImCommands::Handler>& CImCommands::Table()
+const CCommandTable<CImCommands>& CImCommands::Table()
 {
-    static const std::map<std::string, Handler> table = {
+    static const CCommandTable<CImCommands> table = {
         {"FETCH_FRIEND_LIST", &CImCommands::FetchFriendList},
         {"FETCH_GROUP_LIST", &CImCommands::FetchGroupList},
         {"ADD_GROUP", &CImCommands::AddGroup},
@@ -63,42 +63,33 @@ const std::map<std::string, CImCommands::Handler>& CImCommands::Table()
         // Kept by the client or by services that are not part of this
         // server (offline files, shared-file search): no answer ends the
         // client's pull at once.
-        {"GET_OFFLINE_FILE", &CImCommands::Ignore},
-        {"UPDATE_NICK_NAME", &CImCommands::Ignore},
-        {"STOP_USER", &CImCommands::Ignore},
-        {"STRANGER_USER", &CImCommands::Ignore},
-        {"FRIEND_USER", &CImCommands::Ignore},
-        {"REQUEST_ASK", &CImCommands::Ignore},
-        {"ADD_P2PFILE", &CImCommands::Ignore},
-        {"GET_P2PFILE", &CImCommands::Ignore},
-        {"GET_P2PSOURCE", &CImCommands::Ignore},
-        {"DEL_P2PFILE", &CImCommands::Ignore},
-        {"SEARCH_P2PFILE", &CImCommands::Ignore},
-        {"ADD_P2PUSER", &CImCommands::Ignore},
-        {"GET_P2PDIR", &CImCommands::Ignore},
-        {"GET_P2PUSER", &CImCommands::Ignore},
+        {"GET_OFFLINE_FILE", nullptr},
+        {"UPDATE_NICK_NAME", nullptr},
+        {"STOP_USER", nullptr},
+        {"STRANGER_USER", nullptr},
+        {"FRIEND_USER", nullptr},
+        {"REQUEST_ASK", nullptr},
+        {"ADD_P2PFILE", nullptr},
+        {"GET_P2PFILE", nullptr},
+        {"GET_P2PSOURCE", nullptr},
+        {"DEL_P2PFILE", nullptr},
+        {"SEARCH_P2PFILE", nullptr},
+        {"ADD_P2PUSER", nullptr},
+        {"GET_P2PDIR", nullptr},
+        {"GET_P2PUSER", nullptr},
     };
     return table;
 }
 
 std::vector<std::string> CImCommands::Commands()
 {
-    std::vector<std::string> out;
-    for (const auto& entry : Table())
-        out.push_back(entry.first);
-    return out;
+    return Table().Commands();
 }
 
 bool CImCommands::Handle(CSession& session, const CCmdPacket& packet)
 {
-    auto it = Table().find(packet.GetCmd());
-    if (it == Table().end())
-        return false;
-    (this->*(it->second))(session, packet);
-    return true;
+    return Table().Dispatch(*this, session, packet);
 }
-
-void CImCommands::Ignore(CSession&, const CCmdPacket&) {}
 
 void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid)
 {
@@ -118,14 +109,18 @@ void CImCommands::FetchFriendList(CSession& s, const CCmdPacket&)
     m_ctx.Send(s, CCmdPacket("VUD_IM", "FETCH_FRIEND_END", s.uid, s.uid));
 }
 
+void CImCommands::SendFriendGroup(CSession& to, std::uint32_t groupid, const std::string& name)
+{
+    CCmdPacket item("VUD_IM", "GROUP_ITEM", to.uid, to.uid);
+    item.PutAttribUL("groupid", groupid);
+    item.PutAttrib("groupname", name);
+    m_ctx.Send(to, item);
+}
+
 void CImCommands::FetchGroupList(CSession& s, const CCmdPacket&)
 {
-    for (const CFriendGroup& g : m_ctx.Store().FriendGroups(s.uid)) {
-        CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
-        item.PutAttribUL("groupid", g.groupid);
-        item.PutAttrib("groupname", g.name);
-        m_ctx.Send(s, item);
-    }
+    for (const CFriendGroup& g : m_ctx.Store().FriendGroups(s.uid))
+        SendFriendGroup(s, g.groupid, g.name);
 }
 
 void CImCommands::AddGroup(CSession& s, const CCmdPacket& p)
@@ -136,10 +131,7 @@ void CImCommands::AddGroup(CSession& s, const CCmdPacket& p)
     std::uint32_t id = m_ctx.Store().AddFriendGroup(s.uid, name);
     if (id == 0)
         return m_ctx.Refuse(s, "VUD_IM", "ADD_GROUP", "database");
-    CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
-    item.PutAttribUL("groupid", id);
-    item.PutAttrib("groupname", name);
-    m_ctx.Send(s, item);
+    SendFriendGroup(s, id, name);
 }
 
 void CImCommands::DeleteGroup(CSession& s, const CCmdPacket& p)
@@ -169,10 +161,7 @@ void CImCommands::UpdateGroup(CSession& s, const CCmdPacket& p)
     std::string name = p.GetAttrib("groupname");
     if (name.empty() || !m_ctx.Store().RenameFriendGroup(s.uid, groupid, name))
         return m_ctx.Refuse(s, "VUD_IM", "UPDATE_GROUP", "not the owner's group");
-    CCmdPacket item("VUD_IM", "GROUP_ITEM", s.uid, s.uid);
-    item.PutAttribUL("groupid", groupid);
-    item.PutAttrib("groupname", name);
-    m_ctx.Send(s, item);
+    SendFriendGroup(s, groupid, name);
 }
 
 void CImCommands::UpdateFriendGroup(CSession& s, const CCmdPacket& p)
@@ -189,13 +178,6 @@ void CImCommands::UpdateFriendGroup(CSession& s, const CCmdPacket& p)
     m_ctx.Send(s, answer);
 }
 
-void CImCommands::PostBulletin(const CBulletin& b)
-{
-    m_ctx.Store().AddBulletin(b);
-    bool ofGroup = b.type == 4 || b.groupid != 0;
-    m_ctx.SendToUser(b.touid, CCmdPacket(ofGroup ? "VUD_GROUP" : "VUD_IM", "HAS_BULLETIN", b.touid, b.touid));
-}
-
 void CImCommands::AddFriend(CSession& s, const CCmdPacket& p)
 {
     std::uint32_t target = p.GetToUID();
@@ -209,15 +191,9 @@ void CImCommands::AddFriend(CSession& s, const CCmdPacket& p)
         groupid = 0;
     CBulletin old;
     m_ctx.Store().TakeRequest(target, s.uid, 1, 0, old);  // a repeated request replaces the earlier one
-    CBulletin b;
-    b.touid = target;
-    b.fromuid = s.uid;
-    b.fromusername = self->username;
-    b.time = m_ctx.Now();
-    b.msg = p.GetAttrib("message");
-    b.type = 1;
+    CBulletin b = m_ctx.MakeBulletin(target, s.uid, 1, p.GetAttrib("message"));
     b.requestGroup = groupid;
-    PostBulletin(b);
+    m_ctx.PostBulletin(b);
 }
 
 void CImCommands::AcceptFriend(CSession& s, const CCmdPacket& p)
@@ -238,14 +214,7 @@ void CImCommands::AcceptFriend(CSession& s, const CCmdPacket& p)
     SendUserItem(s, *other, groupid);
     if (CSession* peer = m_ctx.Sessions().FindUser(requester))
         SendUserItem(*peer, *self, request.requestGroup);
-    CBulletin b;
-    b.touid = requester;
-    b.fromuid = s.uid;
-    b.fromusername = self->username;
-    b.time = m_ctx.Now();
-    b.msg = p.GetAttrib("message");
-    b.type = 2;
-    PostBulletin(b);
+    m_ctx.PostBulletin(m_ctx.MakeBulletin(requester, s.uid, 2, p.GetAttrib("message")));
 }
 
 void CImCommands::RejectFriend(CSession& s, const CCmdPacket& p)
@@ -254,15 +223,7 @@ void CImCommands::RejectFriend(CSession& s, const CCmdPacket& p)
     CBulletin request;
     if (!m_ctx.Store().TakeRequest(s.uid, requester, 1, 0, request))
         return m_ctx.Refuse(s, "VUD_IM", "REJECT_FRIEND", "no such request");
-    auto self = m_ctx.Account(s.uid);
-    CBulletin b;
-    b.touid = requester;
-    b.fromuid = s.uid;
-    b.fromusername = self ? self->username : std::string();
-    b.time = m_ctx.Now();
-    b.msg = p.GetAttrib("message");
-    b.type = 3;
-    PostBulletin(b);
+    m_ctx.PostBulletin(m_ctx.MakeBulletin(requester, s.uid, 3, p.GetAttrib("message")));
 }
 
 void CImCommands::DeleteFriend(CSession& s, const CCmdPacket& p)
@@ -356,10 +317,7 @@ void CImCommands::SetTheme(CSession& s, const CCmdPacket& p)
     CCmdPacket note("VUD_IM", "SET_THEME", s.uid, s.uid);
     note.PutAttrib("theme", theme);
     m_ctx.Send(s, note);
-    for (const CFriend& f : m_ctx.Store().Friends(s.uid)) {
-        note.SetToUID(f.userid);
-        m_ctx.SendToUser(f.userid, note);
-    }
+    m_ctx.SendToUsers(m_ctx.Store().Friends(s.uid), note, 0);
 }
 
 void CImCommands::UpdateUserStatus(CSession& s, const CCmdPacket& p)
@@ -393,16 +351,7 @@ void CImCommands::FetchLeaveWord(CSession& s, const CCmdPacket&)
 
 void CImCommands::FetchBulletin(CSession& s, const CCmdPacket&)
 {
-    CBulletin b;
-    if (!m_ctx.Store().NextBulletin(s.uid, false, b))
-        return;
-    CCmdPacket answer("VUD_IM", "FETCH_BULLETIN", b.fromuid, s.uid);
-    answer.PutAttrib("fromusername", b.fromusername);
-    answer.PutAttribUL("time", b.time);
-    answer.PutAttrib("msg", b.msg);
-    answer.PutAttribUC("type", b.type);
-    answer.PutAttribUL("groupid", b.groupid);
-    m_ctx.Send(s, answer);
+    m_ctx.SendNextBulletin(s, false, "VUD_IM", "FETCH_BULLETIN");
 }
 
 void CImCommands::SetMemo(CSession& s, const CCmdPacket& p)

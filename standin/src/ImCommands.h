@@ -11,11 +11,11 @@
 // answer when nothing is left.
 //
 // Threads: the server's I/O thread only.
-#include <map>
 #include <string>
 #include <vector>
 
 #include "CommandContext.h"
+#include "CommandTable.h"
 
 class CImCommands {
 public:
@@ -26,8 +26,7 @@ public:
     static std::vector<std::string> Commands();
 
 private:
-    using Handler = void (CImCommands::*)(CSession&, const CCmdPacket&);
-    static const std::map<std::string, Handler>& Table();
+    static const CCommandTable<CImCommands>& Table();
 
     void FetchFriendList(CSession& s, const CCmdPacket& p);
     void FetchGroupList(CSession& s, const CCmdPacket& p);
@@ -52,11 +51,9 @@ private:
     void SetMemo(CSession& s, const CCmdPacket& p);
     void GetMemo(CSession& s, const CCmdPacket& p);
     void Relay(CSession& s, const CCmdPacket& p);
-    // Accepted and kept to the client itself: nothing to answer.
-    void Ignore(CSession& s, const CCmdPacket& p);
 
     void SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid);
-    void PostBulletin(const CBulletin& bulletin);
+    void SendFriendGroup(CSession& to, std::uint32_t groupid, const std::string& name);
 
     CCommandContext& m_ctx;
 };

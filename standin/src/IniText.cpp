@@ -66,7 +66,8 @@ bool CIniText::Parse(const std::string& text, std::string& error)
     return true;
 }
 
-bool CIniText::Load(const std::string& path, std::string& error)
+bool LoadTextFile(const std::string& path, std::string& error,
+                  const std::function<bool(const std::string& text, std::string& error)>& take)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -75,11 +76,16 @@ bool CIniText::Load(const std::string& path, std::string& error)
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!Parse(text.str(), error)) {
+    if (!take(text.str(), error)) {
         error = path + ": " + error;
         return false;
     }
     return true;
+}
+
+bool CIniText::Load(const std::string& path, std::string& error)
+{
+    return LoadTextFile(path, error, [this](const std::string& text, std::string& e) { return Parse(text, e); });
 }
 
 const CIniSection* CIniText::Find(const std::string& name) const

@@ -3,6 +3,7 @@
 // organisation): "[section]" lines, "key = value" lines, ";" or "#" starting a
 // comment line. Sections keep the order of the file, since the seed's records
 // refer to each other by id and are read in that order.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,3 +34,8 @@ private:
 };
 
 std::string TrimText(const std::string& s);
+
+// Reads the whole file and hands its text to take; the file's path is put
+// before take's error message.
+bool LoadTextFile(const std::string& path, std::string& error,
+                  const std::function<bool(const std::string& text, std::string& error)>& take);

@@ -1,6 +1,14 @@
 #include "PacketRecords.h"
 
+#include <algorithm>
+
 #include "StandinStore.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxListedMembers = 500;
+
+}  // namespace
 
 void WriteUserInfo(CCmdPacket& p, const CAccount& a, std::uint8_t status, const std::string& departName)
 {
@@ -74,6 +82,15 @@ void ReadRoomItem(const CCmdPacket& p, CRoom& r)
     r.endtime = p.GetAttribUL("endtime");
     r.pass = p.GetAttrib("pass");
     r.hostpass = p.GetAttrib("hostpass");
+}
+
+std::vector<std::uint32_t> MemberList(const CCmdPacket& p)
+{
+    std::vector<std::uint32_t> out;
+    std::uint32_t count = std::min(p.GetAttribUL("membercount"), kMaxListedMembers);
+    for (std::uint32_t i = 0; i < count; ++i)
+        out.push_back(p.GetAttribUL("memberid" + std::to_string(i)));
+    return out;
 }
 
 CCmdPacket ServerPacket(const char* vud, const char* cmd, std::uint32_t fromuid, std::uint32_t touid)

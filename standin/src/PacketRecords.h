@@ -4,6 +4,7 @@
 // holds only hashes), a work group, a vodozad room and its members.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/CmdPacket.h"
 
@@ -18,6 +19,10 @@ void WriteGroupItem(CCmdPacket& packet, const CWorkGroup& group, const std::stri
 void WriteRoomItem(CCmdPacket& packet, const CRoom& room, const std::string& creatorNickname, bool withPasswords);
 // The fields of a room record that a client may set (ADD_VODOZAD, MODIFY_VODOZAD).
 void ReadRoomItem(const CCmdPacket& packet, CRoom& room);
+
+// The ids of "membercount" and "memberid0"... (temporary groups and rooms);
+// a list longer than a few hundred is cut there.
+std::vector<std::uint32_t> MemberList(const CCmdPacket& packet);
 
 // The text form of a packet's own attributes, without "vud", "cmd",
 // "fromuid" and "touid": what is kept of an offline message or a memo.

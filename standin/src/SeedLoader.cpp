@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iconv.h>
 #include <sstream>
 #include <strings.h>
@@ -96,18 +95,7 @@ bool CSeedLoader::Convert(const std::string& utf8, std::string& out, std::string
 
 bool CSeedLoader::LoadFile(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!LoadText(text.str(), error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return LoadTextFile(path, error, [this](const std::string& text, std::string& e) { return LoadText(text, e); });
 }
 
 bool CSeedLoader::LoadText(const std::string& text, std::string& error)

@@ -55,6 +55,11 @@ std::uint32_t U32(sqlite3_stmt* st, int col)
     return static_cast<std::uint32_t>(sqlite3_column_int64(st, col));
 }
 
+std::uint8_t U8(sqlite3_stmt* st, int col)
+{
+    return static_cast<std::uint8_t>(sqlite3_column_int(st, col));
+}
+
 std::string Blob(sqlite3_stmt* st, int col)
 {
     const void* b = sqlite3_column_blob(st, col);
@@ -73,7 +78,7 @@ CAccount ReadAccount(sqlite3_stmt* st)
     int col = 1;
     for (std::string* t : texts)
         *t = Text(st, col++);
-    a.showemail = static_cast<std::uint8_t>(sqlite3_column_int(st, col++));
+    a.showemail = U8(st, col++);
     a.departid = U32(st, col);
     return a;
 }
@@ -88,7 +93,7 @@ CWorkGroup ReadGroup(sqlite3_stmt* st)
     g.type = U32(st, 4);
     g.bulletin = Text(st, 5);
     g.theme = Text(st, 6);
-    g.mode = static_cast<std::uint8_t>(sqlite3_column_int(st, 7));
+    g.mode = U8(st, 7);
     return g;
 }
 
@@ -100,11 +105,11 @@ CRoom ReadRoom(sqlite3_stmt* st)
     r.vodozadid = U32(st, 0);
     r.name = Text(st, 1);
     r.title = Text(st, 2);
-    r.mode = static_cast<std::uint8_t>(sqlite3_column_int(st, 3));
+    r.mode = U8(st, 3);
     r.creator = U32(st, 4);
     r.lecture = U32(st, 5);
-    r.type = static_cast<std::uint8_t>(sqlite3_column_int(st, 6));
-    r.status = static_cast<std::uint8_t>(sqlite3_column_int(st, 7));
+    r.type = U8(st, 6);
+    r.status = U8(st, 7);
     r.number = U32(st, 8);
     r.starttime = U32(st, 9);
     r.endtime = U32(st, 10);
@@ -127,7 +132,7 @@ CBulletin ReadBulletin(sqlite3_stmt* st)
     b.fromusername = Text(st, 3);
     b.time = U32(st, 4);
     b.msg = Text(st, 5);
-    b.type = static_cast<std::uint8_t>(sqlite3_column_int(st, 6));
+    b.type = U8(st, 6);
     b.groupid = U32(st, 7);
     b.requestGroup = U32(st, 8);
     b.delivered = sqlite3_column_int(st, 9) != 0;
@@ -135,6 +140,42 @@ CBulletin ReadBulletin(sqlite3_stmt* st)
 }
 
 const char* const kBulletinColumns = "id, touid, fromuid, fromusername, time, msg, type, groupid, requestgroup, delivered";
+
+// The records of the smaller tables, in the order of their SELECT lists.
+CDepart ReadDepart(sqlite3_stmt* st)
+{
+    return CDepart{U32(st, 0), Text(st, 1), U32(st, 2), U8(st, 3)};
+}
+
+CFriendGroup ReadFriendGroup(sqlite3_stmt* st)
+{
+    return CFriendGroup{U32(st, 0), Text(st, 1)};
+}
+
+CFriend ReadFriend(sqlite3_stmt* st)
+{
+    return CFriend{U32(st, 0), U32(st, 1)};
+}
+
+CGroupType ReadGroupType(sqlite3_stmt* st)
+{
+    return CGroupType{U32(st, 0), Text(st, 1), U32(st, 2)};
+}
+
+CGroupMember ReadGroupMember(sqlite3_stmt* st)
+{
+    return CGroupMember{U32(st, 0), Text(st, 1)};
+}
+
+CRoomMember ReadRoomMember(sqlite3_stmt* st)
+{
+    return CRoomMember{U32(st, 0), U8(st, 1)};
+}
+
+std::uint32_t ReadId(sqlite3_stmt* st)
+{
+    return U32(st, 0);
+}
 
 }  // namespace
 
@@ -156,16 +197,11 @@ public:
     explicit operator bool() const { return m_st != nullptr; }
     sqlite3_stmt* get() const { return m_st; }
 
-    CStatement& Bind(std::int64_t v)
+    // The next parameters, in the order of the statement's "?".
+    template <typename... V>
+    CStatement& Bind(const V&... values)
     {
-        if (m_st)
-            sqlite3_bind_int64(m_st, ++m_index, v);
-        return *this;
-    }
-    CStatement& Bind(const std::string& v)
-    {
-        if (m_st)
-            sqlite3_bind_text(m_st, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        (BindOne(values), ...);
         return *this;
     }
     CStatement& BindNull()
@@ -202,8 +238,35 @@ public:
             return true;
         return m_store.Fail("step");
     }
+    // Every row as read makes it; an error ends the list early.
+    template <typename T>
+    std::vector<T> All(T (*read)(sqlite3_stmt*))
+    {
+        std::vector<T> out;
+        while (Row())
+            out.push_back(read(m_st));
+        return out;
+    }
+    template <typename T>
+    std::optional<T> First(T (*read)(sqlite3_stmt*))
+    {
+        if (!Row())
+            return std::nullopt;
+        return read(m_st);
+    }
 
 private:
+    void BindOne(std::int64_t v)
+    {
+        if (m_st)
+            sqlite3_bind_int64(m_st, ++m_index, v);
+    }
+    void BindOne(const std::string& v)
+    {
+        if (m_st)
+            sqlite3_bind_text(m_st, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+
     CStandinStore& m_store;
     sqlite3_stmt* m_st;
     int m_index = 0;
@@ -333,19 +396,13 @@ std::optional<CAccount> CStandinStore::FindAccount(const std::string& username, 
 {
     static const std::string sql =
         std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ? AND domain = ?";
-    CStatement st(*this, sql.c_str());
-    if (!st.Bind(username).Bind(domain).Row())
-        return std::nullopt;
-    return ReadAccount(st.get());
+    return CStatement(*this, sql.c_str()).Bind(username, domain).First(ReadAccount);
 }
 
 std::optional<CAccount> CStandinStore::FindAccount(std::uint32_t userid)
 {
     static const std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE userid = ?";
-    CStatement st(*this, sql.c_str());
-    if (!st.Bind(userid).Row())
-        return std::nullopt;
-    return ReadAccount(st.get());
+    return CStatement(*this, sql.c_str()).Bind(userid).First(ReadAccount);
 }
 
 std::uint32_t CStandinStore::AddAccount(const CAccount& a, const CPasswordHash& hash)
@@ -355,12 +412,12 @@ std::uint32_t CStandinStore::AddAccount(const CAccount& a, const CPasswordHash& 
                   "INSERT INTO accounts(userid, username, domain, salt, hash, iterations, nickname, email, theme, "
                   "birthday, job, education, title, telephone, mobile, province, region, streetaddr, postalcode, "
                   "gender, showemail, departid) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    st.Bind(id).Bind(a.username).Bind(a.domain).BindBlob(hash.salt).BindBlob(hash.hash).Bind(hash.iterations);
+    st.Bind(id, a.username, a.domain).BindBlob(hash.salt).BindBlob(hash.hash).Bind(hash.iterations);
     for (const std::string* t : {&a.nickname, &a.email, &a.theme, &a.birthday, &a.job, &a.education, &a.title,
                                  &a.telephone, &a.mobile, &a.province, &a.region, &a.streetaddr, &a.postalcode,
                                  &a.gender})
         st.Bind(*t);
-    st.Bind(a.showemail).Bind(a.departid);
+    st.Bind(a.showemail, a.departid);
     return st.Run() ? id : 0;
 }
 
@@ -377,7 +434,7 @@ bool CStandinStore::GetPasswordHash(std::uint32_t userid, CPasswordHash& out)
 
 bool CStandinStore::SetTheme(std::uint32_t userid, const std::string& theme)
 {
-    return CStatement(*this, "UPDATE accounts SET theme = ? WHERE userid = ?").Bind(theme).Bind(userid).Run();
+    return CStatement(*this, "UPDATE accounts SET theme = ? WHERE userid = ?").Bind(theme, userid).Run();
 }
 
 std::vector<CAccount> CStandinStore::SearchAccounts(const std::string& keyword, std::uint32_t startRow,
@@ -386,12 +443,7 @@ std::vector<CAccount> CStandinStore::SearchAccounts(const std::string& keyword, 
     static const std::string sql = std::string("SELECT ") + kAccountColumns +
                                    " FROM accounts WHERE ? = '' OR instr(lower(username), lower(?)) > 0 OR "
                                    "instr(nickname, ?) > 0 ORDER BY userid LIMIT ? OFFSET ?";
-    std::vector<CAccount> out;
-    CStatement st(*this, sql.c_str());
-    st.Bind(keyword).Bind(keyword).Bind(keyword).Bind(rowCount).Bind(startRow);
-    while (st.Row())
-        out.push_back(ReadAccount(st.get()));
-    return out;
+    return CStatement(*this, sql.c_str()).Bind(keyword, keyword, keyword, rowCount, startRow).All(ReadAccount);
 }
 
 std::uint32_t CStandinStore::CountAccounts()
@@ -422,70 +474,51 @@ bool CStandinStore::GetPicture(std::uint32_t userid, std::string& block)
 bool CStandinStore::AddDepart(const CDepart& d)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO departs(departid, name, parentid, valid) VALUES(?,?,?,?)")
-        .Bind(d.departid)
-        .Bind(d.name)
-        .Bind(d.parentid)
-        .Bind(d.valid)
+        .Bind(d.departid, d.name, d.parentid, d.valid)
         .Run();
 }
 
 std::optional<CDepart> CStandinStore::FindDepart(std::uint32_t departid)
 {
-    CStatement st(*this, "SELECT departid, name, parentid, valid FROM departs WHERE departid = ?");
-    if (!st.Bind(departid).Row())
-        return std::nullopt;
-    return CDepart{U32(st.get(), 0), Text(st.get(), 1), U32(st.get(), 2),
-                   static_cast<std::uint8_t>(sqlite3_column_int(st.get(), 3))};
+    return CStatement(*this, "SELECT departid, name, parentid, valid FROM departs WHERE departid = ?")
+        .Bind(departid)
+        .First(ReadDepart);
 }
 
 std::vector<CDepart> CStandinStore::ChildDeparts(std::uint32_t parentid)
 {
-    std::vector<CDepart> out;
-    CStatement st(*this,
-                  "SELECT departid, name, parentid, valid FROM departs WHERE parentid = ? AND departid <> ? "
-                  "ORDER BY departid");
-    st.Bind(parentid).Bind(parentid);
-    while (st.Row())
-        out.push_back(CDepart{U32(st.get(), 0), Text(st.get(), 1), U32(st.get(), 2),
-                              static_cast<std::uint8_t>(sqlite3_column_int(st.get(), 3))});
-    return out;
+    return CStatement(*this,
+                      "SELECT departid, name, parentid, valid FROM departs WHERE parentid = ? AND departid <> ? "
+                      "ORDER BY departid")
+        .Bind(parentid, parentid)
+        .All(ReadDepart);
 }
 
 std::vector<CAccount> CStandinStore::DepartMembers(std::uint32_t departid)
 {
     static const std::string sql =
         std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE departid = ? ORDER BY userid";
-    std::vector<CAccount> out;
-    CStatement st(*this, sql.c_str());
-    st.Bind(departid);
-    while (st.Row())
-        out.push_back(ReadAccount(st.get()));
-    return out;
+    return CStatement(*this, sql.c_str()).Bind(departid).All(ReadAccount);
 }
 
 std::vector<CFriendGroup> CStandinStore::FriendGroups(std::uint32_t owner)
 {
-    std::vector<CFriendGroup> out;
-    CStatement st(*this, "SELECT groupid, name FROM friend_groups WHERE owner = ? ORDER BY groupid");
-    st.Bind(owner);
-    while (st.Row())
-        out.push_back(CFriendGroup{U32(st.get(), 0), Text(st.get(), 1)});
-    return out;
+    return CStatement(*this, "SELECT groupid, name FROM friend_groups WHERE owner = ? ORDER BY groupid")
+        .Bind(owner)
+        .All(ReadFriendGroup);
 }
 
 bool CStandinStore::OwnsFriendGroup(std::uint32_t owner, std::uint32_t groupid)
 {
     CStatement st(*this, "SELECT 1 FROM friend_groups WHERE owner = ? AND groupid = ?");
-    return st.Bind(owner).Bind(groupid).Row();
+    return st.Bind(owner, groupid).Row();
 }
 
 std::uint32_t CStandinStore::AddFriendGroup(std::uint32_t owner, const std::string& name)
 {
     std::uint32_t id = NextId("SELECT MAX(groupid) FROM friend_groups", 1);
     bool ok = CStatement(*this, "INSERT INTO friend_groups(groupid, owner, name) VALUES(?,?,?)")
-                  .Bind(id)
-                  .Bind(owner)
-                  .Bind(name)
+                  .Bind(id, owner, name)
                   .Run();
     return ok ? id : 0;
 }
@@ -493,73 +526,59 @@ std::uint32_t CStandinStore::AddFriendGroup(std::uint32_t owner, const std::stri
 bool CStandinStore::RenameFriendGroup(std::uint32_t owner, std::uint32_t groupid, const std::string& name)
 {
     CStatement st(*this, "UPDATE friend_groups SET name = ? WHERE owner = ? AND groupid = ?");
-    return st.Bind(name).Bind(owner).Bind(groupid).Run() && sqlite3_changes(m_db) > 0;
+    return st.Bind(name, owner, groupid).Run() && sqlite3_changes(m_db) > 0;
 }
 
 bool CStandinStore::DeleteFriendGroup(std::uint32_t owner, std::uint32_t groupid)
 {
     CStatement del(*this, "DELETE FROM friend_groups WHERE owner = ? AND groupid = ?");
-    if (!del.Bind(owner).Bind(groupid).Run() || sqlite3_changes(m_db) == 0)
+    if (!del.Bind(owner, groupid).Run() || sqlite3_changes(m_db) == 0)
         return false;
-    return CStatement(*this, "UPDATE friends SET groupid = 0 WHERE owner = ? AND groupid = ?")
-        .Bind(owner)
-        .Bind(groupid)
-        .Run();
+    return CStatement(*this, "UPDATE friends SET groupid = 0 WHERE owner = ? AND groupid = ?").Bind(owner, groupid).Run();
 }
 
 std::vector<CFriend> CStandinStore::Friends(std::uint32_t owner)
 {
-    std::vector<CFriend> out;
-    CStatement st(*this, "SELECT userid, groupid FROM friends WHERE owner = ? ORDER BY userid");
-    st.Bind(owner);
-    while (st.Row())
-        out.push_back(CFriend{U32(st.get(), 0), U32(st.get(), 1)});
-    return out;
+    return CStatement(*this, "SELECT userid, groupid FROM friends WHERE owner = ? ORDER BY userid")
+        .Bind(owner)
+        .All(ReadFriend);
 }
 
 bool CStandinStore::IsFriend(std::uint32_t owner, std::uint32_t userid)
 {
     CStatement st(*this, "SELECT 1 FROM friends WHERE owner = ? AND userid = ?");
-    return st.Bind(owner).Bind(userid).Row();
+    return st.Bind(owner, userid).Row();
 }
 
 bool CStandinStore::AddFriend(std::uint32_t owner, std::uint32_t userid, std::uint32_t groupid)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO friends(owner, userid, groupid) VALUES(?,?,?)")
-        .Bind(owner)
-        .Bind(userid)
-        .Bind(groupid)
+        .Bind(owner, userid, groupid)
         .Run();
 }
 
 bool CStandinStore::RemoveFriend(std::uint32_t owner, std::uint32_t userid)
 {
     CStatement st(*this, "DELETE FROM friends WHERE owner = ? AND userid = ?");
-    return st.Bind(owner).Bind(userid).Run() && sqlite3_changes(m_db) > 0;
+    return st.Bind(owner, userid).Run() && sqlite3_changes(m_db) > 0;
 }
 
 bool CStandinStore::MoveFriend(std::uint32_t owner, std::uint32_t userid, std::uint32_t groupid)
 {
     CStatement st(*this, "UPDATE friends SET groupid = ? WHERE owner = ? AND userid = ?");
-    return st.Bind(groupid).Bind(owner).Bind(userid).Run() && sqlite3_changes(m_db) > 0;
+    return st.Bind(groupid, owner, userid).Run() && sqlite3_changes(m_db) > 0;
 }
 
 bool CStandinStore::AddGroupType(const CGroupType& t)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO group_types(typeid, name, parentid) VALUES(?,?,?)")
-        .Bind(t.typeId)
-        .Bind(t.name)
-        .Bind(t.parentid)
+        .Bind(t.typeId, t.name, t.parentid)
         .Run();
 }
 
 std::vector<CGroupType> CStandinStore::GroupTypes()
 {
-    std::vector<CGroupType> out;
-    CStatement st(*this, "SELECT typeid, name, parentid FROM group_types ORDER BY typeid");
-    while (st.Row())
-        out.push_back(CGroupType{U32(st.get(), 0), Text(st.get(), 1), U32(st.get(), 2)});
-    return out;
+    return CStatement(*this, "SELECT typeid, name, parentid FROM group_types ORDER BY typeid").All(ReadGroupType);
 }
 
 std::uint32_t CStandinStore::AddGroup(const CWorkGroup& g)
@@ -568,14 +587,7 @@ std::uint32_t CStandinStore::AddGroup(const CWorkGroup& g)
     bool ok = CStatement(*this,
                          "INSERT INTO work_groups(groupid, name, creator, time, type, bulletin, theme, mode) "
                          "VALUES(?,?,?,?,?,?,?,?)")
-                  .Bind(id)
-                  .Bind(g.name)
-                  .Bind(g.creator)
-                  .Bind(g.time)
-                  .Bind(g.type)
-                  .Bind(g.bulletin)
-                  .Bind(g.theme)
-                  .Bind(g.mode)
+                  .Bind(id, g.name, g.creator, g.time, g.type, g.bulletin, g.theme, g.mode)
                   .Run();
     return ok ? id : 0;
 }
@@ -583,11 +595,7 @@ std::uint32_t CStandinStore::AddGroup(const CWorkGroup& g)
 bool CStandinStore::UpdateGroup(const CWorkGroup& g)
 {
     return CStatement(*this, "UPDATE work_groups SET name = ?, type = ?, bulletin = ?, theme = ? WHERE groupid = ?")
-        .Bind(g.name)
-        .Bind(g.type)
-        .Bind(g.bulletin)
-        .Bind(g.theme)
-        .Bind(g.groupid)
+        .Bind(g.name, g.type, g.bulletin, g.theme, g.groupid)
         .Run();
 }
 
@@ -600,10 +608,7 @@ bool CStandinStore::DeleteGroup(std::uint32_t groupid)
 std::optional<CWorkGroup> CStandinStore::FindGroup(std::uint32_t groupid)
 {
     static const std::string sql = std::string("SELECT ") + kGroupColumns + " FROM work_groups WHERE groupid = ?";
-    CStatement st(*this, sql.c_str());
-    if (!st.Bind(groupid).Row())
-        return std::nullopt;
-    return ReadGroup(st.get());
+    return CStatement(*this, sql.c_str()).Bind(groupid).First(ReadGroup);
 }
 
 std::vector<CWorkGroup> CStandinStore::GroupsOf(std::uint32_t userid)
@@ -611,12 +616,7 @@ std::vector<CWorkGroup> CStandinStore::GroupsOf(std::uint32_t userid)
     static const std::string sql = std::string("SELECT ") + kGroupColumns +
                                    " FROM work_groups WHERE groupid IN (SELECT groupid FROM group_members WHERE "
                                    "userid = ?) ORDER BY groupid";
-    std::vector<CWorkGroup> out;
-    CStatement st(*this, sql.c_str());
-    st.Bind(userid);
-    while (st.Row())
-        out.push_back(ReadGroup(st.get()));
-    return out;
+    return CStatement(*this, sql.c_str()).Bind(userid).All(ReadGroup);
 }
 
 std::vector<CWorkGroup> CStandinStore::SearchGroups(const std::string& name, std::uint32_t startRow,
@@ -625,43 +625,33 @@ std::vector<CWorkGroup> CStandinStore::SearchGroups(const std::string& name, std
     static const std::string sql = std::string("SELECT ") + kGroupColumns +
                                    " FROM work_groups WHERE mode <> 1 AND (? = '' OR instr(lower(name), lower(?)) > 0) "
                                    "ORDER BY groupid LIMIT ? OFFSET ?";
-    std::vector<CWorkGroup> out;
-    CStatement st(*this, sql.c_str());
-    st.Bind(name).Bind(name).Bind(rowCount).Bind(startRow);
-    while (st.Row())
-        out.push_back(ReadGroup(st.get()));
-    return out;
+    return CStatement(*this, sql.c_str()).Bind(name, name, rowCount, startRow).All(ReadGroup);
 }
 
 std::vector<CGroupMember> CStandinStore::GroupMembers(std::uint32_t groupid)
 {
-    std::vector<CGroupMember> out;
-    CStatement st(*this, "SELECT userid, membertype FROM group_members WHERE groupid = ? ORDER BY userid");
-    st.Bind(groupid);
-    while (st.Row())
-        out.push_back(CGroupMember{U32(st.get(), 0), Text(st.get(), 1)});
-    return out;
+    return CStatement(*this, "SELECT userid, membertype FROM group_members WHERE groupid = ? ORDER BY userid")
+        .Bind(groupid)
+        .All(ReadGroupMember);
 }
 
 std::string CStandinStore::MemberType(std::uint32_t groupid, std::uint32_t userid)
 {
     CStatement st(*this, "SELECT membertype FROM group_members WHERE groupid = ? AND userid = ?");
-    return st.Bind(groupid).Bind(userid).Row() ? Text(st.get(), 0) : std::string();
+    return st.Bind(groupid, userid).Row() ? Text(st.get(), 0) : std::string();
 }
 
 bool CStandinStore::SetGroupMember(std::uint32_t groupid, std::uint32_t userid, const std::string& membertype)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO group_members(groupid, userid, membertype) VALUES(?,?,?)")
-        .Bind(groupid)
-        .Bind(userid)
-        .Bind(membertype)
+        .Bind(groupid, userid, membertype)
         .Run();
 }
 
 bool CStandinStore::RemoveGroupMember(std::uint32_t groupid, std::uint32_t userid)
 {
     CStatement st(*this, "DELETE FROM group_members WHERE groupid = ? AND userid = ?");
-    return st.Bind(groupid).Bind(userid).Run() && sqlite3_changes(m_db) > 0;
+    return st.Bind(groupid, userid).Run() && sqlite3_changes(m_db) > 0;
 }
 
 std::uint32_t CStandinStore::AddRoom(const CRoom& r)
@@ -670,20 +660,8 @@ std::uint32_t CStandinStore::AddRoom(const CRoom& r)
     bool ok = CStatement(*this,
                          "INSERT INTO rooms(vodozadid, name, title, mode, creator, lecture, type, status, number, "
                          "starttime, endtime, pass, hostpass, temporary) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                  .Bind(id)
-                  .Bind(r.name)
-                  .Bind(r.title)
-                  .Bind(r.mode)
-                  .Bind(r.creator)
-                  .Bind(r.lecture)
-                  .Bind(r.type)
-                  .Bind(r.status)
-                  .Bind(r.number)
-                  .Bind(r.starttime)
-                  .Bind(r.endtime)
-                  .Bind(r.pass)
-                  .Bind(r.hostpass)
-                  .Bind(r.temporary ? 1 : 0)
+                  .Bind(id, r.name, r.title, r.mode, r.creator, r.lecture, r.type, r.status, r.number, r.starttime,
+                        r.endtime, r.pass, r.hostpass, r.temporary ? 1 : 0)
                   .Run();
     return ok ? id : 0;
 }
@@ -693,18 +671,8 @@ bool CStandinStore::UpdateRoom(const CRoom& r)
     return CStatement(*this,
                       "UPDATE rooms SET name = ?, title = ?, mode = ?, lecture = ?, type = ?, status = ?, number = ?, "
                       "starttime = ?, endtime = ?, pass = ?, hostpass = ? WHERE vodozadid = ?")
-        .Bind(r.name)
-        .Bind(r.title)
-        .Bind(r.mode)
-        .Bind(r.lecture)
-        .Bind(r.type)
-        .Bind(r.status)
-        .Bind(r.number)
-        .Bind(r.starttime)
-        .Bind(r.endtime)
-        .Bind(r.pass)
-        .Bind(r.hostpass)
-        .Bind(r.vodozadid)
+        .Bind(r.name, r.title, r.mode, r.lecture, r.type, r.status, r.number, r.starttime, r.endtime, r.pass,
+              r.hostpass, r.vodozadid)
         .Run();
 }
 
@@ -717,10 +685,7 @@ bool CStandinStore::DeleteRoom(std::uint32_t vodozadid)
 std::optional<CRoom> CStandinStore::FindRoom(std::uint32_t vodozadid)
 {
     static const std::string sql = std::string("SELECT ") + kRoomColumns + " FROM rooms WHERE vodozadid = ?";
-    CStatement st(*this, sql.c_str());
-    if (!st.Bind(vodozadid).Row())
-        return std::nullopt;
-    return ReadRoom(st.get());
+    return CStatement(*this, sql.c_str()).Bind(vodozadid).First(ReadRoom);
 }
 
 std::vector<CRoom> CStandinStore::RoomsVisibleTo(std::uint32_t userid)
@@ -728,63 +693,47 @@ std::vector<CRoom> CStandinStore::RoomsVisibleTo(std::uint32_t userid)
     static const std::string sql = std::string("SELECT ") + kRoomColumns +
                                    " FROM rooms WHERE type = 2 OR creator = ? OR lecture = ? OR vodozadid IN "
                                    "(SELECT vodozadid FROM room_members WHERE userid = ?) ORDER BY vodozadid";
-    std::vector<CRoom> out;
-    CStatement st(*this, sql.c_str());
-    st.Bind(userid).Bind(userid).Bind(userid);
-    while (st.Row())
-        out.push_back(ReadRoom(st.get()));
-    return out;
+    return CStatement(*this, sql.c_str()).Bind(userid, userid, userid).All(ReadRoom);
 }
 
 std::vector<CRoomMember> CStandinStore::RoomMembers(std::uint32_t vodozadid)
 {
-    std::vector<CRoomMember> out;
-    CStatement st(*this, "SELECT userid, membertype FROM room_members WHERE vodozadid = ? ORDER BY userid");
-    st.Bind(vodozadid);
-    while (st.Row())
-        out.push_back(CRoomMember{U32(st.get(), 0), static_cast<std::uint8_t>(sqlite3_column_int(st.get(), 1))});
-    return out;
+    return CStatement(*this, "SELECT userid, membertype FROM room_members WHERE vodozadid = ? ORDER BY userid")
+        .Bind(vodozadid)
+        .All(ReadRoomMember);
 }
 
 std::vector<std::uint32_t> CStandinStore::RoomsOfMember(std::uint32_t userid)
 {
-    std::vector<std::uint32_t> out;
-    CStatement st(*this, "SELECT vodozadid FROM room_members WHERE userid = ? ORDER BY vodozadid");
-    st.Bind(userid);
-    while (st.Row())
-        out.push_back(U32(st.get(), 0));
-    return out;
+    return CStatement(*this, "SELECT vodozadid FROM room_members WHERE userid = ? ORDER BY vodozadid")
+        .Bind(userid)
+        .All(ReadId);
 }
 
 bool CStandinStore::IsRoomMember(std::uint32_t vodozadid, std::uint32_t userid)
 {
     CStatement st(*this, "SELECT 1 FROM room_members WHERE vodozadid = ? AND userid = ?");
-    return st.Bind(vodozadid).Bind(userid).Row();
+    return st.Bind(vodozadid, userid).Row();
 }
 
 bool CStandinStore::AddRoomMember(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t membertype)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO room_members(vodozadid, userid, membertype) VALUES(?,?,?)")
-        .Bind(vodozadid)
-        .Bind(userid)
-        .Bind(membertype)
+        .Bind(vodozadid, userid, membertype)
         .Run();
 }
 
 bool CStandinStore::RemoveRoomMember(std::uint32_t vodozadid, std::uint32_t userid)
 {
     CStatement st(*this, "DELETE FROM room_members WHERE vodozadid = ? AND userid = ?");
-    return st.Bind(vodozadid).Bind(userid).Run() && sqlite3_changes(m_db) > 0;
+    return st.Bind(vodozadid, userid).Run() && sqlite3_changes(m_db) > 0;
 }
 
 bool CStandinStore::AddLeaveWord(std::uint32_t touid, std::uint32_t fromuid, std::uint32_t time,
                                  const std::string& packetText)
 {
     return CStatement(*this, "INSERT INTO leavewords(touid, fromuid, time, packet) VALUES(?,?,?,?)")
-        .Bind(touid)
-        .Bind(fromuid)
-        .Bind(time)
-        .Bind(packetText)
+        .Bind(touid, fromuid, time, packetText)
         .Run();
 }
 
@@ -807,14 +756,7 @@ std::int64_t CStandinStore::AddBulletin(const CBulletin& b)
     bool ok = CStatement(*this,
                          "INSERT INTO bulletins(touid, fromuid, fromusername, time, msg, type, groupid, requestgroup) "
                          "VALUES(?,?,?,?,?,?,?,?)")
-                  .Bind(b.touid)
-                  .Bind(b.fromuid)
-                  .Bind(b.fromusername)
-                  .Bind(b.time)
-                  .Bind(b.msg)
-                  .Bind(b.type)
-                  .Bind(b.groupid)
-                  .Bind(b.requestGroup)
+                  .Bind(b.touid, b.fromuid, b.fromusername, b.time, b.msg, b.type, b.groupid, b.requestGroup)
                   .Run();
     return ok ? sqlite3_last_insert_rowid(m_db) : 0;
 }
@@ -828,7 +770,7 @@ bool CStandinStore::NextBulletin(std::uint32_t touid, bool ofGroups, CBulletin& 
                                    "((type = 4 OR groupid <> 0) = ?) ORDER BY id LIMIT 1";
     {
         CStatement st(*this, sql.c_str());
-        if (!st.Bind(touid).Bind(ofGroups ? 1 : 0).Row())
+        if (!st.Bind(touid, ofGroups ? 1 : 0).Row())
             return false;
         out = ReadBulletin(st.get());
     }
@@ -843,7 +785,7 @@ bool CStandinStore::HasBulletin(std::uint32_t touid, bool ofGroups)
     CStatement st(*this,
                   "SELECT 1 FROM bulletins WHERE touid = ? AND delivered = 0 AND ((type = 4 OR groupid <> 0) = ?) "
                   "LIMIT 1");
-    return st.Bind(touid).Bind(ofGroups ? 1 : 0).Row();
+    return st.Bind(touid, ofGroups ? 1 : 0).Row();
 }
 
 bool CStandinStore::ResetDelivered(std::uint32_t touid)
@@ -859,7 +801,7 @@ bool CStandinStore::TakeRequest(std::uint32_t touid, std::uint32_t fromuid, std:
                                    "ORDER BY id LIMIT 1";
     {
         CStatement st(*this, sql.c_str());
-        if (!st.Bind(touid).Bind(fromuid).Bind(type).Bind(groupid).Row())
+        if (!st.Bind(touid, fromuid, type, groupid).Row())
             return false;
         out = ReadBulletin(st.get());
     }
@@ -869,16 +811,14 @@ bool CStandinStore::TakeRequest(std::uint32_t touid, std::uint32_t fromuid, std:
 bool CStandinStore::SetMemo(std::uint32_t owner, std::uint32_t userid, const std::string& packetText)
 {
     return CStatement(*this, "INSERT OR REPLACE INTO memos(owner, userid, packet) VALUES(?,?,?)")
-        .Bind(owner)
-        .Bind(userid)
-        .Bind(packetText)
+        .Bind(owner, userid, packetText)
         .Run();
 }
 
 bool CStandinStore::GetMemo(std::uint32_t owner, std::uint32_t userid, std::string& packetText)
 {
     CStatement st(*this, "SELECT packet FROM memos WHERE owner = ? AND userid = ?");
-    if (!st.Bind(owner).Bind(userid).Row())
+    if (!st.Bind(owner, userid).Row())
         return false;
     packetText = Text(st.get(), 0);
     return true;

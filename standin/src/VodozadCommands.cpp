@@ -1,12 +1,8 @@
 #include "VodozadCommands.h"
 
-#include <algorithm>
-
 #include "PacketRecords.h"
 
 namespace {
-
-constexpr std::uint32_t kMaxListedMembers = 500;
 
 // Answer codes of the room commands, as the client shows them.
 enum : std::uint16_t {
@@ -48,22 +44,13 @@ constexpr std::uint8_t kMemberOffline = 0;
 constexpr std::uint8_t kMemberOnline = 1;
 constexpr std::uint8_t kMemberInside = 2;
 
-std::vector<std::uint32_t> MemberList(const CCmdPacket& p)
-{
-    std::vector<std::uint32_t> out;
-    std::uint32_t count = std::min(p.GetAttribUL("membercount"), kMaxListedMembers);
-    for (std::uint32_t i = 0; i < count; ++i)
-        out.push_back(p.GetAttribUL("memberid" + std::to_string(i)));
-    return out;
-}
-
 }  // namespace
 
 CVodozadCommands::CVodozadCommands(CCommandContext& context) : m_ctx(context) {}
 
-const std::map<std::string, CVodozadCommands::Handler>& CVodozadCommands::Table()
+const CCommandTable<CVodozadCommands>& CVodozadCommands::Table()
 {
-    static const std::map<std::string, Handler> table = {
+    static const CCommandTable<CVodozadCommands> table = {
         {"GET_VODOZAD_LIST", &CVodozadCommands::GetList},
         {"ADD_VODOZAD", &CVodozadCommands::AddRoom},
         {"MODIFY_VODOZAD", &CVodozadCommands::ModifyRoom},
@@ -85,19 +72,13 @@ const std::map<std::string, CVodozadCommands::Handler>& CVodozadCommands::Table(
 
 std::vector<std::string> CVodozadCommands::Commands()
 {
-    std::vector<std::string> out;
-    for (const auto& entry : Table())
-        out.push_back(entry.first);
-    return out;
+    return Table().Commands();
 }
 
 bool CVodozadCommands::Handle(CSession& session, const CCmdPacket& packet)
 {
-    auto it = Table().find(packet.GetCmd());
-    if (it == Table().end())
+    if (!Table().Dispatch(*this, session, packet))
         InRoom(session, packet);
-    else
-        (this->*(it->second))(session, packet);
     return true;
 }
 
@@ -137,10 +118,11 @@ CCmdPacket CVodozadCommands::RoomItem(const CRoom& room, const char* cmd, std::u
 {
     CCmdPacket item("VUD_VODOZAD", cmd, touid, touid);
     auto creator = m_ctx.Account(room.creator);
-    // The client checks the entry password itself before it asks to enter
-    // (and the creator edits both), so the record carries them as the
-    // client expects; the server checks the password again on entry.
-    WriteRoomItem(item, room, creator ? m_ctx.ShowName(*creator) : std::string(), true);
+    // The passwords go only to those who may change them (the room dialog
+    // shows them to its owner for editing). Everybody else lists every room
+    // of the domain, public ones included, so a password sent to them would
+    // guard nothing: the server checks the entry password on JOIN_VODOZAD.
+    WriteRoomItem(item, room, creator ? m_ctx.ShowName(*creator) : std::string(), IsHost(room, touid));
     return item;
 }
 
@@ -172,33 +154,46 @@ void CVodozadCommands::SendRoom(std::uint32_t touid, const CRoom& room)
         m_ctx.Send(*to, MemberItem(room.vodozadid, m, "MEMBER_BASE_ITEM_LIST", touid));
 }
 
-void CVodozadCommands::ToAudience(const CRoom& room, CCmdPacket packet, std::uint32_t except)
+std::vector<std::uint32_t> CVodozadCommands::Audience(const CRoom& room)
 {
+    std::vector<std::uint32_t> out;
     if (room.type == 2) {
-        for (CSession* s : m_ctx.Sessions().SignedIn()) {
-            if (s->uid == except || s->closing)
-                continue;
-            packet.SetToUID(s->uid);
-            m_ctx.Send(*s, packet);
-        }
-        return;
+        for (CSession* s : m_ctx.Sessions().SignedIn())
+            if (!s->closing)
+                out.push_back(s->uid);
+        return out;
     }
-    for (const CRoomMember& m : m_ctx.Store().RoomMembers(room.vodozadid)) {
-        if (m.userid == except)
-            continue;
-        packet.SetToUID(m.userid);
-        m_ctx.SendToUser(m.userid, packet);
-    }
+    for (const CRoomMember& m : m_ctx.Store().RoomMembers(room.vodozadid))
+        out.push_back(m.userid);
+    return out;
 }
 
-void CVodozadCommands::ToInside(std::uint32_t roomId, CCmdPacket packet, std::uint32_t except)
+void CVodozadCommands::ToAudience(const CRoom& room, const CCmdPacket& packet, std::uint32_t except)
 {
-    for (CSession* s : m_ctx.Sessions().InRoom(roomId)) {
-        if (s->uid == except || s->closing)
-            continue;
-        packet.SetToUID(s->uid);
-        m_ctx.Send(*s, packet);
-    }
+    m_ctx.SendToUsers(Audience(room), packet, except);
+}
+
+void CVodozadCommands::ToInside(std::uint32_t roomId, const CCmdPacket& packet, std::uint32_t except)
+{
+    m_ctx.SendToSessions(m_ctx.Sessions().InRoom(roomId), packet, except);
+}
+
+void CVodozadCommands::AnnounceMemberStatus(const CRoom& room, std::uint32_t uid, std::uint8_t status)
+{
+    CCmdPacket note("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, 0);
+    note.PutAttribUL("vodozadid", room.vodozadid);
+    note.PutAttribUL("userid", uid);
+    note.PutAttribUC("status", status);
+    ToAudience(room, note, uid);
+}
+
+void CVodozadCommands::ForgetRoom(std::uint32_t roomId)
+{
+    m_ctx.Store().DeleteRoom(roomId);
+    m_applications.erase(roomId);
+    m_admitted.erase(roomId);
+    m_chairs.erase(roomId);
+    m_locked.erase(roomId);
 }
 
 void CVodozadCommands::GetList(CSession& s, const CCmdPacket&)
@@ -239,12 +234,17 @@ void CVodozadCommands::ModifyRoom(CSession& s, const CCmdPacket& p)
     if (changed.name.empty())
         changed.name = room->name;
     m_ctx.Store().UpdateRoom(changed);
-    CCmdPacket note = RoomItem(changed, "MODIFY_VODOZAD", 0);
-    note.SetFromUID(s.uid);
-    note.PutAttribUS("errcode", kModifyOk);
-    ToAudience(changed, note, s.uid);
-    note.SetToUID(s.uid);
-    m_ctx.Send(s, note);
+    // Written for each receiver, since the passwords reach only some.
+    auto note = [&](std::uint32_t touid) {
+        CCmdPacket item = RoomItem(changed, "MODIFY_VODOZAD", touid);
+        item.SetFromUID(s.uid);
+        item.PutAttribUS("errcode", kModifyOk);
+        return item;
+    };
+    for (std::uint32_t uid : Audience(changed))
+        if (uid != s.uid)
+            m_ctx.SendToUser(uid, note(uid));
+    m_ctx.Send(s, note(s.uid));
 }
 
 void CVodozadCommands::DeleteRoom(CSession& s, const CCmdPacket& p)
@@ -263,11 +263,7 @@ void CVodozadCommands::DeleteRoom(CSession& s, const CCmdPacket& p)
     ToAudience(*room, note, s.uid);
     note.SetToUID(s.uid);
     m_ctx.Send(s, note);
-    m_ctx.Store().DeleteRoom(roomId);
-    m_applications.erase(roomId);
-    m_admitted.erase(roomId);
-    m_chairs.erase(roomId);
-    m_locked.erase(roomId);
+    ForgetRoom(roomId);
 }
 
 void CVodozadCommands::AddMember(CSession& s, const CCmdPacket& p)
@@ -369,11 +365,7 @@ void CVodozadCommands::Enter(CSession& s, const CRoom& room)
     joined.PutAttribUL("memberid", s.uid);
     m_ctx.Send(s, joined);
     ToInside(roomId, joined, s.uid);
-    CCmdPacket status("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", s.uid, 0);
-    status.PutAttribUL("vodozadid", roomId);
-    status.PutAttribUL("userid", s.uid);
-    status.PutAttribUC("status", kMemberInside);
-    ToAudience(room, status, s.uid);
+    AnnounceMemberStatus(room, s.uid, kMemberInside);
 }
 
 void CVodozadCommands::Exit(CSession& s, std::uint32_t uid, std::uint8_t statusAfter)
@@ -389,22 +381,14 @@ void CVodozadCommands::Exit(CSession& s, std::uint32_t uid, std::uint8_t statusA
     auto room = m_ctx.Store().FindRoom(roomId);
     if (!room)
         return;
-    CCmdPacket status("VUD_VODOZAD", "UPDATE_MEMBER_STATUS", uid, 0);
-    status.PutAttribUL("vodozadid", roomId);
-    status.PutAttribUL("userid", uid);
-    status.PutAttribUC("status", statusAfter);
-    ToAudience(*room, status, uid);
+    AnnounceMemberStatus(*room, uid, statusAfter);
     // A temporary room lives while somebody is inside.
     if (room->temporary && m_ctx.Sessions().InRoom(roomId).empty()) {
         CCmdPacket gone("VUD_VODOZAD", "DELETE_VODOZAD", uid, 0);
         gone.PutAttribUS("errcode", kDeleteOk);
         gone.PutAttribUL("vodozadid", roomId);
         ToAudience(*room, gone, 0);
-        m_ctx.Store().DeleteRoom(roomId);
-        m_applications.erase(roomId);
-        m_admitted.erase(roomId);
-        m_chairs.erase(roomId);
-        m_locked.erase(roomId);
+        ForgetRoom(roomId);
     }
 }
 

@@ -8,7 +8,8 @@
 // deletes it and adds or removes members; entering a room that is not public
 // needs membership, an accepted application or an invitation, and a room with
 // a password needs it in "pass" unless the user is its creator or host or was
-// let in by one of them.
+// let in by one of them. Room records carry the entry and chair passwords to
+// the room's creator and host only; to everybody else they are blank.
 //
 // Threads: the server's I/O thread only.
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "CommandContext.h"
+#include "CommandTable.h"
 
 class CVodozadCommands {
 public:
@@ -33,8 +35,7 @@ public:
     void OnMemberSignedIn(std::uint32_t uid);
 
 private:
-    using Handler = void (CVodozadCommands::*)(CSession&, const CCmdPacket&);
-    static const std::map<std::string, Handler>& Table();
+    static const CCommandTable<CVodozadCommands>& Table();
 
     void GetList(CSession& s, const CCmdPacket& p);
     void AddRoom(CSession& s, const CCmdPacket& p);
@@ -57,14 +58,22 @@ private:
     bool MayAdmit(const CRoom& room, std::uint32_t uid) const;
     void Answer(CSession& s, const char* cmd, std::uint16_t errcode, std::uint32_t roomId);
     void RefuseJoin(CSession& s, std::uint16_t errcode, std::uint32_t roomId);
+    // The room record as touid may see it: with the passwords for the
+    // room's creator and host only.
     CCmdPacket RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid);
     CCmdPacket MemberItem(std::uint32_t roomId, const CRoomMember& member, const char* cmd, std::uint32_t touid);
     // The room and every member, to one user.
     void SendRoom(std::uint32_t touid, const CRoom& room);
     // Everybody who lists the room: all signed-in users for a public room,
-    // the members otherwise; touid is set per receiver.
-    void ToAudience(const CRoom& room, CCmdPacket packet, std::uint32_t except);
-    void ToInside(std::uint32_t roomId, CCmdPacket packet, std::uint32_t except);
+    // the members otherwise.
+    std::vector<std::uint32_t> Audience(const CRoom& room);
+    // To the audience but except; touid is set per receiver.
+    void ToAudience(const CRoom& room, const CCmdPacket& packet, std::uint32_t except);
+    void ToInside(std::uint32_t roomId, const CCmdPacket& packet, std::uint32_t except);
+    // Tells the audience where uid now is (off line, on line, inside).
+    void AnnounceMemberStatus(const CRoom& room, std::uint32_t uid, std::uint8_t status);
+    // The room and what the running room kept in memory go.
+    void ForgetRoom(std::uint32_t roomId);
     // Enters the room (every check already made).
     void Enter(CSession& s, const CRoom& room);
     void Exit(CSession& s, std::uint32_t uid, std::uint8_t statusAfter);

@@ -560,6 +560,74 @@ TEST_F(CommandHandlerTest, OnlyTheCreatorOrHostChangesARoom)
     EXPECT_FALSE(store.FindRoom(2));
 }
 
+// Room 2 ("board-demo", chair "chair-demo") is oscar's, with erin and heidi
+// as members; room 1 is alice's public room, listed to everybody.
+TEST_F(CommandHandlerTest, RoomPasswordsAreListedOnlyToTheRoomsCreatorAndHost)
+{
+    CRoom board = *store.FindRoom(2);
+    board.lecture = 1008;  // heidi hosts it
+    ASSERT_TRUE(store.UpdateRoom(board));
+    CRoom open = *store.FindRoom(1);
+    open.pass = "open-pass";
+    open.hostpass = "open-chair";
+    ASSERT_TRUE(store.UpdateRoom(open));
+    struct Listing {
+        const char* user;
+        const CRoom& room;
+        bool withPasswords;
+    };
+    const Listing listings[] = {
+        {"oscar", board, true},     // creator
+        {"heidi", board, true},     // host
+        {"erin", board, false},     // plain member
+        {"alice", open, true},      // creator of a public room
+        {"mallory", open, false},   // a public room is listed to everybody
+    };
+    for (const Listing& l : listings) {
+        SCOPED_TRACE(l.user);
+        SessionId s = SignIn(l.user);
+        Take(s);
+        Send(s, "VUD_VODOZAD", "GET_VODOZAD_LIST", 0, 0);
+        const std::vector<CCmdPacket> got = Take(s);
+        std::optional<CCmdPacket> item;
+        for (const CCmdPacket& p : got)
+            if (p.GetCmd() == "VODOZAD_BASE_ITEM_LIST" && p.GetAttribUL("vodozad") == l.room.vodozadid)
+                item = p;
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetAttrib("vodozadname"), l.room.name);
+        EXPECT_EQ(item->GetAttrib("pass"), l.withPasswords ? l.room.pass : "");
+        EXPECT_EQ(item->GetAttrib("hostpass"), l.withPasswords ? l.room.hostpass : "");
+        if (l.withPasswords)
+            continue;
+        for (const CCmdPacket& p : got) {
+            EXPECT_EQ(p.GetString().find(l.room.pass), std::string::npos) << p.GetString();
+            EXPECT_EQ(p.GetString().find(l.room.hostpass), std::string::npos) << p.GetString();
+        }
+    }
+}
+
+TEST_F(CommandHandlerTest, AChangedRoomReachesPlainMembersWithoutItsPasswords)
+{
+    SessionId oscar = SignIn("oscar");
+    SessionId erin = SignIn("erin");
+    Take(oscar);
+    Take(erin);
+    Send(oscar, "VUD_VODOZAD", "MODIFY_VODOZAD", 1012, 1012,
+         {{"vodozad", "2"}, {"vodozadname", "renamed"}, {"pass", "new-pass"}, {"hostpass", "new-chair"}});
+    auto own = Find(Take(oscar), "MODIFY_VODOZAD");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->GetAttribUS("errcode"), 8);
+    EXPECT_EQ(own->GetAttrib("pass"), "new-pass");
+    EXPECT_EQ(own->GetAttrib("hostpass"), "new-chair");
+    auto seen = Find(Take(erin), "MODIFY_VODOZAD");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->GetAttribUS("errcode"), 8);
+    EXPECT_EQ(seen->GetToUID(), 1005u);
+    EXPECT_EQ(seen->GetAttrib("vodozadname"), "renamed");
+    EXPECT_EQ(seen->GetAttrib("pass"), "");
+    EXPECT_EQ(seen->GetAttrib("hostpass"), "");
+}
+
 TEST_F(CommandHandlerTest, InvitationLetsTheInviteeInWithoutThePassword)
 {
     SessionId oscar = SignIn("oscar");

@@ -224,12 +224,24 @@ TEST(TcpServerTest, OversizedRecordLengthClosesTheSession) {
     }
 }
 
-TEST(TcpServerTest, SilentPeerIsClosedAtTheValidationLimit) {
+// A server with limits of the test's own that keeps its validated sessions
+// in its table.
+class LimitedServer : public ::testing::Test {
+protected:
+    void Start() {
+        serverNotify.takeOver = false;
+        server = StartServer(serverNotify, &limits);
+        ASSERT_TRUE(server);
+    }
+
     KVNetLimits limits;
-    limits.validateTimeoutMs = 200;
     CServerRecorder serverNotify;
-    serverNotify.takeOver = false;
-    ServerPtr server = StartServer(serverNotify, &limits);
+    ServerPtr server;
+};
+
+TEST_F(LimitedServer, SilentPeerIsClosedAtTheValidationLimit) {
+    limits.validateTimeoutMs = 200;
+    ASSERT_NO_FATAL_FAILURE(Start());
     CFd silent = ConnectTcp(server->GetPort());
     CFd prompt = ConnectTcp(server->GetPort());
     ASSERT_TRUE(WriteAll(prompt, kHello));
@@ -240,12 +252,9 @@ TEST(TcpServerTest, SilentPeerIsClosedAtTheValidationLimit) {
     EXPECT_FALSE(WaitForClose(prompt, 300));
 }
 
-TEST(TcpServerTest, UnvalidatedSessionsAreCapped) {
-    KVNetLimits limits;
+TEST_F(LimitedServer, UnvalidatedSessionsAreCapped) {
     limits.maxUnvalidatedSessions = 2;
-    CServerRecorder serverNotify;
-    serverNotify.takeOver = false;
-    ServerPtr server = StartServer(serverNotify, &limits);
+    ASSERT_NO_FATAL_FAILURE(Start());
     CFd a = ConnectTcp(server->GetPort());
     CFd b = ConnectTcp(server->GetPort());
     ASSERT_FALSE(WaitForClose(a, 100));
@@ -269,12 +278,9 @@ int OpenDescriptors() {
     return count;
 }
 
-TEST(TcpServerTest, AcceptGoesOnAfterRunningOutOfDescriptors) {
-    KVNetLimits limits;
+TEST_F(LimitedServer, AcceptGoesOnAfterRunningOutOfDescriptors) {
     limits.acceptRetryMs = 20;
-    CServerRecorder serverNotify;
-    serverNotify.takeOver = false;
-    ServerPtr server = StartServer(serverNotify, &limits);
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     const std::uint16_t port = server->GetPort();
     rlimit saved{};
@@ -334,17 +340,28 @@ TEST(TcpClientTest, SendDataBeforeConnectedIsIgnored) {
     EXPECT_EQ(notify.Validations(), std::vector<std::string>{"8:server-8"});
 }
 
-TEST(TcpClientTest, IsClosedAfterThePeerCloses) {
+// A client connected to a plain loopback peer, which has read the client's
+// validation record.
+class ClientOnRawPeer : public ::testing::Test {
+protected:
+    void Connect(const KVNetLimits* limits = nullptr) {
+        notify.validationToSend = kHello;
+        client = StartClient(notify, port, 0, 0, "", "", limits);
+        peer = AcceptTcp(listener);
+        ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
+    }
+
     std::uint16_t port = 0;
     CFd listener = ListenTcp(&port);
     CClientRecorder notify;
-    notify.validationToSend = kHello;
-    ClientPtr client = StartClient(notify, port);
-    {
-        CFd peer = AcceptTcp(listener);
-        ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
-        ASSERT_TRUE(WaitUntil([&] { return client->GetRemoteAddress() == kLoopback; }));
-    }
+    ClientPtr client;
+    CFd peer;
+};
+
+TEST_F(ClientOnRawPeer, IsClosedAfterThePeerCloses) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WaitUntil([&] { return client->GetRemoteAddress() == kLoopback; }));
+    peer.Reset();
     ASSERT_TRUE(WaitUntil([&] { return client->IsClosed(); }));
     EXPECT_EQ(client->GetRemoteAddress(), 0u);
     EXPECT_LT(TimeOf([&] { client.reset(); }).count(), 500);
@@ -393,36 +410,33 @@ TEST(TcpClientTest, ReleaseReturnsPromptlyWhileConnectingOrInAProxyExchange) {
     EXPECT_EQ(notify.connected.load(), 0);
 }
 
+// Frame i of the short-write test: 64 KiB that differ from frame to frame,
+// so that a frame sent twice, lost or out of order shows in the stream.
+std::string PatternPayload(int i) {
+    std::string payload(64 * 1024, '\0');
+    for (std::size_t j = 0; j < payload.size(); ++j)
+        payload[j] = static_cast<char>((i * 131 + j * 7 + j / 251) & 0xFF);
+    return payload;
+}
+
 // The stream the peer sees must be the frames in order, byte for byte, also
 // when the socket takes only part of each write.
-TEST(TcpClientTest, SendOrderIsKeptUnderShortWrites) {
-    std::uint16_t port = 0;
-    CFd listener = ListenTcp(&port);
+
+TEST_F(ClientOnRawPeer, SendOrderIsKeptUnderShortWrites) {
     KVNetLimits limits;
     limits.sendBufferBytes = 4096;
-    CClientRecorder notify;
-    notify.validationToSend = kHello;
-    ClientPtr client = StartClient(notify, port, 0, 0, "", "", &limits);
-    CFd peer = AcceptTcp(listener);
-    ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
+    ASSERT_NO_FATAL_FAILURE(Connect(&limits));
 
     constexpr int kFrames = 32;
     std::string expected;
     std::thread sender([&] {
         for (int i = 0; i < kFrames; ++i) {
-            std::string payload(64 * 1024, '\0');
-            for (std::size_t j = 0; j < payload.size(); ++j)
-                payload[j] = static_cast<char>((i * 131 + j * 7 + j / 251) & 0xFF);
+            const std::string payload = PatternPayload(i);
             // Several threads' worth of calls: sends from a second thread too.
             client->SendData(payload.data(), static_cast<int>(payload.size()), false);
         }
     });
-    for (int i = 0; i < kFrames; ++i) {
-        std::string payload(64 * 1024, '\0');
-        for (std::size_t j = 0; j < payload.size(); ++j)
-            payload[j] = static_cast<char>((i * 131 + j * 7 + j / 251) & 0xFF);
-        expected += FrameRecord(payload);
-    }
+    for (int i = 0; i < kFrames; ++i) expected += FrameRecord(PatternPayload(i));
     sender.join();
     std::string got;
     char chunk[1500];
@@ -434,18 +448,12 @@ TEST(TcpClientTest, SendOrderIsKeptUnderShortWrites) {
     EXPECT_TRUE(got == expected) << "stream differs from the frames queued";
 }
 
-TEST(TcpClientTest, ClearBuffersDropsWhatHasNotStarted) {
-    std::uint16_t port = 0;
-    CFd listener = ListenTcp(&port);
+TEST_F(ClientOnRawPeer, ClearBuffersDropsWhatHasNotStarted) {
     KVNetLimits limits;
     limits.sendBufferBytes = 4096;
-    CClientRecorder notify;
-    notify.validationToSend = kHello;
-    ClientPtr client = StartClient(notify, port, 0, 0, "", "", &limits);
-    CFd peer = AcceptTcp(listener);
+    ASSERT_NO_FATAL_FAILURE(Connect(&limits));
     const int small = 4096;
     setsockopt(peer.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ASSERT_EQ(ReadExactly(peer, kHello.size()), kHello);
     const std::string payload(60000, 'q');
     for (int i = 0; i < 50; ++i) client->SendData(payload.data(), static_cast<int>(payload.size()), false);
     ASSERT_TRUE(WaitUntil([&] { return client->GetBufferedCount() > 10; }, 1000));

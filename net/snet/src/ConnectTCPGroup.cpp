@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConnectThread.h"
+#include "Elapsed.h"
 #include "HttpConnectThread.h"
 #include "Socks5ConnectThread.h"
 #include "base/Clock.h"
@@ -193,12 +194,7 @@ void CConnectTCPGroup::ReportFailed()
 void CConnectTCPGroup::ThreadProcMain()
 {
     std::uint32_t start = m_uStart;
-    auto elapsed = [&start] {
-        const std::uint32_t now = GetTimestamp();
-        if (now < start)
-            start = now;  // the clock went back: count again from here
-        return now - start;
-    };
+    auto elapsed = [&start] { return snet::ElapsedSince(start, GetTimestamp()); };
 
     for (;;) {
         {

@@ -54,23 +54,9 @@ bool IsSuccess(const char* reply, int len)
 
 }  // namespace
 
-CHttpConnectThread::CHttpConnectThread(CConnectTCPGroup& group, std::uint32_t ip, std::uint16_t port,
-                                       std::string proxyHost, std::uint16_t proxyPort, std::string user,
-                                       std::string password)
-    : CConnectThread(group, ip, port, 0),
-      m_strProxyHost(std::move(proxyHost)),
-      m_usProxyPort(proxyPort),
-      m_strUser(std::move(user)),
-      m_strPassword(std::move(password))
-{
-}
-
-CHttpConnectThread::~CHttpConnectThread() = default;
-
 bool CHttpConnectThread::Run()
 {
-    const std::uint32_t proxyIp = CSocket::GetIPAddress(m_strProxyHost.c_str());
-    if (proxyIp == 0 || !m_socket.Connect(proxyIp, m_usProxyPort, 0))
+    if (!ConnectToProxy())
         return false;
 
     std::string request = "CONNECT " + CSocket::GetDottedDecimal(m_ulIP) + ":" + std::to_string(m_usPort) +

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Elapsed.h"
 #include "HandshakeReader.h"
 #include "LoopInternal.h"
 #include "SocketUtil.h"
@@ -58,12 +59,7 @@ bool CSocketClient::IsExpired()
 {
     if (m_bFailed)
         return true;
-    const std::uint32_t now = GetTimestamp();
-    if (now < m_startTime) {
-        m_startTime = now;
-        return false;
-    }
-    return now - m_startTime > kExpiryMs;
+    return snet::ElapsedSince(m_startTime, GetTimestamp()) > kExpiryMs;
 }
 
 void CSocketClient::ReleaseConnections()

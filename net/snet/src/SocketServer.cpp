@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Elapsed.h"
 #include "HandshakeReader.h"
 #include "LoopInternal.h"
 #include "base/Clock.h"
@@ -26,12 +27,7 @@ bool CSocketServer::IsExpired()
 {
     if (m_bFailed || m_bDone)
         return true;
-    const std::uint32_t now = GetTimestamp();
-    if (now < m_startTime) {
-        m_startTime = now;
-        return false;
-    }
-    return now - m_startTime > kExpiryMs;
+    return snet::ElapsedSince(m_startTime, GetTimestamp()) > kExpiryMs;
 }
 
 bool CSocketServer::IsPending()

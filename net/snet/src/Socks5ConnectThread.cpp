@@ -1,7 +1,5 @@
 #include "Socks5ConnectThread.h"
 
-#include "snet/Socket.h"
-
 namespace {
 constexpr unsigned char kVersion = 0x05;
 constexpr unsigned char kMethodNone = 0x00;
@@ -15,23 +13,9 @@ constexpr unsigned char kAtypIPv6 = 0x04;
 constexpr std::size_t kMaxCredential = 255;
 }  // namespace
 
-CSocks5ConnectThread::CSocks5ConnectThread(CConnectTCPGroup& group, std::uint32_t ip, std::uint16_t port,
-                                           std::string proxyHost, std::uint16_t proxyPort, std::string user,
-                                           std::string password)
-    : CConnectThread(group, ip, port, 0),
-      m_strProxyHost(std::move(proxyHost)),
-      m_usProxyPort(proxyPort),
-      m_strUser(std::move(user)),
-      m_strPassword(std::move(password))
-{
-}
-
-CSocks5ConnectThread::~CSocks5ConnectThread() = default;
-
 bool CSocks5ConnectThread::Run()
 {
-    const std::uint32_t proxyIp = CSocket::GetIPAddress(m_strProxyHost.c_str());
-    if (proxyIp == 0 || !m_socket.Connect(proxyIp, m_usProxyPort, 0))
+    if (!ConnectToProxy())
         return false;
 
     const bool withUser = !m_strUser.empty();

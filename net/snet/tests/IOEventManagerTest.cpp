@@ -52,6 +52,30 @@ struct Pair {
     }
 };
 
+// Registers ev for fd, the socket it reads.
+void Watch(CCountingEvent& ev, int fd)
+{
+    ev.fd = fd;
+    CIOEventManager::AddIOEvent(fd, &ev);
+}
+
+// Writes a byte to the other end of ev's socket and waits until ev has read
+// once more.
+bool WriteAndWaitForRead(int peer, const CCountingEvent& ev)
+{
+    const int before = ev.reads.load();
+    nettest::WriteAll(peer, "x");
+    return WaitUntil([&] { return ev.reads.load() > before; });
+}
+
+// Since reads and queries were taken, the loop has neither asked ev what it
+// wants nor called it.
+void ExpectNotServedSince(const CCountingEvent& ev, int reads, int queries)
+{
+    EXPECT_EQ(ev.reads.load(), reads);
+    EXPECT_EQ(ev.queries.load(), queries);
+}
+
 TEST(IOEventManager, InstanceIsCountedAcrossUsers)
 {
     ASSERT_EQ(CIOEventManager::Instance(), nullptr);
@@ -62,13 +86,11 @@ TEST(IOEventManager, InstanceIsCountedAcrossUsers)
 
     Pair p;
     CCountingEvent ev;
-    ev.fd = p.a;
-    CIOEventManager::AddIOEvent(p.a, &ev);
+    Watch(ev, p.a);
     // One user leaves; the other's registration keeps being served.
     CIOEventManager::FreeInstance();
     ASSERT_NE(CIOEventManager::Instance(), nullptr);
-    nettest::WriteAll(p.b, "x");
-    EXPECT_TRUE(WaitUntil([&] { return ev.reads.load() >= 1; }));
+    EXPECT_TRUE(WriteAndWaitForRead(p.b, ev));
 
     CIOEventManager::FreeInstance();
     EXPECT_EQ(CIOEventManager::Instance(), nullptr);
@@ -96,12 +118,9 @@ TEST(IOEventManager, NegativeResultDropsTheRegistration)
     // calls the dropped object again.
     Pair q;
     CCountingEvent witness;
-    witness.fd = q.a;
-    CIOEventManager::AddIOEvent(q.a, &witness);
-    nettest::WriteAll(q.b, "w");
-    ASSERT_TRUE(WaitUntil([&] { return witness.reads.load() >= 1; }));
-    EXPECT_EQ(ev.reads.load(), 1);
-    EXPECT_EQ(ev.queries.load(), queries);
+    Watch(witness, q.a);
+    ASSERT_TRUE(WriteAndWaitForRead(q.b, witness));
+    ExpectNotServedSince(ev, 1, queries);
     CIOEventManager::RemoveIOEvent(q.a);
 }
 
@@ -110,14 +129,11 @@ TEST(IOEventManager, SecondRegistrationOfAHandleReplacesTheFirst)
     CLoopGuard loop;
     Pair p;
     CCountingEvent first, second;
-    first.fd = second.fd = p.a;
-    CIOEventManager::AddIOEvent(p.a, &first);
-    CIOEventManager::AddIOEvent(p.a, &second);
+    Watch(first, p.a);
+    Watch(second, p.a);
     const int firstQueries = first.queries.load();
-    nettest::WriteAll(p.b, "x");
-    ASSERT_TRUE(WaitUntil([&] { return second.reads.load() >= 1; }));
-    EXPECT_EQ(first.reads.load(), 0);
-    EXPECT_EQ(first.queries.load(), firstQueries);
+    ASSERT_TRUE(WriteAndWaitForRead(p.b, second));
+    ExpectNotServedSince(first, 0, firstQueries);
     CIOEventManager::RemoveIOEvent(p.a);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/WxThreadLoop.h"
 
+#include <algorithm>
+
 #include <wx/event.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -39,6 +41,9 @@ CWxThreadLoop::~CWxThreadLoop()
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     m_timers.clear();
+    // Timers killed after the event loop ended (while the program shuts
+    // down) never got their deferred delete; they are still ours to free.
+    m_retired.clear();
     if (GetCurrentThreadLoop() == this)
         SetCurrentThreadLoop(m_previous);
 }
@@ -93,10 +98,17 @@ void CWxThreadLoop::KillTimer(TimerId id)
             return;
         it->second->Stop();
         // Deleting a wx timer inside its own Notify is not allowed; let the
-        // current event finish first.
-        Timer* raw = it->second.release();
+        // current event finish first. The loop keeps owning it meanwhile, as
+        // that event never runs once the event loop has ended.
+        Timer* raw = it->second.get();
+        m_retired.push_back(std::move(it->second));
         m_timers.erase(it);
-        m_handler->CallAfter([raw] { delete raw; });
+        m_handler->CallAfter([this, raw] {
+            auto dead = std::find_if(m_retired.begin(), m_retired.end(),
+                                     [raw](const std::unique_ptr<Timer>& t) { return t.get() == raw; });
+            if (dead != m_retired.end())
+                m_retired.erase(dead);
+        });
     };
     if (wxThread::IsMain())
         drop();

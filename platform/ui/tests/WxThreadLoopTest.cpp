@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,26 @@ TEST(WxThreadLoop, TimersRepeatOnceAndStopWhenKilled)
     }).join();
     WaitUntil([] { return false; }, 60);
     EXPECT_EQ(never, 0);
+}
+
+TEST(WxThreadLoop, ATimerKilledAfterTheEventLoopEndedIsFreedWithTheLoop)
+{
+    // As at shutdown: a timer is killed and the loop goes before any further
+    // event is handled. What the timer's callback holds must go with it.
+    auto held = std::make_shared<int>(0);
+    {
+        CWxThreadLoop loop;
+        const auto id = loop.SetTimer(1000, [held] { ++*held; });
+        loop.KillTimer(id);
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    // Killed while the loop still runs: freed once the event is handled.
+    CWxThreadLoop loop;
+    const auto id = loop.SetTimer(1000, [held] { ++*held; });
+    loop.KillTimer(id);
+    EXPECT_TRUE(WaitUntil([&] { return held.use_count() == 1; }));
+    EXPECT_EQ(*held, 0);
 }
 
 TEST(WxTray, AddModifyDelete)

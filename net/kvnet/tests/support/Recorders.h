@@ -14,13 +14,46 @@
 
 namespace kvnet_test {
 
-class CClientRecorder : public ITcpClientNotify {
+// A validation record as the recorders keep it: "<type>:<data>".
+inline std::string ValidationText(std::uint32_t type, const void* data, int len) {
+    return std::to_string(type) + ":" + std::string(static_cast<const char*>(data), static_cast<std::size_t>(len));
+}
+
+// The frames a client or a session delivers, in order.
+class CFrameRecorder {
+public:
+    // Called on the endpoint's thread for each frame; its result is the
+    // answer.
+    std::function<bool(const std::string&)> onFrame;
+
+    std::vector<std::string> Frames() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    std::size_t FrameCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames.size();
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> frames;
+
+protected:
+    bool RecordFrame(const char* data, int len) {
+        std::string frame(data, static_cast<std::size_t>(len));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back(frame);
+        }
+        return onFrame ? onFrame(frame) : true;
+    }
+};
+
+class CClientRecorder : public ITcpClientNotify, public CFrameRecorder {
 public:
     // Sent raw from OnTcpClientNotifyConnected, as users do.
     std::string validationToSend;
     bool acceptValidation = true;
-    // Called on the client thread for each frame; its result is the answer.
-    std::function<bool(const std::string&)> onFrame;
 
     // The client as CreateTcpClient returned it; callbacks may come first and
     // wait for it.
@@ -35,62 +68,23 @@ public:
     }
     bool OnTcpClientNotifyValidate(std::uint32_t type, const void* data, int len) override {
         std::lock_guard<std::mutex> lock(mutex);
-        validations.push_back(std::to_string(type) + ":" +
-                              std::string(static_cast<const char*>(data), static_cast<std::size_t>(len)));
+        validations.push_back(ValidationText(type, data, len));
         return acceptValidation;
     }
-    bool OnTcpClientNotifyReceivedFrame(const char* data, int len) override {
-        std::string frame(data, static_cast<std::size_t>(len));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            frames.push_back(frame);
-        }
-        return onFrame ? onFrame(frame) : true;
-    }
+    bool OnTcpClientNotifyReceivedFrame(const char* data, int len) override { return RecordFrame(data, len); }
 
     std::vector<std::string> Validations() {
         std::lock_guard<std::mutex> lock(mutex);
         return validations;
     }
-    std::vector<std::string> Frames() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames;
-    }
-    std::size_t FrameCount() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
 
     std::atomic<int> connected{0};
-    std::mutex mutex;
     std::vector<std::string> validations;
-    std::vector<std::string> frames;
 };
 
-class CSessionRecorder : public ITcpSessionNotify {
+class CSessionRecorder : public ITcpSessionNotify, public CFrameRecorder {
 public:
-    // Called on the session thread for each frame; its result is the answer.
-    std::function<bool(const std::string&)> onFrame;
-
-    bool OnTcpSessionNotifyReceivedFrame(const char* data, int len) override {
-        std::string frame(data, static_cast<std::size_t>(len));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            frames.push_back(frame);
-        }
-        return onFrame ? onFrame(frame) : true;
-    }
-    std::vector<std::string> Frames() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames;
-    }
-    std::size_t FrameCount() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> frames;
+    bool OnTcpSessionNotifyReceivedFrame(const char* data, int len) override { return RecordFrame(data, len); }
 };
 
 // Accepts validation records of one type, answers with a record of its own
@@ -108,8 +102,7 @@ public:
                                     int len) override {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            validations.push_back(std::to_string(type) + ":" +
-                                  std::string(static_cast<const char*>(data), static_cast<std::size_t>(len)));
+            validations.push_back(ValidationText(type, data, len));
         }
         if (type != acceptedType) return false;
         if (takeOver) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/ThreadLoop.h"
 
@@ -36,6 +37,7 @@ private:
     std::mutex m_lock;
     TimerId m_nextId = 1;
     std::map<TimerId, std::unique_ptr<Timer>> m_timers;  // user-interface thread only
+    std::vector<std::unique_ptr<Timer>> m_retired;       // user-interface thread only: killed, freed after the event
     std::map<TimerId, bool> m_live;                      // under m_lock: ids not killed yet
     IThreadLoop* m_previous;
 };
