@@ -35,6 +35,9 @@ set(KV_FRAME_PICTURES
   ${KV_FRAME_OUT}/VUVIVITAB/leftTab_user.bmp
   ${KV_FRAME_OUT}/Languages/user_picture.bmp
   ${KV_FRAME_OUT}/Skins/BlueStreak/TopTitle.bmp
+  ${KV_FRAME_OUT}/VUVIVITAB/leftTab_HomePage.bmp
+  ${KV_FRAME_OUT}/Skins/BlueStreak/MenuBar.bmp
+  ${KV_FRAME_OUT}/Skins/BlueStreak/BottomStrip.bmp
 )
 add_custom_command(
   OUTPUT ${KV_FRAME_PICTURES}

@@ -34,6 +34,17 @@ if(KV_BUILD_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/StandinInvitationTest.cpp
     LIBS KVShellHost KVMTC2S KVStandinHarness KVBase32)
 
+  # The main window's message notifier and invitation pop-up, against the
+  # stand-in servers.
+  kv_add_test(shell_host_window_tests LABEL shell DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/MainWindowNotifierDisplayTest.cpp
+    LIBS KVMainWnd KVStandinHarness)
+  target_include_directories(shell_host_window_tests PRIVATE
+    ${CMAKE_SOURCE_DIR}/platform/paths/tests
+    ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_compile_definitions(shell_host_window_tests PRIVATE KV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(shell_host_window_tests QovData QovPictures KVSkinDefault)
+
   kv_add_test(shell_host_display_tests LABEL shell DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/VodozadNotifierDisplayTest.cpp
     LIBS KVShellHostWnd KVUiApp KVSkin KVDisplayTestSupport)

@@ -145,9 +145,10 @@ void CVodozadCmdC::OnCommand(CCmdPacket& packet)
     } else if (cmd == "REJECT_JOIN_VODOZAD") {
         m_notify.OnRejectJoinVodozad(packet.GetAttrib("errcode"));
     } else if (cmd == "CREATE_TEMP_VODOZAD") {
+        // A refusal reaches the host too, so that the user who asked for the
+        // room learns it was not made; it names no room.
         const std::string ret = packet.GetAttrib("ret");
-        if (ret == "success")
-            m_notify.OnCreateTempVodozad(ret, vodozadid);
+        m_notify.OnCreateTempVodozad(ret, ret == "success" ? vodozadid : 0);
     } else if (cmd == "INVITE_MEMBER") {
         m_notify.OnVodozadInvite(vodozadid, packet.GetFromUID());
     } else if (cmd == "APPLY_JOIN_VODOZAD") {

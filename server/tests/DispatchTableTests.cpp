@@ -94,7 +94,10 @@ const DispatchCase kDispatchCases[] = {
     {"<cmd=REJECT_JOIN_VODOZAD><errcode=busy><vud=VUD_VODOZAD>", "OnRejectJoinVodozad(busy)", 'U', nullptr},
     {"<cmd=CREATE_TEMP_VODOZAD><ret=success><vodozadid=30><vud=VUD_VODOZAD>", "OnCreateTempVodozad(success,30)",
      'U', nullptr},
-    {"<cmd=CREATE_TEMP_VODOZAD><ret=failed><vodozadid=30><vud=VUD_VODOZAD>", nullptr, 'U', nullptr},
+    // A refused room names none, whatever the answer carries.
+    {"<cmd=CREATE_TEMP_VODOZAD><ret=failed><vodozadid=30><vud=VUD_VODOZAD>", "OnCreateTempVodozad(failed,0)", 'U',
+     nullptr},
+    {"<cmd=CREATE_TEMP_VODOZAD><vud=VUD_VODOZAD>", "OnCreateTempVodozad(,0)", 'U', nullptr},
     {"<cmd=INVITE_MEMBER><fromuid=1003><vodozadid=12><vud=VUD_VODOZAD>", "OnVodozadInvite(12,1003)", 'U', nullptr},
     {"<cmd=APPLY_JOIN_VODOZAD><errcode=0><fromuid=1003><username=carol><vodozadid=12><vud=VUD_VODOZAD>",
      "OnApplyJoinVodozad(0,12,1003,carol)", 'U', nullptr},

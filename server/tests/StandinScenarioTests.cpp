@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,35 @@ TEST_F(StandinTest, AMessageToOneselfComesBackToTheOwnSession)
     s.client->SendMessage(uid, message);
     ASSERT_TRUE(Await([&] { return s.notify.Count("OnMessage") == 1; }));
     EXPECT_NE(IndexOf(s.notify.Texts(), "OnMessage(" + std::to_string(uid) + ",note to self)"), -1);
+}
+
+// The stand-in makes no room without a name: the refusal reaches the host
+// as well as the room that was made.
+TEST_F(StandinTest, TemporaryRoomAnswersReachTheHostMadeOrRefused)
+{
+    StandinSession& s = NewSession();
+    ASSERT_TRUE(SignIn(s, "alice"));
+    struct Attempt {
+        const char* name;
+        std::string roomName;
+        std::string answerPrefix;
+    };
+    const Attempt attempts[] = {
+        {"refused", "", "OnCreateTempVodozad(failed,0)"},
+        {"made", "Stand-up", "OnCreateTempVodozad(success,"},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.name);
+        s.notify.Clear();
+        std::list<std::uint32_t> members{CStandinHarness::Demo("bob").uid};
+        EXPECT_TRUE(s.client->CreateTempVodozad(a.roomName, members));
+        EXPECT_TRUE(members.empty());
+        ASSERT_TRUE(Await([&] { return s.notify.Count("OnCreateTempVodozad") == 1; }));
+        const auto texts = s.notify.Texts();
+        const int at = IndexOf(texts, a.answerPrefix);
+        ASSERT_NE(at, -1);
+        EXPECT_NE(texts[static_cast<std::size_t>(at)], "OnCreateTempVodozad(success,0)");
+    }
 }
 
 TEST_F(StandinTest, ReleasingTheRouterLeavesTheSharedSelectLoopToItsOtherUsers)

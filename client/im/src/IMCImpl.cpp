@@ -97,8 +97,6 @@ void CIMCImpl::OnUserItem(tagUSER_ITEM& item)
         std::lock_guard<std::mutex> lock(m_lock);
         m_friends[item.userid] = item;
     }
-    if (item.groupid == 0)
-        m_mainWnd->AddDefaultGroupFriend(item);
     PostPanelRefresh();
 }
 
@@ -128,6 +126,12 @@ void CIMCImpl::OnDeleteFriend(std::uint32_t userId)
 
 void CIMCImpl::OnUserStatus(std::uint32_t userId, std::uint8_t status)
 {
+    // The own status changes only when the server says so: the title panel
+    // follows here, not when the user chose it.
+    if (userId == m_mainWnd->GetLocalUserID()) {
+        m_mainWnd->SetLocalStatus(status);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_friends.find(userId);
@@ -154,10 +158,6 @@ void CIMCImpl::OnFetchFriendEnd()
         m_friendListComplete = true;
     }
     PostPanelRefresh();
-    // A chat request of the command line waits for the friend list.
-    const std::uint32_t handover = m_mainWnd->App().GetHandoverUserId();
-    if (handover != 0)
-        OpenSessionById(handover);
 }
 
 std::vector<tagContactGroupItem> CIMCImpl::GetGroups() const

@@ -1,13 +1,17 @@
 #include "shell/MainWndHostAdapter.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "frame/MainWindowPaint.h"
 #include "im/DlgUser.h"
 #include "im/IMCImpl.h"
 #include "org/VodozadNotify.h"
+#include "shell/DlgIE1.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
 
@@ -23,6 +27,7 @@ void CMainWndHostAdapter::OnUserStatus(std::uint32_t userid, std::uint8_t status
     m_wnd.Contacts().OnUserStatus(userid, status);
 }
 void CMainWndHostAdapter::OnUserOffline(std::uint32_t userid) { m_wnd.Contacts().OnUserOffline(userid); }
+void CMainWndHostAdapter::OnFetchFriendEnd() { m_wnd.Contacts().OnFetchFriendEnd(); }
 void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid) { m_wnd.Contacts().OpenSessionById(userid); }
 
 void CMainWndHostAdapter::ShowUserFileMgr()
@@ -68,9 +73,40 @@ void CMainWndHostAdapter::OnApplyJoinVodozad(std::uint32_t vodozadid, std::uint3
 }
 void CMainWndHostAdapter::OnLiveCommand(CCmdPacket& packet) { m_wnd.Vodozad().OnLiveCommand(packet); }
 
+void CMainWndHostAdapter::CheckPaneButton(int commandId)
+{
+    m_wnd.PluginBar().SetCheck(static_cast<UINT>(commandId));
+}
+
+bool CMainWndHostAdapter::IsPaneShown(PluginPane pane)
+{
+    const wxWindow* window = m_wnd.GetPaneWindow(pane);
+    return window && window->IsShown();
+}
+
+void CMainWndHostAdapter::ShowPane(PluginPane pane, bool show)
+{
+    wxWindow* window = m_wnd.GetPaneWindow(pane);
+    if (!window)
+        return;
+    // In the narrow window the pane would land over the column at a stale
+    // place.
+    if (show && !m_wnd.IsWide())
+        m_wnd.ToggleWideLayout();
+    window->Show(show);
+}
+
 void CMainWndHostAdapter::NavigateOffice(const std::wstring& path)
 {
-    m_wnd.Host().Log(L"the office pane is not available (" + path + L")");
+    CDlgIE1* office = m_wnd.GetOfficePane();
+    if (!office)
+        return;
+    // The program ships the office tools as a plain page; a saved archive
+    // of the same name is shown instead when one has been put there.
+    const std::wstring url = wxFileExists(path)
+                                 ? wxFileSystem::FileNameToURL(wxFileName(path)).ToStdWstring()
+                                 : CDlgIE1::OfficePageUrl(m_wnd.App().GetAppFolder());
+    office->Navigate(url);
 }
 
 void CMainWndHostAdapter::SetWeatherLabel(const std::wstring& text, std::uint32_t colour, const std::wstring&)
@@ -131,6 +167,97 @@ void CMainWndHostAdapter::PostP2PAddress()
         if (m_pluginHost)
             m_pluginHost->OnP2PAddress();
     });
+}
+
+void CMainWndHostAdapter::ShowRestored()
+{
+    if (m_wnd.IsIconized())
+        m_wnd.Iconize(false);
+    if (m_wnd.IsMaximized())
+        m_wnd.Maximize(false);
+    if (!m_wnd.IsShown())
+        m_wnd.Show();
+}
+
+CSize CMainWndHostAdapter::GetMinTrackSize() const
+{
+    wxSize size = m_wnd.GetMinSize();
+    if (!size.IsFullySpecified())
+        size = m_wnd.GetSize();
+    return CSize(size.x, size.y);
+}
+
+CRect CMainWndHostAdapter::GetWindowRect() const
+{
+    const wxRect r = m_wnd.GetRect();
+    return CRect(CPoint(r.x, r.y), CSize(r.width, r.height));
+}
+
+void CMainWndHostAdapter::SetWindowRect(const CRect& rect)
+{
+    m_wnd.SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+    // The client panel follows the frame's size event on a later turn of the
+    // loop; the layout reads the client area at once, so it is placed now.
+    const wxSize client = m_wnd.GetClientSize();
+    const CRect& insets = m_wnd.GetFrameInsets();
+    m_wnd.SetClientAreaSize(
+        CSize(client.x - insets.left - insets.right, client.y - insets.top - insets.bottom));
+}
+
+CRect CMainWndHostAdapter::GetClientRect() const
+{
+    const wxSize size = m_wnd.GetClientPanel()->GetSize();
+    return CRect(0, 0, size.x, size.y);
+}
+
+CRect CMainWndHostAdapter::GetWorkArea() const
+{
+    return GetWorkAreaOf(&m_wnd);
+}
+
+void CMainWndHostAdapter::PlaceChild(MAIN_CHILD child, const CRect& rect, bool show)
+{
+    for (wxWindow* window : m_wnd.GetLayoutWindows(child)) {
+        window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+        if (show)
+            window->Show();
+    }
+}
+
+void CMainWndHostAdapter::AnchorChild(MAIN_CHILD child, const CChildAnchor& anchor)
+{
+    if (!anchor.anchored)
+        return;
+    for (wxWindow* window : m_wnd.GetLayoutWindows(child))
+        m_wnd.AddAnchor(window, anchor.topLeft, anchor.bottomRight);
+}
+
+void CMainWndHostAdapter::RemoveAllAnchors()
+{
+    m_wnd.RemoveAllAnchors();
+}
+
+void CMainWndHostAdapter::ShowPluginBar(bool show)
+{
+    for (wxWindow* window : m_wnd.GetLayoutWindows(MAIN_CHILD::PLUGIN_BAR))
+        window->Show(show);
+}
+
+void CMainWndHostAdapter::PlacePluginPanes(const CRect& rect)
+{
+    PlaceChild(MAIN_CHILD::PLUGIN_PANE, rect, false);
+}
+
+void CMainWndHostAdapter::HidePluginPanes()
+{
+    for (wxWindow* window : m_wnd.GetLayoutWindows(MAIN_CHILD::PLUGIN_PANE))
+        window->Hide();
+}
+
+int CMainWndHostAdapter::GetFriendsPanelRight() const
+{
+    const CDlgUser* user = m_wnd.GetUserPanel();
+    return user ? user->GetRect().GetRight() + 1 : 0;
 }
 
 void CMainWndHostAdapter::ShowPanel(MainPanel panel, bool show)

@@ -1,5 +1,7 @@
 #include "shell/ShellSettings.h"
 
+#include <variant>
+
 #include "paths/UserFolders.h"
 #include "paths/WinPath.h"
 #include "secret/SecretStore.h"
@@ -17,6 +19,11 @@ constexpr wchar_t kUrl[] = L"Url";
 constexpr wchar_t kPrinterPages[] = L"C:\\kVTemp\\";
 constexpr wchar_t kFileCabinet[] = L"d:\\办公文件柜\\";
 constexpr wchar_t kSharedDocuments[] = L"我的共享文件\\";
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
 }  // namespace
 
@@ -90,6 +97,122 @@ std::wstring CShellSettings::GetFileCacheFolder() const
     return m_appFolder + L"VODOZAD_file_cache/";
 }
 
+struct CShellSettings::CKey {
+    struct Text {
+        std::wstring CShellSettings::*field;
+        const wchar_t* fallback;
+        // The default is fallback in the application folder.
+        bool inAppFolder = false;
+    };
+    // Stored protected (kvsecret).
+    struct Secret {
+        std::wstring CShellSettings::*field;
+    };
+    struct Int {
+        int CShellSettings::*field;
+        int fallback;
+    };
+    struct Bool {
+        bool CShellSettings::*field;
+        bool fallback;
+    };
+
+    const wchar_t* name;
+    std::variant<Text, Secret, Int, Bool> value;
+    // Skin and Lang are written by their own commands, ShowLog and
+    // AutoReplyIndex by nobody: the section's save leaves them as they are.
+    bool saved = true;
+};
+
+// In the order the keys are written: a key new to the file goes at the end of
+// its section.
+const CShellSettings::CKey CShellSettings::kLoginKeys[] = {
+    {L"ServerIP", CKey::Text{&CShellSettings::serverIP, L""}},
+    {L"ServerPort", CKey::Int{&CShellSettings::serverPort, 0}},
+    {L"Skin", CKey::Text{&CShellSettings::skin, L"Skins\\BlueStreak.xml"}, false},
+    {L"Lang", CKey::Text{&CShellSettings::lang, L"Languages\\default-chs.xml"}, false},
+    {L"ReconnectInterval", CKey::Int{&CShellSettings::reconnectInterval, 30}},
+    {L"ProxyType", CKey::Int{&CShellSettings::proxyType, 0}},
+    {L"ProxyServerIP", CKey::Text{&CShellSettings::proxyServerIP, L""}},
+    {L"ProxyPort", CKey::Int{&CShellSettings::proxyPort, 0}},
+    {L"ProxyAccount", CKey::Text{&CShellSettings::proxyAccount, L""}},
+    {L"ProxyPassword", CKey::Secret{&CShellSettings::proxyPassword}},
+    {L"AudioMTType", CKey::Int{&CShellSettings::audioMTType, 0}},
+    {L"VideoMTType", CKey::Int{&CShellSettings::videoMTType, 0}},
+    {L"DataMTType", CKey::Int{&CShellSettings::dataMTType, 2}},
+    {L"KVC", CKey::Text{&CShellSettings::kvcPath, L"KVCRecord", true}},
+    {L"KVR", CKey::Text{&CShellSettings::kvrPath, L"KVRRecord", true}},
+    {L"LocalGrab", CKey::Text{&CShellSettings::localGrabPath, L"LocalGrabFrame", true}},
+    {L"ReceiveFilePath", CKey::Text{&CShellSettings::receiveFilePath, L"ReceiveFilePath", true}},
+    {L"ShareFilePath", CKey::Text{&CShellSettings::shareFilePath, L"ShareFilePath", true}},
+    {L"SoundAsk", CKey::Text{&CShellSettings::soundAsk, L"sound\\ask.wav", true}},
+    {L"EnableSoundAsk", CKey::Bool{&CShellSettings::enableSoundAsk, true}},
+    {L"SoundUserLogin", CKey::Text{&CShellSettings::soundUserLogin, L"sound\\userlogin.wav", true}},
+    {L"EnableSoundUserLogin", CKey::Bool{&CShellSettings::enableSoundUserLogin, true}},
+    {L"SoundUserAdd", CKey::Text{&CShellSettings::soundUserAdd, L"sound\\useradd.wav", true}},
+    {L"EnableSoundUserAdd", CKey::Bool{&CShellSettings::enableSoundUserAdd, true}},
+    {L"SoundMsg", CKey::Text{&CShellSettings::soundMsg, L"sound\\msg.wav", true}},
+    {L"EnableSoundMsg", CKey::Bool{&CShellSettings::enableSoundMsg, true}},
+    {L"EnableSound", CKey::Bool{&CShellSettings::enableSound, true}},
+    {L"ShowLog", CKey::Bool{&CShellSettings::showLog, false}, false},
+    {L"AutoReplyIndex", CKey::Int{&CShellSettings::autoReplyIndex, 0}, false},
+    {L"EnableAutoReply", CKey::Bool{&CShellSettings::enableAutoReply, true}},
+};
+
+const CShellSettings::CKey CShellSettings::kVideoKeys[] = {
+    {L"VideoCodec", CKey::Int{&CShellSettings::videoCodec, 0}},
+    {L"VideoDevice", CKey::Int{&CShellSettings::videoDevice, 0}},
+    {L"VideoSize", CKey::Int{&CShellSettings::videoSize, 3}},
+    {L"VideoQuality", CKey::Int{&CShellSettings::videoQuality, 3}},
+    {L"VideoFrame", CKey::Int{&CShellSettings::videoFrame, 1}},
+    {L"Deinterlace", CKey::Bool{&CShellSettings::deinterlace, false}},
+    {L"Denoising", CKey::Bool{&CShellSettings::denoising, true}},
+};
+
+const CShellSettings::CKey CShellSettings::kAudioKeys[] = {
+    {L"AudioDevice", CKey::Int{&CShellSettings::audioDevice, 0}},
+    {L"AudioCodec", CKey::Int{&CShellSettings::audioCodec, 1}},
+    {L"Denoise", CKey::Bool{&CShellSettings::denoise, true}},
+    {L"AGC", CKey::Bool{&CShellSettings::agc, false}},
+    {L"AEC", CKey::Bool{&CShellSettings::aec, true}},
+    {L"VAD", CKey::Bool{&CShellSettings::vad, false}},
+};
+
+void CShellSettings::ReadKeys(std::span<const CKey> keys, const wchar_t* section)
+{
+    for (const CKey& key : keys) {
+        std::visit(Overloaded{
+                       [&](const CKey::Text& k) {
+                           this->*k.field =
+                               m_ini.ReadString(key.name, section, k.inAppFolder ? m_appFolder + k.fallback : k.fallback);
+                       },
+                       [&](const CKey::Secret& k) {
+                           this->*k.field = kvsecret::ReadProtectedString(m_ini, key.name, section);
+                       },
+                       [&](const CKey::Int& k) { this->*k.field = m_ini.ReadInt(key.name, section, k.fallback); },
+                       [&](const CKey::Bool& k) { this->*k.field = m_ini.ReadBool(key.name, section, k.fallback); },
+                   },
+                   key.value);
+    }
+}
+
+bool CShellSettings::WriteKeys(std::span<const CKey> keys, const wchar_t* section)
+{
+    CWriteBatch w(*this, section);
+    for (const CKey& key : keys) {
+        if (!key.saved)
+            continue;
+        std::visit(Overloaded{
+                       [&](const CKey::Text& k) { w.Text(this->*k.field, key.name, section); },
+                       [&](const CKey::Secret& k) { w.Secret(this->*k.field, key.name, section); },
+                       [&](const CKey::Int& k) { w.Int(this->*k.field, key.name, section); },
+                       [&](const CKey::Bool& k) { w.Bool(this->*k.field, key.name, section); },
+                   },
+                   key.value);
+    }
+    return w.Finish();
+}
+
 void CShellSettings::LoadLoginSettings()
 {
     MakeFolder(kPrinterPages);
@@ -98,141 +221,56 @@ void CShellSettings::LoadLoginSettings()
     MakeFolder(kFileCabinet);
     MakeFolder(std::wstring(kFileCabinet) + kSharedDocuments);
     MakeFolder(L"VODOZAD_file_cache\\");
-
-    serverIP = m_ini.ReadString(L"ServerIP", kLogin, L"");
-    serverPort = m_ini.ReadInt(L"ServerPort", kLogin, 0);
-    skin = m_ini.ReadString(L"Skin", kLogin, L"Skins\\BlueStreak.xml");
-    lang = m_ini.ReadString(L"Lang", kLogin, L"Languages\\default-chs.xml");
-    reconnectInterval = m_ini.ReadInt(L"ReconnectInterval", kLogin, 30);
-    proxyType = m_ini.ReadInt(L"ProxyType", kLogin, 0);
-    proxyServerIP = m_ini.ReadString(L"ProxyServerIP", kLogin, L"");
-    proxyPort = m_ini.ReadInt(L"ProxyPort", kLogin, 0);
-    proxyAccount = m_ini.ReadString(L"ProxyAccount", kLogin, L"");
-    proxyPassword = kvsecret::ReadProtectedString(m_ini, L"ProxyPassword", kLogin);
-    audioMTType = m_ini.ReadInt(L"AudioMTType", kLogin, 0);
-    videoMTType = m_ini.ReadInt(L"VideoMTType", kLogin, 0);
-    dataMTType = m_ini.ReadInt(L"DataMTType", kLogin, 2);
-
+    // The default data folders, where the paths of the keys KVC to
+    // ShareFilePath point when the file names none.
     for (const wchar_t* folder : {L"KVCRecord", L"KVRRecord", L"LocalGrabFrame", L"ReceiveFilePath", L"ShareFilePath"})
         MakeFolder(folder);
-    kvcPath = m_ini.ReadString(L"KVC", kLogin, m_appFolder + L"KVCRecord");
-    kvrPath = m_ini.ReadString(L"KVR", kLogin, m_appFolder + L"KVRRecord");
-    localGrabPath = m_ini.ReadString(L"LocalGrab", kLogin, m_appFolder + L"LocalGrabFrame");
-    receiveFilePath = m_ini.ReadString(L"ReceiveFilePath", kLogin, m_appFolder + L"ReceiveFilePath");
-    shareFilePath = m_ini.ReadString(L"ShareFilePath", kLogin, m_appFolder + L"ShareFilePath");
-
-    soundAsk = m_ini.ReadString(L"SoundAsk", kLogin, m_appFolder + L"sound\\ask.wav");
-    enableSoundAsk = m_ini.ReadBool(L"EnableSoundAsk", kLogin, true);
-    soundUserLogin = m_ini.ReadString(L"SoundUserLogin", kLogin, m_appFolder + L"sound\\userlogin.wav");
-    enableSoundUserLogin = m_ini.ReadBool(L"EnableSoundUserLogin", kLogin, true);
-    soundUserAdd = m_ini.ReadString(L"SoundUserAdd", kLogin, m_appFolder + L"sound\\useradd.wav");
-    enableSoundUserAdd = m_ini.ReadBool(L"EnableSoundUserAdd", kLogin, true);
-    soundMsg = m_ini.ReadString(L"SoundMsg", kLogin, m_appFolder + L"sound\\msg.wav");
-    enableSoundMsg = m_ini.ReadBool(L"EnableSoundMsg", kLogin, true);
-    enableSound = m_ini.ReadBool(L"EnableSound", kLogin, true);
-    showLog = m_ini.ReadBool(L"ShowLog", kLogin, false);
-    autoReplyIndex = m_ini.ReadInt(L"AutoReplyIndex", kLogin, 0);
-    enableAutoReply = m_ini.ReadBool(L"EnableAutoReply", kLogin, true);
+    ReadKeys(kLoginKeys, kLogin);
 }
 
 bool CShellSettings::SaveLoginSettings()
 {
-    CWriteBatch w(*this, kLogin);
-    w.Text(serverIP, L"ServerIP", kLogin);
-    w.Int(serverPort, L"ServerPort", kLogin);
-    w.Int(reconnectInterval, L"ReconnectInterval", kLogin);
-    w.Int(proxyType, L"ProxyType", kLogin);
-    w.Text(proxyServerIP, L"ProxyServerIP", kLogin);
-    w.Int(proxyPort, L"ProxyPort", kLogin);
-    w.Text(proxyAccount, L"ProxyAccount", kLogin);
-    w.Secret(proxyPassword, L"ProxyPassword", kLogin);
-    w.Int(audioMTType, L"AudioMTType", kLogin);
-    w.Int(videoMTType, L"VideoMTType", kLogin);
-    w.Int(dataMTType, L"DataMTType", kLogin);
-    w.Text(kvcPath, L"KVC", kLogin);
-    w.Text(kvrPath, L"KVR", kLogin);
-    w.Text(localGrabPath, L"LocalGrab", kLogin);
-    w.Text(receiveFilePath, L"ReceiveFilePath", kLogin);
-    w.Text(shareFilePath, L"ShareFilePath", kLogin);
-    w.Text(soundAsk, L"SoundAsk", kLogin);
-    w.Bool(enableSoundAsk, L"EnableSoundAsk", kLogin);
-    w.Text(soundUserLogin, L"SoundUserLogin", kLogin);
-    w.Bool(enableSoundUserLogin, L"EnableSoundUserLogin", kLogin);
-    w.Text(soundUserAdd, L"SoundUserAdd", kLogin);
-    w.Bool(enableSoundUserAdd, L"EnableSoundUserAdd", kLogin);
-    w.Text(soundMsg, L"SoundMsg", kLogin);
-    w.Bool(enableSoundMsg, L"EnableSoundMsg", kLogin);
-    w.Bool(enableSound, L"EnableSound", kLogin);
-    w.Bool(enableAutoReply, L"EnableAutoReply", kLogin);
-    return w.Finish();
+    return WriteKeys(kLoginKeys, kLogin);
 }
 
 void CShellSettings::LoadVideoSettings()
 {
-    videoCodec = m_ini.ReadInt(L"VideoCodec", kVideo, 0);
-    videoDevice = m_ini.ReadInt(L"VideoDevice", kVideo, 0);
-    videoSize = m_ini.ReadInt(L"VideoSize", kVideo, 3);
-    videoQuality = m_ini.ReadInt(L"VideoQuality", kVideo, 3);
-    videoFrame = m_ini.ReadInt(L"VideoFrame", kVideo, 1);
-    deinterlace = m_ini.ReadBool(L"Deinterlace", kVideo, false);
-    denoising = m_ini.ReadBool(L"Denoising", kVideo, true);
+    ReadKeys(kVideoKeys, kVideo);
 }
 
 bool CShellSettings::SaveVideoSettings()
 {
-    CWriteBatch w(*this, kVideo);
-    w.Int(videoCodec, L"VideoCodec", kVideo);
-    w.Int(videoDevice, L"VideoDevice", kVideo);
-    w.Int(videoSize, L"VideoSize", kVideo);
-    w.Int(videoQuality, L"VideoQuality", kVideo);
-    w.Int(videoFrame, L"VideoFrame", kVideo);
-    w.Bool(deinterlace, L"Deinterlace", kVideo);
-    w.Bool(denoising, L"Denoising", kVideo);
-    return w.Finish();
+    return WriteKeys(kVideoKeys, kVideo);
 }
 
 void CShellSettings::LoadAudioSettings()
 {
-    audioDevice = m_ini.ReadInt(L"AudioDevice", kAudio, 0);
-    audioCodec = m_ini.ReadInt(L"AudioCodec", kAudio, 1);
-    denoise = m_ini.ReadBool(L"Denoise", kAudio, true);
-    agc = m_ini.ReadBool(L"AGC", kAudio, false);
-    aec = m_ini.ReadBool(L"AEC", kAudio, true);
-    vad = m_ini.ReadBool(L"VAD", kAudio, false);
+    ReadKeys(kAudioKeys, kAudio);
 }
 
 bool CShellSettings::SaveAudioSettings()
 {
-    CWriteBatch w(*this, kAudio);
-    w.Int(audioDevice, L"AudioDevice", kAudio);
-    w.Int(audioCodec, L"AudioCodec", kAudio);
-    w.Bool(denoise, L"Denoise", kAudio);
-    w.Bool(agc, L"AGC", kAudio);
-    w.Bool(aec, L"AEC", kAudio);
-    w.Bool(vad, L"VAD", kAudio);
-    return w.Finish();
+    return WriteKeys(kAudioKeys, kAudio);
+}
+
+bool CShellSettings::SaveLoginText(const wchar_t* key, std::wstring& field, const std::wstring& value)
+{
+    CWriteBatch w(*this, key);
+    w.Text(value, key, kLogin);
+    if (!w.Finish())
+        return false;
+    field = value;
+    return true;
 }
 
 bool CShellSettings::SaveSkin(const std::wstring& value)
 {
-    CWriteBatch w(*this, L"Skin");
-    w.Text(value, L"Skin", kLogin);
-    if (w.Finish()) {
-        skin = value;
-        return true;
-    }
-    return false;
+    return SaveLoginText(L"Skin", skin, value);
 }
 
 bool CShellSettings::SaveLang(const std::wstring& value)
 {
-    CWriteBatch w(*this, L"Lang");
-    w.Text(value, L"Lang", kLogin);
-    if (w.Finish()) {
-        lang = value;
-        return true;
-    }
-    return false;
+    return SaveLoginText(L"Lang", lang, value);
 }
 
 bool CShellSettings::RememberAccount(const std::wstring& account, const std::wstring& password,

@@ -6,16 +6,18 @@
 #include <wx/stattext.h>
 
 #include "im/DlgUser.h"
+#include "shell/DlgIE1.h"
 #include "shell/DlgLogin.h"
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
-#include "shell/NoticePopup.h"
 #include "shell/ReplyFiles.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ServerNotifyDispatch.h"
 #include "shell/host/ShellCommands.h"
 #include "shell/host/VodozadNotifier.h"
+#include "interfaces/IBandWidth.h"
 #include "skin/SkinApi.h"
+#include "uibase/TaskbarNotifier.h"
 #include "ui/ControlTable.h"
 #include "ui/WxTray.h"
 
@@ -23,10 +25,10 @@ namespace {
 
 // 162 x 321 dialog units of Tahoma 8.
 constexpr CSize kClientSize(244, 500);
-constexpr int kTitleHeight = 56;
-// The tab bar's width and the strip left below the column.
+constexpr int kTitleHeight = 57;
+// The tab bar's width and what the column leaves above and below it.
 constexpr int kTabWidth = 37;
-constexpr int kBottomHeight = 30;
+constexpr int kColumnChrome = 162;
 
 wxImage ProgramIconPicture(const std::wstring& appFolder)
 {
@@ -90,6 +92,9 @@ bool CTelvoraDlg::OnInitDialog()
         if (m_commands)
             m_commands->ShowMainPanel(PANEL_SIPPHONE);
     };
+    context.createCast = [this](ICastNotify& notify) {
+        return CreateCast(notify, static_cast<wxWindow*>(this), m_localUser);
+    };
     m_pluginHost = std::make_unique<CPluginHost>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_hostAdapter,
                                                  m_plugins, m_hostAdapter, m_loop, std::move(context));
     m_hostAdapter.SetPluginHost(m_pluginHost.get());
@@ -133,6 +138,9 @@ bool CTelvoraDlg::CreateChildWindows()
         {IDC_WEATHER_LABEL, CtlKind::Static, L"天气预报", CRect(CPoint(8, kClientSize.cy - 26), CSize(80, 18))},
     });
     GetDlgItem(client, IDC_WEATHER_LABEL)->Hide();
+    CreateHomeButton(client);
+    if (!CreateColumnBars(client))
+        return false;
 
     m_dlgUser = new CDlgUser(client);
     m_dlgLogin = new CDlgLogin(this);
@@ -149,19 +157,19 @@ bool CTelvoraDlg::CreateChildWindows()
 
     m_dlgTab = new CDlgMainTab(static_cast<IMainTabHost&>(*this), client, m_app.GetAppFolder(),
                                m_settings.GetServiceUrl(), [this](int n) { return m_settings.GetTabItem(n); },
-                               CSize(kTabWidth, kClientSize.cy - kTitleHeight - kBottomHeight));
+                               CSize(kTabWidth, kClientSize.cy - kColumnChrome));
+    // The office pane waits, hidden, for the wide window.
+    m_dlgOffice = new CDlgIE1(client);
+    m_dlgOffice->Hide();
 
-    m_notifier = new CNoticePopup(this);
+    CreatePlugins(client);
+    if (!CreateAreaBars(client))
+        return false;
+
     m_commands = std::make_unique<CShellCommands>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_plugins,
                                                   *m_pluginHost, m_launcher, m_hostAdapter, m_app.GetAppFolder(),
                                                   m_settings.GetServiceUrl());
-    // Without its skin the pop-up declines every invitation at once, so the
-    // inviter is answered either way.
-    m_invitations = new CVodozadNotifier(*m_dispatch, m_loop);
-    if (m_invitations->Create(this))
-        m_dispatch->SetNotifier(&m_invitations->Core());
-    else
-        m_host.Log(L"the invitation pop-up cannot be made; invitations are declined");
+    CreateNotifiers();
 
     m_tray = std::make_unique<CWxTray>([folder = m_app.GetAppFolder()](int) { return ProgramIconPicture(folder); });
     m_tray->SetNotifyWindow(static_cast<wxWindow*>(this), TRAY_CALLBACK);
@@ -179,35 +187,67 @@ bool CTelvoraDlg::CreateChildWindows()
         [this](const std::wstring& lang, const std::wstring& skin) { ApplySkin(lang, skin); }, m_settings.skin,
         m_settings.lang);
     ApplySkin(m_settings.lang, m_settings.skin);
+
+    m_plugins.weather = CreateWeather(*m_pluginHost, static_cast<wxWindow*>(this));
     return true;
 }
 
-void CTelvoraDlg::ApplySkin(const std::wstring& lang, const std::wstring& skin)
+void CTelvoraDlg::CreatePlugins(wxWindow* client)
 {
-    m_settings.skin = skin;
-    m_settings.lang = lang;
-    LoadSkin(lang, skin);
-    SkinMe(L"CMainWnd");
-    if (m_dlgLogin)
-        m_dlgLogin->ApplySkin();
-    if (m_dlgUser)
-        m_dlgUser->ApplySkin();
-    if (m_dlgMainTop)
-        m_dlgMainTop->ApplySkin();
-    m_vodozad.ApplySkin(true);
+    // The panes live in the window's client area, where the layout places
+    // them; the bandwidth test is a dialog of its own over the window.
+    m_plugins.sipPhone = CreateSipPhone(*m_pluginHost, client);
+    m_plugins.mc = CreateMc(*m_pluginHost, client);
+    // The first pane is the service pane; the other two stay hidden.
+    for (IIESync*& pane : m_plugins.ieSync)
+        pane = CreateIESync(*m_pluginHost, client);
+    m_plugins.reminder = CreateReminder(*m_pluginHost, client);
+    m_plugins.workLog = CreateWorkLog(*m_pluginHost, client);
+    m_plugins.sysMsg = CreateSysMsg(*m_pluginHost, client);
+    m_plugins.bandWidth = CreateBandWidth(static_cast<wxWindow*>(this));
 }
 
-void CTelvoraDlg::LayoutPanels()
+void CTelvoraDlg::CreateNotifiers()
 {
-    const CSize client = GetClientAreaSize();
-    const int columnHeight = client.cy - kTitleHeight - kBottomHeight;
-    m_dlgMainTop->SetSize(0, 0, client.cx, kTitleHeight);
-    m_dlgTab->SetSize(0, kTitleHeight, kTabWidth, columnHeight);
-    m_dlgUser->SetSize(kTabWidth, kTitleHeight, client.cx - kTabWidth, columnHeight);
-    AddAnchor(m_dlgMainTop, TOP_LEFT, TOP_RIGHT);
-    AddAnchor(m_dlgTab, TOP_LEFT, BOTTOM_LEFT);
-    AddAnchor(m_dlgUser, TOP_LEFT, BOTTOM_RIGHT);
-    AddAnchor(IDC_WEATHER_LABEL, BOTTOM_LEFT);
+    const std::wstring picture = m_app.GetAppFolder() + L"Languages/information_background.bmp";
+    constexpr int kKeyRed = 255, kKeyGreen = 0, kKeyBlue = 255;
+
+    m_notifier = new CTaskbarNotifier();
+    if (m_notifier->Create(this)) {
+        // Without its picture the notifier keeps its plain look and still
+        // shows every notice.
+        if (!m_notifier->SetSkin(picture, kKeyRed, kKeyGreen, kKeyBlue))
+            m_host.Log(L"the notifier picture cannot be read: " + picture);
+        m_notifier->SetTextFont(L"Tahoma", 90, TN_TEXT_NORMAL, TN_TEXT_BOLD | TN_TEXT_UNDERLINE);
+        m_notifier->SetTextColor(RGB(10, 10, 10), RGB(0, 0, 200));
+        const CSize size = m_notifier->GetFullSize();
+        m_notifier->SetTextRect(CRect(5, 35, size.cx - 5, size.cy - 30));
+    } else {
+        m_host.Log(L"the message notifier cannot be made; notices go to the log only");
+        delete m_notifier;
+        m_notifier = nullptr;
+    }
+
+    // The invitation pop-up belongs to the desktop, so that it comes out
+    // while the main window is hidden to the tray. Without its picture it
+    // declines every invitation at once, so the inviter is answered either
+    // way.
+    m_invitations = new CVodozadNotifier(*m_dispatch, m_loop);
+    if (!m_invitations->Create(nullptr)) {
+        m_host.Log(L"the invitation pop-up cannot be made; invitations are declined");
+        delete m_invitations;
+        m_invitations = nullptr;
+        return;
+    }
+    if (m_invitations->SetSkin(picture, kKeyRed, kKeyGreen, kKeyBlue)) {
+        m_invitations->SetTextFont(L"Tahoma", 90, TN_TEXT_NORMAL, TN_TEXT_BOLD | TN_TEXT_UNDERLINE);
+        m_invitations->SetTextColor(wxColour(10, 10, 10), wxColour(0, 0, 200));
+        const wxSize size = m_invitations->GetSkinSize();
+        m_invitations->SetTextRect(wxRect(5, 35, size.x - 10, size.y - 65));
+    } else {
+        m_host.Log(L"the invitation picture cannot be read; invitations are declined: " + picture);
+    }
+    m_dispatch->SetNotifier(&m_invitations->Core());
 }
 
 bool CTelvoraDlg::OnCommand(UINT id, int code)
@@ -295,6 +335,11 @@ bool CTelvoraDlg::DestroyWindow()
         m_dlgUser->Destroy();
         m_dlgUser = nullptr;
     }
+    if (m_dlgOffice) {
+        m_dlgOffice->Destroy();
+        m_dlgOffice = nullptr;
+    }
+    ReleasePlugins();
     if (m_ocxWnd) {
         m_ocxWnd->DestroyWindow();
         m_ocxWnd.reset();
@@ -307,6 +352,27 @@ bool CTelvoraDlg::DestroyWindow()
     }
     m_tray.reset();
     return Destroy();
+}
+
+void CTelvoraDlg::ReleasePlugins()
+{
+    // Each pointer is cleared before its release: a plug-in that calls back
+    // while it goes finds itself gone.
+    auto release = [](auto*& plugin) {
+        if (auto* p = plugin) {
+            plugin = nullptr;
+            p->Release();
+        }
+    };
+    release(m_plugins.sipPhone);
+    release(m_plugins.mc);
+    release(m_plugins.sysMsg);
+    release(m_plugins.reminder);
+    release(m_plugins.workLog);
+    for (IIESync*& pane : m_plugins.ieSync)
+        release(pane);
+    release(m_plugins.weather);
+    release(m_plugins.bandWidth);
 }
 
 CTelvoraDlg* CreateTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop,

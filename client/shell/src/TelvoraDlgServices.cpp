@@ -8,7 +8,6 @@
 #include "shell/DlgLogin.h"
 #include "frame/DlgMainTop.h"
 #include "shell/LoginRules.h"
-#include "shell/NoticePopup.h"
 #include "shell/ReplyFiles.h"
 #include "shell/TelvoraDlg.h"
 
@@ -160,8 +159,7 @@ void CTelvoraDlg::ShowTaskbarNotice(const std::wstring& text)
 {
     m_lastNotice = text;
     m_host.Log(L"notice: " + text);
-    if (m_notifier)
-        m_notifier->ShowNotice(L"消息通知", text);
+    ShowMessageNotifier(text, 5000);
 }
 
 void CTelvoraDlg::ShowLogWindow()

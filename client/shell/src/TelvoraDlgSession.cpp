@@ -45,7 +45,9 @@ void CTelvoraDlg::ConnectServer()
     }
     m_haveLocalUser = false;
     m_earlyLoginUid = 0;
-    m_pKVClient = CreateKVClient(*this);
+    // The server client reports to the dispatcher, which hands the session
+    // slots back to this window.
+    m_pKVClient = CreateKVClient(*m_dispatch);
     if (!m_pKVClient) {
         m_host.Log(L"the server client cannot be made");
         return;
@@ -281,26 +283,3 @@ void CTelvoraDlg::OnLogText(const std::wstring& line, bool force)
         m_host.Log(line);
 }
 
-void CTelvoraDlg::OnUserItem(tagUSER_ITEM& item)
-{
-    m_imc.OnUserItem(item);
-}
-
-void CTelvoraDlg::OnDeleteFriend(std::uint32_t userid)
-{
-    m_imc.OnDeleteFriend(userid);
-}
-
-void CTelvoraDlg::OnUserStatus(std::uint32_t fromuid, std::uint8_t status)
-{
-    if (fromuid == m_localUser.userid) {
-        SetLocalStatus(status);
-        return;
-    }
-    m_dispatch->OnUserStatus(fromuid, status);
-}
-
-void CTelvoraDlg::OnFetchFriendEnd()
-{
-    m_imc.OnFetchFriendEnd();
-}

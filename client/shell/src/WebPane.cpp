@@ -6,11 +6,29 @@
 CWebPane::CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void()> navigated)
     : m_host(host), m_navigator(rule), m_navigated(std::move(navigated))
 {
-    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
-        m_browser = wxWebView::New(host, IDC_BROWSER, wxWebViewDefaultURLStr, wxPoint(-2, -2), host->GetClientSize() + wxSize(2, 2));
-    if (!m_browser) {
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
+        m_noEngine = true;
         new wxStaticText(host, wxID_ANY, L"无法显示网页：没有可用的浏览器组件", wxPoint(8, 8));
         return;
+    }
+    host->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
+        ev.Skip();
+        Layout();
+    });
+}
+
+bool CWebPane::MakeBrowser()
+{
+    // The web engine starts its processes and threads with its first view:
+    // a pane that is never asked for a page costs nothing.
+    if (m_browser || m_noEngine)
+        return m_browser != nullptr;
+    m_browser = wxWebView::New(m_host, IDC_BROWSER, wxWebViewDefaultURLStr, wxPoint(-2, -2),
+                               m_host->GetClientSize() + wxSize(2, 2));
+    if (!m_browser) {
+        m_noEngine = true;
+        new wxStaticText(m_host, wxID_ANY, L"无法显示网页：没有可用的浏览器组件", wxPoint(8, 8));
+        return false;
     }
     // The navigation-completed notice of the browser.
     // The blank page the browser starts with completes on its own time,
@@ -26,10 +44,7 @@ CWebPane::CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void(
             ++m_loaded;
         ev.Skip();
     });
-    host->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
-        ev.Skip();
-        Layout();
-    });
+    return true;
 }
 
 bool CWebPane::Navigate(const std::wstring& url)
@@ -37,7 +52,7 @@ bool CWebPane::Navigate(const std::wstring& url)
     if (!m_navigator.Request(url))
         return false;
     ++m_navigations;
-    if (m_browser)
+    if (MakeBrowser())
         m_browser->LoadURL(url);
     if (m_navigated)
         m_navigated();

@@ -43,16 +43,8 @@ namespace {
 using kvtest::Settle;
 using kvtest::WaitUntil;
 
-std::string ReadText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A program folder of the test's own: the built pictures and skin, with the
-// title panel's watermarks added to the skin and the test's language files.
+// A program folder of the test's own: the built pictures, skin (with the
+// title panel's watermarks) and the shipped language files.
 fs::path ProgramFolder()
 {
     static const fs::path folder = [] {
@@ -63,13 +55,8 @@ fs::path ProgramFolder()
         fs::copy(bin / "Skins", dir / "Skins", fs::copy_options::recursive);
         fs::copy(bin / "VUVIVITAB", dir / "VUVIVITAB", fs::copy_options::recursive);
         fs::copy_file(bin / "Languages" / "user_picture.bmp", dir / "Languages" / "user_picture.bmp");
-        const fs::path data = KV_FRAME_TEST_DATA;
-        std::string skin = ReadText(dir / "Skins" / "BlueStreak.xml");
-        const std::size_t end = skin.rfind("</skin>");
-        skin.insert(end, ReadText(data / "skin-frame-section.xml"));
-        std::ofstream(dir / "Skins" / "BlueStreak.xml", std::ios::binary | std::ios::trunc) << skin;
-        fs::copy_file(data / "frame-chs.xml", dir / "Languages" / "frame-chs.xml");
-        fs::copy_file(data / "frame-en.xml", dir / "Languages" / "frame-en.xml");
+        for (const char* lang : {"default-chs.xml", "default-en.xml", "default-jp.xml"})
+            fs::copy_file(bin / "Languages" / lang, dir / "Languages" / lang);
         return dir;
     }();
     return folder;
@@ -216,10 +203,11 @@ TEST_F(FrameDisplay, TopBarAndTabBarMatchTheReferences)
         const char* name;
     };
     const Case cases[] = {
-        {L"Languages/frame-chs.xml", kSkinBlueStreak, "TopBar-BlueStreak-chs"},
-        {L"Languages/frame-en.xml", kSkinBlueStreak, "TopBar-BlueStreak-en"},
-        {L"Languages/frame-chs.xml", L"", "TopBar-NoSkin-chs"},
-        {L"Languages/frame-en.xml", L"", "TopBar-NoSkin-en"},
+        {L"Languages/default-chs.xml", kSkinBlueStreak, "TopBar-BlueStreak-chs"},
+        {L"Languages/default-en.xml", kSkinBlueStreak, "TopBar-BlueStreak-en"},
+        {L"Languages/default-jp.xml", kSkinBlueStreak, "TopBar-BlueStreak-jp"},
+        {L"Languages/default-chs.xml", L"", "TopBar-NoSkin-chs"},
+        {L"Languages/default-en.xml", L"", "TopBar-NoSkin-en"},
     };
     host.picture = (ProgramFolder() / "Languages" / "user_picture.bmp").wstring();
     for (const Case& c : cases) {
@@ -240,7 +228,7 @@ TEST_F(FrameDisplay, TopBarAndTabBarMatchTheReferences)
 
 TEST_F(FrameDisplay, BarsAndBackgroundComeFromTheSkin)
 {
-    Skin(L"Languages/frame-en.xml", kSkinBlueStreak);
+    Skin(L"Languages/default-en.xml", kSkinBlueStreak);
     ASSERT_NE(top->TitleBar().GetID(CDlgMainTop::ID_USER_BUTTON), nullptr);
     EXPECT_NE(top->TitleBar().GetWatermark(), nullptr);
     EXPECT_NE(top->GetBackground(), nullptr);
@@ -248,7 +236,7 @@ TEST_F(FrameDisplay, BarsAndBackgroundComeFromTheSkin)
     EXPECT_TRUE(top->TitleBar().IsBold());
     // No skin: the bars keep their items from the language file, the
     // watermarks are gone and the panel erases with its colour.
-    Skin(L"Languages/frame-en.xml", L"");
+    Skin(L"Languages/default-en.xml", L"");
     EXPECT_EQ(top->TitleBar().GetWatermark(), nullptr);
     EXPECT_EQ(top->GetBackground(), nullptr);
     // A skin without the bars: every setter skips the missing items.
@@ -261,7 +249,7 @@ TEST_F(FrameDisplay, BarsAndBackgroundComeFromTheSkin)
 
 TEST_F(FrameDisplay, CountersAreBlueAndShowZero)
 {
-    Skin(L"Languages/frame-chs.xml", kSkinBlueStreak);
+    Skin(L"Languages/default-chs.xml", kSkinBlueStreak);
     top->SetWorkLogCount(0);
     top->SetPairCounts(12, 3);
     const CCoolBarItem* log = top->ToolBar().GetID(CDlgMainTop::ID_WORKLOG);
@@ -274,7 +262,7 @@ TEST_F(FrameDisplay, CountersAreBlueAndShowZero)
 
 TEST_F(FrameDisplay, PresenceChoiceIsSentAndTheButtonWaitsForTheServer)
 {
-    Skin(L"Languages/frame-chs.xml", kSkinBlueStreak);
+    Skin(L"Languages/default-chs.xml", kSkinBlueStreak);
     ASSERT_TRUE(WriteReplyFile(host.GetAutoReplyFile(), L"AutoReply", {L"外出", L"开会", L"午休"}));
     top->UpdateUserTitle();
     const CCoolBarItem* button = top->TitleBar().GetID(CDlgMainTop::ID_USER_BUTTON);
@@ -321,7 +309,7 @@ TEST_F(FrameDisplay, PresenceChoiceIsSentAndTheButtonWaitsForTheServer)
 
 TEST_F(FrameDisplay, PluginButtonsWidenTheNarrowWindowFirst)
 {
-    Skin(L"Languages/frame-en.xml", kSkinBlueStreak);
+    Skin(L"Languages/default-en.xml", kSkinBlueStreak);
     const CCoolBarItem* wideButton = top->TitleBar().GetID(CDlgMainTop::ID_WIDE_BUTTON);
     ASSERT_NE(wideButton, nullptr);
     top->OnReminderButton();
@@ -412,7 +400,7 @@ TEST(FramePresenceStandin, ChosenStatusIsSentAndTheTitleFollowsTheServer)
     auto* top = new TestTop(host, frame, CSize(280, 57));
     ASSERT_TRUE(top->OnInitDialog());
     frame->Show();
-    LoadSkin(L"Languages/frame-chs.xml", kSkinBlueStreak);
+    LoadSkin(L"Languages/default-chs.xml", kSkinBlueStreak);
     top->ApplySkin();
     notify.onStatus = [&](std::uint32_t uid, std::uint8_t status) {
         if (uid == notify.ownId) {

@@ -65,6 +65,7 @@ TEST(MainColumn, AnchorsOfBothModes)
         {MAIN_CHILD::BOTTOM_BAR, {true, BOTTOM_LEFT, BOTTOM_RIGHT}, {true, BOTTOM_LEFT, NOANCHOR}},
         {MAIN_CHILD::WEATHER, {true, BOTTOM_LEFT, NOANCHOR}, {true, BOTTOM_LEFT, NOANCHOR}},
         {MAIN_CHILD::PLUGIN_BAR, none, {true, TOP_LEFT, TOP_RIGHT}},
+        {MAIN_CHILD::PLUGIN_PANE, none, {true, TOP_LEFT, BOTTOM_RIGHT}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.child));
@@ -144,6 +145,7 @@ TEST(WideLayout, WideTakesTheWorkAreaAndOpensThePluginArea)
     EXPECT_EQ(w.anchors[MAIN_CHILD::PLUGIN_BAR], (CChildAnchor{true, TOP_LEFT, TOP_RIGHT}));
     EXPECT_EQ(w.anchors[MAIN_CHILD::PANEL], (CChildAnchor{true, TOP_LEFT, BOTTOM_LEFT}));
     EXPECT_EQ(w.panes, CRect(f + 5, 62, client.right, client.bottom));
+    EXPECT_EQ(w.anchors[MAIN_CHILD::PLUGIN_PANE], (CChildAnchor{true, TOP_LEFT, BOTTOM_RIGHT}));
 }
 
 TEST(WideLayout, TaskBarAtTheTopIsLeftFree)
@@ -168,6 +170,7 @@ TEST(WideLayout, BackToNarrowKeepsThePositionAtTheMinimumSize)
     EXPECT_FALSE(w.visible[MAIN_CHILD::PLUGIN_BAR]);
     EXPECT_TRUE(w.panesHidden);
     EXPECT_EQ(w.anchors.count(MAIN_CHILD::PLUGIN_BAR), 0u);
+    EXPECT_EQ(w.anchors.count(MAIN_CHILD::PLUGIN_PANE), 0u);
     EXPECT_EQ(w.anchors[MAIN_CHILD::TAB_BAR], (CChildAnchor{true, TOP_LEFT, BOTTOM_LEFT}));
     EXPECT_EQ(w.anchors[MAIN_CHILD::PANEL], (CChildAnchor{true, TOP_LEFT, BOTTOM_RIGHT}));
 }

@@ -2,6 +2,8 @@
 // servers, on a real X server.
 #include "MainWindowFixture.h"
 
+#include <algorithm>
+
 #include <wx/combobox.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
@@ -38,10 +40,28 @@ TEST_P(SignInOrder, AutomaticLoginReachesTheSignedInState)
     EXPECT_TRUE(PumpUntil([&] { return Wnd().GetUserPanel()->GetFriendCount() == 3; }));
     EXPECT_TRUE(Wnd().Contacts().IsFriendListComplete());
     EXPECT_EQ(host.LogCount(L"signed in as"), 1);
+    // The friends outside any friend group are the default group, each once.
+    std::vector<std::uint32_t> defaults;
+    for (const tagUSER_ITEM& f : Wnd().GetDefaultGroupFriends())
+        defaults.push_back(f.userid);
+    std::sort(defaults.begin(), defaults.end());
+    EXPECT_EQ(defaults, (std::vector<std::uint32_t>{CStandinHarness::Demo("bob").uid,
+                                                    CStandinHarness::Demo("carol").uid,
+                                                    CStandinHarness::Demo("erin").uid}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SignInOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LoginFirst" : "UserInfoFirst"; });
+
+TEST_F(MainWindowTest, AChatRequestOfTheCommandLineOpensItsSessionOnceTheFriendsAreIn)
+{
+    const std::uint32_t bob = CStandinHarness::Demo("bob").uid;
+    WriteIni({});
+    ASSERT_TRUE(StartClient(L"cmd=msg/uid=" + std::to_wstring(bob) + L"/"));
+    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().Contacts().IsFriendListComplete(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !Wnd().Contacts().GetOpenedSessions().empty(); }));
+    EXPECT_EQ(Wnd().Contacts().GetOpenedSessions(), std::vector<std::uint32_t>{bob});
+}
 
 TEST_F(MainWindowTest, WithoutAutomaticLoginOnlyTheLoginPanelShows)
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/log.h>
 
 #include "TempFolder.h"
 #include "paths/UserFolders.h"
@@ -93,6 +94,8 @@ public:
         static char* argv[] = {name, nullptr};
         wxApp::SetInstance(new wxApp());
         ASSERT_TRUE(wxEntryStart(argc, argv));
+        // A logged error goes to the test's output, not to a modal box.
+        delete wxLog::SetActiveTarget(new wxLogStderr());
         wxTheApp->CallOnInit();
         InitSkin();
         SkinStore().SetBaseFolder(kvpath::WideFromUtf8(KV_BIN_DIR "/"));
@@ -250,6 +253,13 @@ protected:
         if (!commandLine.empty() && !app->HandleCommandLine(commandLine))
             return false;
         return app->StartUp() && host.wnd != nullptr;
+    }
+    // A demo account signed in with automatic login, its main window shown.
+    void SignInWindowAs(const std::string& name)
+    {
+        WriteIni({.account = name, .password = CStandinHarness::Demo(name).password});
+        ASSERT_TRUE(StartClient());
+        ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     }
     CTelvoraDlg& Wnd() { return *host.wnd; }
     bool SignedIn() { return host.wnd && host.wnd->GetSessionState() == CTelvoraDlg::SESSION_LOGGED_IN; }

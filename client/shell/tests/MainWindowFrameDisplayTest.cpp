@@ -1,14 +1,23 @@
 // The main window's frame against the stand-in servers on a real X server:
 // the title panel's presence request and the server's confirmation, the tab
-// bar's panel switching and the skin and language commands.
+// bar's panel switching, the skin and language commands, the column's real
+// geometry at several sizes, the wide mode and back, and the bottom strip
+// with and without its picture.
 #include "MainWindowFixture.h"
+
+#include <wx/display.h>
 
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
+#include "frame/MainLayout.h"
+#include "frame/MainWindowPaint.h"
 #include "frame/PresenceMenu.h"
 #include "frame/SkinCommands.h"
 #include "im/DlgUser.h"
+#include "shell/DlgIE1.h"
+#include "shell/TabButton.h"
 #include "ui/Menu.h"
+#include "ui/Screenshot.h"
 
 namespace {
 
@@ -97,6 +106,275 @@ TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)
     const CCoolBarItem* wide = Wnd().GetTitlePanel()->TitleBar().GetID(CDlgMainTop::ID_WIDE_BUTTON);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->m_sText, L"Wide");
+}
+
+// The rectangle of a child of the client panel, in client coordinates.
+CRect RectOf(const wxWindow* w)
+{
+    if (!w)
+        return CRect();
+    const wxRect r = w->GetRect();
+    return CRect(CPoint(r.x, r.y), CSize(r.width, r.height));
+}
+
+std::string Text(const CRect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+           std::to_string(r.Height()) + ")";
+}
+
+CSize ClientSize(CTelvoraDlg& wnd)
+{
+    const wxSize s = wnd.GetClientPanel()->GetSize();
+    return CSize(s.x, s.y);
+}
+
+// Every child of the column against the geometry table for the present
+// client size. The two bottom bars follow their narrow anchor (bottom left
+// to bottom right): they grow with the width the window gained since the
+// column was arranged at start-up width startWidth.
+void ExpectColumn(CTelvoraDlg& wnd, int startWidth)
+{
+    const CSize client = ClientSize(wnd);
+    const CMainColumn c = ArrangePanelRects(CRect(CPoint(0, 0), client));
+    const int grown = client.cx - startWidth;
+    const CRect second(c.secondToolBar.TopLeft(), CSize(c.secondToolBar.Width() + grown, c.secondToolBar.Height()));
+    const CRect bottom(c.bottomBar.TopLeft(), CSize(c.bottomBar.Width() + grown, c.bottomBar.Height()));
+    struct Row {
+        const char* child;
+        const wxWindow* window;
+        CRect expected;
+    };
+    const Row rows[] = {
+        {"menu bar", wnd.MenuBar().GetBarWindow(), c.menuBar},
+        {"title panel", wnd.GetTitlePanel(), c.titlePanel},
+        {"main tool bar", wnd.MainToolBar().GetBarWindow(), c.mainToolBar},
+        {"tab bar", wnd.GetTabBar(), c.tabBar},
+        {"friends panel", wnd.GetUserPanel(), c.panel},
+        {"second tool bar", wnd.SecondToolBar().GetBarWindow(), second},
+        {"bottom bar", wnd.BottomBar().GetBarWindow(), bottom},
+        {"home button", wnd.GetHomeButton(), c.homeButton},
+    };
+    for (const Row& r : rows) {
+        ASSERT_NE(r.window, nullptr) << r.child;
+        EXPECT_EQ(RectOf(r.window), r.expected)
+            << r.child << " at client " << client.cx << "x" << client.cy << ": " << Text(RectOf(r.window))
+            << " instead of " << Text(r.expected);
+    }
+    EXPECT_TRUE(wnd.GetTabBar()->IsShown());
+    EXPECT_TRUE(wnd.MenuBar().GetBarWindow()->IsShown());
+    EXPECT_TRUE(wnd.BottomBar().GetBarWindow()->IsShown());
+}
+
+bool ResizeClient(CTelvoraDlg& wnd, CSize size)
+{
+    wnd.SetClientAreaSize(size);
+    return PumpUntil([&] { return ClientSize(wnd) == size; }, 3000);
+}
+
+TEST_F(MainWindowFrame, SignedOutColumnFollowsTheGeometryTableAtEverySize)
+{
+    WriteIni({.autoLogin = false});
+    ASSERT_TRUE(StartClient());
+    Settle(200);
+    CTelvoraDlg& wnd = Wnd();
+    EXPECT_FALSE(wnd.IsShown());
+    // The bars carry the control ids of the classic bars.
+    EXPECT_EQ(wnd.MenuBar().GetDlgCtrlID(), static_cast<UINT>(CTelvoraDlg::ID_MENU_BAR));
+    for (CCoolBarCtrl* bar : {&wnd.MainToolBar(), &wnd.SecondToolBar(), &wnd.BottomBar(), &wnd.PluginBar()})
+        EXPECT_EQ(bar->GetDlgCtrlID(), static_cast<UINT>(CTelvoraDlg::ID_TOOL_BAR));
+    // Their buttons and menus come from the shipped skin.
+    ASSERT_NE(wnd.MenuBar().GetMenu(), nullptr);
+    EXPECT_EQ(wnd.MenuBar().GetCount(), 5);
+    EXPECT_NE(wnd.MainToolBar().GetID(32847), nullptr);
+    EXPECT_NE(wnd.SecondToolBar().GetID(2011), nullptr);
+    EXPECT_NE(wnd.BottomBar().GetID(2081), nullptr);
+    EXPECT_NE(wnd.PluginBar().GetID(2082), nullptr);
+    for (CCoolBarCtrl* bar : {static_cast<CCoolBarCtrl*>(&wnd.MenuBar()), &wnd.MainToolBar(), &wnd.SecondToolBar(),
+                              &wnd.BottomBar()})
+        EXPECT_NE(bar->GetWatermark(), nullptr) << bar->GetBarWindow()->GetId();
+    // The plug-in area belongs to the wide window.
+    EXPECT_FALSE(wnd.PluginBar().GetBarWindow()->IsShown());
+    ASSERT_NE(wnd.GetOfficePane(), nullptr);
+    EXPECT_FALSE(wnd.GetOfficePane()->IsShown());
+
+    const int startWidth = ClientSize(wnd).cx;
+    {
+        SCOPED_TRACE("start-up size");
+        ExpectColumn(wnd, startWidth);
+    }
+    for (const CSize size : {CSize(300, 600), CSize(420, 740)}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        ASSERT_TRUE(ResizeClient(wnd, size));
+        ExpectColumn(wnd, startWidth);
+    }
+    // The example of the table: a 300 x 600 client.
+    ASSERT_TRUE(ResizeClient(wnd, CSize(300, 600)));
+    EXPECT_EQ(RectOf(wnd.GetUserPanel()), CRect(CPoint(37, 107), CSize(263, 438)));
+    EXPECT_EQ(RectOf(wnd.BottomBar().GetBarWindow()).TopLeft(), CPoint(37, 568));
+}
+
+TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
+{
+    WriteIni({});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    CTelvoraDlg& wnd = Wnd();
+    CDlgMainTop& top = *wnd.GetTitlePanel();
+    const CSize minimum(wnd.GetMinSize().x, wnd.GetMinSize().y);
+    // A narrow window the user made larger and moved.
+    wnd.Move(60, 40);
+    ASSERT_TRUE(ResizeClient(wnd, CSize(320, 620)));
+    Settle(100);
+    const wxPoint before = wnd.GetPosition();
+
+    top.OnWideButton();
+    Settle(100);
+    ASSERT_TRUE(wnd.IsWideLayout());
+    const CRect work = GetWorkAreaOf(&wnd);
+    EXPECT_EQ(RectOf(&wnd), work);
+    const CCoolBarItem* wide = top.TitleBar().GetID(CDlgMainTop::ID_WIDE_BUTTON);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(wide->m_bChecked);
+
+    // The column kept the width it had at the minimum size; the area opens
+    // right of the friends panel.
+    const CSize client = ClientSize(wnd);
+    const int f = RectOf(wnd.GetUserPanel()).right;
+    EXPECT_EQ(RectOf(wnd.MenuBar().GetBarWindow()).Width(), f);
+    EXPECT_EQ(RectOf(wnd.GetUserPanel()).Height(), client.cy - 162);
+    wxWindow* pluginBar = wnd.PluginBar().GetBarWindow();
+    EXPECT_TRUE(pluginBar->IsShown());
+    EXPECT_EQ(RectOf(pluginBar), CRect(f + 5, 0, client.cx, 58));
+    // The wide button asks for the work-log pane; without the work-log
+    // plug-in the office pane, always there, fills the area.
+    CDlgIE1* office = wnd.GetOfficePane();
+    ASSERT_NE(office, nullptr);
+    EXPECT_TRUE(office->IsShown());
+    EXPECT_EQ(RectOf(office), CRect(f + 5, 62, client.cx, client.cy));
+    const CCoolBarItem* officeButton = wnd.PluginBar().GetID(2082);
+    ASSERT_NE(officeButton, nullptr);
+    EXPECT_TRUE(officeButton->m_bChecked);
+    // Absent plug-ins have no pane to place and no button on the bar.
+    const struct {
+        PluginPane pane;
+        UINT command;
+    } absent[] = {{PANE_REMINDER, 2075}, {PANE_SERVICE, 2073}, {PANE_WORKLOG, 2076}, {PANE_SYSMSG, 2020}};
+    for (const auto& a : absent) {
+        EXPECT_EQ(wnd.GetPaneWindow(a.pane), nullptr) << a.pane;
+        const CCoolBarItem* button = wnd.PluginBar().GetID(a.command);
+        ASSERT_NE(button, nullptr) << a.command;
+        EXPECT_FALSE(button->m_bVisible) << a.command;
+    }
+    EXPECT_TRUE(officeButton->m_bVisible);
+
+    top.OnWideButton();
+    Settle(100);
+    EXPECT_FALSE(wnd.IsWideLayout());
+    EXPECT_FALSE(wide->m_bChecked);
+    EXPECT_EQ(wnd.GetPosition(), before);
+    EXPECT_EQ(CSize(wnd.GetSize().x, wnd.GetSize().y), minimum);
+    EXPECT_FALSE(pluginBar->IsShown());
+    EXPECT_FALSE(office->IsShown());
+    {
+        SCOPED_TRACE("narrow again");
+        ExpectColumn(wnd, ClientSize(wnd).cx);
+    }
+
+    // A pane chosen from the menu while narrow widens the window first.
+    wxCommandEvent officeCmd(wxEVT_MENU, 2082);
+    wnd.GetClientPanel()->GetEventHandler()->ProcessEvent(officeCmd);
+    Settle(100);
+    EXPECT_TRUE(wnd.IsWideLayout());
+    EXPECT_TRUE(office->IsShown());
+    EXPECT_TRUE(wide->m_bChecked);
+    wnd.ToggleWideLayout();
+    Settle(100);
+    EXPECT_FALSE(office->IsShown());
+    EXPECT_EQ(wnd.GetPosition(), before);
+}
+
+// The colour the screen shows at a point of the client area.
+wxColour ScreenColourAt(CTelvoraDlg& wnd, CPoint at)
+{
+    const wxPoint origin = wnd.GetClientPanel()->GetScreenPosition();
+    const wxImage shot = GrabScreen(CRect(CPoint(origin.x + at.x, origin.y + at.y), CSize(1, 1)));
+    if (!shot.IsOk())
+        return wxColour();
+    return wxColour(shot.GetRed(0, 0), shot.GetGreen(0, 0), shot.GetBlue(0, 0));
+}
+
+TEST_F(MainWindowFrame, BottomStripIsTiledOnlyWhenTheSkinHasItsPicture)
+{
+    WriteIni({});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    CTelvoraDlg& wnd = Wnd();
+    wnd.Raise();
+    const std::wstring lang = wnd.Settings().lang;
+    const std::wstring shipped = wnd.Settings().skin;
+
+    const CBitmap* strip = wnd.GetBottomBackground();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->Height(), kBottomStripHeight);
+    // Left of the bottom bars, above the home button: the strip's picture,
+    // tiled from the strip's top-left corner.
+    const CSize client = ClientSize(wnd);
+    const CPoint probe(5, client.cy - 50);
+    const wxImage& tile = strip->Image();
+    const wxColour want(tile.GetRed(probe.x % tile.GetWidth(), 5), tile.GetGreen(probe.x % tile.GetWidth(), 5),
+                        tile.GetBlue(probe.x % tile.GetWidth(), 5));
+    const auto near = [](const wxColour& a, const wxColour& b) {
+        return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) <= 12;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000))
+        << std::string(ScreenColourAt(wnd, probe).GetAsString().utf8_str());
+
+    // The same skin without the strip's watermark, from a program folder of
+    // the test's own.
+    namespace fs = std::filesystem;
+    const fs::path bin = KV_BIN_DIR;
+    const fs::path own = tmp.Path();
+    fs::copy(bin / "Skins", own / "Skins", fs::copy_options::recursive);
+    fs::create_directories(own / "Languages");
+    for (const auto& e : fs::directory_iterator(bin / "Languages"))
+        if (e.path().extension() == ".xml")
+            fs::copy_file(e.path(), own / "Languages" / e.path().filename());
+    {
+        std::ifstream in(own / "Skins" / "BlueStreak.xml", std::ios::binary);
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "<watermark target=\"CCoolMenuBarBottom\" ";
+        const std::size_t at = xml.find(line);
+        ASSERT_NE(at, std::string::npos);
+        xml.erase(at, xml.find("/>", at) + 2 - at);
+        std::ofstream(own / "Skins" / "NoStrip.xml", std::ios::binary | std::ios::trunc) << xml;
+    }
+    SkinStore().SetBaseFolder(folder);
+    wnd.ApplySkin(lang, L"Skins\\NoStrip.xml");
+    Settle(200);
+    EXPECT_EQ(wnd.GetBottomBackground(), nullptr);
+    // The rest of the skin still applies.
+    EXPECT_NE(wnd.GetWindowSkin(), nullptr);
+    EXPECT_NE(wnd.BottomBar().GetWatermark(), nullptr);
+    EXPECT_NE(wnd.MainToolBar().GetID(32847), nullptr);
+    EXPECT_NE(wnd.MenuBar().GetMenu(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !near(ScreenColourAt(wnd, probe), want); }, 3000))
+        << std::string(ScreenColourAt(wnd, probe).GetAsString().utf8_str());
+
+    // Back to the shipped skin: the strip returns.
+    SkinStore().SetBaseFolder(kvpath::WideFromUtf8(KV_BIN_DIR "/"));
+    wnd.ApplySkin(lang, shipped);
+    Settle(200);
+    ASSERT_NE(wnd.GetBottomBackground(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000));
+
+    // No skin file at all: no window skin and no strip; the bars stay, empty.
+    wnd.ApplySkin(lang, L"");
+    Settle(100);
+    EXPECT_EQ(wnd.GetBottomBackground(), nullptr);
+    EXPECT_EQ(wnd.MenuBar().GetMenu(), nullptr);
+    EXPECT_EQ(wnd.MainToolBar().GetCount(), 0);
+    EXPECT_NE(wnd.MainToolBar().GetBarWindow(), nullptr);
 }
 
 }  // namespace

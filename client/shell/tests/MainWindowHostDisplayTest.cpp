@@ -4,8 +4,7 @@
 // through the commands.
 #include "MainWindowFixture.h"
 
-#include "HostFakes.h"
-#include "shell/host/ServerNotifyDispatch.h"
+#include "PeerStack.h"
 #include "shell/host/ShellCommands.h"
 #include "shell/host/VodozadNotifier.h"
 #include "shell/host/VodozadResults.h"
@@ -16,67 +15,8 @@ namespace {
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new CShellGuiEnvironment);
 
-// The second user's program runs the server's own version.
-class PeerSession : public FakeSession {
-public:
-    using FakeSession::FakeSession;
-    bool OnCheckVersion(const std::string&) override { return true; }
-};
-
-// A second user's program, less its windows: the real server client with the
-// dispatcher over recording fakes.
-struct PeerStack {
-    CallLog log;
-    PeerSession session{log};
-    FakeWindow window{log};
-    FakeContacts contacts{log};
-    FakeVodozad vodozad{log};
-    CPluginSet plugins;
-    CServerNotifyDispatch dispatch{session, window, contacts, vodozad, plugins};
-    IKVMTC2S* client = nullptr;
-
-    PeerStack()
-    {
-        client = CreateKVClient(dispatch);
-        window.client = client;
-    }
-    ~PeerStack()
-    {
-        if (client)
-            client->Release();
-    }
-    bool Has(const std::string& entry) const
-    {
-        for (const auto& e : log)
-            if (e == entry)
-                return true;
-        return false;
-    }
-    std::string Lines() const
-    {
-        std::string all;
-        for (const auto& e : log)
-            all += e + "\n";
-        return all;
-    }
-    bool HasPrefix(const std::string& prefix) const
-    {
-        for (const auto& e : log)
-            if (e.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-};
-
 class MainWindowHost : public MainWindowTest {
 protected:
-    void SignInWindowAs(const std::string& name)
-    {
-        const CDemoAccount account = CStandinHarness::Demo(name);
-        WriteIni({.account = name, .password = account.password});
-        ASSERT_TRUE(StartClient());
-        ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
-    }
     void Command(int id)
     {
         wxCommandEvent ev(wxEVT_BUTTON, id);
@@ -90,22 +30,11 @@ TEST_F(MainWindowHost, AnInvitationThePopUpCannotShowIsDeclinedOnTheWire)
     ASSERT_NE(Wnd().GetInvitationNotifier(), nullptr);
 
     PeerStack alice;
-    const CDemoAccount a = CStandinHarness::Demo("alice");
-    ASSERT_TRUE(alice.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""));
-    ASSERT_TRUE(PumpUntil([&] { return alice.HasPrefix("session.OnConnected"); })) << alice.Lines();
-    alice.client->Login(a.username, a.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-    ASSERT_TRUE(PumpUntil([&] { return alice.HasPrefix("session.OnLocalUserInfo"); }));
-    alice.window.localUser.userid = a.uid;
-    alice.client->JoinVodozad(1);
-    ASSERT_TRUE(PumpUntil([&] { return alice.Has("vodozad.OpenVodozadRoom 1"); }));
-    alice.vodozad.inVodozad = true;
-    alice.vodozad.openId = 1;
+    ASSERT_TRUE(alice.EnterRoomOne(harness, "alice", [](auto done) { return PumpUntil(done); })) << alice.Lines();
 
-    // The product has no skin for the pop-up: the window answers no at
-    // once, so the inviter is never left waiting.
-    CCmdPacket invite("VUD_VODOZAD", "INVITE_MEMBER", a.uid, CStandinHarness::Demo("carol").uid);
-    invite.PutAttribUL("vodozadid", 1);
-    alice.client->SendCmdPacket(invite);
+    // The application folder has no picture for the pop-up: the window
+    // answers no at once, so the inviter is never left waiting.
+    alice.InviteToRoomOne("carol");
     EXPECT_TRUE(PumpUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }));
     EXPECT_TRUE(Wnd().GetInvitationNotifier()->IsIdle());
 }
@@ -115,18 +44,19 @@ TEST_F(MainWindowHost, RoomAnswersBecomeNotices)
     SignInWindowAs("alice");
     struct Case {
         const char* name;
-        std::function<void(CTelvoraDlg&)> notify;
+        std::function<void(IKVMTC2SNotify&, std::uint32_t ownId)> notify;
         std::wstring notice;
     };
     const std::vector<Case> cases = {
-        {"join refused", [](CTelvoraDlg& w) { w.OnRejectJoinVodozad("busy"); }, RejectJoinText("busy")},
-        {"temporary room failed", [](CTelvoraDlg& w) { w.OnCreateTempVodozad("failed", 0); },
+        {"join refused", [](IKVMTC2SNotify& n, std::uint32_t) { n.OnRejectJoinVodozad("busy"); },
+         RejectJoinText("busy")},
+        {"temporary room failed", [](IKVMTC2SNotify& n, std::uint32_t) { n.OnCreateTempVodozad("failed", 0); },
          L"由于未知原因，创建临时会议室失败"},
-        {"member added", [](CTelvoraDlg& w) { w.OnAddVodozadMember(33, 1, w.GetLocalUserID()); },
+        {"member added", [](IKVMTC2SNotify& n, std::uint32_t own) { n.OnAddVodozadMember(33, 1, own); },
          L"您已经被添加为会议室成员"},
     };
     for (const Case& c : cases) {
-        c.notify(Wnd());
+        c.notify(*Wnd().GetServerNotify(), Wnd().GetLocalUserID());
         EXPECT_EQ(Wnd().GetLastNotice(), c.notice) << c.name;
     }
 }

@@ -40,24 +40,9 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(
     {}}));
 const std::string kData = KV_SHELL_TEST_DATA;
 
-class Host : public ::testing::Test {
+class Host : public FrameHost {
 protected:
-    void SetUp() override
-    {
-        frame = new wxFrame(nullptr, wxID_ANY, "shell", wxPoint(700, 500), wxSize(360, 260));
-        panel = new wxPanel(frame);
-        panel->SetBackgroundColour(ToWx(GetSysColour(SysColour::ButtonFace)));
-        frame->Show();
-        ASSERT_TRUE(WaitUntil([this] { return frame->IsShownOnScreen(); }));
-        Settle();
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        Settle(50);
-    }
-    wxFrame* frame = nullptr;
-    wxPanel* panel = nullptr;
+    Host() : FrameHost("shell") {}
 };
 
 // Five frames of 37 x 38 in five colours, each with a magenta corner dot

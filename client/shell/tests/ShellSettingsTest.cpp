@@ -89,6 +89,108 @@ TEST_F(ShellSettingsTest, SaveWritesTheTableInOrderWithoutTheReadOnlyKeys)
     EXPECT_TRUE(m_faults.empty());
 }
 
+// Every field a save writes comes back, with a value other than its default,
+// into a second settings object on the same file; the keys only read keep
+// what the file holds.
+TEST_F(ShellSettingsTest, SavedFieldsReadBackAndReadOnlyKeysStayAsTheFileHasThem)
+{
+    WriteBytes(m_tmp / "app/VUVIVI.INI", "[Login]\nShowLog=1\nAutoReplyIndex=4\nSkin=Skins\\Other.xml\n");
+    m_settings.LoadLoginSettings();
+    m_settings.serverIP = L"10.0.0.9";
+    m_settings.serverPort = 4321;
+    m_settings.reconnectInterval = 7;
+    m_settings.proxyType = 2;
+    m_settings.proxyServerIP = L"proxy.local";
+    m_settings.proxyPort = 3128;
+    m_settings.proxyAccount = L"pa";
+    m_settings.proxyPassword = L"pp 密";
+    m_settings.audioMTType = 1;
+    m_settings.videoMTType = 1;
+    m_settings.dataMTType = 0;
+    m_settings.kvcPath = L"D:\\kvc";
+    m_settings.kvrPath = L"D:\\kvr";
+    m_settings.localGrabPath = L"D:\\grab";
+    m_settings.receiveFilePath = L"D:\\in";
+    m_settings.shareFilePath = L"D:\\out";
+    m_settings.soundAsk = L"a.wav";
+    m_settings.enableSoundAsk = false;
+    m_settings.soundUserLogin = L"b.wav";
+    m_settings.enableSoundUserLogin = false;
+    m_settings.soundUserAdd = L"c.wav";
+    m_settings.enableSoundUserAdd = false;
+    m_settings.soundMsg = L"d.wav";
+    m_settings.enableSoundMsg = false;
+    m_settings.enableSound = false;
+    m_settings.enableAutoReply = false;
+    m_settings.showLog = false;
+    m_settings.autoReplyIndex = 0;
+    m_settings.skin = L"changed";
+    m_settings.videoCodec = 2;
+    m_settings.videoDevice = 1;
+    m_settings.videoSize = 0;
+    m_settings.videoQuality = 5;
+    m_settings.videoFrame = 4;
+    m_settings.deinterlace = true;
+    m_settings.denoising = false;
+    m_settings.audioDevice = 3;
+    m_settings.audioCodec = 0;
+    m_settings.denoise = false;
+    m_settings.agc = true;
+    m_settings.aec = false;
+    m_settings.vad = true;
+    ASSERT_TRUE(m_settings.SaveLoginSettings());
+    ASSERT_TRUE(m_settings.SaveVideoSettings());
+    ASSERT_TRUE(m_settings.SaveAudioSettings());
+
+    CShellSettings again(m_app, [this](const std::wstring& t) { m_faults.push_back(t); });
+    again.LoadLoginSettings();
+    again.LoadVideoSettings();
+    again.LoadAudioSettings();
+    EXPECT_EQ(again.serverIP, L"10.0.0.9");
+    EXPECT_EQ(again.serverPort, 4321);
+    EXPECT_EQ(again.reconnectInterval, 7);
+    EXPECT_EQ(again.proxyType, 2);
+    EXPECT_EQ(again.proxyServerIP, L"proxy.local");
+    EXPECT_EQ(again.proxyPort, 3128);
+    EXPECT_EQ(again.proxyAccount, L"pa");
+    EXPECT_EQ(again.proxyPassword, L"pp 密");
+    EXPECT_EQ(again.audioMTType, 1);
+    EXPECT_EQ(again.videoMTType, 1);
+    EXPECT_EQ(again.dataMTType, 0);
+    EXPECT_EQ(again.kvcPath, L"D:\\kvc");
+    EXPECT_EQ(again.kvrPath, L"D:\\kvr");
+    EXPECT_EQ(again.localGrabPath, L"D:\\grab");
+    EXPECT_EQ(again.receiveFilePath, L"D:\\in");
+    EXPECT_EQ(again.shareFilePath, L"D:\\out");
+    EXPECT_EQ(again.soundAsk, L"a.wav");
+    EXPECT_FALSE(again.enableSoundAsk);
+    EXPECT_EQ(again.soundUserLogin, L"b.wav");
+    EXPECT_FALSE(again.enableSoundUserLogin);
+    EXPECT_EQ(again.soundUserAdd, L"c.wav");
+    EXPECT_FALSE(again.enableSoundUserAdd);
+    EXPECT_EQ(again.soundMsg, L"d.wav");
+    EXPECT_FALSE(again.enableSoundMsg);
+    EXPECT_FALSE(again.enableSound);
+    EXPECT_FALSE(again.enableAutoReply);
+    EXPECT_TRUE(again.showLog);
+    EXPECT_EQ(again.autoReplyIndex, 4);
+    EXPECT_EQ(again.skin, L"Skins\\Other.xml");
+    EXPECT_EQ(again.videoCodec, 2);
+    EXPECT_EQ(again.videoDevice, 1);
+    EXPECT_EQ(again.videoSize, 0);
+    EXPECT_EQ(again.videoQuality, 5);
+    EXPECT_EQ(again.videoFrame, 4);
+    EXPECT_TRUE(again.deinterlace);
+    EXPECT_FALSE(again.denoising);
+    EXPECT_EQ(again.audioDevice, 3);
+    EXPECT_EQ(again.audioCodec, 0);
+    EXPECT_FALSE(again.denoise);
+    EXPECT_TRUE(again.agc);
+    EXPECT_FALSE(again.aec);
+    EXPECT_TRUE(again.vad);
+    EXPECT_TRUE(m_faults.empty());
+}
+
 TEST_F(ShellSettingsTest, ProxyPasswordReadsBackInTheUpdatersProcess)
 {
     m_settings.LoadLoginSettings();

@@ -49,6 +49,12 @@ ArtCanvas NoticeBackground()
     ArtCanvas p(w, h, magenta);
     p.Gradient(0, 0, w, 28, {70, 130, 210, 255}, {40, 96, 180, 255});
     p.Gradient(0, 28, w, h - 28, {255, 255, 240, 255}, {238, 242, 250, 255});
+    // The close mark over the invitation pop-up's close box (183..193,
+    // 5..15): a click there declines the invitation.
+    for (int i = 0; i <= 8; ++i) {
+        p.Fill(184 + i, 6 + i, 2, 2, {255, 255, 255, 255});
+        p.Fill(184 + 8 - i, 6 + i, 2, 2, {255, 255, 255, 255});
+    }
     // Rounded corners: outside the radius stays transparent.
     for (int y = 0; y < r; ++y)
         for (int x = 0; x < r; ++x)

@@ -33,25 +33,9 @@ std::wstring W(const fs::path& p) { return FSPath2WCS(p.string()); }
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"uibase_display_tests", true, [] { EnsureImageHandlers(); }, {}}));
 const std::string kData = KV_UIBASE_TEST_DATA;
 
-// A plain frame at a fixed place, away from where other windows appear.
-class Host : public ::testing::Test {
+class Host : public FrameHost {
 protected:
-    void SetUp() override
-    {
-        frame = new wxFrame(nullptr, wxID_ANY, "uibase", wxPoint(700, 500), wxSize(360, 260));
-        panel = new wxPanel(frame);
-        panel->SetBackgroundColour(ToWx(GetSysColour(SysColour::ButtonFace)));
-        frame->Show();
-        ASSERT_TRUE(WaitUntil([this] { return frame->IsShownOnScreen(); }));
-        Settle();
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        Settle(50);
-    }
-    wxFrame* frame = nullptr;
-    wxPanel* panel = nullptr;
+    Host() : FrameHost("uibase") {}
 };
 
 TEST_F(Host, ToolTipButtonPaintsClicksAndCarriesItsTip)

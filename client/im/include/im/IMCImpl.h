@@ -47,7 +47,8 @@ public:
     std::wstring GetUserImage(std::uint32_t userId) const;
     std::wstring RequestUserImage(std::uint32_t userId);
 
-    // Notification receivers.
+    // Notification receivers. The own user's status goes to the main
+    // window's title; OnFetchFriendEnd marks the friend list complete.
     void OnUserItem(tagUSER_ITEM& item);                 // network thread
     void OnFriendGroupItem(tagContactGroupItem& item);   // network thread
     void OnDeleteFriend(std::uint32_t userId);

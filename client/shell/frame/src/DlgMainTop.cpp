@@ -237,6 +237,13 @@ void CDlgMainTop::DeleteBackground()
     m_background = nullptr;
 }
 
+void CDlgMainTop::OnSkinUnloading()
+{
+    CSkinChildDialog::OnSkinUnloading();
+    if (m_background && SkinStore().OwnsBitmap(m_background))
+        m_background = nullptr;
+}
+
 void CDlgMainTop::SetBackground(HBITMAP bitmap, bool keepOld)
 {
     if (bitmap != m_background) {

@@ -56,6 +56,8 @@ CChildAnchor MainChildAnchor(MAIN_CHILD child, bool wide, bool atStartUp)
         return a(BOTTOM_LEFT, NOANCHOR);
     case MAIN_CHILD::PLUGIN_BAR:
         return wide ? a(TOP_LEFT, TOP_RIGHT) : CChildAnchor{};
+    case MAIN_CHILD::PLUGIN_PANE:
+        return wide ? a(TOP_LEFT, BOTTOM_RIGHT) : CChildAnchor{};
     }
     return {};
 }
@@ -136,6 +138,7 @@ void CMainLayout::ToggleWideLayout()
         m_wnd.PlaceChild(MAIN_CHILD::PLUGIN_BAR, PluginBarRect(client, friendsRight), true);
         m_wnd.AnchorChild(MAIN_CHILD::PLUGIN_BAR, MainChildAnchor(MAIN_CHILD::PLUGIN_BAR, true, false));
         m_wnd.PlacePluginPanes(PluginPaneRect(client, friendsRight));
+        m_wnd.AnchorChild(MAIN_CHILD::PLUGIN_PANE, MainChildAnchor(MAIN_CHILD::PLUGIN_PANE, true, false));
         return;
     }
 

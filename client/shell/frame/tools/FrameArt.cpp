@@ -1,7 +1,9 @@
 // Draws the pictures of the main window's frame into the program's folder:
-// the tab bar's strips ("VUVIVITAB/"), the fallback user picture
-// ("Languages/user_picture.bmp") and the title panel's watermarks
-// ("Skins/BlueStreak/"). Usage: frameart <program folder>
+// the tab bar's and the home button's strips ("VUVIVITAB/"), the fallback
+// user picture ("Languages/user_picture.bmp") and the watermarks of the
+// title panel, the menu bar, the tool bars and the bottom strip
+// ("Skins/BlueStreak/", named by Skins/BlueStreak.xml).
+// Usage: frameart <program folder>
 #include <cstdio>
 #include <string>
 
@@ -15,13 +17,15 @@ using art::SaveBmp;
 
 constexpr int kTabW = 37;
 constexpr int kTabH = 38;
+// The home button's frames are square.
+constexpr int kHomeSide = 39;
 constexpr int kFrames = 5;
 
 // One tab strip: normal, selected, focused, disabled, hover; a glyph of the
 // tab's colour in each.
-ArtCanvas TabStrip(Rgba glyph, int shape)
+ArtCanvas TabStrip(Rgba glyph, int shape, int w = kTabW, int h = kTabH)
 {
-    ArtCanvas p(kTabW * kFrames, kTabH, Rgba{215, 244, 254});
+    ArtCanvas p(w * kFrames, h, Rgba{215, 244, 254});
     const Rgba faces[kFrames][2] = {
         {{232, 246, 253}, {196, 228, 246}},  // normal
         {{255, 255, 255}, {158, 206, 240}},  // selected
@@ -30,12 +34,12 @@ ArtCanvas TabStrip(Rgba glyph, int shape)
         {{250, 236, 190}, {246, 206, 120}},  // hover
     };
     for (int f = 0; f < kFrames; ++f) {
-        const int x0 = f * kTabW;
-        p.Gradient(x0 + 1, 1, kTabW - 2, kTabH - 2, faces[f][0], faces[f][1]);
-        p.Frame(x0, 0, kTabW, kTabH, f == 1 ? Rgba{40, 96, 170} : Rgba{128, 176, 214});
+        const int x0 = f * w;
+        p.Gradient(x0 + 1, 1, w - 2, h - 2, faces[f][0], faces[f][1]);
+        p.Frame(x0, 0, w, h, f == 1 ? Rgba{40, 96, 170} : Rgba{128, 176, 214});
         const Rgba c = f == 3 ? Rgba{150, 150, 150} : glyph;
-        const int cx = x0 + kTabW / 2;
-        const int cy = kTabH / 2;
+        const int cx = x0 + w / 2;
+        const int cy = h / 2;
         switch (shape % 4) {
         case 0:  // head and shoulders
             p.PixelDisc(cx, cy - 5, 5, c);
@@ -55,7 +59,7 @@ ArtCanvas TabStrip(Rgba glyph, int shape)
         }
         // A row of dots tells the nine tabs apart at a glance.
         for (int k = 0; k <= shape / 4; ++k)
-            p.Fill(x0 + 4 + 4 * k, kTabH - 6, 2, 2, c);
+            p.Fill(x0 + 4 + 4 * k, h - 6, 2, 2, c);
     }
     return p;
 }
@@ -100,6 +104,35 @@ int main(int argc, char** argv)
     ArtCanvas top(16, 57, Rgba{0, 0, 0});
     top.Gradient(0, 0, 16, 57, Rgba{236, 242, 252}, Rgba{206, 222, 246});
     ok = SaveBmp(top, out + "/Skins/BlueStreak/TopBack.bmp") && ok;
+
+    // The home button: a cross in the selected tab's blue.
+    ok = SaveBmp(TabStrip(Rgba{40, 96, 170}, 3, kHomeSide, kHomeSide), out + "/VUVIVITAB/leftTab_HomePage.bmp") && ok;
+
+    // Bars of the main window, each a column tiled along the bar: the menu
+    // bar (25 high), the main tool bar and the two short bottom bars (24).
+    struct Bar {
+        const char* file;
+        int height;
+        Rgba top;
+        Rgba bottom;
+    };
+    const Bar bars[] = {
+        {"MenuBar.bmp", 25, {246, 249, 254}, {214, 227, 247}},
+        {"MainTool.bmp", 24, {232, 240, 252}, {190, 210, 240}},
+        {"Bottom2.bmp", 24, {226, 236, 250}, {196, 214, 242}},
+        {"Bottom1.bmp", 24, {220, 232, 248}, {186, 206, 238}},
+    };
+    for (const Bar& b : bars) {
+        ArtCanvas bar(8, b.height, Rgba{0, 0, 0});
+        bar.Gradient(0, 0, 8, b.height, b.top, b.bottom);
+        bar.Fill(0, b.height - 1, 8, 1, Rgba{150, 178, 220});
+        ok = SaveBmp(bar, out + "/Skins/BlueStreak/" + b.file) && ok;
+    }
+    // The strip under the column (55 high): a light band with a rule on top.
+    ArtCanvas strip(16, 55, Rgba{0, 0, 0});
+    strip.Gradient(0, 0, 16, 55, Rgba{214, 227, 247}, Rgba{176, 200, 236});
+    strip.Fill(0, 0, 16, 1, Rgba{128, 160, 210});
+    ok = SaveBmp(strip, out + "/Skins/BlueStreak/BottomStrip.bmp") && ok;
     if (!ok)
         std::fprintf(stderr, "frameart: a picture could not be written below %s\n", out.c_str());
     return ok ? 0 : 1;

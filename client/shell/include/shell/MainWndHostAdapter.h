@@ -1,14 +1,16 @@
 #pragma once
 // CMainWndHostAdapter: the main window's members as the host logic sees
 // them: the contact manager as its contact receivers, the vodozad-room host
-// as its vodozad host, and the window's furniture as the plug-in area and as
-// the view of the shell commands. Receivers whose subsystem does not exist
+// as its vodozad host, and the window's furniture as the plug-in area, as the
+// window the column layout places and anchors, and as the view of the shell
+// commands. Receivers whose subsystem does not exist
 // yet (the vodozad panel's tree, the file libraries, audio-video calls) drop
 // what they get.
 //
 // Threads: user-interface thread, except OnUserItem, OnFriendGroupItem,
 // OnFileShareIMCommand and OnUserFileCommand (the server client's network
 // thread), which go to the contact manager's locked lists or are dropped.
+#include "frame/MainLayout.h"
 #include "shell/host/HostReceivers.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ShellCommands.h"
@@ -18,6 +20,7 @@ class CTelvoraDlg;
 class CMainWndHostAdapter : public IHostContacts,
                             public IHostVodozad,
                             public IPluginAreaView,
+                            public IMainLayoutWindow,
                             public IShellCommandView {
 public:
     explicit CMainWndHostAdapter(CTelvoraDlg& wnd) : m_wnd(wnd) {}
@@ -51,6 +54,7 @@ public:
     void OnIMCommand(CCmdPacket&) override {}
     void OnFileShareIMCommand(CCmdPacket&) override {}
     void OnUserFileCommand(CCmdPacket&) override {}
+    void OnFetchFriendEnd() override;
     void OpenSessionById(std::uint32_t userid) override;
     void ShowUserFileMgr() override;
     void ShowMessageHistory(std::uint32_t userid) override;
@@ -79,11 +83,13 @@ public:
     void TreeRemoveMember(std::uint32_t, std::uint32_t) override {}
     void TreeSetRoomStatus(std::uint32_t, std::uint8_t) override {}
 
-    // IPluginAreaView: the plug-in area is not built, so no pane is ever
-    // shown; the weather label and the windows of the plug-ins are real.
-    void CheckPaneButton(int) override {}
-    bool IsPaneShown(PluginPane) override { return false; }
-    void ShowPane(PluginPane, bool) override {}
+    // IPluginAreaView: the panes of present plug-ins and the office pane,
+    // the plug-in bar's check buttons, the weather label. A pane shown while
+    // the window is narrow widens it first: the area exists only in the
+    // wide window.
+    void CheckPaneButton(int commandId) override;
+    bool IsPaneShown(PluginPane pane) override;
+    void ShowPane(PluginPane pane, bool show) override;
     void NavigateOffice(const std::wstring& path) override;
     void SetWeatherLabel(const std::wstring& text, std::uint32_t colour, const std::wstring& iconFile) override;
     PaneRect GetMainRect() override;
@@ -94,6 +100,22 @@ public:
     void ShowCentredOnParent(wxWindow* window) override;
     void ShowWindow(wxWindow* window) override;
     void PostP2PAddress() override;
+
+    // IMainLayoutWindow: the main window's own rectangle and the children of
+    // its client panel.
+    void ShowRestored() override;
+    CSize GetMinTrackSize() const override;
+    CRect GetWindowRect() const override;
+    void SetWindowRect(const CRect& rect) override;
+    CRect GetClientRect() const override;
+    CRect GetWorkArea() const override;
+    void PlaceChild(MAIN_CHILD child, const CRect& rect, bool show) override;
+    void AnchorChild(MAIN_CHILD child, const CChildAnchor& anchor) override;
+    void RemoveAllAnchors() override;
+    void ShowPluginBar(bool show) override;
+    void PlacePluginPanes(const CRect& rect) override;
+    void HidePluginPanes() override;
+    int GetFriendsPanelRight() const override;
 
     // IShellCommandView: only the friends panel exists in the main column.
     void ShowPanel(MainPanel panel, bool show) override;

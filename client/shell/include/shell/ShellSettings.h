@@ -15,6 +15,7 @@
 //
 // Threads: user-interface thread.
 #include <functional>
+#include <span>
 #include <string>
 
 #include "ini/IniFile.h"
@@ -124,6 +125,17 @@ private:
     // Collects the outcome of a series of writes; reports the first failure.
     class CWriteBatch;
 
+    // One key of the Login, Video or Audio section: its name, the field it
+    // fills, its default, and whether the section's save writes it.
+    struct CKey;
+    static const CKey kLoginKeys[];
+    static const CKey kVideoKeys[];
+    static const CKey kAudioKeys[];
+
+    void ReadKeys(std::span<const CKey> keys, const wchar_t* section);
+    bool WriteKeys(std::span<const CKey> keys, const wchar_t* section);
+    // Writes one text key of Login; field takes the value once it is written.
+    bool SaveLoginText(const wchar_t* key, std::wstring& field, const std::wstring& value);
     void MakeFolder(const std::wstring& text);
 
     std::wstring m_appFolder;

@@ -4,25 +4,28 @@
 // settings, the managers of contacts, work groups, departments and vodozad
 // rooms, the server client and the plug-in objects, and the host logic over
 // them: the notification dispatcher, the plug-in host, the shell commands
-// and the invitation pop-up. The server client calls back through the window,
-// which takes the session slots itself and hands the rest to the dispatcher;
-// the plug-ins call back through the plug-in host.
+// and the invitation pop-up. The server client calls back through the
+// dispatcher, which hands the session slots to this window and the rest to
+// their receivers; the plug-ins call back through the plug-in host.
 //
 // Threads: everything runs on the user-interface thread, whose loop is given
 // at construction (the server client posts its notifications there),
-// except the IKVMTC2SNotify slots marked N in IKVMTC2S.h: OnUserItem and
-// OnFriendGroupItem go to the contact manager, which locks its lists;
-// OnCheckVersion reads only the program version, fixed after start-up, and
-// starts the updater; the file-sharing slots go through the dispatcher to
-// the contact adapter, which drops them (no file library yet).
+// except the notifications marked N in IKVMTC2S.h: the contact records go
+// through the dispatcher to the contact manager, which locks its lists, and
+// to the default-group list, which has a lock of its own; OnCheckVersion
+// reads only the program version, fixed after start-up, and starts the
+// updater; the file-sharing slots go to the contact adapter, which drops
+// them (no file library yet).
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/ThreadLoop.h"
 #include "frame/DlgMainTop.h"
+#include "frame/MainLayout.h"
 #include "frame/MainPanels.h"
 #include "frame/MainTabModel.h"
 #include "frame/SkinCommands.h"
@@ -39,16 +42,19 @@
 #include "shell/host/ProgramLauncher.h"
 #include "shell/ShellSettings.h"
 #include "shell/TelvoraApp.h"
+#include "skin/CoolMenuBarCtrl.h"
 #include "skin/SkinDialog.h"
 
+class CDlgIE1;
 class CDlgLogin;
 class CDlgMainTab;
 class CDlgUser;
-class CNoticePopup;
+class CTaskbarNotifier;
 class CWxTray;
 class CPluginHost;
 class CServerNotifyDispatch;
 class CShellCommands;
+class CTabButton;
 class CVodozadNotifier;
 
 // What the main window asks of the program around it.
@@ -68,7 +74,6 @@ public:
 };
 
 class CTelvoraDlg : public CSkinDialog,
-                    public IKVMTC2SNotify,
                     public IMainTopHost,
                     public IMainTabHost,
                     private ISkinSettingsStore,
@@ -171,72 +176,20 @@ public:
     const std::wstring& GetLastNotice() const { return m_lastNotice; }
     std::wstring GetTrayTip() const { return m_trayTip; }
 
-    // IKVMTC2SNotify.
+    // --- the session slots of the server client (IHostSession); the
+    // dispatcher hands every other notification to its receiver ---
     void OnConnected() override;
     void OnDisconnected(int reason) override;
     void OnLogin(std::uint16_t ret, std::uint32_t fromuid) override;
     void OnLocalUserInfo(tagUserInfo& info) override;
-    // The slots the window does not handle itself go to the dispatcher.
-    void OnVodozadMemberStatus(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t status) override;
-    void OnVodozadInvite(std::uint32_t vodozadid, std::uint32_t inviter) override;
-    void OnPicture(std::uint32_t userid, CCmdPacket& packet) override;
     void OnRegister(const std::string& ret) override;
-    void OnVodozadList(tagVodozadBaseItem& item) override;
-    void OnVodozadMemberList(tagVodozadMemberItem& item) override;
-    void OnAddVodozad(std::uint16_t errcode) override;
-    void OnAddVodozadMember(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t memberid) override;
-    void OnSearchFriend(tagUserInfo& info) override;
-    void OnVodozadCommand(CCmdPacket& packet) override;
-    void OnJoinVodozad(std::uint16_t errcode, std::uint32_t vodozadid) override;
-    void OnModifyVodozad(std::uint16_t errcode, std::uint32_t fromuid, tagVodozadBaseItem& item) override;
-    void OnVodozadRemoved(std::uint16_t errcode, std::uint32_t vodozadid) override;
-    void OnVodozadMemberRemoved(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t userid) override;
-    void OnVodozadItem(tagVodozadBaseItem& item) override;
-    void OnVodozadMemberItem(tagVodozadMemberItem& item) override;
-    void OnApplyJoinVodozad(std::uint16_t errcode, std::uint32_t vodozadid, std::uint32_t fromuid,
-                            const std::string& username) override;
-    void OnAcceptJoinVodozad(std::uint32_t vodozadid, std::uint32_t fromuid) override;
-    void OnRejectJoinVodozad(const std::string& errcode) override;
-    void OnMCUList() override;
-    void OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status) override;
-    void OnUserItem(tagUSER_ITEM& item) override;
-    void OnDeleteFriend(std::uint32_t userid) override;
-    void OnFriendGroupItem(tagContactGroupItem& item) override { m_imc.OnFriendGroupItem(item); }
-    void OnDeleteFriendGroup(std::uint32_t groupid) override;
-    void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid) override;
-    void OnPutAVCall(std::uint32_t fromuid) override;
-    void OnAcceptAVCall(std::uint32_t fromuid) override;
-    void OnRejectAVCall(std::uint32_t fromuid) override;
-    void OnHangupAVCall(std::uint32_t fromuid) override;
-    void OnUserData(std::uint32_t fromuid, CCmdPacket& packet) override;
-    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override;
-    void OnSetTheme(std::uint32_t fromuid, const std::string& theme) override;
-    void OnUserStatus(std::uint32_t fromuid, std::uint8_t status) override;
-    void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg) override;
-    void OnBulletin(tagBULLETIN_ITEM& item) override;
-    void OnTabItem(tagTAB_ITEM& item) override;
-    void OnRequestAsk(std::uint16_t ret, std::uint32_t userid) override;
-    void OnFetchFriendEnd() override;
-    void OnIPInfo(std::uint32_t fromuid, const std::string& ipinfo) override;
-    void OnMemo(std::uint32_t muserid, CCmdPacket& packet) override;
-    void OnAddTempFriend(const std::string& ret, std::uint32_t friendid) override;
-    void OnCreateTempVodozad(const std::string& ret, std::uint32_t vodozadid) override;
     bool OnCheckVersion(const std::string& version) override;
-    bool OnP2PFileList(std::list<tagP2P_FILE_ITEM>& list) override;
-    void OnP2PSource(std::uint32_t sourceid, const std::string& filehash, const std::string& username) override;
     void OnLogText(const std::wstring& line, bool force) override;
-    void OnP2PDirEnd(CCmdPacket& packet) override;
-    void OnSearchP2PFile(CCmdPacket& packet) override;
-    void OnP2PDir(CCmdPacket& packet) override;
-    void OnP2PUser(const std::string& filehash, tagUserInfo& info) override;
-    void OnIMCommand(CCmdPacket& packet) override;
-    void OnFileShareIMCommand(CCmdPacket& packet) override;
-    void OnUserFileCommand(CCmdPacket& packet) override;
-    void OnMCCommand(CCmdPacket& packet) override;
-    void OnLiveCommand(CCmdPacket& packet) override;
     void OnC2SServer(const std::string& ip, std::uint16_t port) override;
+    // What the server client calls: the dispatcher; null before start-up.
+    IKVMTC2SNotify* GetServerNotify() const;
 
-    // --- host logic (IHostWindow; the session slots above are IHostSession's) ---
+    // --- host logic (IHostWindow) ---
     IKVMTC2S* GetServerClient() override { return m_pKVClient; }
     tagUserInfo& LocalUser() override { return m_localUser; }
     std::wstring GetUserShowName(std::uint32_t userId) override;
@@ -249,8 +202,8 @@ public:
     void SetSysMsgCount(int count) override;
     void OnReminderButton() override;
     bool AddSearchResult(tagUserInfo&) override { return false; }
-    std::uint32_t GetHandoverUserId() override { return 0; }
-    bool IsWide() override { return m_wide; }
+    std::uint32_t GetHandoverUserId() override { return m_app.GetHandoverUserId(); }
+    bool IsWide() override { return m_layout.IsWide(); }
     void ShowOrRestore() override;
     void HideWithoutActivation() override;
     void SetTopMost(bool topmost) override;
@@ -275,9 +228,11 @@ public:
     CPluginHost* GetPluginHost() const { return m_pluginHost.get(); }
     CShellCommands* GetShellCommands() const { return m_commands.get(); }
     CVodozadNotifier* GetInvitationNotifier() const { return m_invitations; }
+    // The message notifier; null until start-up made it.
+    CTaskbarNotifier* GetMessageNotifier() const { return m_notifier; }
 
     // --- title panel (IMainTopHost) ---
-    bool IsWideLayout() const override { return m_wide; }
+    bool IsWideLayout() const override { return m_layout.IsWide(); }
     void ToggleWideLayout() override;
     void ShowReminderPanel() override;
     void ShowWorkLogPanel() override;
@@ -298,17 +253,60 @@ public:
     void ApplySkin(const std::wstring& lang, const std::wstring& skin);
     const CSkinCommands* SkinCommands() const { return m_skinCommands.get(); }
 
+    // --- the window's bars, the plug-in area and the bottom strip ---
+    // Control ids of the bars. Their windows get automatic ids: wx takes
+    // window ids below 32767 only.
+    enum : UINT { ID_MENU_BAR = 0xE810, ID_TOOL_BAR = 0xE800 };
+    CCoolMenuBarCtrl& MenuBar() { return m_menuBar; }
+    CCoolBarCtrl& MainToolBar() { return m_mainToolBar; }
+    CCoolBarCtrl& SecondToolBar() { return m_secondToolBar; }
+    CCoolBarCtrl& BottomBar() { return m_bottomBar; }
+    CCoolBarCtrl& PluginBar() { return m_pluginBar; }
+    CDlgIE1* GetOfficePane() const { return m_dlgOffice; }
+    CTabButton* GetHomeButton() const { return m_homeButton; }
+    // The tiled picture of the bottom strip; null when the skin has none.
+    const CBitmap* GetBottomBackground() const { return m_background.get(); }
+    // The windows the layout places as one child of the column (the seven
+    // panels are one), each that exists.
+    std::vector<wxWindow*> GetLayoutWindows(MAIN_CHILD child) const;
+    // A pane of the plug-in area, null when its plug-in is absent.
+    wxWindow* GetPaneWindow(PluginPane pane) const;
+
 protected:
     bool OnInitDialog() override;
+    // The dialog's background, then the bottom strip's picture tiled over
+    // the last 55 pixels.
+    void PaintClientBackground(wxDC& dc) override;
     bool UpdateCommandUI(UINT id, CMenuItem& entry) override;
     bool OnCommand(UINT id, int code) override;
 
 private:
     bool CreateChildWindows();
+    // The plug-ins of the main column and the plug-in area, in the order
+    // their libraries expect; a null result leaves that plug-in absent.
+    void CreatePlugins(wxWindow* client);
+    // The message notifier and the invitation pop-up, with their picture.
+    void CreateNotifiers();
+    // Each present plug-in's skin operation: false before the skin store is
+    // reloaded, true after.
+    void TellPluginsOfSkin(bool loaded);
+    // Every plug-in through its release slot, each pointer nulled.
+    void ReleasePlugins();
+    // The message notifier titled "消息通知" with an empty link.
+    void ShowMessageNotifier(const std::wstring& text, int timeToStay);
     // The commands that are the window's own (after the shell commands).
     bool OnWindowCommand(UINT id);
     void CreateReplyFiles();
+    // Steps of the start-up: the menu bar and the column's two tool bars;
+    // the bottom bar and the plug-in bar; the home button. False when a bar
+    // cannot be made.
+    bool CreateColumnBars(wxWindow* client);
+    bool CreateAreaBars(wxWindow* client);
+    void CreateHomeButton(wxWindow* client);
+    // The column for the client area and the start-up anchors.
     void LayoutPanels();
+    // After the anchors: the tab bar and the home button at their places.
+    void OnClientSized(wxSizeEvent& ev);
     // The panels of the column that exist as windows so far.
     void ShowColumnPanel(MAIN_PANEL panel, bool show);
     bool HasColumnPanel(MAIN_PANEL panel) const;
@@ -341,7 +339,7 @@ private:
     CDlgLogin* m_dlgLogin = nullptr;
     CDlgMainTop* m_dlgMainTop = nullptr;
     CDlgUser* m_dlgUser = nullptr;
-    CNoticePopup* m_notifier = nullptr;
+    CTaskbarNotifier* m_notifier = nullptr;
     std::wstring m_lastNotice;
 
     // Managers, each built with a pointer back to the window.
@@ -387,12 +385,23 @@ private:
     bool m_vodozadListRequested = false;
     bool m_started = false;
     bool m_destroyed = false;
-    // The plug-in area is not built yet: the window stays narrow.
-    bool m_wide = false;
     CDlgMainTab* m_dlgTab = nullptr;
     CMainPanels m_panels;
     // Made once the settings are read.
     std::unique_ptr<CSkinCommands> m_skinCommands;
+
+    // The bars (their windows are children of the client panel), the office
+    // pane, the home button and the bottom strip's own copy of its picture.
+    CCoolMenuBarCtrl m_menuBar;
+    CCoolBarCtrl m_mainToolBar;
+    CCoolBarCtrl m_secondToolBar;
+    CCoolBarCtrl m_bottomBar;
+    CCoolBarCtrl m_pluginBar;
+    CDlgIE1* m_dlgOffice = nullptr;
+    CTabButton* m_homeButton = nullptr;
+    std::unique_ptr<CBitmap> m_background;
+    // Narrow or wide; drives the window through the adapter.
+    CMainLayout m_layout{m_hostAdapter};
 };
 
 // Makes the main window and runs its start-up; null (with a message box and

@@ -1,8 +1,9 @@
 #pragma once
 // The browser inside a web pane: a wxWebView (WebKitGTK) placed over the
 // whole client area of its window, its own border pushed just outside, with
-// the navigation rule of the pane. Without a web engine the pane shows a
-// line saying so and navigates nothing.
+// the navigation rule of the pane. The browser is made with the pane's first
+// navigation. Without a web engine the pane shows a line saying so and
+// navigates nothing.
 //
 // Threads: user-interface thread.
 #include <functional>
@@ -29,6 +30,7 @@ public:
     // area each way.
     void Layout();
 
+    // Null until the first navigation.
     wxWebView* Browser() const { return m_browser; }
     const CWebNavigator& Navigator() const { return m_navigator; }
     // Navigations started, for the program's log and the tests.
@@ -37,8 +39,11 @@ public:
     int LoadedCount() const { return m_loaded; }
 
 private:
+    bool MakeBrowser();
+
     wxWindow* m_host;
     wxWebView* m_browser = nullptr;
+    bool m_noEngine = false;
     CWebNavigator m_navigator;
     std::function<void()> m_navigated;
     int m_navigations = 0;

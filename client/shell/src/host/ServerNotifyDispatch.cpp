@@ -303,6 +303,8 @@ void CServerNotifyDispatch::OnRequestAsk(std::uint16_t ret, std::uint32_t userid
 
 void CServerNotifyDispatch::OnFetchFriendEnd()
 {
+    m_contacts.OnFetchFriendEnd();
+    // A chat request of the command line waits for the friend list.
     const std::uint32_t user = m_window.GetHandoverUserId();
     if (user != 0)
         m_contacts.OpenSessionById(user);

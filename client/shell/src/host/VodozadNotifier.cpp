@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/region.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ bool CVodozadNotifier::Create(wxWindow* parent)
 bool CVodozadNotifier::SetSkin(const std::wstring& bitmapFile, int red, int green, int blue)
 {
     wxImage image;
+    wxLogNull quiet;  // a missing picture is the caller's to report, not a box's
     if (!image.LoadFile(wxString(bitmapFile), wxBITMAP_TYPE_ANY))
         return false;
     return SetSkin(wxBitmap(image), red, green, blue);

@@ -57,6 +57,7 @@ public:
     void OnIMCommand(CCmdPacket& p) override { Rec("OnIMCommand " + p.GetCmd()); }
     void OnFileShareIMCommand(CCmdPacket&) override { Rec("OnFileShareIMCommand"); }
     void OnUserFileCommand(CCmdPacket&) override { Rec("OnUserFileCommand"); }
+    void OnFetchFriendEnd() override { Rec("OnFetchFriendEnd"); }
     void OpenSessionById(std::uint32_t u) override { Rec("OpenSessionById " + U(u)); }
     void ShowUserFileMgr() override { Rec("ShowUserFileMgr"); }
     void ShowMessageHistory(std::uint32_t u) override { Rec("ShowMessageHistory " + U(u)); }

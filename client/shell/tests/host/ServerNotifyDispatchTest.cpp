@@ -222,7 +222,7 @@ std::vector<SlotRow> SlotTable()
              f.window.handoverUser = 9;
              f.dispatch.OnFetchFriendEnd();
          },
-         {"contacts.OpenSessionById 9"}},
+         {"contacts.OnFetchFriendEnd", "contacts.OpenSessionById 9"}},
         {43, "OnIPInfo", 'U', [](F& f) { f.dispatch.OnIPInfo(9, "x"); }, {"contacts.OnIPInfo 9"}},
         {44, "OnMemo", 'U',
          [](F& f) {

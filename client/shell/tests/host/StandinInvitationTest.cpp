@@ -149,3 +149,58 @@ TEST_F(StandinInvitation, ClosedNotifierDeclinesOnTheWire)
     ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }, 5000));
     EXPECT_FALSE(carol.Has("vodozad.OpenVodozadRoom 1"));
 }
+
+// On the driven clock: Bob lets Alice's invitation into room 1 slide in and
+// out again unanswered. Oscar's into room 2, which came meanwhile, waited
+// behind it; Alice hears no, and Oscar's comes out and is accepted.
+TEST_F(StandinInvitation, IgnoredInvitationIsDeclinedOnTheWireAndTheNextOneComesOut)
+{
+    UserStack& alice = SignIn("alice");
+    UserStack& oscar = SignIn("oscar");
+    UserStack& bob = SignIn("bob");
+    const std::uint32_t aliceId = CStandinHarness::Demo("alice").uid;
+    const std::uint32_t oscarId = CStandinHarness::Demo("oscar").uid;
+    const std::uint32_t bobId = CStandinHarness::Demo("bob").uid;
+
+    // Each inviter is inside the room he created.
+    struct Inside {
+        UserStack* user;
+        std::uint32_t room;
+    };
+    for (const Inside& in : {Inside{&alice, 1}, Inside{&oscar, 2}}) {
+        in.user->client->JoinVodozad(in.room);
+        ASSERT_TRUE(loop.RunUntil([&] { return in.user->Has("vodozad.OpenVodozadRoom " + std::to_string(in.room)); },
+                                  5000));
+        in.user->vodozad.inVodozad = true;
+        in.user->vodozad.openId = in.room;
+    }
+
+    CCmdPacket first("VUD_VODOZAD", "INVITE_MEMBER", aliceId, bobId);
+    first.PutAttribUL("vodozadid", 1);
+    alice.client->SendCmdPacket(first);
+    ASSERT_TRUE(loop.RunUntil([&] { return !bob.notifier->IsIdle(); }, 5000));
+    CCmdPacket second("VUD_VODOZAD", "INVITE_MEMBER", oscarId, bobId);
+    second.PutAttribUL("vodozadid", 2);
+    oscar.client->SendCmdPacket(second);
+    ASSERT_TRUE(loop.RunUntil([&] { return bob.notifier->QueuedCount() == 1; }, 5000));
+    EXPECT_EQ(bob.notifier->GetInviter(), aliceId);
+
+    // In (500 ms), its time to stay (10 s), and out again (500 ms).
+    for (int ms = 0; ms < 11100 && bob.notifier->GetInviter() == aliceId; ++ms) {
+        clock.Advance(1);
+        loop.RunPending();
+    }
+    ASSERT_EQ(bob.notifier->GetInviter(), oscarId);
+    EXPECT_EQ(bob.notifier->GetVodozadId(), 2u);
+    EXPECT_FALSE(bob.notifier->IsIdle());
+    EXPECT_EQ(bob.notifier->QueuedCount(), 0u);
+    EXPECT_EQ(bob.notifier->GetState(), CVodozadNotifierCore::STATE_APPEARING);
+    ASSERT_TRUE(loop.RunUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }, 5000));
+
+    bob.notifier->OnLeftButtonUp(100, 50);
+    ASSERT_TRUE(loop.RunUntil([&] { return oscar.Has("vodozad.OnVodozadCommand ACCEPT_INVITATION"); }, 5000));
+    ASSERT_TRUE(loop.RunUntil([&] { return bob.Has("vodozad.OpenVodozadRoom 2"); }, 5000));
+    EXPECT_FALSE(oscar.Has("vodozad.OnVodozadCommand REJECT_INVITATION"));
+    EXPECT_FALSE(alice.Has("vodozad.OnVodozadCommand ACCEPT_INVITATION"));
+    EXPECT_FALSE(bob.Has("vodozad.OpenVodozadRoom 1"));
+}

@@ -579,10 +579,12 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
     auto* pane = new CDlgTabIE(frame);
     frame->Show();
     ASSERT_TRUE(WaitUntil([frame] { return frame->IsShownOnScreen(); }));
-    ASSERT_NE(pane->Pane().Browser(), nullptr);
+    // No browser before the first page is asked for.
+    EXPECT_EQ(pane->Pane().Browser(), nullptr);
 
     const std::wstring url = web.Url("/page");
     EXPECT_TRUE(pane->Navigate(url));
+    ASSERT_NE(pane->Pane().Browser(), nullptr);
     EXPECT_FALSE(pane->Navigate(url));  // still loading: not restarted
     ASSERT_TRUE(WaitUntil([&] { return pane->Pane().Navigator().IsCompleted() && pane->Pane().LoadedCount() >= 1; },
                           15000));

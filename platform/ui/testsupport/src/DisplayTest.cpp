@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
 // Last: its macros (None, Status...) clash with the names above.
@@ -76,6 +77,9 @@ void GuiEnvironment::SetUp()
     wxApp::SetInstance(new wxApp());
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "cannot open the display " << (display ? display : "(none)");
+    // A logged error must not open a modal box that waits for a click no
+    // test gives: the log goes to the test's output.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
     wxTheApp->CallOnInit();
     if (m_options.afterStart)
         m_options.afterStart();

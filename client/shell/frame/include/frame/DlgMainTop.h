@@ -121,6 +121,10 @@ private:
     void DeleteBackground();
     void OnEraseBackground(wxEraseEvent& ev);
     void OnBarCommand(wxCommandEvent& ev);
+    // The store frees its watermarks before it tells the windows of the new
+    // skin, and a repaint may come in between: a borrowed background is
+    // dropped first.
+    void OnSkinUnloading() override;
     void OnSkinReloaded() override;
 
     IMainTopHost& m_host;

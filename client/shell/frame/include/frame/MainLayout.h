@@ -21,6 +21,7 @@ enum class MAIN_CHILD {
     BOTTOM_BAR,
     WEATHER,  // the weather label and its icon
     PLUGIN_BAR,
+    PLUGIN_PANE,  // the panes of the plug-in area, each that exists
 };
 
 struct CMainColumn {
@@ -55,7 +56,9 @@ struct CChildAnchor {
     bool operator==(const CChildAnchor&) const = default;
 };
 // The anchor of a child in a mode. The tab bar has none at start-up: the
-// window places it itself on every size change until the first switch.
+// window places it itself on every size change until the first switch. The
+// plug-in panes follow the wide window's size, so that a wide window the
+// user resizes or maximises keeps its plug-in area filled.
 CChildAnchor MainChildAnchor(MAIN_CHILD child, bool wide, bool atStartUp);
 
 // Height of the plug-in bar's row below the client top, and the top of the

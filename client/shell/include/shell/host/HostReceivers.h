@@ -59,6 +59,8 @@ public:
     virtual void OnIMCommand(CCmdPacket& packet) = 0;
     virtual void OnFileShareIMCommand(CCmdPacket& packet) = 0;  // N
     virtual void OnUserFileCommand(CCmdPacket& packet) = 0;     // N
+    // The friend list the server sent at login is complete.
+    virtual void OnFetchFriendEnd() = 0;
     virtual void OpenSessionById(std::uint32_t userid) = 0;
     virtual void ShowUserFileMgr() = 0;
     virtual void ShowMessageHistory(std::uint32_t userid) = 0;

@@ -30,6 +30,11 @@ public:
     void SetTextFont(const std::wstring& face, int size, int normalStyle, int hoverStyle);
     void SetTextColor(const wxColour& normal, const wxColour& hover);
     void SetTextRect(const wxRect& rect) { m_textRect = rect; }
+    // The skin's size; 0 x 0 without one.
+    wxSize GetSkinSize() const { return m_skin.IsOk() ? m_skin.GetSize() : wxSize(0, 0); }
+    const wxRect& GetTextRect() const { return m_textRect; }
+    const wxColour& GetNormalColour() const { return m_normalColour; }
+    const wxColour& GetHoverColour() const { return m_hoverColour; }
 
     void SetInvitation(int idle, std::uint32_t vodozadid, std::uint32_t inviter, const std::wstring& title)
     {

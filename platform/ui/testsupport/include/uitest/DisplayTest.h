@@ -2,13 +2,15 @@
 // What the display test programs share: the GUI started once per test
 // program on the X server (Xvfb under ./test.sh), a window manager when the
 // display has none, one test program on the screen at a time, waiting for a
-// condition while the event loop runs, and reference pictures.
+// condition while the event loop runs, a frame to put controls in, and
+// reference pictures.
 //
 // ctest runs each case as its own program, in parallel: a lock on one file
 // makes them take the screen one at a time, so no other case's window covers
 // the one being clicked or photographed.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -17,6 +19,8 @@
 
 #include "ui/Screenshot.h"
 
+class wxFrame;
+class wxPanel;
 class wxWindow;
 
 namespace kvtest {
@@ -45,6 +49,22 @@ private:
     GuiOptions m_options;
     int m_lock = -1;
     pid_t m_wm = 0;
+};
+
+// A frame shown at a fixed place, away from where other programs' windows
+// appear, holding a panel in the dialog colour for the controls under test;
+// destroyed after each case.
+class FrameHost : public ::testing::Test {
+protected:
+    explicit FrameHost(std::string title) : m_title(std::move(title)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+
+private:
+    std::string m_title;
 };
 
 CRect ScreenRect(const wxWindow* w);
