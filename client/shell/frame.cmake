@@ -8,7 +8,6 @@ add_library(KVShellFrameRules STATIC
   frame/src/MainLayout.cpp
   frame/src/PresenceMenu.cpp
   frame/src/MainTabModel.cpp
-  frame/src/MainPanels.cpp
   frame/src/SkinCommands.cpp
 )
 kv_target_defaults(KVShellFrameRules)

@@ -12,6 +12,7 @@
 #include "im/IMCImpl.h"
 #include "org/VodozadNotify.h"
 #include "shell/DlgIE1.h"
+#include "shell/DlgTabIE.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
 
@@ -262,9 +263,13 @@ int CMainWndHostAdapter::GetFriendsPanelRight() const
 
 void CMainWndHostAdapter::ShowPanel(MainPanel panel, bool show)
 {
-    if (panel == PANEL_USER) {
-        if (CDlgUser* user = m_wnd.GetUserPanel())
-            user->Show(show);
+    wxWindow* window = nullptr;
+    if (panel == PANEL_USER)
+        window = m_wnd.GetUserPanel();
+    else if (panel == PANEL_TABIE)
+        window = m_wnd.GetTabBrowser();
+    if (window) {
+        window->Show(show);
         return;
     }
     if (show)
@@ -273,7 +278,8 @@ void CMainWndHostAdapter::ShowPanel(MainPanel panel, bool show)
 
 void CMainWndHostAdapter::NavigateTabPage(const std::wstring& address)
 {
-    m_wnd.Host().Log(L"the tab browser is not available (" + address + L")");
+    if (CDlgTabIE* browser = m_wnd.GetTabBrowser())
+        browser->Navigate(address);
 }
 
 void CMainWndHostAdapter::BringToForeground() { m_wnd.Raise(); }

@@ -6,7 +6,9 @@
 #include <wx/stattext.h>
 
 #include "im/DlgUser.h"
+#include "shell/DialogIEMini.h"
 #include "shell/DlgIE1.h"
+#include "shell/DlgTabIE.h"
 #include "shell/DlgLogin.h"
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
@@ -62,9 +64,7 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
       m_imc(this),
       m_vodozad(this),
       m_groupMgr(this),
-      m_departMgr(this),
-      m_panels([this](MAIN_PANEL panel, bool show) { ShowColumnPanel(panel, show); },
-               [this](MAIN_PANEL panel) { return HasColumnPanel(panel); })
+      m_departMgr(this)
 {
     m_dispatch = std::make_unique<CServerNotifyDispatch>(static_cast<IHostSession&>(*this),
                                                          static_cast<IHostWindow&>(*this), m_hostAdapter,
@@ -88,10 +88,7 @@ bool CTelvoraDlg::OnInitDialog()
     context.launch = &m_app.GetLaunchParams();
     context.isServicePageOpened = [this] { return m_servicePageOpened; };
     context.setServicePageOpened = [this] { m_servicePageOpened = true; };
-    context.showPhonePanel = [this] {
-        if (m_commands)
-            m_commands->ShowMainPanel(PANEL_SIPPHONE);
-    };
+    context.showPhonePanel = [this] { ShowColumnPanel(PANEL_SIPPHONE); };
     context.createCast = [this](ICastNotify& notify) {
         return CreateCast(notify, static_cast<wxWindow*>(this), m_localUser);
     };
@@ -161,6 +158,9 @@ bool CTelvoraDlg::CreateChildWindows()
     // The office pane waits, hidden, for the wide window.
     m_dlgOffice = new CDlgIE1(client);
     m_dlgOffice->Hide();
+    // The tab browser waits, hidden, for a web tab of the tab bar.
+    m_dlgTabIE = new CDlgTabIE(client);
+    m_dlgTabIE->Hide();
 
     CreatePlugins(client);
     if (!CreateAreaBars(client))
@@ -188,6 +188,8 @@ bool CTelvoraDlg::CreateChildWindows()
         m_settings.lang);
     ApplySkin(m_settings.lang, m_settings.skin);
 
+    // Its window is made with its first page.
+    m_dlgMini = new CDialogIEMini(this, m_loop);
     m_plugins.weather = CreateWeather(*m_pluginHost, static_cast<wxWindow*>(this));
     return true;
 }
@@ -338,6 +340,14 @@ bool CTelvoraDlg::DestroyWindow()
     if (m_dlgOffice) {
         m_dlgOffice->Destroy();
         m_dlgOffice = nullptr;
+    }
+    if (m_dlgTabIE) {
+        m_dlgTabIE->Destroy();
+        m_dlgTabIE = nullptr;
+    }
+    if (m_dlgMini) {
+        m_dlgMini->Destroy();
+        m_dlgMini = nullptr;
     }
     ReleasePlugins();
     if (m_ocxWnd) {

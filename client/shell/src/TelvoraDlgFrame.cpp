@@ -20,6 +20,7 @@
 #include "interfaces/IWorkLog.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgLogin.h"
+#include "shell/DlgTabIE.h"
 #include "shell/ReplyFiles.h"
 #include "shell/TabButton.h"
 #include "shell/host/PluginHost.h"
@@ -116,9 +117,10 @@ std::vector<wxWindow*> CTelvoraDlg::GetLayoutWindows(MAIN_CHILD child) const
     case MAIN_CHILD::MAIN_TOOL_BAR: add(m_mainToolBar.GetBarWindow()); break;
     case MAIN_CHILD::TAB_BAR: add(m_dlgTab); break;
     case MAIN_CHILD::PANEL:
-        // The vodozad, group and department panels and the tab browser are
-        // not windows of this program yet.
+        // The vodozad, group and department panels are not windows of this
+        // program yet.
         add(m_dlgUser);
+        add(m_dlgTabIE);
         if (m_plugins.sipPhone)
             add(m_plugins.sipPhone->GetWnd());
         if (m_plugins.mc)
@@ -242,6 +244,8 @@ void CTelvoraDlg::ApplySkin(const std::wstring& lang, const std::wstring& skin)
     if (m_dlgUser)
         m_dlgUser->ApplySkin();
     m_vodozad.ApplySkin(true);
+    if (m_dlgTabIE)
+        m_dlgTabIE->Refresh();
     TellPluginsOfSkin(true);
 }
 
@@ -340,17 +344,11 @@ bool CTelvoraDlg::UpdateCommandUI(UINT id, CMenuItem& entry)
     return true;
 }
 
-bool CTelvoraDlg::HasColumnPanel(MAIN_PANEL panel) const
+void CTelvoraDlg::ShowColumnPanel(MainPanel panel)
 {
-    // The group, vodozad and department panels, the tab browser and the
-    // plug-in panels are not built yet: only the friends panel is a window.
-    return panel == MAIN_PANEL::USER && m_dlgUser;
-}
-
-void CTelvoraDlg::ShowColumnPanel(MAIN_PANEL panel, bool show)
-{
-    if (panel == MAIN_PANEL::USER && m_dlgUser)
-        m_dlgUser->Show(show);
+    // The tab bar and the commands switch the column the same way.
+    if (m_commands)
+        m_commands->ShowMainPanel(panel);
 }
 
 void CTelvoraDlg::ShowUserPanel()
@@ -361,37 +359,37 @@ void CTelvoraDlg::ShowUserPanel()
         m_dlgTab->SelectFriendsTab();
         return;
     }
-    m_panels.Show(MAIN_PANEL::USER);
+    ShowColumnPanel(PANEL_USER);
 }
 
 void CTelvoraDlg::ShowGroupPanel()
 {
-    m_panels.Show(MAIN_PANEL::GROUP);
+    ShowColumnPanel(PANEL_GROUP);
 }
 
 void CTelvoraDlg::ShowVodozadPanel()
 {
-    m_panels.Show(MAIN_PANEL::VODOZAD);
+    ShowColumnPanel(PANEL_VODOZAD);
     RequestVodozadList(false);
 }
 
 void CTelvoraDlg::ShowDepartPanel()
 {
-    m_panels.Show(MAIN_PANEL::DEPART);
+    ShowColumnPanel(PANEL_DEPART);
 }
 
 void CTelvoraDlg::ShowPhonePanel()
 {
-    m_panels.Show(MAIN_PANEL::PHONE);
+    ShowColumnPanel(PANEL_SIPPHONE);
 }
 
 void CTelvoraDlg::ShowMcPanel()
 {
-    m_panels.Show(MAIN_PANEL::MC);
+    ShowColumnPanel(PANEL_MC);
 }
 
 void CTelvoraDlg::ShowTabPage(const std::wstring& address)
 {
-    m_panels.Show(MAIN_PANEL::TAB_BROWSER);
-    m_host.Log(L"the tab browser is not available; page " + address + L" not shown");
+    if (m_commands)
+        m_commands->ShowTabPage(address);
 }

@@ -6,7 +6,9 @@
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
 #include "shell/DlgLogin.h"
+#include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
+#include "shell/DialogIEMini.h"
 #include "shell/LoginRules.h"
 #include "shell/TelvoraDlg.h"
 #include "shell/host/PluginHost.h"
@@ -143,6 +145,8 @@ void CTelvoraDlg::CompleteLogin()
         m_dlgUser->PrepareContactTree();
     m_groupMgr.Start();
     m_departMgr.Start();
+    if (m_pluginHost)
+        m_pluginHost->TellLogin(m_localUser);
     m_imc.Start();
     m_sessionState = SESSION_LOGGED_IN;
     if (m_dlgMainTop)
@@ -154,8 +158,13 @@ void CTelvoraDlg::CompleteLogin()
     if (!picture.empty() && m_dlgMainTop)
         m_dlgMainTop->SetUserPicture(picture);
     m_imc.ShowMainPanel();
+    if (m_pluginHost)
+        m_pluginHost->ShowBandWidthTip();
+    ShowMiniHomePage();
     if (m_app.GetStartMode() == START_VODOZAD && m_app.GetLaunchParams().vodozadId != 0)
         RequestVodozadList(true);
+    if (m_app.GetStartMode() == START_CAST && m_pluginHost)
+        m_pluginHost->StartLaunchCast();
     // Scripts and tests wait for this line.
     m_host.Log(L"signed in as " + GetLocalUserName() + L" (user " + std::to_wstring(m_localUser.userid) + L")");
 }
@@ -224,11 +233,22 @@ void CTelvoraDlg::StopReconnect()
         m_dlgLogin->SetStatusText(L"");
 }
 
+void CTelvoraDlg::ShowMiniHomePage()
+{
+    const std::wstring site = m_settings.GetServiceUrl();
+    if (!m_dlgMini || site.empty())
+        return;
+    m_dlgMini->ShowPage(WebPageAddress(site, L"/mmmini-qov.htm"));
+    m_dlgMini->CentreOnScreen();
+}
+
 void CTelvoraDlg::DoLogout()
 {
     if (IsShown())
         Hide();
     StopReconnect();
+    if (m_pluginHost)
+        m_pluginHost->CloseBandWidthTip();
     CloseTopLevelTitled(L"音频调节向导");
     CloseTopLevelTitled(L"视频调节向导");
     if (m_sessionState != SESSION_IDLE) {
@@ -239,9 +259,11 @@ void CTelvoraDlg::DoLogout()
             m_dlgLogin->ResetPanel();
         if (m_dlgUser)
             m_dlgUser->ClearContactTree();
-        m_vodozadListRequested = false;
+        if (m_dlgTab)
+            m_dlgTab->ClearTabItems();
         if (m_pluginHost)
-            m_pluginHost->ReleaseCast();
+            m_pluginHost->TellLogout();
+        m_vodozadListRequested = false;
         m_imc.Stop();
         m_groupMgr.Stop();
         m_departMgr.Stop();

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/MainPanels.h"
 #include "frame/MainTabModel.h"
 
 namespace {
@@ -124,38 +123,6 @@ TEST(TabBar, ClickSelectsOneAndAsksTheMainWindow)
     }
     EXPECT_FALSE(model.Click(4242));
     EXPECT_EQ(model.GetSelected(), static_cast<unsigned>(IDC_TAB_VODOZAD));
-}
-
-TEST(MainPanels, ExactlyOneShowsAfterEachSwitch)
-{
-    std::map<MAIN_PANEL, bool> shown;
-    bool phonePresent = true;
-    std::vector<MAIN_PANEL> told;
-    CMainPanels panels(
-        [&](MAIN_PANEL p, bool on) {
-            shown[p] = on;
-            told.push_back(p);
-        },
-        [&](MAIN_PANEL p) { return p != MAIN_PANEL::PHONE || phonePresent; });
-    for (MAIN_PANEL chosen : {MAIN_PANEL::GROUP, MAIN_PANEL::USER, MAIN_PANEL::MC, MAIN_PANEL::TAB_BROWSER,
-                              MAIN_PANEL::PHONE, MAIN_PANEL::VODOZAD, MAIN_PANEL::DEPART, MAIN_PANEL::USER}) {
-        panels.Show(chosen);
-        int visible = 0;
-        for (auto [p, on] : shown)
-            visible += on ? 1 : 0;
-        EXPECT_EQ(visible, 1) << static_cast<int>(chosen);
-        EXPECT_TRUE(shown[chosen]);
-        EXPECT_EQ(told.back(), chosen) << "the chosen one is shown after the others are hidden";
-    }
-    // Without the phone plug-in its command only hides the others.
-    phonePresent = false;
-    shown.clear();
-    told.clear();
-    panels.Show(MAIN_PANEL::PHONE);
-    EXPECT_EQ(shown.count(MAIN_PANEL::PHONE), 0u);
-    EXPECT_EQ(told.size(), 6u);
-    for (auto [p, on] : shown)
-        EXPECT_FALSE(on);
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ struct CDemoIni {
     bool autoLogin = true;
     bool save = true;
     int reconnect = 1;
+    // Further sections, written as they stand.
+    std::string extra = {};
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -243,7 +245,8 @@ protected:
             << "\nReconnectInterval=" << d.reconnect << "\nProxyType=0\nShowLog=1\n"
             << "[messenger_login]\nuserid_count=1\nuserid_0=" << d.account << "\nuserid_sel=" << d.account
             << "\nuserid_password=" << d.password << "\nuserid_domain=" << d.domain
-            << "\nuserid_save=" << (d.save ? 1 : 0) << "\nauto_login=" << (d.autoLogin ? 1 : 0) << "\n";
+            << "\nuserid_save=" << (d.save ? 1 : 0) << "\nauto_login=" << (d.autoLogin ? 1 : 0) << "\n"
+            << d.extra;
     }
     // Runs the application's start-up, which makes the main window.
     bool StartClient(const std::wstring& commandLine = L"")

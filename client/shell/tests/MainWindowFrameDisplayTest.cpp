@@ -14,7 +14,9 @@
 #include "frame/PresenceMenu.h"
 #include "frame/SkinCommands.h"
 #include "im/DlgUser.h"
+#include "shell/DialogIEMini.h"
 #include "shell/DlgIE1.h"
+#include "shell/DlgTabIE.h"
 #include "shell/TabButton.h"
 #include "ui/Menu.h"
 #include "ui/Screenshot.h"
@@ -72,6 +74,42 @@ TEST_F(MainWindowFrame, TabBarShowsExactlyOnePanel)
     tab.OnTabClicked(IDC_TAB_USER);
     EXPECT_TRUE(Wnd().GetUserPanel()->IsShown());
     EXPECT_EQ(tab.Model().GetSelected(), static_cast<unsigned>(IDC_TAB_USER));
+    // Without a service site there is no mini home page to show.
+    ASSERT_NE(Wnd().GetMiniHomePage(), nullptr);
+    EXPECT_EQ(Wnd().GetMiniHomePage()->Pane(), nullptr);
+}
+
+TEST_F(MainWindowFrame, AWebTabShowsTheTabBrowserAloneAtItsPageAndTheMiniPageFollowsTheSignIn)
+{
+    WriteIni({.extra = "[TabConfig]\nitem3=在线客服,service\n[Url]\nService=http://127.0.0.1:9/\n"});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().GetUserPanel()->IsShown(); }));
+    CDlgMainTab& tab = *Wnd().GetTabBar();
+    CDlgTabIE* browser = Wnd().GetTabBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->IsShown());
+    // Nothing is loaded before the tab is chosen.
+    EXPECT_EQ(browser->Pane().Browser(), nullptr);
+
+    ASSERT_TRUE(tab.Model().IsVisible(IDC_TAB_SERVICE));
+    tab.OnTabClicked(IDC_TAB_SERVICE);
+    EXPECT_TRUE(browser->IsShown());
+    EXPECT_FALSE(Wnd().GetUserPanel()->IsShown());
+    EXPECT_EQ(browser->Pane().Navigator().CurrentUrl(), L"http://127.0.0.1:9/dzsw.htm");
+    // It takes the column's panel place.
+    EXPECT_EQ(browser->GetRect(), Wnd().GetUserPanel()->GetRect());
+    tab.OnTabClicked(IDC_TAB_USER);
+    EXPECT_FALSE(browser->IsShown());
+    EXPECT_TRUE(Wnd().GetUserPanel()->IsShown());
+
+    // The mini home page of the service site navigates at the sign-in and
+    // waits its time before it shows.
+    CDialogIEMini* mini = Wnd().GetMiniHomePage();
+    ASSERT_NE(mini, nullptr);
+    ASSERT_NE(mini->Pane(), nullptr);
+    EXPECT_EQ(mini->Pane()->Navigator().CurrentUrl(), L"http://127.0.0.1:9/mmmini-qov.htm");
+    EXPECT_TRUE(mini->IsShowPending());
+    EXPECT_FALSE(mini->IsShown());
 }
 
 TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)

@@ -81,12 +81,17 @@ std::wstring CMainTabModel::GetTarget(int slot) const
     return m_targets[static_cast<std::size_t>(slot - 1)];
 }
 
-std::wstring CMainTabModel::PageAddress(const wchar_t* path) const
+std::wstring WebPageAddress(const std::wstring& webHost, const wchar_t* path)
 {
-    std::wstring host = m_webHost;
+    std::wstring host = webHost;
     while (!host.empty() && host.back() == L'/')
         host.pop_back();
     return host + path;
+}
+
+std::wstring CMainTabModel::PageAddress(const wchar_t* path) const
+{
+    return WebPageAddress(m_webHost, path);
 }
 
 bool CMainTabModel::Click(unsigned id)

@@ -117,7 +117,8 @@ public:
     void HidePluginPanes() override;
     int GetFriendsPanelRight() const override;
 
-    // IShellCommandView: only the friends panel exists in the main column.
+    // IShellCommandView: the friends panel and the tab browser exist in the
+    // main column.
     void ShowPanel(MainPanel panel, bool show) override;
     void NavigateTabPage(const std::wstring& address) override;
     void BringToForeground() override;

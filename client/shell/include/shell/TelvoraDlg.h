@@ -26,7 +26,6 @@
 #include "base/ThreadLoop.h"
 #include "frame/DlgMainTop.h"
 #include "frame/MainLayout.h"
-#include "frame/MainPanels.h"
 #include "frame/MainTabModel.h"
 #include "frame/SkinCommands.h"
 #include "im/IMCImpl.h"
@@ -45,8 +44,10 @@
 #include "skin/CoolMenuBarCtrl.h"
 #include "skin/SkinDialog.h"
 
+class CDialogIEMini;
 class CDlgIE1;
 class CDlgLogin;
+class CDlgTabIE;
 class CDlgMainTab;
 class CDlgUser;
 class CTaskbarNotifier;
@@ -263,6 +264,8 @@ public:
     CCoolBarCtrl& BottomBar() { return m_bottomBar; }
     CCoolBarCtrl& PluginBar() { return m_pluginBar; }
     CDlgIE1* GetOfficePane() const { return m_dlgOffice; }
+    CDlgTabIE* GetTabBrowser() const { return m_dlgTabIE; }
+    CDialogIEMini* GetMiniHomePage() const { return m_dlgMini; }
     CTabButton* GetHomeButton() const { return m_homeButton; }
     // The tiled picture of the bottom strip; null when the skin has none.
     const CBitmap* GetBottomBackground() const { return m_background.get(); }
@@ -292,6 +295,10 @@ private:
     void TellPluginsOfSkin(bool loaded);
     // Every plug-in through its release slot, each pointer nulled.
     void ReleasePlugins();
+    // After a sign-in: the mini home page of the service site, centred; it
+    // shows itself once the page has had its time to load. Nothing without
+    // a service site.
+    void ShowMiniHomePage();
     // The message notifier titled "消息通知" with an empty link.
     void ShowMessageNotifier(const std::wstring& text, int timeToStay);
     // The commands that are the window's own (after the shell commands).
@@ -307,9 +314,8 @@ private:
     void LayoutPanels();
     // After the anchors: the tab bar and the home button at their places.
     void OnClientSized(wxSizeEvent& ev);
-    // The panels of the column that exist as windows so far.
-    void ShowColumnPanel(MAIN_PANEL panel, bool show);
-    bool HasColumnPanel(MAIN_PANEL panel) const;
+    // One panel of the column shown, the others hidden.
+    void ShowColumnPanel(MainPanel panel);
     // ISkinSettingsStore: [Login] "Skin" and "Lang" of the settings file.
     bool SaveSkin(const std::wstring& skin) override { return m_settings.SaveSkin(skin); }
     bool SaveLang(const std::wstring& lang) override { return m_settings.SaveLang(lang); }
@@ -386,7 +392,6 @@ private:
     bool m_started = false;
     bool m_destroyed = false;
     CDlgMainTab* m_dlgTab = nullptr;
-    CMainPanels m_panels;
     // Made once the settings are read.
     std::unique_ptr<CSkinCommands> m_skinCommands;
 
@@ -398,6 +403,8 @@ private:
     CCoolBarCtrl m_bottomBar;
     CCoolBarCtrl m_pluginBar;
     CDlgIE1* m_dlgOffice = nullptr;
+    CDlgTabIE* m_dlgTabIE = nullptr;
+    CDialogIEMini* m_dlgMini = nullptr;
     CTabButton* m_homeButton = nullptr;
     std::unique_ptr<CBitmap> m_background;
     // Narrow or wide; drives the window through the adapter.

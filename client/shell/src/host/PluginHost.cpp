@@ -153,6 +153,43 @@ void CPluginHost::ReleaseCast()
     }
 }
 
+void CPluginHost::TellLogin(const tagUserInfo& own)
+{
+    if (m_plugins.mc != nullptr)
+        m_plugins.mc->OnLogin(own);
+    if (m_plugins.sipPhone != nullptr)
+        m_plugins.sipPhone->StartSip();
+    if (m_plugins.workLog != nullptr)
+        m_plugins.workLog->OnLogin(own);
+    if (m_plugins.reminder != nullptr)
+        m_plugins.reminder->OnLogin();
+    if (m_plugins.sysMsg != nullptr)
+        m_plugins.sysMsg->OnLogin(own);
+}
+
+void CPluginHost::TellLogout()
+{
+    if (m_plugins.mc != nullptr)
+        m_plugins.mc->OnLogout();
+    ReleaseCast();
+    if (m_plugins.sipPhone != nullptr)
+        m_plugins.sipPhone->StopSip();
+    if (m_plugins.reminder != nullptr)
+        m_plugins.reminder->OnLogout();
+}
+
+void CPluginHost::ShowBandWidthTip()
+{
+    if (m_plugins.bandWidth != nullptr)
+        m_plugins.bandWidth->ShowTip();
+}
+
+void CPluginHost::CloseBandWidthTip()
+{
+    if (m_plugins.bandWidth != nullptr)
+        m_plugins.bandWidth->CloseTip();
+}
+
 std::wstring CPluginHost::WeatherIconFile(const std::wstring& text)
 {
     // Snow before thunder before rain before cloud: a mixed forecast shows

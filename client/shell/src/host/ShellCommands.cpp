@@ -182,12 +182,27 @@ void CShellCommands::ToggleTopMost()
 void CShellCommands::ShowMainPanel(MainPanel panel)
 {
     m_panel = panel;
-    for (MainPanel p : {PANEL_USER, PANEL_VODOZAD, PANEL_GROUP, PANEL_DEPART, PANEL_TABIE})
-        m_view.ShowPanel(p, p == panel);
-    if (m_plugins.sipPhone != nullptr)
-        m_plugins.sipPhone->ShowWindow(panel == PANEL_SIPPHONE);
-    if (m_plugins.mc != nullptr)
-        m_plugins.mc->Show(panel == PANEL_MC);
+    // The others hide first: two panels never overlap for a moment.
+    for (MainPanel p : {PANEL_USER, PANEL_VODOZAD, PANEL_GROUP, PANEL_DEPART, PANEL_TABIE, PANEL_SIPPHONE, PANEL_MC})
+        if (p != panel)
+            ShowOnePanel(p, false);
+    ShowOnePanel(panel, true);
+}
+
+void CShellCommands::ShowOnePanel(MainPanel panel, bool show)
+{
+    // The plug-in panels are only told, each when its plug-in exists.
+    switch (panel) {
+    case PANEL_SIPPHONE:
+        if (m_plugins.sipPhone != nullptr)
+            m_plugins.sipPhone->ShowWindow(show);
+        return;
+    case PANEL_MC:
+        if (m_plugins.mc != nullptr)
+            m_plugins.mc->Show(show);
+        return;
+    default: m_view.ShowPanel(panel, show); return;
+    }
 }
 
 void CShellCommands::ShowTabPage(const std::wstring& address)

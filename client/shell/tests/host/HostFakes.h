@@ -242,7 +242,7 @@ public:
     wxWindow* GetDialog() override { return nullptr; }
     void Show(bool s) override { m_log.push_back(std::string("mc.Show ") + (s ? "1" : "0")); }
     void Redraw(bool) override {}
-    void OnLogin(const tagUserInfo&) override { m_log.push_back("mc.OnLogin"); }
+    void OnLogin(const tagUserInfo& u) override { m_log.push_back("mc.OnLogin " + U(u.userid)); }
     void OnPacket(CCmdPacket& p) override { m_log.push_back("mc.OnPacket " + p.GetCmd()); }
     void OnLogout() override { m_log.push_back("mc.OnLogout"); }
 
@@ -279,7 +279,7 @@ public:
     wxWindow* GetDialog() override { return FakeWnd(2); }
     void SetSkin(bool) override {}
     void OnPacket(CCmdPacket& p) override { m_log.push_back("worklog.OnPacket " + p.GetCmd()); }
-    void OnLogin(const tagUserInfo&) override {}
+    void OnLogin(const tagUserInfo& u) override { m_log.push_back("worklog.OnLogin " + U(u.userid)); }
 
 private:
     CallLog& m_log;
@@ -292,7 +292,7 @@ public:
     wxWindow* GetDialog() override { return FakeWnd(3); }
     void SetSkin(bool) override {}
     void OnPacket(CCmdPacket& p) override { m_log.push_back("sysmsg.OnPacket " + p.GetCmd()); }
-    void OnLogin(const tagUserInfo&) override {}
+    void OnLogin(const tagUserInfo& u) override { m_log.push_back("sysmsg.OnLogin " + U(u.userid)); }
 
 private:
     CallLog& m_log;
@@ -300,11 +300,15 @@ private:
 
 class FakeReminder : public IReminder {
 public:
+    explicit FakeReminder(CallLog& log) : m_log(log) {}
     void Release() override {}
     wxWindow* GetDialog() override { return FakeWnd(4); }
     void SetSkin(bool) override {}
-    void OnLogin() override {}
-    void OnLogout() override {}
+    void OnLogin() override { m_log.push_back("reminder.OnLogin"); }
+    void OnLogout() override { m_log.push_back("reminder.OnLogout"); }
+
+private:
+    CallLog& m_log;
 };
 
 class FakeWeather : public IWeather {
@@ -323,8 +327,8 @@ public:
         m_log.push_back(std::string("bandwidth.SetServer ") + ip + " " + std::to_string(port));
     }
     void SetSkin(bool) override {}
-    void ShowTip() override {}
-    void CloseTip() override {}
+    void ShowTip() override { m_log.push_back("bandwidth.ShowTip"); }
+    void CloseTip() override { m_log.push_back("bandwidth.CloseTip"); }
 
 private:
     CallLog& m_log;
@@ -352,8 +356,8 @@ public:
     wxWindow* GetWnd() override { return FakeWnd(7); }
     void ShowWindow(bool s) override { m_log.push_back(std::string("sip.ShowWindow ") + (s ? "1" : "0")); }
     void SetSkin(bool) override {}
-    void StartSip() override {}
-    void StopSip() override {}
+    void StartSip() override { m_log.push_back("sip.StartSip"); }
+    void StopSip() override { m_log.push_back("sip.StopSip"); }
 
 private:
     CallLog& m_log;

@@ -67,7 +67,7 @@ struct PluginFixture : ::testing::Test {
     FakeVodozad vodozad{log};
     FakeAreaView view{log};
     FakeP2P p2p{log};
-    FakeReminder reminder;
+    FakeReminder reminder{log};
     FakeWorkLog workLog{log};
     FakeSysMsg sysMsg{log};
     FakeIESync ie1{log, 1}, ie2{log, 2}, ie3{log, 3};
@@ -363,4 +363,35 @@ TEST_F(PluginFixture, BandWidthSharesAndFileManager)
     host->OnCommand(2013);
     EXPECT_EQ(log.back(), "contacts.ShowUserFileMgr");
     EXPECT_FALSE(host->OnCommand(4242));
+}
+
+TEST_F(PluginFixture, SignInAndSignOutReachEachPresentPluginInTheirOrder)
+{
+    FakeMc mc{log};
+    FakeSipPhone sip{log};
+    plugins.mc = &mc;
+    plugins.sipPhone = &sip;
+    plugins.cast = &castObject;
+    tagUserInfo own;
+    own.userid = 100;
+
+    host->TellLogin(own);
+    host->ShowBandWidthTip();
+    EXPECT_EQ(log, (CallLog{"mc.OnLogin 100", "sip.StartSip", "worklog.OnLogin 100", "reminder.OnLogin",
+                            "sysmsg.OnLogin 100", "bandwidth.ShowTip"}));
+
+    log.clear();
+    host->CloseBandWidthTip();
+    host->TellLogout();
+    EXPECT_EQ(log, (CallLog{"bandwidth.CloseTip", "mc.OnLogout", "cast.Release", "sip.StopSip", "reminder.OnLogout"}));
+    EXPECT_EQ(plugins.cast, nullptr);
+
+    // Absent plug-ins are skipped.
+    log.clear();
+    plugins = CPluginSet{};
+    host->TellLogin(own);
+    host->ShowBandWidthTip();
+    host->CloseBandWidthTip();
+    host->TellLogout();
+    EXPECT_TRUE(log.empty());
 }

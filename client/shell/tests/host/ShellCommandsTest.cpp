@@ -1,6 +1,8 @@
 // The window's own commands: companion programs through a fake launcher, the
 // tray menu and clicks by sign-in state, hiding to the tray, coming back,
 // the main column's panels.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,7 +45,11 @@ public:
     explicit FakeCommandView(CallLog& log) : m_log(log) {}
     std::vector<TrayMenuItem> lastMenu;
     bool panels[5] = {};
-    void ShowPanel(MainPanel p, bool s) override { panels[p] = s; }
+    void ShowPanel(MainPanel p, bool s) override
+    {
+        panels[p] = s;
+        m_log.push_back("view.ShowPanel " + std::to_string(p) + (s ? " 1" : " 0"));
+    }
     void NavigateTabPage(const std::wstring& a) override
     {
         m_log.push_back("view.NavigateTabPage " + std::string(a.begin(), a.end()));
@@ -217,15 +223,26 @@ TEST_F(CommandsFixture, PanelCommandsShowExactlyOnePanel)
             EXPECT_TRUE(commands.OnCommand(row.command));
             for (int p = PANEL_USER; p <= PANEL_TABIE; ++p)
                 EXPECT_EQ(view.panels[p], p == row.panel) << row.command << " panel " << p;
-            CallLog expected;
-            if (row.panel == PANEL_VODOZAD)
-                expected.push_back("window.RequestVodozadList 0");
-            if (withPlugins) {
-                expected.insert(expected.begin(),
-                                {std::string("sip.ShowWindow ") + (row.panel == PANEL_SIPPHONE ? "1" : "0"),
-                                 std::string("mc.Show ") + (row.panel == PANEL_MC ? "1" : "0")});
+            // Every other panel is hidden before the chosen one shows; a
+            // plug-in panel is told only when its plug-in exists.
+            CallLog panelCalls;
+            for (const std::string& e : log)
+                if (e.rfind("window.", 0) != 0)
+                    panelCalls.push_back(e);
+            const bool plugin = row.panel == PANEL_SIPPHONE || row.panel == PANEL_MC;
+            EXPECT_EQ(panelCalls.size(), withPlugins ? 7u : 5u) << row.command;
+            const std::string shown = row.panel == PANEL_SIPPHONE ? "sip.ShowWindow 1"
+                                      : row.panel == PANEL_MC     ? "mc.Show 1"
+                                                                  : "view.ShowPanel " + std::to_string(row.panel) + " 1";
+            if (!plugin || withPlugins) {
+                ASSERT_FALSE(panelCalls.empty());
+                EXPECT_EQ(panelCalls.back(), shown) << row.command;
+            } else {
+                EXPECT_EQ(std::count(panelCalls.begin(), panelCalls.end(), shown), 0) << row.command;
             }
-            EXPECT_EQ(log, expected) << row.command;
+            EXPECT_EQ(std::count(log.begin(), log.end(), "window.RequestVodozadList 0"),
+                      row.panel == PANEL_VODOZAD ? 1 : 0)
+                << row.command;
         }
     }
     log.clear();

@@ -61,6 +61,10 @@ public:
     virtual void ShowTabPage(const std::wstring& address) = 0;
 };
 
+// A page of the operator's web host: the host without its trailing slashes,
+// then the path (which starts with one).
+std::wstring WebPageAddress(const std::wstring& webHost, const wchar_t* path);
+
 class CMainTabModel {
 public:
     // webHost: the operator's web host the page paths are appended to

@@ -127,6 +127,18 @@ public:
     // DoLogout releases the broadcast centre.
     void ReleaseCast();
 
+    // The sign-in, as each present plug-in hears of it: the monitoring
+    // viewer, the SIP phone (its registration), the work log, the reminders
+    // and the system messages, in this order.
+    void TellLogin(const tagUserInfo& own);
+    // The sign-out: the monitoring viewer, the broadcast centre (released),
+    // the SIP phone and the reminders.
+    void TellLogout();
+    // The bandwidth test's tip, shown after a sign-in and closed at a
+    // sign-out.
+    void ShowBandWidthTip();
+    void CloseBandWidthTip();
+
     static std::wstring WeatherIconFile(const std::wstring& text);
     // The pane beside the main window: left of it when there is room, else
     // right of it, else at the cursor; its bottom on the main window's.

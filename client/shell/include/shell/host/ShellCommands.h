@@ -109,6 +109,7 @@ public:
     MainPanel GetShownPanel() const { return m_panel; }
 
 private:
+    void ShowOnePanel(MainPanel panel, bool show);
     IHostWindow& m_window;
     IHostContacts& m_contacts;
     CPluginSet& m_plugins;
