@@ -316,39 +316,23 @@ bool CTelvoraDlg::DestroyWindow()
         m_dlgLogin->DestroyWindow();
         m_dlgLogin = nullptr;
     }
-    if (m_notifier) {
-        m_notifier->Destroy();
-        m_notifier = nullptr;
-    }
-    if (m_invitations) {
+    // Each pointer is cleared with its window, in the order of the shutdown.
+    const auto destroy = [](auto*& window) {
+        if (auto* w = window) {
+            window = nullptr;
+            w->Destroy();
+        }
+    };
+    destroy(m_notifier);
+    if (m_invitations)
         m_dispatch->SetNotifier(nullptr);
-        m_invitations->Destroy();
-        m_invitations = nullptr;
-    }
-    if (m_dlgMainTop) {
-        m_dlgMainTop->Destroy();
-        m_dlgMainTop = nullptr;
-    }
-    if (m_dlgTab) {
-        m_dlgTab->Destroy();
-        m_dlgTab = nullptr;
-    }
-    if (m_dlgUser) {
-        m_dlgUser->Destroy();
-        m_dlgUser = nullptr;
-    }
-    if (m_dlgOffice) {
-        m_dlgOffice->Destroy();
-        m_dlgOffice = nullptr;
-    }
-    if (m_dlgTabIE) {
-        m_dlgTabIE->Destroy();
-        m_dlgTabIE = nullptr;
-    }
-    if (m_dlgMini) {
-        m_dlgMini->Destroy();
-        m_dlgMini = nullptr;
-    }
+    destroy(m_invitations);
+    destroy(m_dlgMainTop);
+    destroy(m_dlgTab);
+    destroy(m_dlgUser);
+    destroy(m_dlgOffice);
+    destroy(m_dlgTabIE);
+    destroy(m_dlgMini);
     ReleasePlugins();
     if (m_ocxWnd) {
         m_ocxWnd->DestroyWindow();
