@@ -15,6 +15,7 @@
 #include "shell/DlgTabIE.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
+#include "ui/Gdi.h"
 
 void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item) { m_wnd.Contacts().OnUserItem(item); }
 void CMainWndHostAdapter::OnDeleteFriend(std::uint32_t userid) { m_wnd.Contacts().OnDeleteFriend(userid); }
@@ -190,8 +191,7 @@ CSize CMainWndHostAdapter::GetMinTrackSize() const
 
 CRect CMainWndHostAdapter::GetWindowRect() const
 {
-    const wxRect r = m_wnd.GetRect();
-    return CRect(CPoint(r.x, r.y), CSize(r.width, r.height));
+    return FromWx(m_wnd.GetRect());
 }
 
 void CMainWndHostAdapter::SetWindowRect(const CRect& rect)
@@ -219,7 +219,7 @@ CRect CMainWndHostAdapter::GetWorkArea() const
 void CMainWndHostAdapter::PlaceChild(MAIN_CHILD child, const CRect& rect, bool show)
 {
     for (wxWindow* window : m_wnd.GetLayoutWindows(child)) {
-        window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+        window->SetSize(ToWx(rect));
         if (show)
             window->Show();
     }
@@ -238,10 +238,15 @@ void CMainWndHostAdapter::RemoveAllAnchors()
     m_wnd.RemoveAllAnchors();
 }
 
+void CMainWndHostAdapter::ShowLayoutWindows(MAIN_CHILD child, bool show)
+{
+    for (wxWindow* window : m_wnd.GetLayoutWindows(child))
+        window->Show(show);
+}
+
 void CMainWndHostAdapter::ShowPluginBar(bool show)
 {
-    for (wxWindow* window : m_wnd.GetLayoutWindows(MAIN_CHILD::PLUGIN_BAR))
-        window->Show(show);
+    ShowLayoutWindows(MAIN_CHILD::PLUGIN_BAR, show);
 }
 
 void CMainWndHostAdapter::PlacePluginPanes(const CRect& rect)
@@ -251,8 +256,7 @@ void CMainWndHostAdapter::PlacePluginPanes(const CRect& rect)
 
 void CMainWndHostAdapter::HidePluginPanes()
 {
-    for (wxWindow* window : m_wnd.GetLayoutWindows(MAIN_CHILD::PLUGIN_PANE))
-        window->Hide();
+    ShowLayoutWindows(MAIN_CHILD::PLUGIN_PANE, false);
 }
 
 int CMainWndHostAdapter::GetFriendsPanelRight() const

@@ -27,10 +27,6 @@ namespace {
 
 // 162 x 321 dialog units of Tahoma 8.
 constexpr CSize kClientSize(244, 500);
-constexpr int kTitleHeight = 57;
-// The tab bar's width and what the column leaves above and below it.
-constexpr int kTabWidth = 37;
-constexpr int kColumnChrome = 162;
 
 wxImage ProgramIconPicture(const std::wstring& appFolder)
 {
@@ -146,7 +142,9 @@ bool CTelvoraDlg::CreateChildWindows()
         return false;
     }
     m_dlgLogin->Hide();
-    m_dlgMainTop = new CDlgMainTop(*this, client, CSize(kClientSize.cx, kTitleHeight));
+    // The panels start at their column sizes; the layout places them.
+    const CMainColumn column = ArrangePanelRects(CRect(CPoint(0, 0), kClientSize));
+    m_dlgMainTop = new CDlgMainTop(*this, client, column.titlePanel.Size());
     if (!m_dlgMainTop->OnInitDialog()) {
         m_host.Log(L"the title panel cannot be made");
         return false;
@@ -154,7 +152,7 @@ bool CTelvoraDlg::CreateChildWindows()
 
     m_dlgTab = new CDlgMainTab(static_cast<IMainTabHost&>(*this), client, m_app.GetAppFolder(),
                                m_settings.GetServiceUrl(), [this](int n) { return m_settings.GetTabItem(n); },
-                               CSize(kTabWidth, kClientSize.cy - kColumnChrome));
+                               column.tabBar.Size());
     // The office pane waits, hidden, for the wide window.
     m_dlgOffice = new CDlgIE1(client);
     m_dlgOffice->Hide();

@@ -51,11 +51,6 @@ const PaneButton kPaneButtons[] = {
     {PANE_OFFICE, CPluginHost::CMD_OFFICE_PANE},
 };
 
-wxRect ToWxRect(const CRect& r)
-{
-    return wxRect(r.left, r.top, r.Width(), r.Height());
-}
-
 // A plug-in button of the title panel. With the pane's plug-in absent the
 // area would open empty; the office pane, which needs no plug-in, stands in.
 void ShowAreaPane(CTelvoraDlg& wnd, PluginPane pane)
@@ -171,11 +166,11 @@ void CTelvoraDlg::OnClientSized(wxSizeEvent& ev)
     const wxSize size = GetClientPanel()->GetSize();
     const CMainColumn column = ArrangePanelRects(CRect(0, 0, size.x, size.y));
     if (m_dlgTab) {
-        m_dlgTab->SetSize(ToWxRect(column.tabBar));
+        m_dlgTab->SetSize(ToWx(column.tabBar));
         m_dlgTab->Show();
     }
     if (m_homeButton) {
-        m_homeButton->SetSize(ToWxRect(column.homeButton));
+        m_homeButton->SetSize(ToWx(column.homeButton));
         m_homeButton->Refresh();
         m_homeButton->Update();
     }

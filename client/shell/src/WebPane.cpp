@@ -3,12 +3,21 @@
 #include <wx/stattext.h>
 #include <wx/webview.h>
 
+namespace {
+
+void ShowNoEngineLine(wxWindow* host)
+{
+    new wxStaticText(host, wxID_ANY, L"无法显示网页：没有可用的浏览器组件", wxPoint(8, 8));
+}
+
+}  // namespace
+
 CWebPane::CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void()> navigated)
     : m_host(host), m_navigator(rule), m_navigated(std::move(navigated))
 {
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
         m_noEngine = true;
-        new wxStaticText(host, wxID_ANY, L"无法显示网页：没有可用的浏览器组件", wxPoint(8, 8));
+        ShowNoEngineLine(host);
         return;
     }
     host->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
@@ -27,7 +36,7 @@ bool CWebPane::MakeBrowser()
                                m_host->GetClientSize() + wxSize(2, 2));
     if (!m_browser) {
         m_noEngine = true;
-        new wxStaticText(m_host, wxID_ANY, L"无法显示网页：没有可用的浏览器组件", wxPoint(8, 8));
+        ShowNoEngineLine(m_host);
         return false;
     }
     // The navigation-completed notice of the browser.

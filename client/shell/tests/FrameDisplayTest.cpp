@@ -185,7 +185,7 @@ protected:
     void CompareWithReference(wxWindow* w, const std::string& name)
     {
         const wxRect r = w->GetScreenRect();
-        kvtest::ExpectMatchesReference(CRect(CPoint(r.x, r.y), CSize(r.width, r.height)), KV_FRAME_TEST_DATA, name);
+        kvtest::ExpectMatchesReference(FromWx(r), KV_FRAME_TEST_DATA, name);
     }
 
     FakeMainWnd host;

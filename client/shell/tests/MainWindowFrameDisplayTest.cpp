@@ -149,10 +149,7 @@ TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)
 // The rectangle of a child of the client panel, in client coordinates.
 CRect RectOf(const wxWindow* w)
 {
-    if (!w)
-        return CRect();
-    const wxRect r = w->GetRect();
-    return CRect(CPoint(r.x, r.y), CSize(r.width, r.height));
+    return w ? FromWx(w->GetRect()) : CRect();
 }
 
 std::string Text(const CRect& r)

@@ -339,8 +339,7 @@ void CDlgMainTop::OnUserPicture()
 {
     if (!m_picture)
         return;
-    const wxRect r = m_picture->GetScreenRect();
-    m_host.ShowUserCard(CRect(CPoint(r.x, r.y), CSize(r.width, r.height)));
+    m_host.ShowUserCard(FromWx(m_picture->GetScreenRect()));
 }
 
 void CDlgMainTop::SetWidePressed(bool pressed)

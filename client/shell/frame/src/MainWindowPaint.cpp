@@ -10,8 +10,7 @@ CRect GetWorkAreaOf(const wxWindow* window)
     int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
     if (index == wxNOT_FOUND)
         index = 0;
-    const wxRect r = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-    return CRect(CPoint(r.x, r.y), CSize(r.width, r.height));
+    return FromWx(wxDisplay(static_cast<unsigned>(index)).GetClientArea());
 }
 
 bool TileBitmap(wxDC* dc, const CRect& rect, const CBitmap* bitmap, int xOffset, int yOffset)

@@ -126,6 +126,7 @@ public:
     std::wstring GetProductName() override;
 
 private:
+    void ShowLayoutWindows(MAIN_CHILD child, bool show);
     CTelvoraDlg& m_wnd;
     CPluginHost* m_pluginHost = nullptr;
 };

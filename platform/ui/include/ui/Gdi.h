@@ -27,6 +27,8 @@ KVUI_API std::wstring GetApplicationFolder();
 
 inline wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
+inline wxRect ToWx(const CRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
+inline CRect FromWx(const wxRect& r) { return CRect(r.x, r.y, r.x + r.width, r.y + r.height); }
 
 // The system colours the frame and menu code derives its palette from. They
 // are one fixed set (the classic desktop defaults), not the GTK theme's, so a
