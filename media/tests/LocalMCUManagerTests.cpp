@@ -290,6 +290,12 @@ TEST_F(RelayTest, DatagramsAreDispatchedByMediaTypeAndDroppedUnanswered)
 {
     Create();
     CUdpPeer peer;
+    // An empty datagram: KVNet never hands one over; had it, the manager
+    // would drop it like any other.
+    peer.SendTo(port, "");
+    const std::uint64_t empty = GetMediaDropCount(EMediaDrop::EmptyDatagram);
+    CLocalMCUManager::Instance()->OnUdpClientNotifyReceivedFrame("", 0, kLoopback, peer.Port());
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::EmptyDatagram), empty + 1);
     for (const DatagramCase& c : kDatagrams) {
         const std::uint64_t before = GetMediaDropCount(c.cause);
         peer.SendTo(port, FromHex(c.hex));

@@ -1,7 +1,7 @@
 // Whole sessions of the server client against the stand-in servers: the two
 // hops, the version check, login in both orders, refusals, registration, the
-// kick-out, a lost connection, a burst of frames, the room password, a
-// message to oneself, and release at the end.
+// kick-out, a lost connection, a burst of frames, the local relay's sockets,
+// the room password, a message to oneself, and release at the end.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

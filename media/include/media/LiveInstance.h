@@ -4,6 +4,9 @@
 // when none is set, cleared only by the destructor of the object it names, so
 // a second object can never leave the first one unreachable.
 //
+// Only the library that owns T reads the pointer: every shared library keeps
+// its own copy of it.
+//
 // Threads: Instance from any thread; construction and destruction are the
 // owner's business.
 #include <atomic>
