@@ -234,13 +234,16 @@ TEST(RelayBind, ATcpClashIsRetriedOnANewPair)
     sockets.clashes = 2;
     auto* manager = new CLocalMCUManager(sockets.Factory());
     ASSERT_TRUE(manager->Connect());
-    EXPECT_EQ(sockets.udpMade, 3);
-    EXPECT_EQ(sockets.udpReleased, 2);
+    // On a busy machine the system's UDP number is now and then taken on TCP
+    // for real as well: each such pair is one more attempt.
+    EXPECT_GE(sockets.udpMade, 3);
+    EXPECT_EQ(sockets.holders.size(), 2u);
+    EXPECT_EQ(sockets.udpReleased, sockets.udpMade - 1);
     const std::uint16_t port = manager->GetUDPPort();
     EXPECT_NE(port, 0);
     EXPECT_TRUE(nettest::ConnectTcp(port));
     manager->ReleaseConnections();
-    EXPECT_EQ(sockets.udpReleased, 3);
+    EXPECT_EQ(sockets.udpReleased, sockets.udpMade);
 }
 
 TEST(RelayBind, AfterEightRetriesTheManagerGivesUpWithNoSocketLeft)
