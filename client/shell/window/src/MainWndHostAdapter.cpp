@@ -42,6 +42,10 @@ void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid)
     m_wnd.Host().Log(L"the message history of user " + std::to_wstring(userid) + L" is not available");
 }
 
+IKVMTC2S* CMainWndHostAdapter::GetServerClient() { return m_wnd.GetServerClient(); }
+std::uint32_t CMainWndHostAdapter::GetLocalUserID() { return m_wnd.GetLocalUserID(); }
+void CMainWndHostAdapter::Log(const std::wstring& line) { m_wnd.Host().Log(line); }
+
 bool CMainWndHostAdapter::IsInVodozad() { return m_wnd.Vodozad().IsInVodozad(); }
 std::uint32_t CMainWndHostAdapter::GetVodozadId() { return m_wnd.Vodozad().GetVodozadId(); }
 bool CMainWndHostAdapter::OpenVodozadRoom(std::uint32_t vodozadid) { return m_wnd.Vodozad().OpenVodozadRoom(vodozadid); }
@@ -165,7 +169,7 @@ void CMainWndHostAdapter::ShowWindow(wxWindow* window)
 void CMainWndHostAdapter::PostP2PAddress()
 {
     // The log line waits for the current message, as a posted message would.
-    m_wnd.CallAfter([this] {
+    m_posts.Post([this] {
         if (m_pluginHost)
             m_pluginHost->OnP2PAddress();
     });

@@ -57,10 +57,7 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
           m_host.Log(L"settings: " + text);
           ShowTaskbarNotice(text);
       }),
-      m_imc(this),
-      m_vodozad(this),
-      m_groupMgr(this),
-      m_departMgr(this)
+      m_imc(this)
 {
     m_dispatch = std::make_unique<CServerNotifyDispatch>(static_cast<IHostSession&>(*this),
                                                          static_cast<IHostWindow&>(*this), m_hostAdapter,

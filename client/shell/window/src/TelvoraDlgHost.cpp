@@ -108,7 +108,7 @@ void CTelvoraDlg::PostCommand(int id)
 {
     // Runs after the current event, as a posted command would; dropped with
     // the window.
-    CallAfter([this, id] { OnCommand(static_cast<UINT>(id), 0); });
+    m_posts.Post([this, id] { OnCommand(static_cast<UINT>(id), 0); });
 }
 
 bool CTelvoraDlg::IsHiddenToTray() const

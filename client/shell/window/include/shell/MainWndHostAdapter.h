@@ -1,16 +1,21 @@
 #pragma once
-// CMainWndHostAdapter: the main window's members as the host logic sees
-// them: the contact manager as its contact receivers, the vodozad-room host
-// as its vodozad host, and the window's furniture as the plug-in area, as the
-// window the column layout places and anchors, and as the view of the shell
-// commands. Receivers whose subsystem does not exist
-// yet (the vodozad panel's tree, the file libraries, audio-video calls) drop
-// what they get.
+// CMainWndHostAdapter: the main window's members as the host logic and the
+// managers see them: the contact manager as the host's contact receivers,
+// the vodozad-room host as its vodozad host, the window's services as the
+// host of the work-group and department managers, and the window's
+// furniture as the plug-in area, as the window the column layout places and
+// anchors, and as the view of the shell commands. Receivers whose subsystem
+// does not exist yet (the vodozad panel's tree, the work-group and
+// department trees, the bulletin window, the file libraries, audio-video
+// calls) drop what they get.
 //
 // Threads: user-interface thread, except OnUserItem, OnFriendGroupItem,
 // OnFileShareIMCommand and OnUserFileCommand (the server client's network
 // thread), which go to the contact manager's locked lists or are dropped.
+#include "base/ThreadLoop.h"
 #include "frame/MainLayout.h"
+#include "org/DepartMgrHost.h"
+#include "org/GroupMgrHost.h"
 #include "shell/host/HostReceivers.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ShellCommands.h"
@@ -19,11 +24,14 @@ class CTelvoraDlg;
 
 class CMainWndHostAdapter : public IHostContacts,
                             public IHostVodozad,
+                            public IGroupMgrHost,
+                            public IDepartMgrHost,
                             public IPluginAreaView,
                             public IMainLayoutWindow,
                             public IShellCommandView {
 public:
-    explicit CMainWndHostAdapter(CTelvoraDlg& wnd) : m_wnd(wnd) {}
+    // uiLoop: the window's loop, on which the adapter's deferred calls run.
+    CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop) : m_wnd(wnd), m_posts(uiLoop) {}
     // Set once the plug-in host exists: the posted address log line goes
     // there.
     void SetPluginHost(CPluginHost* host) { m_pluginHost = host; }
@@ -83,6 +91,14 @@ public:
     void TreeRemoveMember(std::uint32_t, std::uint32_t) override {}
     void TreeSetRoomStatus(std::uint32_t, std::uint8_t) override {}
 
+    // IGroupMgrHost and IDepartMgrHost (the server client is one of both).
+    IKVMTC2S* GetServerClient() override;
+    std::uint32_t GetLocalUserID() override;
+    void Log(const std::wstring& line) override;
+    void ShowGroupTree(const std::vector<tagGROUP_ITEM>&, const std::vector<tagGROUP_MEMBER_ITEM>&) override {}
+    void ShowGroupBulletin(const tagBULLETIN_ITEM&) override {}
+    void ShowDepartTree(const std::vector<tagDEPART_ITEM>&, const std::vector<tagDEPART_MEMBER_ITEM>&) override {}
+
     // IPluginAreaView: the panes of present plug-ins and the office pane,
     // the plug-in bar's check buttons, the weather label. A pane shown while
     // the window is narrow widens it first: the area exists only in the
@@ -129,4 +145,5 @@ private:
     void ShowLayoutWindows(MAIN_CHILD child, bool show);
     CTelvoraDlg& m_wnd;
     CPluginHost* m_pluginHost = nullptr;
+    CLoopToken m_posts;
 };

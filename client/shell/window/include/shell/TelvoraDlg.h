@@ -135,7 +135,6 @@ public:
     void RequestVodozadList(bool force);
     std::wstring GetUserShowName(std::uint32_t userId) const;
     void ShowStatusMessage(const std::wstring& text);
-    void OnReserved30() {}
     void ShowTaskbarNotice(const std::wstring& text);
     void ShowLogWindow();
     void ExitApplication();
@@ -348,11 +347,13 @@ private:
     CTaskbarNotifier* m_notifier = nullptr;
     std::wstring m_lastNotice;
 
-    // Managers, each built with a pointer back to the window.
+    // Managers: the contact manager is built with a pointer back to the
+    // window; the work-group and department managers reach it through the
+    // adapter, their host.
     CIMCImpl m_imc;
     CVodozadNotify m_vodozad;
-    CGroupMgrCImpl m_groupMgr;
-    CDepartMgrCImpl m_departMgr;
+    CGroupMgrCImpl m_groupMgr{m_hostAdapter, m_loop};
+    CDepartMgrCImpl m_departMgr{m_hostAdapter, m_loop};
     std::unique_ptr<COCXMsgWnd> m_ocxWnd;
 
     IKVMTC2S* m_pKVClient = nullptr;
@@ -362,7 +363,7 @@ private:
     // dispatcher lives as long as the window, since the network thread may
     // reach it until the server client is released.
     CPluginSet m_plugins;
-    CMainWndHostAdapter m_hostAdapter{*this};
+    CMainWndHostAdapter m_hostAdapter{*this, m_loop};
     CSpawnLauncher m_launcher;
     std::unique_ptr<CServerNotifyDispatch> m_dispatch;
     std::unique_ptr<CPluginHost> m_pluginHost;
@@ -409,6 +410,8 @@ private:
     std::unique_ptr<CBitmap> m_background;
     // Narrow or wide; drives the window through the adapter.
     CMainLayout m_layout{m_hostAdapter};
+    // The window's own deferred calls; dropped with the window.
+    CLoopToken m_posts{m_loop};
 };
 
 // Makes the main window and runs its start-up; null (with a message box and
