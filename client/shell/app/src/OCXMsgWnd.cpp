@@ -1,7 +1,5 @@
 #include "shell/OCXMsgWnd.h"
 
-#include <mutex>
-
 #include "base/ThreadLoop.h"
 #include "handover/Handover.h"
 #include "shell/ShellHelpers.h"
@@ -23,49 +21,13 @@ int ToInt(const std::wstring& text)
 
 }  // namespace
 
-// Shared with the calls posted to the loop, so that a request still queued
-// when the window goes finds it gone instead of a freed object.
-struct COCXMsgWnd::State {
-    std::mutex lock;
-    IOCXMsgWndTarget* target;
-    IThreadLoop& loop;
-    kvhandover::CHandoverServer server;
-
-    State(IOCXMsgWndTarget& t, IThreadLoop& l, std::wstring path, kvhandover::CHandoverServer::Handler handler)
-        : target(&t), loop(l), server(std::move(path), std::move(handler))
-    {
-    }
-
-    IOCXMsgWndTarget* Target()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return target;
-    }
-};
-
 COCXMsgWnd::COCXMsgWnd(IOCXMsgWndTarget& target, IThreadLoop& uiLoop, std::wstring socketPath)
+    : m_target(&target), m_posts(uiLoop)
 {
-    auto handler = [this](const std::vector<std::wstring>& fields) {
-        // Server thread: only the weak state crosses to the loop.
-        std::weak_ptr<State> weak = m_state;
-        auto state = m_state;
-        if (!state)
-            return;
-        state->loop.Post([weak, fields] {
-            auto s = weak.lock();
-            if (!s)
-                return;
-            IOCXMsgWndTarget* t = s->Target();
-            if (!t)
-                return;
-            if (fields[0] == kChat && fields.size() >= 2) {
-                t->OpenSessionById(StrToUL(fields[1]));
-            } else if (fields[0] == kCast && fields.size() >= 3) {
-                t->StartCast(ToInt(fields[1]), ToInt(fields[2]));
-            }
-        });
-    };
-    m_state = std::make_shared<State>(target, uiLoop, std::move(socketPath), std::move(handler));
+    // Server thread: only a copy of the request crosses to the loop.
+    m_server = std::make_unique<kvhandover::CHandoverServer>(
+        std::move(socketPath),
+        [this](const std::vector<std::wstring>& fields) { m_posts.Post([this, fields] { Deliver(fields); }); });
 }
 
 COCXMsgWnd::~COCXMsgWnd()
@@ -75,21 +37,33 @@ COCXMsgWnd::~COCXMsgWnd()
 
 bool COCXMsgWnd::Create()
 {
-    return m_state->server.Start();
+    return m_server->Start();
 }
 
 void COCXMsgWnd::DestroyWindow()
 {
-    m_state->server.Stop();
-    std::lock_guard<std::mutex> g(m_state->lock);
-    m_state->target = nullptr;
+    // The server thread is joined first: nothing is posted after this.
+    m_server->Stop();
+    m_posts.Cancel();
+    m_target = nullptr;
 }
 
 int COCXMsgWnd::OnHandoverChat(const std::wstring& userIdText)
 {
-    if (IOCXMsgWndTarget* t = m_state->Target())
-        t->OpenSessionById(StrToUL(userIdText));
+    if (m_target)
+        m_target->OpenSessionById(StrToUL(userIdText));
     return 0;
+}
+
+void COCXMsgWnd::Deliver(const std::vector<std::wstring>& fields)
+{
+    if (!m_target || fields.empty())
+        return;
+    if (fields[0] == kChat && fields.size() >= 2) {
+        m_target->OpenSessionById(StrToUL(fields[1]));
+    } else if (fields[0] == kCast && fields.size() >= 3) {
+        m_target->StartCast(ToInt(fields[1]), ToInt(fields[2]));
+    }
 }
 
 bool HandOverChatRequest(const std::wstring& socketPath, const std::wstring& userIdText)

@@ -6,36 +6,28 @@
 // no notice is in progress once it returns.
 class CConnectionTest::Notify : public ITcpClientNotify {
 public:
-    Notify(IThreadLoop& loop, std::weak_ptr<bool> alive, CConnectionTest& owner, unsigned run)
-        : m_loop(loop), m_alive(std::move(alive)), m_owner(owner), m_run(run)
-    {
-    }
+    Notify(CLoopToken& posts, CConnectionTest& owner, unsigned run) : m_posts(posts), m_owner(owner), m_run(run) {}
     virtual ~Notify() = default;
 
     // Client thread: only a post to the loop.
     void OnTcpClientNotifyConnected() override
     {
-        std::weak_ptr<bool> alive = m_alive;
         CConnectionTest* owner = &m_owner;
         const unsigned run = m_run;
-        m_loop.Post([alive, owner, run] {
-            if (auto a = alive.lock(); a && *a)
-                owner->OnConnectedPosted(run);
-        });
+        m_posts.Post([owner, run] { owner->OnConnectedPosted(run); });
     }
     // No validation record is sent and no frame is expected.
     bool OnTcpClientNotifyValidate(std::uint32_t, const void*, int) override { return false; }
     bool OnTcpClientNotifyReceivedFrame(const char*, int) override { return false; }
 
 private:
-    IThreadLoop& m_loop;
-    std::weak_ptr<bool> m_alive;
+    CLoopToken& m_posts;
     CConnectionTest& m_owner;
     unsigned m_run;
 };
 
 CConnectionTest::CConnectionTest(IThreadLoop& loop, ResultHandler onResult, ClientFactory factory)
-    : m_loop(loop), m_onResult(std::move(onResult)), m_factory(std::move(factory))
+    : m_onResult(std::move(onResult)), m_factory(std::move(factory)), m_posts(loop)
 {
     if (!m_factory)
         m_factory = [](ITcpClientNotify& n, const std::string& host, std::uint16_t port, int type,
@@ -46,7 +38,7 @@ CConnectionTest::CConnectionTest(IThreadLoop& loop, ResultHandler onResult, Clie
 
 CConnectionTest::~CConnectionTest()
 {
-    *m_alive = false;
+    m_posts.Cancel();
     Cancel();
 }
 
@@ -57,7 +49,7 @@ CConnectionTest::START CConnectionTest::Start(const tagNetworkFields& f)
     if (m_client)
         return START::ALREADY_RUNNING;
     ++m_run;
-    auto notify = std::make_unique<Notify>(m_loop, m_alive, *this, m_run);
+    auto notify = std::make_unique<Notify>(m_posts, *this, m_run);
     const bool viaProxy = ProxyEditsEnabled(f.proxyType);
     ITcpClient* client =
         m_factory(*notify, PW2A(f.serverIP), static_cast<std::uint16_t>(f.serverPort), f.proxyType,
@@ -67,18 +59,14 @@ CConnectionTest::START CConnectionTest::Start(const tagNetworkFields& f)
         return START::NOT_CREATED;
     m_notify = std::move(notify);
     m_client = client;
-    std::weak_ptr<bool> alive = m_alive;
-    m_timer = m_loop.SetTimer(1000, [this, alive] {
-        if (auto a = alive.lock(); a && *a)
-            OnTick();
-    });
+    m_timer = m_posts.SetTimer(1000, [this] { OnTick(); });
     return START::STARTED;
 }
 
 void CConnectionTest::Cancel()
 {
     if (m_timer) {
-        m_loop.KillTimer(m_timer);
+        m_posts.KillTimer(m_timer);
         m_timer = 0;
     }
     if (m_client) {

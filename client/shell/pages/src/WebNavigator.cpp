@@ -12,27 +12,19 @@ bool CWebNavigator::Request(const std::wstring& url)
 }
 
 CMiniPageSchedule::CMiniPageSchedule(IThreadLoop& loop, std::function<void()> show)
-    : m_loop(loop), m_show(std::move(show))
+    : m_show(std::move(show)), m_posts(loop)
 {
 }
 
-CMiniPageSchedule::~CMiniPageSchedule()
-{
-    *m_alive = false;
-    if (m_timer)
-        m_loop.KillTimer(m_timer);
-}
+CMiniPageSchedule::~CMiniPageSchedule() = default;
 
 void CMiniPageSchedule::Navigated()
 {
     if (m_timer)
-        m_loop.KillTimer(m_timer);
-    std::weak_ptr<bool> alive = m_alive;
-    m_timer = m_loop.SetTimer(
+        m_posts.KillTimer(m_timer);
+    m_timer = m_posts.SetTimer(
         kShowDelayMs,
-        [this, alive] {
-            if (auto a = alive.lock(); !a || !*a)
-                return;
+        [this] {
             m_timer = 0;
             if (m_show)
                 m_show();

@@ -37,13 +37,13 @@ int ParseInt(const wxString& text)
 CDlgLogin::CDlgLogin(CTelvoraDlg* mainWnd)
     : CSkinDialog(IDD, mainWnd, CSize(kWidth, kClosedHeight - kFrameHeight), L"用户登录"),
       m_mainWnd(mainWnd),
-      m_alive(std::make_shared<std::atomic<CDlgLogin*>>(this))
+      m_posts(mainWnd->Loop())
 {
 }
 
 CDlgLogin::~CDlgLogin()
 {
-    m_alive->store(nullptr);
+    m_posts.Cancel();
     StopTest();
 }
 
@@ -330,11 +330,7 @@ void CDlgLogin::OnTestButton()
     if (!m_testClient)
         return;
     m_testButton->Enable(false);
-    auto alive = m_alive;
-    m_testTimer = m_mainWnd->Loop().SetTimer(1000, [alive] {
-        if (CDlgLogin* self = alive->load())
-            self->OnTestWatchdog();
-    });
+    m_testTimer = m_posts.SetTimer(1000, [this] { OnTestWatchdog(); });
 }
 
 void CDlgLogin::OnTestWatchdog()
@@ -348,7 +344,7 @@ void CDlgLogin::OnTestWatchdog()
 void CDlgLogin::StopTest()
 {
     if (m_testTimer != 0) {
-        m_mainWnd->Loop().KillTimer(m_testTimer);
+        m_posts.KillTimer(m_testTimer);
         m_testTimer = 0;
     }
     if (m_testClient) {
@@ -359,11 +355,7 @@ void CDlgLogin::StopTest()
 
 void CDlgLogin::OnTcpClientNotifyConnected()
 {
-    auto alive = m_alive;
-    m_mainWnd->Loop().Post([alive] {
-        if (CDlgLogin* self = alive->load())
-            self->OnTestResult(0);
-    });
+    m_posts.Post([this] { OnTestResult(0); });
 }
 
 void CDlgLogin::OnTestResult(int failed)
@@ -435,6 +427,6 @@ bool CDlgLogin::OnCommand(UINT id, int code)
 bool CDlgLogin::DestroyWindow()
 {
     StopTest();
-    m_alive->store(nullptr);
+    m_posts.Cancel();
     return Destroy();
 }

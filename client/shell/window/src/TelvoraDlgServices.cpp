@@ -164,8 +164,7 @@ void CTelvoraDlg::ShowTaskbarNotice(const std::wstring& text)
 
 void CTelvoraDlg::ShowLogWindow()
 {
-    // The user log window comes with the shell's small controls; until then
-    // its lines go to the program's log (OnLogText).
+    // The log lines go to the program's log (OnLogText).
 }
 
 void CTelvoraDlg::ExitApplication()

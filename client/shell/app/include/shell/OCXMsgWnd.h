@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-class IThreadLoop;
+#include "base/ThreadLoop.h"
+
+namespace kvhandover {
+class CHandoverServer;
+}
 
 class IOCXMsgWndTarget {
 public:
@@ -41,8 +46,12 @@ public:
     int OnHandoverChat(const std::wstring& userIdText);
 
 private:
-    struct State;
-    std::shared_ptr<State> m_state;
+    // A request handed over, on the user-interface thread.
+    void Deliver(const std::vector<std::wstring>& fields);
+
+    IOCXMsgWndTarget* m_target;  // user-interface thread; null once destroyed
+    CLoopToken m_posts;
+    std::unique_ptr<kvhandover::CHandoverServer> m_server;
 };
 
 // The sending side, for a second instance: hand a request to the running

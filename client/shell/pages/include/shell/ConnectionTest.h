@@ -51,7 +51,6 @@ private:
     void OnConnectedPosted(unsigned run);
     void Finish(bool connected);
 
-    IThreadLoop& m_loop;
     ResultHandler m_onResult;
     ClientFactory m_factory;
     std::unique_ptr<Notify> m_notify;
@@ -59,6 +58,6 @@ private:
     IThreadLoop::TimerId m_timer = 0;
     // Counts the tests, so that a notice posted for an earlier one is dropped.
     unsigned m_run = 0;
-    // Cleared by the destructor; posted calls check it before touching this.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The watchdog and the client's posted notice; dropped with the test.
+    CLoopToken m_posts;
 };

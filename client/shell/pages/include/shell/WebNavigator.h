@@ -50,8 +50,7 @@ public:
     bool IsPending() const { return m_timer != 0; }
 
 private:
-    IThreadLoop& m_loop;
     std::function<void()> m_show;
     IThreadLoop::TimerId m_timer = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CLoopToken m_posts;
 };

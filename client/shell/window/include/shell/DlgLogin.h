@@ -120,6 +120,7 @@ private:
     ITcpClient* m_testClient = nullptr;
     IThreadLoop::TimerId m_testTimer = 0;
     std::wstring m_lastMessage;
-    // Lets a result posted by the test client's thread find the panel gone.
-    std::shared_ptr<std::atomic<CDlgLogin*>> m_alive;
+    // The connection test's watchdog and the result the test client's
+    // thread posts; dropped once the panel goes.
+    CLoopToken m_posts;
 };
