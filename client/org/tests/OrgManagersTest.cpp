@@ -16,6 +16,7 @@
 #include "base/TextConv.h"
 #include "org/DepartMgrCImpl.h"
 #include "org/GroupMgrCImpl.h"
+#include "standin/SignInClient.h"
 #include "standin/StandinHarness.h"
 
 namespace {
@@ -138,13 +139,11 @@ protected:
     {
         users.push_back(std::make_unique<OrgUser>(loop));
         OrgUser& u = *users.back();
-        const CDemoAccount account = CStandinHarness::Demo(name);
-        u.host.uid = account.uid;
-        EXPECT_TRUE(u.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""));
-        EXPECT_TRUE(loop.RunUntil([&] { return u.session.Count("OnConnected") == 1; }, 5000));
-        u.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(),
-                        "");
-        EXPECT_TRUE(loop.RunUntil([&] { return u.session.Count("OnLogin(0,") == 1; }, 5000)) << name;
+        u.host.uid = Uid(name);
+        EXPECT_TRUE(SignInClient(
+            *u.client, harness, name, [&](const auto& until) { return Pump(until); },
+            [&] { return u.session.Count("OnConnected") == 1; }, [&] { return u.session.Count("OnLogin(0,") == 1; }))
+            << name;
         EXPECT_TRUE(u.groups.IsStarted());
         EXPECT_TRUE(u.departs.IsStarted());
         return u;

@@ -10,6 +10,7 @@
 #include "base/HeadlessLoop.h"
 #include "base/TestClock.h"
 #include "shell/host/ServerNotifyDispatch.h"
+#include "standin/SignInClient.h"
 #include "standin/StandinHarness.h"
 
 namespace {
@@ -88,12 +89,10 @@ protected:
     {
         users.push_back(std::make_unique<UserStack>(loop));
         UserStack& u = *users.back();
-        const CDemoAccount account = CStandinHarness::Demo(name);
-        EXPECT_TRUE(u.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""));
-        EXPECT_TRUE(loop.RunUntil([&] { return u.session.connected == 1; }, 5000));
-        u.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-        EXPECT_TRUE(loop.RunUntil([&] { return u.session.logins == 1 && u.session.infos >= 1; }, 5000));
-        u.window.localUser.userid = account.uid;
+        EXPECT_TRUE(SignInClient(
+            *u.client, harness, name, [&](const auto& until) { return loop.RunUntil(until, 5000); },
+            [&] { return u.session.connected == 1; }, [&] { return u.session.logins == 1 && u.session.infos >= 1; }));
+        u.window.localUser.userid = CStandinHarness::Demo(name).uid;
         return u;
     }
 
