@@ -162,7 +162,8 @@ TEST(AudioCodecLoss, AmrWbConcealsWhatIsMissing)
         ASSERT_EQ(decoded.size(), tone.size());
         EXPECT_LT(Rms(decoded, 40 * 320, 45 * 320), toneRms * 1.5);
         // Good frames bring the tone back.
-        const auto a = Align(Samples(tone.begin() + 60 * 320, tone.end()), Samples(decoded.begin() + 60 * 320, decoded.end()), 400);
+        const Samples tail(tone.begin() + 60 * 320, tone.end());
+        const auto a = Align(tail, Samples(decoded.begin() + 60 * 320, decoded.end()), 400);
         EXPECT_GE(a.correlation, 0.9);
     }
 }

@@ -24,8 +24,10 @@ double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 Samples Tone(double hz, std::size_t count, double amplitude)
 {
     Samples s(count);
-    for (std::size_t i = 0; i < count; ++i)
-        s[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 16000));
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / 16000;
+        s[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * t));
+    }
     return s;
 }
 

@@ -12,7 +12,9 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audiocodec/AudioCodec.h"
@@ -26,7 +28,7 @@ namespace {
 using codectest::Bytes;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 7;
 constexpr double kLeastRatio = 0.9;
 
 double Seconds(Clock::time_point from)
@@ -41,6 +43,19 @@ double Best(const std::function<double()>& run)
     for (int i = 0; i < kRepeats; ++i)
         best = std::min(best, run());
     return best;
+}
+
+// The best of a few runs of each, taken in turn, so that a change in the
+// load of the machine falls on both alike. Frames per second of each.
+std::pair<double, double> BestInTurn(int frames, const std::function<double()>& ours,
+                                     const std::function<double()>& theirs)
+{
+    double bestOurs = 1e9, bestTheirs = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        bestOurs = std::min(bestOurs, ours());
+        bestTheirs = std::min(bestTheirs, theirs());
+    }
+    return {frames / bestOurs, frames / bestTheirs};
 }
 
 // The transcoding time ffmpeg reports itself (-benchmark), without its
@@ -74,12 +89,15 @@ std::vector<Bytes> EncodeAll(Encoder* e, const std::vector<Bytes>& pictures)
     return frames;
 }
 
-// Decodes every frame; the length goes by pointer or by value, as the
-// decoder's slot takes it.
+// Decodes every frame and returns the seconds it took; the length goes by
+// pointer or by value, as the decoder's slot takes it. Opening the decoder
+// (and its threads) is left out, as the command line's own figure leaves
+// out its set-up.
 template <class Decoder>
-void DecodeAll(Decoder* d, int w, int h, const std::vector<Bytes>& frames)
+double DecodeAll(Decoder* d, int w, int h, const std::vector<Bytes>& frames)
 {
     Bytes out(static_cast<std::size_t>(w * h * 4));
+    const auto start = Clock::now();
     for (const Bytes& f : frames) {
         std::int32_t length = static_cast<std::int32_t>(f.size()), n = static_cast<std::int32_t>(out.size());
         if constexpr (std::is_same_v<Decoder, IXvidDecoder>)
@@ -87,6 +105,7 @@ void DecodeAll(Decoder* d, int w, int h, const std::vector<Bytes>& frames)
         else
             d->Decode(f.data(), &length, out.data(), &n);
     }
+    return Seconds(start);
 }
 
 struct Figures {
@@ -98,7 +117,7 @@ struct VideoCase {
     const char* format;
     std::vector<std::string> encoder;  // ffmpeg's options for our settings
     std::function<std::vector<Bytes>(int, int, const std::vector<Bytes>&)> encode;
-    std::function<void(int, int, const std::vector<Bytes>&)> decode;
+    std::function<double(int, int, const std::vector<Bytes>&)> decode;  // seconds
 };
 
 std::vector<VideoCase> Cases()
@@ -117,11 +136,13 @@ std::vector<VideoCase> Cases()
          [](int w, int h, const std::vector<Bytes>& frames) {
              IH264Decoder* d = CreateH264Deocder();
              d->Open(w, h);
-             DecodeAll(d, w, h, frames);
+             const double seconds = DecodeAll(d, w, h, frames);
              d->Close();
              d->Release();
+             return seconds;
          }},
-        {"MPEG-4", "m4v", {"-c:v", "mpeg4", "-qscale:v", "8", "-g", "100", "-keyint_min", "5", "-bf", "0", "-threads", "1"},
+        {"MPEG-4", "m4v",
+         {"-c:v", "mpeg4", "-qscale:v", "8", "-g", "100", "-keyint_min", "5", "-bf", "0", "-threads", "1"},
          [](int w, int h, const std::vector<Bytes>& pictures) {
              IMpeg4Encoder* e = CreateMpeg4Encoder();
              e->Open(w, h, 100, 5, 8);
@@ -133,9 +154,10 @@ std::vector<VideoCase> Cases()
          [](int w, int h, const std::vector<Bytes>& frames) {
              IMpeg4Decoder* d = CreateMpeg4Decoder();
              d->Open(w, h);
-             DecodeAll(d, w, h, frames);
+             const double seconds = DecodeAll(d, w, h, frames);
              d->Close();
              d->Release();
+             return seconds;
          }},
         {"Xvid", "m4v", {"-c:v", "libxvid", "-qscale:v", "8", "-g", "100", "-bf", "0", "-threads", "1"},
          [](int w, int h, const std::vector<Bytes>& pictures) {
@@ -148,8 +170,9 @@ std::vector<VideoCase> Cases()
          [](int w, int h, const std::vector<Bytes>& frames) {
              IXvidDecoder* d = CreateXvidDecoder();
              d->Open(w, h);
-             DecodeAll(d, w, h, frames);
+             const double seconds = DecodeAll(d, w, h, frames);
              d->Release();
+             return seconds;
          }},
     };
 }
@@ -238,29 +261,29 @@ int main(int argc, char** argv)
         for (const VideoCase& c : Cases()) {
             std::vector<Bytes> encoded;
             Figures f;
-            f.oursEncode = frames / Best([&] {
-                               const auto start = Clock::now();
-                               encoded = c.encode(w, h, pictures);
-                               return Seconds(start);
-                           });
             const std::string stream = dir.File(std::string("ours.") + c.format);
+            std::tie(f.oursEncode, f.theirsEncode) = BestInTurn(
+                frames,
+                [&] {
+                    const auto start = Clock::now();
+                    encoded = c.encode(w, h, pictures);
+                    return Seconds(start);
+                },
+                [&] {
+                    std::vector<std::string> args = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", "15",
+                                                     "-i", raw};
+                    args.insert(args.end(), c.encoder.begin(), c.encoder.end());
+                    args.insert(args.end(), {"-f", c.format, dir.File("theirs.bin")});
+                    return FFmpegSeconds(args);
+                });
             codectest::WriteFile(stream, encoded);
-            f.theirsEncode = frames / Best([&] {
-                                 std::vector<std::string> args = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
-                                                                  size, "-r", "15", "-i", raw};
-                                 args.insert(args.end(), c.encoder.begin(), c.encoder.end());
-                                 args.insert(args.end(), {"-f", c.format, dir.File("theirs.bin")});
-                                 return FFmpegSeconds(args);
-                             });
-            f.oursDecode = frames / Best([&] {
-                               const auto start = Clock::now();
-                               c.decode(w, h, encoded);
-                               return Seconds(start);
-                           });
-            f.theirsDecode = frames / Best([&] {
-                                 return FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", c.format, "-i",
-                                                       stream, "-f", "null", "-"});
-                             });
+            std::tie(f.oursDecode, f.theirsDecode) = BestInTurn(
+                frames,
+                [&] { return c.decode(w, h, encoded); },
+                [&] {
+                    return FFmpegSeconds(
+                        {"-threads", "0", "-thread_type", "slice", "-f", c.format, "-i", stream, "-f", "null", "-"});
+                });
             const double encodeRatio = f.oursEncode / f.theirsEncode;
             const double decodeRatio = f.oursDecode / f.theirsDecode;
             std::printf("%-6s %s: encode %7.1f fps (ffmpeg %7.1f, ratio %.2f), decode %7.1f fps (ffmpeg %7.1f, "

@@ -145,7 +145,8 @@ TEST(VideoCodecCalls, EncoderRefusals)
             std::int32_t length = call.length, outLength = call.capacity;
             bool key = true;
             EXPECT_FALSE(encoder.Encode(call.nullPicture ? nullptr : picture.data(), &length,
-                                        call.nullOut ? nullptr : out.data(), &outLength, call.nullKey ? nullptr : &key));
+                                        call.nullOut ? nullptr : out.data(), &outLength,
+                                        call.nullKey ? nullptr : &key));
             EXPECT_TRUE(GuardIntact(out, static_cast<std::size_t>(call.capacity)));
         }
         // Null length pointers.

@@ -36,7 +36,8 @@ const std::vector<PeerRow>& PeerRows()
           "-keyint_min", "5", "-bf", "0", "-forced-idr", "1"}},
         {Codec::Mpeg4, "m4v", "mpeg4", AV_CODEC_ID_MPEG4,
          {"-c:v", "mpeg4", "-qscale:v", "8", "-g", "100", "-keyint_min", "5", "-bf", "0"}},
-        {Codec::Xvid, "m4v", "mpeg4", AV_CODEC_ID_MPEG4, {"-c:v", "libxvid", "-qscale:v", "8", "-g", "100", "-bf", "0"}},
+        {Codec::Xvid, "m4v", "mpeg4", AV_CODEC_ID_MPEG4,
+         {"-c:v", "libxvid", "-qscale:v", "8", "-g", "100", "-bf", "0"}},
     };
     return rows;
 }
@@ -119,8 +120,8 @@ TEST_F(VideoPeer, OurDecodersReadFFmpegStreams)
     for (const PeerRow& row : PeerRows()) {
         SCOPED_TRACE(Name(row.codec));
         const std::string file = File(std::string("theirs-") + Name(row.codec) + "." + row.format);
-        std::vector<std::string> argv = {"ffmpeg", "-v",  "error",        "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                                         "-s",     "352x288", "-r", "15", "-i", raw};
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                                         "-s", "352x288", "-r", "15", "-i", raw};
         argv.insert(argv.end(), row.encodeArgs.begin(), row.encodeArgs.end());
         argv.insert(argv.end(), {"-f", row.format, file});
         const codectest::RunResult encoded = codectest::Run(argv);
@@ -171,7 +172,8 @@ TEST_F(VideoPeer, JpegsFromFFmpeg)
         std::printf("JPEG %s: PSNR %.1f dB against ffmpeg's I420\n", layout, psnr);
 
         // Cut anywhere before its end-of-image marker, a JPEG gives nothing.
-        for (std::size_t cut : {bytes.size() - 1, bytes.size() - 2, bytes.size() / 2, std::size_t{300}, std::size_t{3}}) {
+        const std::size_t cuts[] = {bytes.size() - 1, bytes.size() - 2, bytes.size() / 2, 300, 3};
+        for (std::size_t cut : cuts) {
             Bytes out(static_cast<std::size_t>(w * h * 3 / 2), 0xEE);
             std::int32_t n = static_cast<std::int32_t>(out.size());
             EXPECT_FALSE(decoder->Decode(bytes.data(), static_cast<std::int32_t>(cut), out.data(), &n)) << cut;
@@ -181,7 +183,8 @@ TEST_F(VideoPeer, JpegsFromFFmpeg)
         Bytes padded = bytes;
         padded.resize(bytes.size() + 64, 0);
         outLength = w * h * 3 / 2;
-        EXPECT_TRUE(decoder->Decode(padded.data(), static_cast<std::int32_t>(padded.size()), picture.data(), &outLength));
+        EXPECT_TRUE(
+            decoder->Decode(padded.data(), static_cast<std::int32_t>(padded.size()), picture.data(), &outLength));
     }
 
     // A JPEG of another size than the decoder's is refused.

@@ -45,10 +45,10 @@ protected:
     ~IWMV9Encoder() = default;
 };
 
-// MPEG-4 video, ISO/IEC 14496-2 (libavcodec's own encoder). Open(w, h, 100, 5, 8): the key
-// interval at most 100 and at least 5 frames (a scene cut may start one
-// early), fixed quantiser 8, no B-frames, the VOL header before every key
-// frame, 15 frames per second.
+// MPEG-4 video, ISO/IEC 14496-2 (libavcodec's own encoder).
+// Open(w, h, 100, 5, 8): the key interval at most 100 and at least 5 frames
+// (a scene cut may start one early), fixed quantiser 8, no B-frames, the VOL
+// header before every key frame, 15 frames per second.
 class IMpeg4Encoder {
 public:
     virtual bool Open(std::int32_t width, std::int32_t height, std::int32_t maxKeyInterval,
