@@ -15,6 +15,9 @@ PACKAGES=(
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
+  libavcodec-dev libavutil-dev libswscale-dev
+  libvo-amrwbenc-dev libopencore-amrwb-dev
+  ffmpeg
   xvfb xauth x11-apps imagemagick
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks

@@ -10,3 +10,7 @@
 
 // Factories exported by the media transport library.
 #define KVLIBMC_API __attribute__((visibility("default")))
+
+// Functions exported by the video and audio device libraries.
+#define KVVIDEOCTRL_API __attribute__((visibility("default")))
+#define KVAUDIOCTRL_API __attribute__((visibility("default")))

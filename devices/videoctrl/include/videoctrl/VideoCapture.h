@@ -2,7 +2,7 @@
 // The video capture devices of the process: set up once at start-up (true
 // also takes in the capture-card channels) and released at exit.
 // User-interface thread.
-#define KVVIDEOCTRL_API __attribute__((visibility("default")))
+#include "interfaces/KVExport.h"
 
 KVVIDEOCTRL_API bool VideoCaptureDeviceInit(bool withCards);
 KVVIDEOCTRL_API void VideoCaptureDeviceUninit();
