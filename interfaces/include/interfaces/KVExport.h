@@ -10,3 +10,6 @@
 
 // Factories exported by the media transport library.
 #define KVLIBMC_API __attribute__((visibility("default")))
+
+// Factories exported by the session-window library.
+#define KVDLGMSG_API __attribute__((visibility("default")))
