@@ -15,7 +15,7 @@ PACKAGES=(
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick ffmpeg xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
   libc-bin

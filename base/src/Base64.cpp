@@ -55,11 +55,30 @@ std::string EncodeBase64(const unsigned char* data, std::size_t len)
 std::uint32_t DecodeBase64(std::string_view text, std::vector<unsigned char>& out)
 {
     out.clear();
-    out.reserve(text.size() / 4 * 3);
+    out.resize(text.size() / 4 * 3);
+    // Whole groups of the alphabet go four characters at a time (a chat
+    // picture is a long line of them); anything else takes the careful way.
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i + 4 <= text.size()) {
+        const int a = kValues[static_cast<unsigned char>(text[i])];
+        const int b = kValues[static_cast<unsigned char>(text[i + 1])];
+        const int c = kValues[static_cast<unsigned char>(text[i + 2])];
+        const int d = kValues[static_cast<unsigned char>(text[i + 3])];
+        if ((a | b | c | d) < 0)
+            break;
+        const std::uint32_t v = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                                (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+        out[o++] = static_cast<unsigned char>(v >> 16);
+        out[o++] = static_cast<unsigned char>(v >> 8);
+        out[o++] = static_cast<unsigned char>(v);
+        i += 4;
+    }
+    out.resize(o);
     std::uint32_t group = 0;
     int filled = 0;   // characters of the current group
     int padding = 0;  // "=" seen; only more "=" may follow
-    for (const char ch : text) {
+    for (const char ch : text.substr(i)) {
         const auto c = static_cast<unsigned char>(ch);
         if (kValues[c] == kSkip)
             continue;

@@ -1,6 +1,7 @@
 #include "base/PackedBitmap.h"
 
 #include <bit>
+#include <cstring>
 
 #include "LittleEndian.h"
 
@@ -21,38 +22,37 @@ std::uint64_t RowBytes(std::uint32_t bits, std::uint32_t width)
     return (static_cast<std::uint64_t>(bits) * width + 31) / 32 * 4;
 }
 
-// One channel of a bit-field pixel scaled to eight bits.
+// One channel of a bit-field pixel scaled to eight bits: (pixel & mask) >>
+// shift indexes a table of at most 4096 values (wider channels keep their
+// top eight bits).
 class CChannel {
 public:
     explicit CChannel(std::uint32_t mask)
     {
-        if (mask == 0)
+        if (mask == 0) {
+            m_table.assign(1, 0);
             return;
-        m_shift = std::countr_zero(mask);
-        m_max = mask >> m_shift;
-        m_width = std::bit_width(m_max);
-        m_mask = mask;
-        if (m_width <= 12) {
-            m_table.resize(static_cast<std::size_t>(m_max) + 1);
-            for (std::uint32_t v = 0; v <= m_max; ++v)
-                m_table[v] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(v) * 255 + m_max / 2) / m_max);
         }
+        m_shift = std::countr_zero(mask);
+        const std::uint32_t max = mask >> m_shift;
+        const int width = std::bit_width(max);
+        m_mask = mask;
+        if (width > 12) {
+            m_drop = width - 12;
+            m_mask &= ~((1u << (m_shift + m_drop)) - 1);
+            m_shift += m_drop;
+        }
+        const std::uint32_t top = m_mask >> m_shift;
+        m_table.resize(static_cast<std::size_t>(top) + 1);
+        for (std::uint32_t v = 0; v <= top; ++v)
+            m_table[v] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(v) * 255 + top / 2) / top);
     }
-    std::uint8_t operator()(std::uint32_t pixel) const
-    {
-        if (m_mask == 0)
-            return 0;
-        const std::uint32_t v = (pixel & m_mask) >> m_shift;
-        if (!m_table.empty())
-            return v < m_table.size() ? m_table[v] : 255;
-        return static_cast<std::uint8_t>(v >> (m_width - 8));
-    }
+    std::uint8_t operator()(std::uint32_t pixel) const { return m_table[(pixel & m_mask) >> m_shift]; }
 
 private:
     std::uint32_t m_mask = 0;
     int m_shift = 0;
-    std::uint32_t m_max = 0;
-    int m_width = 0;
+    int m_drop = 0;
     std::vector<std::uint8_t> m_table;
 };
 
@@ -119,6 +119,14 @@ bool ReadPackedDib(const std::uint8_t* dib, std::size_t size, CRgbPixels& out)
         for (int i = 0; i < 3; ++i)
             masks[i] = Get32(dib + kBmpInfoHeaderSize + 4 * i);
     const CChannel red(masks[0]), green(masks[1]), blue(masks[2]);
+    // Sixteen-bit pictures (the chat pictures) read through one table of all
+    // 65536 pixel values: a full-HD screen is two million pixels.
+    std::vector<std::uint32_t> table16;
+    if (bits == 16) {
+        table16.resize(65536);
+        for (std::uint32_t v = 0; v < 65536; ++v)
+            table16[v] = red(v) | (green(v) << 8) | (blue(v) << 16);
+    }
 
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t srcRow = topDown ? y : height - 1 - y;
@@ -145,14 +153,20 @@ bool ReadPackedDib(const std::uint8_t* dib, std::size_t size, CRgbPixels& out)
             }
             break;
         }
-        case 16:
-            for (std::uint32_t x = 0; x < pixels.width; ++x, s += 2, d += 3) {
-                const std::uint32_t v = Get16(s);
-                d[0] = red(v);
-                d[1] = green(v);
-                d[2] = blue(v);
+        case 16: {
+            // Four bytes written per pixel, the fourth overwritten by the
+            // next one; the row's last pixel gets its three alone.
+            std::uint32_t x = 0;
+            for (; x + 1 < pixels.width; ++x, s += 2, d += 3) {
+                const std::uint32_t c = table16[Get16(s)];
+                std::memcpy(d, &c, 4);
             }
+            const std::uint32_t c = table16[Get16(s)];
+            d[0] = static_cast<std::uint8_t>(c);
+            d[1] = static_cast<std::uint8_t>(c >> 8);
+            d[2] = static_cast<std::uint8_t>(c >> 16);
             break;
+        }
         case 24:
             for (std::uint32_t x = 0; x < pixels.width; ++x, s += 3, d += 3) {
                 d[0] = s[2];

@@ -27,21 +27,43 @@ std::uint32_t ZipBmpBlock(const std::vector<std::uint8_t>& bmp, std::vector<std:
     return static_cast<std::uint32_t>(block.size());
 }
 
+namespace {
+
+std::uint32_t StoredLength(const std::uint8_t* block)
+{
+    return block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<std::uint32_t>(block[3]) << 24);
+}
+
+// The unpacked bytes of a compressed picture block in a new array, or null.
+// The length is the peer's word: nothing is allocated for more than the cap
+// every unpacking of the suite keeps, and the bytes must come to exactly it.
+std::unique_ptr<char[]> Unpack(const std::uint8_t* block, std::uint32_t size, std::uint32_t& raw)
+{
+    raw = 0;
+    if (!block || size < 4)
+        return nullptr;
+    const std::uint32_t want = StoredLength(block);
+    if (want == 0 || want > kZipDeCompressDefaultLimit)
+        return nullptr;
+    char* out = nullptr;
+    const std::uint32_t n = ZipDeCompress(reinterpret_cast<const char*>(block + 4), size - 4, &out, want);
+    std::unique_ptr<char[]> owner(out);
+    if (!out || n != want)
+        return nullptr;
+    raw = want;
+    return owner;
+}
+
+}  // namespace
+
 std::uint32_t UnZipSizedData(const std::uint8_t* block, std::uint32_t size, std::vector<std::uint8_t>& out)
 {
     out.clear();
-    if (!block || size < 4)
+    std::uint32_t raw = 0;
+    const std::unique_ptr<char[]> bytes = Unpack(block, size, raw);
+    if (!bytes)
         return 0;
-    const std::uint32_t raw = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<std::uint32_t>(block[3]) << 24);
-    // The length is the peer's word: nothing is allocated for more than the
-    // cap every unpacking of the suite keeps.
-    if (raw == 0 || raw > kZipDeCompressDefaultLimit)
-        return 0;
-    out.resize(raw);
-    if (!UnZipData(block + 4, size - 4, out.data(), raw)) {
-        out.clear();
-        return 0;
-    }
+    out.assign(bytes.get(), bytes.get() + raw);
     return raw;
 }
 
@@ -67,17 +89,18 @@ bool DecodeChatPicture(std::string_view text, CRgbPixels& out)
         KV_TRACE(1, "chat picture: block of %zu bytes is short\n", block.size());
         return false;
     }
-    const std::uint32_t raw = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<std::uint32_t>(block[3]) << 24);
-    if (raw == 0 || raw > kZipDeCompressDefaultLimit) {
-        KV_TRACE(1, "chat picture: length %u beyond the cap\n", raw);
+    const std::uint32_t want = StoredLength(block.data());
+    if (want == 0 || want > kZipDeCompressDefaultLimit) {
+        KV_TRACE(1, "chat picture: length %u beyond the cap\n", want);
         return false;
     }
-    std::vector<std::uint8_t> bmp;
-    if (UnZipSizedData(block.data(), static_cast<std::uint32_t>(block.size()), bmp) == 0) {
-        KV_TRACE(1, "chat picture: packing corrupt (%zu bytes for %u)\n", block.size(), raw);
+    std::uint32_t raw = 0;
+    const std::unique_ptr<char[]> bmp = Unpack(block.data(), static_cast<std::uint32_t>(block.size()), raw);
+    if (!bmp) {
+        KV_TRACE(1, "chat picture: packing corrupt (%zu bytes for %u)\n", block.size(), want);
         return false;
     }
-    if (!ReadBmpBlock(bmp.data(), bmp.size(), out)) {
+    if (!ReadBmpBlock(reinterpret_cast<const std::uint8_t*>(bmp.get()), raw, out)) {
         KV_TRACE(1, "chat picture: BMP block of %u bytes does not read\n", raw);
         return false;
     }
