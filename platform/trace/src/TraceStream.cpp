@@ -60,51 +60,15 @@ CTraceStream& CTraceStream::operator<<(char value)
     return *this;
 }
 CTraceStream& CTraceStream::operator<<(bool value) { return *this << (value ? "true" : "false"); }
-CTraceStream& CTraceStream::operator<<(short value)
-{
-    AppendFormat("%d", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(unsigned short value)
-{
-    AppendFormat("%u", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(int value)
-{
-    AppendFormat("%d", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(unsigned int value)
-{
-    AppendFormat("%u", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(long value)
-{
-    AppendFormat("%ld", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(unsigned long value)
-{
-    AppendFormat("%lu", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(long long value)
-{
-    AppendFormat("%lld", value);
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(float value)
-{
-    AppendFormat("%f", static_cast<double>(value));
-    return *this;
-}
-CTraceStream& CTraceStream::operator<<(double value)
-{
-    AppendFormat("%f", value);
-    return *this;
-}
+CTraceStream& CTraceStream::operator<<(short value) { return Put("%d", value); }
+CTraceStream& CTraceStream::operator<<(unsigned short value) { return Put("%u", value); }
+CTraceStream& CTraceStream::operator<<(int value) { return Put("%d", value); }
+CTraceStream& CTraceStream::operator<<(unsigned int value) { return Put("%u", value); }
+CTraceStream& CTraceStream::operator<<(long value) { return Put("%ld", value); }
+CTraceStream& CTraceStream::operator<<(unsigned long value) { return Put("%lu", value); }
+CTraceStream& CTraceStream::operator<<(long long value) { return Put("%lld", value); }
+CTraceStream& CTraceStream::operator<<(float value) { return Put("%f", static_cast<double>(value)); }
+CTraceStream& CTraceStream::operator<<(double value) { return Put("%f", value); }
 CTraceStream& CTraceStream::operator<<(const char* text)
 {
     if (!text)

@@ -37,6 +37,7 @@ CButtonST::~CButtonST() = default;
 
 void CButtonST::InitColours()
 {
+    SetRepaintOnHover(true);
     const COLORREF face = GetSysColour(SysColour::ButtonFace);
     const COLORREF text = GetSysColour(SysColour::WindowText);
     m_colours[BTNST_COLOR_BK_IN] = face;
@@ -105,28 +106,14 @@ void CButtonST::SetTextLeftAlign(bool left)
 
 const wxImage& CButtonST::CurrentIcon() const
 {
-    if ((m_hover || m_checked) && m_iconIn.IsOk())
+    if ((IsHovering() || m_checked) && m_iconIn.IsOk())
         return m_iconIn;
     return m_iconOut.IsOk() ? m_iconOut : m_iconIn;
 }
 
-void CButtonST::OnButtonMouseEnter(wxMouseEvent& ev)
-{
-    m_hover = true;
-    Refresh(false);
-    CToolTipButton::OnButtonMouseEnter(ev);
-}
-
-void CButtonST::OnButtonMouseLeave(wxMouseEvent& ev)
-{
-    m_hover = false;
-    Refresh(false);
-    CToolTipButton::OnButtonMouseLeave(ev);
-}
-
 void CButtonST::DrawItem(wxDC& dc, const CRect& client, const CButtonDrawState& state)
 {
-    const bool lit = m_hover && !state.disabled;
+    const bool lit = IsHovering() && !state.disabled;
     const bool sunk = state.pressed || m_checked;
     int bk = BTNST_COLOR_BK_OUT, fg = BTNST_COLOR_FG_OUT;
     if (lit || sunk) {

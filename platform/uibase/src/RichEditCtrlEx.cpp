@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 
 #include <wx/cmdproc.h>
 
@@ -314,32 +315,45 @@ void CRichEditCtrlEx::InsertText(const std::wstring& text)
 
 void CRichEditCtrlEx::ScrollToBottom() { ShowPosition(GetLastPosition()); }
 
-std::wstring CRichEditCtrlEx::GetText() const
+void CRichEditCtrlEx::ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const
 {
-    const std::vector<std::wstring>& codes = GetEmotionCodes();
-    std::wstring out;
     const wxRichTextBuffer& buffer = const_cast<CRichEditCtrlEx*>(this)->GetBuffer();
-    bool first = true;
     for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext()) {
         const auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
         if (!para)
             continue;
-        if (!first)
-            out += L'\n';
-        first = false;
+        bool first = true;
         for (auto child = para->GetChildren().GetFirst(); child; child = child->GetNext()) {
-            wxRichTextObject* object = child->GetData();
-            if (const auto* t = wxDynamicCast(object, wxRichTextPlainText)) {
-                out += t->GetText().ToStdWstring();
-            } else if (auto* image = wxDynamicCast(object, wxRichTextImage)) {
-                const long value = image->GetProperties().GetPropertyLong(kUserValue);
-                if (value == kPictureUserValue)
-                    out += kPicturePlaceholder;
-                else if (value >= 0 && value < static_cast<long>(codes.size()))
-                    out += codes[static_cast<std::size_t>(value)];
-            }
+            if (!visit(child->GetData(), first))
+                return;
+            first = false;
         }
+        // An empty paragraph still starts a line.
+        if (first && !visit(nullptr, true))
+            return;
     }
+}
+
+std::wstring CRichEditCtrlEx::GetText() const
+{
+    const std::vector<std::wstring>& codes = GetEmotionCodes();
+    std::wstring out;
+    bool any = false;
+    ForEachLeaf([&](wxRichTextObject* object, bool newParagraph) {
+        if (newParagraph && any)
+            out += L'\n';
+        any = true;
+        if (const auto* t = wxDynamicCast(object, wxRichTextPlainText)) {
+            out += t->GetText().ToStdWstring();
+        } else if (auto* image = wxDynamicCast(object, wxRichTextImage)) {
+            const long value = image->GetProperties().GetPropertyLong(kUserValue);
+            if (value == kPictureUserValue)
+                out += kPicturePlaceholder;
+            else if (value >= 0 && value < static_cast<long>(codes.size()))
+                out += codes[static_cast<std::size_t>(value)];
+        }
+        return true;
+    });
     return out;
 }
 
@@ -389,35 +403,26 @@ void CRichEditCtrlEx::ClearAllText()
 
 wxRichTextImage* CRichEditCtrlEx::ObjectAt(int index) const
 {
-    if (index < 0)
-        return nullptr;
-    const wxRichTextBuffer& buffer = const_cast<CRichEditCtrlEx*>(this)->GetBuffer();
+    wxRichTextImage* found = nullptr;
     int seen = 0;
-    for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext()) {
-        const auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
-        if (!para)
-            continue;
-        for (auto child = para->GetChildren().GetFirst(); child; child = child->GetNext())
-            if (auto* image = wxDynamicCast(child->GetData(), wxRichTextImage))
-                if (seen++ == index)
-                    return image;
-    }
-    return nullptr;
+    ForEachLeaf([&](wxRichTextObject* object, bool) {
+        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+            if (seen++ == index)
+                found = image;
+        return !found;
+    });
+    return found;
 }
 
 std::vector<CRichObject> CRichEditCtrlEx::GetObjects() const
 {
     std::vector<CRichObject> out;
-    const wxRichTextBuffer& buffer = const_cast<CRichEditCtrlEx*>(this)->GetBuffer();
-    for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext()) {
-        const auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
-        if (!para)
-            continue;
-        for (auto child = para->GetChildren().GetFirst(); child; child = child->GetNext())
-            if (auto* image = wxDynamicCast(child->GetData(), wxRichTextImage))
-                out.push_back({image->GetRange().GetStart(),
-                               static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
-    }
+    ForEachLeaf([&](wxRichTextObject* object, bool) {
+        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+            out.push_back({image->GetRange().GetStart(),
+                           static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
+        return true;
+    });
     return out;
 }
 

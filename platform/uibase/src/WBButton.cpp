@@ -2,9 +2,13 @@
 
 #include "ui/Gdi.h"
 
-CWBButton::CWBButton() = default;
+CWBButton::CWBButton() { SetRepaintOnHover(true); }
 
-CWBButton::CWBButton(wxWindow* parent, UINT id, const CRect& rect) { Create(parent, id, std::wstring(), rect); }
+CWBButton::CWBButton(wxWindow* parent, UINT id, const CRect& rect)
+{
+    SetRepaintOnHover(true);
+    Create(parent, id, std::wstring(), rect);
+}
 
 bool CWBButton::LoadBitmaps(const wxImage& strip, int count, int size)
 {
@@ -52,25 +56,11 @@ int CWBButton::CurrentImage() const
         state = 3;
     else if (IsPressed() || m_checked)
         state = 2;
-    else if (m_hover)
+    else if (IsHovering())
         state = 1;
     const int first = m_mode * kStates;
     const int index = first + state;
     return index < static_cast<int>(m_images.size()) ? index : first;
-}
-
-void CWBButton::OnButtonMouseEnter(wxMouseEvent& ev)
-{
-    m_hover = true;
-    Refresh(false);
-    CToolTipButton::OnButtonMouseEnter(ev);
-}
-
-void CWBButton::OnButtonMouseLeave(wxMouseEvent& ev)
-{
-    m_hover = false;
-    Refresh(false);
-    CToolTipButton::OnButtonMouseLeave(ev);
 }
 
 void CWBButton::DrawItem(wxDC& dc, const CRect& client, const CButtonDrawState& state)

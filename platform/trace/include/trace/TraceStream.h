@@ -58,6 +58,15 @@ private:
     friend void TraceWrite(CTraceStream& stream);
     void Append(const char* text, std::size_t len);
     void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    template <typename T>
+    CTraceStream& Put(const char* format, T value)
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        AppendFormat(format, value);
+#pragma GCC diagnostic pop
+        return *this;
+    }
 
     int m_length = 0;
     char m_text[kBufferSize] = {};

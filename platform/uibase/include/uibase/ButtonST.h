@@ -49,15 +49,12 @@ public:
     bool IsTransparent() const { return m_transparent; }
     // Text to the right of the icon, left-aligned, instead of centred.
     void SetTextLeftAlign(bool left = true);
-    bool IsHovering() const { return m_hover; }
 
     // The picture a paint shows now.
     const wxImage& CurrentIcon() const;
 
 protected:
     void DrawItem(wxDC& dc, const CRect& client, const CButtonDrawState& state) override;
-    void OnButtonMouseEnter(wxMouseEvent& ev) override;
-    void OnButtonMouseLeave(wxMouseEvent& ev) override;
 
 private:
     void InitColours();
@@ -68,5 +65,4 @@ private:
     bool m_checked = false;
     bool m_transparent = false;
     bool m_leftAlign = false;
-    bool m_hover = false;
 };

@@ -15,6 +15,7 @@
 // emoticon and a picture are one each.
 //
 // User-interface thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,9 @@ private:
     bool InsertImageObject(const wxImage& image, wxBitmapType type, int userValue);
     void InsertWithUrls(const std::wstring& text, const wxRichTextAttr& style);
     wxRichTextImage* ObjectAt(int index) const;
+    // Every object of every paragraph in order (null for an empty one),
+    // with whether it starts a paragraph; stops when visit gives false.
+    void ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const;
 
     CImageList m_images{kEmotionSize};
     bool m_detectUrls = false;

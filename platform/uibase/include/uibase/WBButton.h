@@ -35,12 +35,9 @@ public:
 
 protected:
     void DrawItem(wxDC& dc, const CRect& client, const CButtonDrawState& state) override;
-    void OnButtonMouseEnter(wxMouseEvent& ev) override;
-    void OnButtonMouseLeave(wxMouseEvent& ev) override;
 
 private:
     std::vector<wxImage> m_images;
     int m_mode = 0;
     bool m_checked = false;
-    bool m_hover = false;
 };
