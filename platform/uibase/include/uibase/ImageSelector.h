@@ -1,7 +1,8 @@
 #pragma once
 // The emoticon picker: a pop-up grid of the images (columns per row, 26 x 26
 // cells) at a screen position. A click on cell i sends wxEVT_MENU with the
-// command 10000 + i to the owner and closes the picker; Escape, a click on
+// command 10000 + i to the owner (10000 to 10059 for the 60 emoticons) and
+// closes the picker; Escape, a click on
 // another window of the program, or another program taking the focus
 // closes it without a command. It is a small frame of its own rather than a transient pop-up,
 // so that it can take the keyboard. It deletes itself once closed, so
