@@ -14,3 +14,6 @@
 // Functions exported by the video and audio device libraries.
 #define KVVIDEOCTRL_API __attribute__((visibility("default")))
 #define KVAUDIOCTRL_API __attribute__((visibility("default")))
+
+// Factories exported by the session-window library.
+#define KVDLGMSG_API __attribute__((visibility("default")))

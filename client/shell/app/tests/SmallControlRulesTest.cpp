@@ -86,27 +86,6 @@ TEST(TabButtonImage, PaintState)
     }
 }
 
-TEST(SmallControls, StaticTextBreaksLinesAndEndsWithEllipsis)
-{
-    auto width = [](wchar_t) { return 10; };
-    // Box 0..45 wide: a character fits while x + 10 < 45, so 4 per line.
-    const CStaticLayout fits = LayoutStaticText(L"abcdefgh", 0, 0, 45, 100, 20, width);
-    ASSERT_EQ(fits.chars.size(), 8u);
-    EXPECT_FALSE(fits.ellipsis);
-    EXPECT_EQ(fits.chars[4].ch, L'e') << "no character is skipped at a break";
-    EXPECT_EQ(fits.chars[4].x, 0);
-    EXPECT_EQ(fits.chars[4].y, 20);
-
-    // Room for two lines: the third would pass the bottom.
-    const CStaticLayout cut = LayoutStaticText(L"abcdefghijkl", 0, 0, 45, 50, 20, width);
-    ASSERT_EQ(cut.chars.size(), 8u);
-    EXPECT_TRUE(cut.ellipsis);
-    EXPECT_EQ(cut.ellipsisX, 40) << "the last visible line ends where ... begins";
-    EXPECT_EQ(cut.ellipsisY, 20);
-
-    EXPECT_TRUE(LayoutStaticText(L"abc", 0, 0, 45, 50, 0, width).chars.empty()) << "unmeasurable font";
-}
-
 TEST(SmallControls, LogLineFormat)
 {
     std::tm t {};

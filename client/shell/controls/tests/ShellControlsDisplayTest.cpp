@@ -17,7 +17,7 @@
 #include "shell/DlgLog.h"
 #include "shell/HListBox.h"
 #include "shell/MyEdit.h"
-#include "shell/MyMStatic.h"
+#include "uibase/MyMStatic.h"
 #include "shell/ShellImageList.h"
 #include "shell/TabButton.h"
 #include "skin/SkinApi.h"

@@ -1,33 +1,12 @@
 #pragma once
-// Rules of the shell's small controls that need no window: the line breaking
-// of the bulletin static, the user log's line format and horizontal extent,
-// and two helpers of the organisation tree.
+// Rules of the shell's small controls that need no window: the user log's
+// line format and horizontal extent, and two helpers of the organisation
+// tree.
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
-
-// Where the bulletin static draws each character, and "..." when the text
-// does not fit. Characters are placed from the box's top-left; one that does
-// not fit on the line starts the next; when the next line would pass the
-// bottom (y + 2 line heights), "..." is drawn where the line ends instead
-// and nothing more.
-struct CPlacedChar {
-    wchar_t ch;
-    int x;
-    int y;
-};
-struct CStaticLayout {
-    std::vector<CPlacedChar> chars;
-    bool ellipsis = false;
-    int ellipsisX = 0;
-    int ellipsisY = 0;
-};
-// box: left, top, right, bottom (already moved by the offsets and 13 pixels
-// off the right); lineHeight 0 or less: nothing is laid out.
-CStaticLayout LayoutStaticText(const std::wstring& text, int left, int top, int right, int bottom, int lineHeight,
-                               const std::function<int(wchar_t)>& charWidth);
 
 // "(%H:%M:%S):" and the text, the time as given (local time of adding).
 std::wstring FormatLogLine(const std::tm& localTime, const std::wstring& text);

@@ -1,8 +1,8 @@
-#include "shell/MyMStatic.h"
+#include "uibase/MyMStatic.h"
 
 #include <wx/dcbuffer.h>
 
-#include "shell/SmallControlRules.h"
+#include "uibase/StaticTextLayout.h"
 
 CMyMStatic::CMyMStatic(wxWindow* parent, UINT id, const std::wstring& text, const CRect& rect)
 {
@@ -35,15 +35,27 @@ void CMyMStatic::SetBkColor(COLORREF colour)
     Refresh(false);
 }
 
-void CMyMStatic::SetTextOffsetX(int x)
+void CMyMStatic::SetLeftMargin(int x)
 {
-    m_offsetX = x;
+    m_leftMargin = x;
     Refresh(false);
 }
 
-void CMyMStatic::SetTextOffsetY(int y)
+void CMyMStatic::SetTopMargin(int y)
 {
-    m_offsetY = y;
+    m_topMargin = y;
+    Refresh(false);
+}
+
+void CMyMStatic::SetCharSpacing(int pixels)
+{
+    m_charSpacing = pixels;
+    Refresh(false);
+}
+
+void CMyMStatic::SetLineSpacing(int pixels)
+{
+    m_lineSpacing = pixels;
     Refresh(false);
 }
 
@@ -58,6 +70,7 @@ void CMyMStatic::SetBold(bool bold)
 {
     m_font.weight = bold ? 700 : 400;
     Refresh(false);
+    Update();
 }
 
 void CMyMStatic::SetWindowText(const std::wstring& text)
@@ -70,8 +83,8 @@ void CMyMStatic::SetWindowText(const std::wstring& text)
 CRect CMyMStatic::TextBox(CSize client) const
 {
     CRect box(0, 0, client.cx, client.cy);
-    box.left += m_offsetX;
-    box.top += m_offsetY;
+    box.left += m_leftMargin;
+    box.top += m_topMargin;
     box.right -= kRightGap;
     return box;
 }
@@ -88,9 +101,10 @@ void CMyMStatic::OnPaint(wxPaintEvent&)
     dc.SetTextForeground(ToWx(m_textColour));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const CRect box = TextBox(CSize(sz.x, sz.y));
-    const int lineHeight = dc.GetTextExtent(wxString(wxUniChar(0xB0AE))).y;
-    const CStaticLayout layout = LayoutStaticText(m_text, box.left, box.top, box.right, box.bottom, lineHeight,
-                                                  [&dc](wchar_t ch) { return dc.GetTextExtent(wxString(wxUniChar(ch))).x; });
+    const int lineHeight = dc.GetTextExtent(wxString(wxUniChar(0xB0AE))).y + m_lineSpacing;
+    const CStaticLayout layout = LayoutStaticText(
+        m_text, box.left, box.top, box.right, box.bottom, lineHeight,
+        [&dc](wchar_t ch) { return dc.GetTextExtent(wxString(wxUniChar(ch))).x; }, m_charSpacing);
     for (const CPlacedChar& c : layout.chars) {
         m_x = c.x;
         m_y = c.y;
