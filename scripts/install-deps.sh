@@ -15,6 +15,7 @@ PACKAGES=(
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
+  libxtst-dev
   xvfb xauth x11-apps imagemagick
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
