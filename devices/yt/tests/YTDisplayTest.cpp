@@ -3,9 +3,6 @@
 // draws against the compiled-in bitmaps, what it reports for presses,
 // releases and drags, and the dialog's lists, its test mode sending through
 // a pseudo-terminal mapped to the chosen port, and what each way out writes.
-#include <fstream>
-#include <sstream>
-
 #include "uitest/DisplayTest.h"
 
 #include <wx/app.h>
@@ -17,6 +14,7 @@
 
 #include "DlgVideoControlSetting.h"
 #include "DlgYT.h"
+#include "SettingsFile.h"
 #include "TempFolder.h"
 #include "XInput.h"
 #include "YTBitmaps.h"
@@ -265,13 +263,7 @@ protected:
     }
 
     void Store(int type, int port, int number, int speed) { WriteVideoControlSetting(0, type, port, number, speed); }
-    std::string FileText() const
-    {
-        std::ifstream in(folder / "KVCfg.ini");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileText() const { return yttest::FileText(folder / "KVCfg.ini"); }
     std::unique_ptr<CDlgVideoControlSetting> Make()
     {
         return std::make_unique<CDlgVideoControlSetting>(
@@ -390,12 +382,7 @@ TEST_F(SettingsDialog, OkWritesTheFourKeys)
         Click(GetDlgItem(dlg.get(), IDOK));
     });
     EXPECT_EQ(result, wxID_OK);
-    int type, port, number, speed;
-    ReadVideoControlSetting(0, type, port, number, speed);
-    EXPECT_EQ(type, 19);
-    EXPECT_EQ(port, 6);
-    EXPECT_EQ(number, 40);
-    EXPECT_EQ(speed, 65);
+    EXPECT_EQ(yttest::StoredSettings(0), (std::array<int, 4>{19, 6, 40, 65}));
     // The port map of the serial layer is still there.
     EXPECT_EQ(kvini::GetPrivateProfileString(L"SerialPorts", L"COM3", L"", 256, YTSettingsFile()),
               kvpath::WideFromUtf8(pty.SlavePath()));

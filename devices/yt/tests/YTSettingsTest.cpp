@@ -3,9 +3,7 @@
 // what the file holds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "SettingsFile.h"
 #include "TempFolder.h"
 #include "VideoControlSettingModel.h"
 #include "YTSettings.h"
@@ -19,13 +17,7 @@ protected:
     void SetUp() override { SetYTSettingsFolderForTest(kvpath::WideFromUtf8(folder.Path() + "/")); }
     void TearDown() override { SetYTSettingsFolderForTest(L""); }
 
-    std::string FileText() const
-    {
-        std::ifstream in(folder / "KVCfg.ini");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileText() const { return yttest::FileText(folder / "KVCfg.ini"); }
 
     CTempFolder folder;
 };
@@ -33,12 +25,7 @@ protected:
 TEST_F(YTSettings, TheFileLiesInTheFolderAndWithoutItEverythingIsTheFirstEntryAtSpeed50)
 {
     EXPECT_EQ(YTSettingsFile(), kvpath::WideFromUtf8(folder / "KVCfg.ini"));
-    int type = -1, port = -1, address = -1, speed = -1;
-    ReadVideoControlSetting(0, type, port, address, speed);
-    EXPECT_EQ(type, 0);
-    EXPECT_EQ(port, 0);
-    EXPECT_EQ(address, 0);
-    EXPECT_EQ(speed, 50);
+    EXPECT_EQ(yttest::StoredSettings(0), (std::array<int, 4>{0, 0, 0, 50}));
     EXPECT_FALSE(kvpath::PathExists(YTSettingsFile()));
 }
 
@@ -51,17 +38,8 @@ TEST_F(YTSettings, WrittenSettingsReadBackPerCameraAndOtherSectionsSurvive)
     WriteVideoControlSetting(3, 20, 7, 63, 0);
     WriteVideoControlSetting(0, 11, 3, 37, 80);
 
-    int type, port, address, speed;
-    ReadVideoControlSetting(0, type, port, address, speed);
-    EXPECT_EQ(type, 11);
-    EXPECT_EQ(port, 3);
-    EXPECT_EQ(address, 37);
-    EXPECT_EQ(speed, 80);
-    ReadVideoControlSetting(3, type, port, address, speed);
-    EXPECT_EQ(type, 20);
-    EXPECT_EQ(port, 7);
-    EXPECT_EQ(address, 63);
-    EXPECT_EQ(speed, 0);
+    EXPECT_EQ(yttest::StoredSettings(0), (std::array<int, 4>{11, 3, 37, 80}));
+    EXPECT_EQ(yttest::StoredSettings(3), (std::array<int, 4>{20, 7, 63, 0}));
 
     EXPECT_EQ(kvini::GetPrivateProfileString(L"SerialPorts", L"COM1", L"", 100, file), L"/dev/ttyUSB0");
     EXPECT_EQ(kvini::GetPrivateProfileString(L"Recorder", L"Folder", L"", 100, file), L"录像");
