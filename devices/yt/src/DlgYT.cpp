@@ -66,6 +66,7 @@ void CYTPanelWnd::OnMouse(wxMouseEvent& ev)
     // it entered.
     if (type == wxEVT_MOTION || type == wxEVT_ENTER_WINDOW)
         m_model.OnMouseMove(x, y);
+    // A second press soon after a first comes as a double click only.
     else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK)
         m_model.OnLeftDown(x, y);
     else if (type == wxEVT_LEFT_UP)
