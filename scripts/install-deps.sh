@@ -18,6 +18,7 @@ PACKAGES=(
   libavcodec-dev libavutil-dev libswscale-dev
   libvo-amrwbenc-dev libopencore-amrwb-dev
   ffmpeg
+  libxtst-dev
   xvfb xauth x11-apps imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
