@@ -8,7 +8,7 @@
 // processing of a block and its delivery, so a sink is never removed while
 // it is being fed. Streams are opened and closed outside that lock (closing
 // waits for the stream's thread, which may be waiting for the lock).
-#include "AudioBackend.h"
+#include "audioctrl/AudioBackend.h"
 #include "CaptureBlockSink.h"
 #include "MediaSync.h"
 

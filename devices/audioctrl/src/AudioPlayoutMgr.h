@@ -8,7 +8,7 @@
 // on the stream's thread. The manager's lock covers the player map and the
 // whole mixing pass (lock order: manager, channel, the channel's FIFO);
 // streams are opened and closed outside it.
-#include "AudioBackend.h"
+#include "audioctrl/AudioBackend.h"
 #include "MediaSync.h"
 
 #include <map>
