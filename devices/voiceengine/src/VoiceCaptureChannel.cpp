@@ -46,14 +46,6 @@ void CVoiceCaptureChannel::Release()
     delete this;
 }
 
-int CVoiceCaptureChannel::LevelOfPeak(int peak)
-{
-    if (peak <= 0)
-        return 0;
-    const double db = 20.0 * std::log10(static_cast<double>(peak) / 32767.0);
-    return std::clamp(static_cast<int>(std::ceil((db + 45.0) / 5.0)), 0, 9);
-}
-
 int CVoiceCaptureChannel::GetInputLevel()
 {
     return m_channel ? LevelOfPeak(m_channel->GetAudioLevel()) : 0;

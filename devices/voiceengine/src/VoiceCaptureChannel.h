@@ -12,7 +12,9 @@
 #include "base/AVBitrate.h"
 #include "interfaces/VoiceEngine.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <speex/speex_preprocess.h>
 
@@ -27,8 +29,15 @@ public:
     int GetInputLevel() override;
     void SetSourceKey(std::uint32_t key) override { m_key = key; }
 
-    // The level meter's step for a peak sample (0 .. 32767).
-    static int LevelOfPeak(int peak);
+    // The level meter's step for a peak sample (0 .. 32767): 9 within 5 dB
+    // of full scale, one less per further 5 dB, 0 at -45 dBFS and below.
+    static int LevelOfPeak(int peak)
+    {
+        if (peak <= 0)
+            return 0;
+        const double db = 20.0 * std::log10(static_cast<double>(peak) / 32767.0);
+        return std::clamp(static_cast<int>(std::ceil((db + 45.0) / 5.0)), 0, 9);
+    }
 
 private:
     explicit CVoiceCaptureChannel(IVoiceCaptureChannelNotify& notify);
