@@ -1,5 +1,6 @@
 #include "AudioDecoder.h"
 
+#include "CodecRelease.h"
 #include "audiocodec/AudioCodec.h"
 
 CAudioDecoder::CAudioDecoder() = default;
@@ -13,18 +14,10 @@ void CAudioDecoder::Reset()
 {
     m_jitter.Destroy();
     m_speex.reset();
-    if (m_amr)
-        m_amr->Release();
-    if (m_g7221)
-        m_g7221->Release();
-    if (m_ilbc)
-        m_ilbc->Release();
-    if (m_aac)
-        m_aac->Release();
-    m_amr = nullptr;
-    m_g7221 = nullptr;
-    m_ilbc = nullptr;
-    m_aac = nullptr;
+    ReleaseCodec(m_amr);
+    ReleaseCodec(m_g7221);
+    ReleaseCodec(m_ilbc);
+    ReleaseCodec(m_aac);
     m_resampler.Destroy();
     m_fifo.Free();
     m_resample = false;

@@ -1,5 +1,6 @@
 #include "AudioEncoderMgr.h"
 
+#include "CodecRelease.h"
 #include "audiocodec/AudioCodec.h"
 
 #include <new>
@@ -8,14 +9,10 @@ CAudioEncoderMgr::CAudioEncoderMgr() = default;
 
 CAudioEncoderMgr::~CAudioEncoderMgr()
 {
-    if (m_amr)
-        m_amr->Release();
-    if (m_g7221)
-        m_g7221->Release();
-    if (m_ilbc)
-        m_ilbc->Release();
-    if (m_aac)
-        m_aac->Release();
+    ReleaseCodec(m_amr);
+    ReleaseCodec(m_g7221);
+    ReleaseCodec(m_ilbc);
+    ReleaseCodec(m_aac);
 }
 
 void CAudioEncoderMgr::Release()

@@ -208,8 +208,9 @@ TEST_F(EngineTest, StarvedPlayerDelaysNoOther)
         // Every pass carries the fed player's block of this pass.
         const std::vector<short> played = backend.Played();
         const std::vector<short> block(played.end() - 320, played.end());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(Rms(block), 2000) << i;
+        }
     }
     EXPECT_GT(fed->GetAudioLevel(), 5000);
     fed->Release();
