@@ -17,6 +17,8 @@ PACKAGES=(
   libasound2-dev
   libavcodec-dev libavutil-dev libswscale-dev
   libvo-amrwbenc-dev libopencore-amrwb-dev
+  libspeex-dev libspeexdsp-dev portaudio19-dev
+  pulseaudio pulseaudio-utils libasound2-plugins
   ffmpeg
   libxtst-dev
   xvfb xauth x11-apps imagemagick xdg-utils adwaita-icon-theme

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "audioctrl/AudioIO.h"
+#include "interfaces/AudioCtrl.h"
 #include "base/Paths.h"
 #include "handover/Handover.h"
 #include "paths/UserFolders.h"
@@ -23,7 +23,7 @@
 #include "ui/WxThreadLoop.h"
 #include "skin/SkinApi.h"
 #include "videoctrl/VideoCapture.h"
-#include "voiceengine/VoiceEngine.h"
+#include "interfaces/VoiceEngine.h"
 
 namespace {
 
