@@ -75,10 +75,36 @@ bool CStandinSettings::Load(const std::string& path, std::string& error)
             ok = number(100000000, hashIterations);
         else if (strcasecmp(k, "MaxFrameLength") == 0)
             ok = number(0xFFFFFFFBull, maxFrameLength);
+        else if (strcasecmp(k, "PreLoginFrameLength") == 0)
+            ok = number(0xFFFFFFFBull, preLoginFrameLength);
+        else if (strcasecmp(k, "IntakeBudgetBytes") == 0)
+            ok = number(1ull << 40, intakeBudgetBytes);
+        else if (strcasecmp(k, "WriteQueuePauseBytes") == 0)
+            ok = number(1ull << 40, writeQueuePauseBytes);
+        else if (strcasecmp(k, "WriteQueueCloseBytes") == 0)
+            ok = number(1ull << 40, writeQueueCloseBytes);
+        else if (strcasecmp(k, "WriteStallMs") == 0)
+            ok = number(0xFFFFFFFFull, writeStallMs);
         else if (strcasecmp(k, "HandshakeTimeoutMs") == 0)
             ok = number(0xFFFFFFFFull, handshakeTimeoutMs);
+        else if (strcasecmp(k, "LoginTimeoutMs") == 0)
+            ok = number(0xFFFFFFFFull, loginTimeoutMs);
+        else if (strcasecmp(k, "IdleTimeoutMs") == 0)
+            ok = number(0xFFFFFFFFull, idleTimeoutMs);
         else if (strcasecmp(k, "MaxPictureBytes") == 0)
             ok = number(0xFFFFFFFFull, maxPictureBytes);
+        else if (strcasecmp(k, "LeaveWordQuotaBytes") == 0)
+            ok = number(0xFFFFFFFFull, leaveWordQuotaBytes);
+        else if (strcasecmp(k, "HashWorkers") == 0)
+            ok = number(64, hashWorkers);
+        else if (strcasecmp(k, "LoginFailuresPerAccount") == 0)
+            ok = number(0xFFFFFFFFull, loginFailuresPerAccount);
+        else if (strcasecmp(k, "LoginFailuresPerAddress") == 0)
+            ok = number(0xFFFFFFFFull, loginFailuresPerAddress);
+        else if (strcasecmp(k, "LoginDelayMs") == 0)
+            ok = number(0xFFFFFFFFull, loginDelayMs);
+        else if (strcasecmp(k, "LoginDelayMaxMs") == 0)
+            ok = number(0xFFFFFFFFull, loginDelayMaxMs);
         else {
             error = path + ": unknown setting " + key;
             return false;
@@ -101,6 +127,22 @@ bool CStandinSettings::Validate(std::string& error) const
     }
     if (maxFrameLength == 0) {
         error = "MaxFrameLength must be at least 1";
+        return false;
+    }
+    if (preLoginFrameLength == 0 || preLoginFrameLength > maxFrameLength) {
+        error = "PreLoginFrameLength must be from 1 to MaxFrameLength";
+        return false;
+    }
+    if (writeQueuePauseBytes == 0 || writeQueueCloseBytes <= writeQueuePauseBytes) {
+        error = "WriteQueueCloseBytes must be above WriteQueuePauseBytes, which must be at least 1";
+        return false;
+    }
+    if (hashWorkers == 0) {
+        error = "HashWorkers must be from 1 to 64";
+        return false;
+    }
+    if (loginDelayMaxMs < loginDelayMs) {
+        error = "LoginDelayMaxMs must be at least LoginDelayMs";
         return false;
     }
     if (versionText.find('\0') != std::string::npos) {

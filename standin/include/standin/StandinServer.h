@@ -50,6 +50,8 @@ public:
     std::size_t SignedInCount();
     // Open connections of both servers.
     std::size_t ConnectionCount();
+    // Bytes of answers not yet written to a signed-in user's connection.
+    std::uint64_t QueuedBytes(std::uint32_t uid);
     // Runs fn on the I/O thread and waits for it.
     void RunOnIoThread(const std::function<void()>& fn);
 

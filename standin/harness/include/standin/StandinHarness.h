@@ -83,6 +83,12 @@ public:
     std::vector<std::string> LogLines() const;
     bool LogContains(const std::string& text) const;
 
+    // This process: raises the soft limit of open files towards the hard
+    // one and tells whether need fit; resident and peak resident bytes.
+    static bool RaiseOpenFileLimit(std::size_t need);
+    static std::size_t ResidentBytes();
+    static std::size_t PeakResidentBytes();
+
     // Frames that a well-formed server never sends, for PushRaw.
     static std::string OversizedFrameHeader();  // a length word above every cap
     static std::string OneByteFrame();          // L = 1: shorter than any packet
