@@ -89,9 +89,14 @@ void CGuardedAcceptor::OnOutOfDescriptors(const boost::system::error_code& ec)
     m_log.Once("accept", m_name + " " + ec.message(),
                m_name + " server: " + ec.message() + ": new connections are closed until descriptors are free");
     if (ShedWaiting()) {
-        // The queue is empty now: wait for the next connection as usual.
+        // The queue is empty now. While no descriptor is free every accept
+        // fails at once, waiting connection or not, so the next one is tried
+        // only when a connection waits.
         m_backOffMs = kFirstBackOffMs;
-        Accept();
+        m_acceptor.async_wait(tcp::acceptor::wait_read, [this](const boost::system::error_code& waitError) {
+            if (!waitError && m_acceptor.is_open())
+                Accept();
+        });
         return;
     }
     m_backOff.expires_after(std::chrono::milliseconds(m_backOffMs));

@@ -5,7 +5,9 @@
 // and a plain accept loop spins on it while new users hear nothing. Here a
 // spare descriptor is held: on such a failure it is given up, so that each
 // waiting connection can be accepted and closed at once (its client learns
-// that the server is full), and taken again; when even that fails, the next
+// that the server is full), and taken again; then the next accept waits for
+// the next connection, since while no descriptor is free an accept fails even
+// with nothing waiting. When even the spare cannot be taken again, the next
 // accept waits a short, growing time. Once descriptors are free again, the
 // next connection is served as usual.
 //

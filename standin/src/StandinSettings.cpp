@@ -133,6 +133,10 @@ bool CStandinSettings::Validate(std::string& error) const
         error = "PreLoginFrameLength must be from 1 to MaxFrameLength";
         return false;
     }
+    if (intakeBudgetBytes < std::uint64_t(preLoginFrameLength) + 4) {
+        error = "IntakeBudgetBytes must hold at least one frame of PreLoginFrameLength";
+        return false;
+    }
     if (writeQueuePauseBytes == 0 || writeQueueCloseBytes <= writeQueuePauseBytes) {
         error = "WriteQueueCloseBytes must be above WriteQueuePauseBytes, which must be at least 1";
         return false;

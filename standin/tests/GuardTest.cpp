@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 #include "AttemptThrottle.h"
@@ -12,6 +15,7 @@
 #include "WorkerPool.h"
 #include "base/testing/WaitUntil.h"
 #include "standin/StandinLog.h"
+#include "standin/StandinSettings.h"
 
 namespace {
 
@@ -129,6 +133,46 @@ TEST(WorkerPool, WorkNotStartedIsDroppedWithThePool)
             pool.Run(60000, [&] { ++ran; }, [] {});
     }
     EXPECT_EQ(ran, 0);
+}
+
+TEST(StandinSettingsLimits, TheBoundsAreReadAndMustFitTogether)
+{
+    char path[] = "/tmp/standin-settings-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    for (const Case& c : {
+             Case{"PreLoginFrameLength = 1024\nIntakeBudgetBytes = 4096\nWriteQueuePauseBytes = 10\n"
+                  "WriteQueueCloseBytes = 20\nWriteStallMs = 5\nLoginTimeoutMs = 6\nIdleTimeoutMs = 7\n"
+                  "LeaveWordQuotaBytes = 8\nHashWorkers = 3\nLoginFailuresPerAccount = 1\n"
+                  "LoginFailuresPerAddress = 2\nLoginDelayMs = 9\nLoginDelayMaxMs = 90\n",
+                  true},
+             Case{"PreLoginFrameLength = 0\n", false},
+             Case{"PreLoginFrameLength = 67108865\n", false},  // above MaxFrameLength
+             Case{"IntakeBudgetBytes = 1000\n", false},        // not one pre-login frame
+             Case{"WriteQueuePauseBytes = 100\nWriteQueueCloseBytes = 100\n", false},
+             Case{"HashWorkers = 0\n", false},
+             Case{"HashWorkers = 65\n", false},
+             Case{"LoginDelayMs = 5000\nLoginDelayMaxMs = 4000\n", false},
+         }) {
+        std::ofstream(path) << "[Standin]\n" << c.text;
+        CStandinSettings settings;
+        std::string error;
+        EXPECT_EQ(settings.Load(path, error), c.ok) << c.text << error;
+        if (c.ok) {
+            EXPECT_EQ(settings.preLoginFrameLength, 1024u);
+            EXPECT_EQ(settings.intakeBudgetBytes, 4096u);
+            EXPECT_EQ(settings.writeQueueCloseBytes, 20u);
+            EXPECT_EQ(settings.idleTimeoutMs, 7u);
+            EXPECT_EQ(settings.hashWorkers, 3u);
+            EXPECT_EQ(settings.loginDelayMaxMs, 90u);
+        }
+    }
+    std::remove(path);
 }
 
 }  // namespace

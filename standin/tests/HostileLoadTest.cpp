@@ -1,14 +1,12 @@
 // The stand-in under hostile clients on loopback, each scenario with the
 // resident memory of this process (which holds the server) bounded, and a
 // normal pair of users still signing in and exchanging a message afterwards.
-// Each test prints the peak resident size of its process.
+// Each test prints the peak resident size of its process. Running out of
+// descriptors is a test of the program (StandinProgramTest.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
@@ -21,14 +19,6 @@ constexpr std::size_t kMiB = 1024 * 1024;
 std::string BigEndian32(std::uint32_t v)
 {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class HostileLoad : public ::testing::Test {
@@ -99,7 +89,9 @@ TEST_F(HostileLoad, FramesBeforeLoginAreCappedSmall)
     }
     for (auto& client : hostile)
         EXPECT_TRUE(client->WaitForClose()) << "a claimed frame of 60 MiB before login ends the connection";
-    EXPECT_EQ(harness->Server().Log().OnceCount("closed frame length 62914560 is above the cap of 65536"), 50u);
+    EXPECT_TRUE(WaitUntil([&] {
+        return harness->Server().Log().OnceCount("closed frame length 62914560 is above the cap of 65536") == 50;
+    }));
     ExpectResidentGrowthBelow(16 * kMiB);
     ExpectPairStillServed();
 }
@@ -205,9 +197,9 @@ TEST_F(HostileLoad, AUserWhoStopsReadingItsAnswersIsPausedThenClosed)
         ASSERT_TRUE(alice->SendPacket(ask));
     }
     const std::uint64_t pause = harness->Server().Settings().writeQueuePauseBytes;
-    ASSERT_TRUE(WaitUntil([&] { return harness->Server().QueuedBytes(aliceId) >= pause; }));
-    // Then until the system's buffers are full and nothing moves any more;
-    // the reading stays stopped until the answers are down to half the bound.
+    // Until the system's buffers are full and nothing moves any more: the
+    // reading stopped at the pause bound and stays stopped until the answers
+    // are down to half of it.
     std::uint64_t queued = 0;
     auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil(
@@ -226,6 +218,7 @@ TEST_F(HostileLoad, AUserWhoStopsReadingItsAnswersIsPausedThenClosed)
     EXPECT_LE(harness->Server().QueuedBytes(aliceId), harness->Server().Settings().writeQueueCloseBytes);
     clock.Advance(2000);
     EXPECT_TRUE(WaitUntil([&] { return !harness->Server().IsOnline(aliceId); }));
+    EXPECT_TRUE(harness->LogContains("answers not read in time"));
     EXPECT_TRUE(Answers(*bob, bobId));
     ExpectPairStillServed();
 }
@@ -275,54 +268,6 @@ TEST_F(HostileLoad, SilentSignedInUsersStayUnlessAnIdleLimitIsSet)
         EXPECT_TRUE(harness->Server().IsOnline(bobId));
         harness.reset();
     }
-}
-
-TEST_F(HostileLoad, OutOfDescriptorsNewcomersAreClosedAndTheServerRecovers)
-{
-    Start();
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // Take every descriptor this process may still open.
-    int open = 0;
-    for (int fd = 0; fd < 4096; ++fd)
-        open += fcntl(fd, F_GETFD) != -1;
-    rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(open + 64);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    std::vector<int> filler;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        filler.push_back(fd);
-    const double cpuBefore = CpuSeconds();
-    const auto started = std::chrono::steady_clock::now();
-    // Each newcomer's socket takes the one descriptor given back; the
-    // server has none for it and closes it at once instead of leaving it
-    // waiting (and itself spinning on the listen queue).
-    for (int i = 0; i < 5; ++i) {
-        ::close(filler.back());
-        filler.pop_back();
-        CRawClient newcomer;
-        ASSERT_TRUE(newcomer.Connect(harness->CommandPort()));
-        EXPECT_TRUE(newcomer.WaitForClose(1000)) << "newcomer " << i;
-        newcomer.Close();
-        filler.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    }
-    // Idle meanwhile: no accept loop spins on the full table.
-    WaitUntil([] { return false; }, 500);
-    const double cpu = CpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(cpu / wall, 0.3) << cpu << " CPU seconds in " << wall << " s";
-    RecordProperty("cpu_share_out_of_descriptors", std::to_string(cpu / wall));
-
-    for (int fd : filler)
-        if (fd >= 0)
-            ::close(fd);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    const auto freed = std::chrono::steady_clock::now();
-    std::uint32_t aliceId = 0;
-    auto alice = SignIn("alice", &aliceId);
-    ASSERT_TRUE(alice);
-    EXPECT_LT(std::chrono::steady_clock::now() - freed, std::chrono::seconds(1));
-    ExpectPairStillServed();
 }
 
 TEST_F(HostileLoad, GuessedPasswordsNeitherStallOthersNorGetChecksAtOnce)
