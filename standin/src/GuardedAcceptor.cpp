@@ -11,10 +11,14 @@ using asio::ip::tcp;
 
 namespace {
 
+// Accept reports the system's errno; compared as such, not through the
+// equivalence of error categories.
 bool IsOutOfDescriptors(const boost::system::error_code& ec)
 {
-    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
-           ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+    if (ec.category() != boost::system::system_category())
+        return false;
+    const int err = ec.value();
+    return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ void CWorkerPool::Loop()
             continue;
         }
         auto first = m_jobs.begin();
-        if (first->first > std::chrono::steady_clock::now()) {
-            m_wake.wait_until(lock, first->first);
+        // A copy: another thread may take the job while this one waits.
+        const Due due = first->first;
+        if (due > std::chrono::steady_clock::now()) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         CJob job = std::move(first->second);

@@ -45,6 +45,10 @@ protected:
     // Growth of the resident size since Start stays under limit.
     void ExpectResidentGrowthBelow(std::size_t limit)
     {
+        // The sanitizers keep freed memory aside for a while to catch late
+        // uses: the resident size then says nothing about the server.
+        if (CStandinHarness::kSanitized)
+            return;
         const std::size_t now = CStandinHarness::ResidentBytes();
         EXPECT_LT(now > baseline ? now - baseline : 0, limit)
             << "resident " << now / kMiB << " MiB, at the start " << baseline / kMiB << " MiB";

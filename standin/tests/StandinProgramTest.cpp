@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "base/testing/WaitUntil.h"
-#include "standin/RawClient.h"
+#include "standin/StandinHarness.h"
 
 extern char** environ;
 
@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StandinProgram, ::testing::Values(SIGINT, SIGT
 
 TEST_F(StandinProgramTest, OutOfDescriptorsNewcomersAreClosedAndItRecovers)
 {
+    if (CStandinHarness::kSanitized)
+        GTEST_SKIP() << "the sanitizers of the program need descriptors to check it";
     CStandinProgram program;
     ASSERT_TRUE(program.Start(m_config));
     const std::uint16_t commandPort = CommandPort(program);

@@ -45,6 +45,20 @@ struct CDemoAccount {
 
 class CStandinHarness {
 public:
+    // A build with the sanitizers: they keep freed memory aside for a while,
+    // and need descriptors of their own while they check.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kSanitized = true;
+#else
+    static constexpr bool kSanitized = false;
+#endif
+#else
+    static constexpr bool kSanitized = false;
+#endif
+
     // Settings for tests: ports 0, ":memory:", 1000 hash iterations.
     static CStandinSettings TestSettings();
 
