@@ -84,7 +84,10 @@ bool CStandinSettings::Load(const std::string& path, std::string& error)
     const CIniSection* section = ini.Find("Standin");
     if (section == nullptr)
         return Validate(error);
-    for (const auto& [key, value] : section->entries) {
+    for (const auto& entry : section->entries) {
+        // Named, not bound: the lambda below refers to them.
+        const std::string& key = entry.first;
+        const std::string& value = entry.second;
         const CSettingKey* setting = nullptr;
         for (const CSettingKey& k : kSettingKeys)
             if (strcasecmp(key.c_str(), k.name) == 0)
