@@ -23,8 +23,8 @@ void FreeEstablished(CTCPClient* client)
 }
 }  // namespace
 
-CClientTCP::CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType)
-    : m_owner(owner), m_handshakeType(handshakeType)
+CClientTCP::CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType, const CTcpKeepAlive& keepAlive)
+    : m_owner(owner), m_handshakeType(handshakeType), m_keepAlive(keepAlive)
 {
 }
 
@@ -118,25 +118,30 @@ void CClientTCP::Release()
 
 void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t, std::uint16_t)
 {
+    {
+        // A path that dies while neither side sends would otherwise go
+        // unnoticed until the system gives up, which it never does on an
+        // idle connection.
+        CSocketTCP socket;
+        socket.Attach(s);
+        socket.SetKeepAlive(m_keepAlive);
+        socket.Detach();
+    }
     CSocketClient* client = new (std::nothrow) CSocketClient(*this);
     if (!client) {
         CloseSocket(s);
         m_failed = true;
         return;
     }
-    // Registered outside the lock: the loop may answer at once, and its
-    // handler takes the lock.
-    if (!client->Connect(s, m_handshakeType, nullptr, 0)) {
-        CloseSocket(s);
-        client->ReleaseConnections();
-        m_failed = true;
-        return;
-    }
+    // Stored before it is registered: from the moment the loop can run the
+    // handshake, IsFailed must see its age. Release cannot come between,
+    // since it first waits for this connector event to return.
     CSocketClient* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_released) {
             old = client;
+            client = nullptr;
         } else {
             old = m_handshake;
             m_handshake = client;
@@ -144,6 +149,22 @@ void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t, std::
     }
     if (old)
         old->ReleaseConnections();
+    if (!client) {
+        CloseSocket(s);
+        return;
+    }
+    // Registered outside the lock: the loop may answer at once, and its
+    // handler takes the lock.
+    if (!client->Connect(s, m_handshakeType, nullptr, 0)) {
+        CloseSocket(s);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_handshake == client)
+                m_handshake = nullptr;
+        }
+        client->ReleaseConnections();
+        m_failed = true;
+    }
 }
 
 void CClientTCP::OnConnectTCPGroupNotifyFailed()

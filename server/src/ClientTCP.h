@@ -2,7 +2,10 @@
 // One outgoing connection to the node server or the command server: a
 // connector (directly or through an HTTP CONNECT or SOCKS5 proxy), then the
 // first-frame handshake with a fixed type, then framed command packets both
-// ways. Every failure ends in the failed flag, which the owner watches.
+// ways. Every failure ends in the failed flag, which the owner watches. The
+// connection has TCP keep-alive and a limit for unacknowledged data, so that
+// a dead path fails it too; a server that is only frozen keeps the path
+// alive and is not noticed (the protocol has no heartbeat).
 //
 // Threads: Connect, IsFailed, GetLocalAddress and Release on the owner's
 // thread, Send from any thread. Connector events arrive on the connector's
@@ -18,6 +21,7 @@
 #include "ClientTCPNotify.h"
 #include "snet/ConnectTCPGroup.h"
 #include "snet/SocketClient.h"
+#include "snet/SocketTCP.h"
 #include "snet/TCPClient.h"
 
 class CClientTCP : public CSocketClientNotify,
@@ -25,7 +29,7 @@ class CClientTCP : public CSocketClientNotify,
                    public CTCPClientNotify,
                    public IClientTCP {
 public:
-    CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType);
+    CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType, const CTcpKeepAlive& keepAlive = {});
     CClientTCP(const CClientTCP&) = delete;
     CClientTCP& operator=(const CClientTCP&) = delete;
 
@@ -59,4 +63,5 @@ private:
     std::atomic<bool> m_failed{false};
     CClientTCPNotify& m_owner;
     const std::uint32_t m_handshakeType;
+    const CTcpKeepAlive m_keepAlive;
 };
