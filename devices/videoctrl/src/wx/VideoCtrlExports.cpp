@@ -4,6 +4,8 @@
 #include "interfaces/IVideoCap.h"
 #include "videoctrl/CameraControlsDialog.h"
 #include "videoctrl/VideoCaptureMgr.h"
+#include "videoctrl/VideoPlayMgr.h"
+#include "videoctrl/VideoRenderWindow.h"
 
 IVideoCap* CreateVideoCaptureMgr(wxWindow* window, int index, KVVIDEO_CODEC_TYPE codec, KVVIDEO_SIZE_TYPE size,
                                  FRAME_RATE_TYPE rate, KVVIDEO_QUALITY_TYPE quality, bool denoise, bool deinterlace,
@@ -11,4 +13,9 @@ IVideoCap* CreateVideoCaptureMgr(wxWindow* window, int index, KVVIDEO_CODEC_TYPE
 {
     return videoctrl::CreateCaptureMgr(videoctrl::WindowCaptureEnvironment(), window, index, codec, size, rate,
                                        quality, denoise, deinterlace, notify);
+}
+
+IVideoPlayMgr* CreateVideoPlayMgr(IVideoPlayMgrNotify& notify, wxWindow* window)
+{
+    return videoctrl::CreatePlayMgr(notify, window, videoctrl::RenderWindowFactory());
 }
