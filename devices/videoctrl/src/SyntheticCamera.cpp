@@ -18,6 +18,7 @@ namespace {
 std::mutex g_settingsLock;
 SyntheticCameraSettings g_settings;
 std::atomic<bool> g_stalled{false};
+std::function<void(std::uint32_t)> g_observer;
 
 constexpr int kBits = 16;
 constexpr std::uint8_t kWhite = 235;
@@ -57,6 +58,12 @@ SyntheticCameraSettings GetSyntheticCameraSettings()
 void StallSyntheticCamera(bool stalled)
 {
     g_stalled = stalled;
+}
+
+void SetSyntheticCameraObserver(std::function<void(std::uint32_t)> observer)
+{
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_observer = std::move(observer);
 }
 
 void DrawTestPattern(std::uint32_t n, int width, int height, std::uint8_t* i420)
@@ -167,6 +174,10 @@ struct CSyntheticCamera::Mjpg {
 
 CSyntheticCamera::CSyntheticCamera() : m_settings(GetSyntheticCameraSettings())
 {
+    {
+        std::lock_guard<std::mutex> lock(g_settingsLock);
+        m_observer = g_observer;
+    }
     if (m_settings.formats.empty())
         m_settings.formats = DefaultFormats();
 }
@@ -285,6 +296,8 @@ void CSyntheticCamera::Run()
         if (g_stalled.load())
             continue;
         if (MakeSample(delivered, sample)) {
+            if (m_observer)
+                m_observer(delivered);
             ++delivered;
             m_onSample(sample.data(), static_cast<std::uint32_t>(sample.size()));
         }

@@ -2,14 +2,22 @@
 // pictures, their placement and the overlay, read back from the screen.
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/slider.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "ui/WxThreadLoop.h"
 #include "uitest/DisplayTest.h"
+#include "interfaces/IVideoCap.h"
+#include "interfaces/IVideoEncodeMgr.h"
+#include "interfaces/IVideoPlayMgr.h"
+#include "videoctrl/CameraControlsDialog.h"
+#include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/VideoRenderGraph.h"
 #include "videoctrl/VideoRenderWindow.h"
 
@@ -19,7 +27,7 @@ using videoctrl::CVideoPlayGraph;
 namespace {
 
 const auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"videoctrl_display_tests", true, {}, {}}));
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"videoctrl_display_tests", true, [] { wxInitAllImageHandlers(); }, {}}));
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kW = 320, kH = 240;
@@ -39,6 +47,25 @@ int Luma(const wxImage& shot, int x, int y)
     return (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
 }
 
+// BT.601 limited-range luma of a screen pixel.
+int Luma601(const wxImage& shot, int x, int y)
+{
+    return 16 + (66 * shot.GetRed(x, y) + 129 * shot.GetGreen(x, y) + 25 * shot.GetBlue(x, y) + 128) / 256;
+}
+
+// The frame number of the test pattern shown in rect of a screenshot: its
+// luma, back in the range the pattern was drawn in, read as a picture.
+int PatternNumberOnScreen(const wxImage& shot, int x0, int y0, int w, int h)
+{
+    if (!shot.IsOk() || x0 + w > shot.GetWidth() || y0 + h > shot.GetHeight())
+        return -1;
+    Bytes picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture[y * w + x] = static_cast<std::uint8_t>(Luma601(shot, x0 + x, y0 + y));
+    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
+}
+
 class RenderWindow : public FrameHost {
 protected:
     RenderWindow() : FrameHost("render window") {}
@@ -47,7 +74,8 @@ protected:
         FrameHost::SetUp();
         m_loop = std::make_unique<CWxThreadLoop>();
         panel->SetSize(kW, kH);
-        frame->SetClientSize(kW + 40, kH + 40);
+        frame->SetClientSize(kW, kH);
+        panel->SetSize(kW, kH);
         Settle(200);
     }
     void TearDown() override
@@ -128,4 +156,164 @@ TEST_F(RenderWindow, OverlayIsHalfTransparentRedAtFivePercent)
 
     m_graph->ClearOSDText();
     EXPECT_TRUE(WaitUntil([&] { return measure().count == 0; }, 3000));
+}
+
+namespace {
+
+class CapNotify final : public IVideoCapNotify {
+public:
+    void OnVideoCapData(const std::uint8_t*, std::uint32_t) override { ++frames; }
+    void OnVideoCapState(bool) override {}
+    bool IsVideoCapEnable() override { return true; }
+    std::atomic<int> frames{0};
+};
+
+class PlayNotify final : public IVideoPlayMgrNotify {
+public:
+    void OnVideoPlayState(bool playing) override { states.push_back(playing); }
+    std::vector<bool> states;
+};
+
+}  // namespace
+
+TEST_F(RenderWindow, CameraPreviewShowsThePatternAndItsCounter)
+{
+    videoctrl::SyntheticCameraSettings settings;
+    settings.fps = 15;
+    videoctrl::SetSyntheticCameraSettings(settings);
+    CapNotify notify;
+    IVideoCap* cap = CreateVideoCaptureMgr(panel, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
+                                           FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
+    ASSERT_TRUE(cap);
+    int first = -1, later = -1;
+    const bool shown =
+        // The window's own background before the first picture reads as
+        // all blocks white: the camera counts from 0, a few a second.
+        WaitUntil([&] { return (first = PatternNumberOnScreen(Shot(panel), 0, 0, kW, kH)) >= 0 && first < 1000; },
+                  5000);
+    if (!shown)
+        Shot(panel).SaveFile("preview.actual.png", wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(shown);
+    const bool advanced =
+        WaitUntil([&] { return (later = PatternNumberOnScreen(Shot(panel), 0, 0, kW, kH)) > first; }, 5000);
+    if (!advanced)
+        Shot(panel).SaveFile("preview.actual.png", wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(advanced) << first << " then " << later;
+    EXPECT_GT(notify.frames.load(), 0);
+    // Moved to the lower right quarter.
+    EXPECT_EQ(cap->SetVideoPosition(kW / 2, kH / 2, kW / 2, kH / 2), 1);
+    EXPECT_TRUE(WaitUntil([&] { return PatternNumberOnScreen(Shot(panel), kW / 2, kH / 2, kW / 2, kH / 2) > later; },
+                          5000));
+    EXPECT_EQ(cap->RepaintVideo(panel, nullptr), 0);
+    EXPECT_FALSE(cap->SaveSnapshot(L"/tmp/camera-snapshot.bmp"));
+    cap->Release();
+    videoctrl::SetSyntheticCameraSettings({});
+}
+
+TEST_F(RenderWindow, PlayManagerShowsAStreamAndItsText)
+{
+    PlayNotify notify;
+    IVideoPlayMgr* player = CreateVideoPlayMgr(notify, panel);
+    ASSERT_TRUE(player);
+    IVideoEncodeMgr* encoder = CreateVideoEncodeMgr(VIDEO_CODEC_H264, kW, kH, VIDEO_QUALITY_3);
+    ASSERT_TRUE(encoder);
+    Bytes picture(kW * kH * 3 / 2), out(1 << 20);
+    auto send = [&](std::uint32_t n) {
+        videoctrl::DrawTestPattern(n, kW, kH, picture.data());
+        std::int32_t length = static_cast<std::int32_t>(picture.size()), outLength = 1 << 20;
+        bool key = false;
+        ASSERT_TRUE(encoder->EncodeFrame(picture.data(), &length, out.data(), &outLength, &key));
+        Bytes frame(8 + static_cast<std::size_t>(outLength));
+        const std::size_t at = WriteVideoFrameHead({key, static_cast<std::uint16_t>(n), VIDEO_CODEC_H264, kW, kH},
+                                                   frame.data(), frame.size());
+        std::copy(out.begin(), out.begin() + outLength, frame.begin() + static_cast<std::ptrdiff_t>(at));
+        player->PlayVideoFrame(frame.data(), static_cast<std::uint32_t>(at + static_cast<std::size_t>(outLength)));
+    };
+    send(0);
+    ASSERT_TRUE(WaitUntil([&] { return !notify.states.empty(); }, 3000));
+    EXPECT_EQ(player->GetVideoWidth(), kW);
+    send(1);
+    send(2);
+    const bool shown = WaitUntil([&] { return PatternNumberOnScreen(Shot(panel), 0, 0, kW, kH) == 2; }, 3000);
+    if (!shown)
+        Shot(panel).SaveFile("play.actual.png", wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(shown);
+    // Below the band the screen holds the source picture.
+    const wxImage shot = Shot(panel);
+    double diff = 0;
+    int count = 0;
+    for (int y = kH / 4; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3, ++count)
+            diff += std::abs(Luma601(shot, x, y) - picture[y * kW + x]);
+    EXPECT_LT(diff / count, 8.0);
+
+    player->SetOSDText(panel, L"HHHH");
+    auto redAtTopLeft = [&] {
+        const wxImage s = Shot(panel);
+        int red = 0;
+        for (int y = 0; y < kH / 3; ++y)
+            for (int x = 0; x < kW / 2; ++x)
+                red += s.GetRed(x, y) > 60 + std::max(s.GetGreen(x, y), s.GetBlue(x, y));
+        return red > 50;
+    };
+    EXPECT_TRUE(WaitUntil(redAtTopLeft, 3000));
+    player->Release();
+    encoder->Release();
+    EXPECT_EQ(notify.states.back(), false);
+}
+
+TEST_F(RenderWindow, PropertyDialogOverTheControlsGiven)
+{
+    const std::vector<videoctrl::CameraControl> controls = {
+        {9963776, "Brightness", videoctrl::CameraControl::Integer, 0, 255, 1, 128},
+        {9963788, "White Balance Automatic", videoctrl::CameraControl::Boolean, 0, 1, 1, 1},
+        {9963777, "Contrast", videoctrl::CameraControl::Integer, 0, 100, 5, 50},
+    };
+    std::vector<std::pair<std::uint32_t, int>> set;
+    int sliders = 0, boxes = 0;
+    wxPoint where;
+    m_loop->SetTimer(
+        300,
+        [&] {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxDialog*>(top);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                where = dialog->GetScreenPosition();
+                for (wxWindow* child : dialog->GetChildren()) {
+                    if (auto* slider = dynamic_cast<wxSlider*>(child)) {
+                        if (sliders++ == 0) {
+                            EXPECT_EQ(slider->GetValue(), 128);
+                            EXPECT_EQ(slider->GetMax(), 255);
+                            slider->SetValue(200);
+                            wxCommandEvent e(wxEVT_SLIDER, slider->GetId());
+                            e.SetEventObject(slider);
+                            slider->GetEventHandler()->ProcessEvent(e);
+                        }
+                    } else if (auto* box = dynamic_cast<wxCheckBox*>(child)) {
+                        ++boxes;
+                        EXPECT_TRUE(box->GetValue());
+                        box->SetValue(false);
+                        wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+                        e.SetEventObject(box);
+                        e.SetInt(0);
+                        box->GetEventHandler()->ProcessEvent(e);
+                    }
+                }
+                dialog->EndModal(wxID_OK);
+            }
+        },
+        false);
+    videoctrl::ShowCameraControlsDialog(panel, controls, [&](std::uint32_t id, int value) {
+        set.emplace_back(id, value);
+        return true;
+    });
+    EXPECT_EQ(sliders, 2);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(set, (std::vector<std::pair<std::uint32_t, int>>{{9963776, 200}, {9963788, 0}}));
+    // Owned by the preview window at its top left (a window manager may
+    // nudge it by its frame).
+    const wxPoint origin = panel->ClientToScreen(wxPoint(0, 0));
+    EXPECT_LE(std::abs(where.x - origin.x), 40);
+    EXPECT_LE(std::abs(where.y - origin.y), 60);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +32,9 @@ struct SyntheticCameraSettings {
 void SetSyntheticCameraSettings(const SyntheticCameraSettings& settings);
 SyntheticCameraSettings GetSyntheticCameraSettings();
 void StallSyntheticCamera(bool stalled);
+// Called on the streaming thread with each frame number just before its
+// sample is handed on (for measuring what becomes of it); empty for none.
+void SetSyntheticCameraObserver(std::function<void(std::uint32_t)> observer);
 
 // The pattern of frame number n as I420.
 void DrawTestPattern(std::uint32_t n, int width, int height, std::uint8_t* i420);
@@ -69,6 +73,7 @@ private:
     std::vector<std::uint8_t> m_i420;
     struct Mjpg;
     std::unique_ptr<Mjpg> m_mjpg;
+    std::function<void(std::uint32_t)> m_observer;
 };
 
 }  // namespace videoctrl
