@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         while (Clock::now() < end) {
             while (loop.Pending())
                 loop.Dispatch();
-            wxTheApp->ProcessIdle();
+            wxTheApp->ProcessPendingEvents();
             const wxPoint at = panel->GetScreenPosition();
             const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(352, 288)));
             const auto seen = Clock::now();
@@ -105,12 +105,11 @@ int main(int argc, char** argv)
         }
         cap->Release();
         videoctrl::SetSyntheticCameraObserver({});
-        frame->Destroy();
-        while (loop.Pending())
-            loop.Dispatch();
         std::sort(latencies.begin(), latencies.end());
         if (latencies.empty()) {
-            std::fprintf(stderr, "no frame number read from the screen\n");
+            const wxPoint at = panel->GetScreenPosition();
+            GrabScreen(CRect(CPoint(at.x, at.y), CSize(352, 288))).SaveFile("preview-latency.png", wxBITMAP_TYPE_PNG);
+            std::fprintf(stderr, "no frame number read from the screen (last %d; see preview-latency.png)\n", last);
             status = 2;
         } else {
             const double p50 = latencies[latencies.size() / 2];
@@ -119,6 +118,9 @@ int main(int argc, char** argv)
                         latencies.size(), p50, p95, p50 > 50 ? "  SHORT" : "");
             status = p50 > 50 ? 1 : 0;
         }
+        frame->Destroy();
+        while (loop.Pending())
+            loop.Dispatch();
     }
     wxEntryCleanup();
     return status;

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,20 +72,6 @@ void Report(const char* what, double ours, double theirs, double least)
                 ratio < least ? "  SHORT" : "");
     if (ratio < least)
         g_ok = false;
-}
-
-double FFmpegSeconds(std::vector<std::string> args)
-{
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "info", "-benchmark", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = codectest::Run(argv);
-    std::smatch m;
-    const std::string all = r.out + r.err;
-    if (r.exitCode != 0 || !std::regex_search(all, m, std::regex("rtime=([0-9.]+)s"))) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", all.c_str());
-        std::exit(2);
-    }
-    return std::stod(m[1]);
 }
 
 std::vector<Bytes> CameraSamples(COLOR_SPACE_TYPE space, int w, int h, int count)
@@ -227,7 +212,7 @@ void PlayPath(int frames, const std::string& dir)
                 if (decoder.Decode(f.data(), static_cast<std::uint32_t>(f.size())))
                     convert.Convert(COLOR_SPACE_I420, w, h, decoder.Output(), rgb.data(), true);
             ours = std::min(ours, Seconds(t));
-            theirs = std::min(theirs, FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264", "-i", file,
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264", "-i", file,
                                                      "-pix_fmt", "bgr24", "-f", "null", "-"}));
         }
         const std::string what = "play path H.264 " + std::to_string(w) + "x" + std::to_string(h);
@@ -270,6 +255,10 @@ void CameraRoad(int frames, const std::string& dir)
                                                              false, false, notify);
                 if (!cap)
                     std::exit(2);
+                // The first sample sets the schedule's origin; then the clock
+                // jumps far ahead of it.
+                while (notify.frames < 1)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
                 clock.Advance(0x7FFFFFFF);
                 while (notify.frames < frames)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -277,7 +266,7 @@ void CameraRoad(int frames, const std::string& dir)
                 cap->Release();
                 ours = std::min(ours, took);
             }
-            theirs = std::min(theirs, FFmpegSeconds({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", "640x480", "-i",
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", "640x480", "-i",
                                                      dump, "-filter_threads", "1", "-vf",
                                                      "scale=" + std::to_string(w) + ":" + std::to_string(h) +
                                                          ":flags=" + (w == 640 ? "neighbor" : "bilinear"),
@@ -295,6 +284,7 @@ void CameraRoad(int frames, const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
     codectest::QuietFFmpegLog();
     if (!codectest::HaveFFmpeg()) {

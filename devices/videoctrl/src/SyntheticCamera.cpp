@@ -271,6 +271,8 @@ void CSyntheticCamera::Run()
 {
     const std::int64_t fps = m_settings.fps > 0 ? m_settings.fps : 30;
     const std::uint32_t origin = GetTimestamp();
+    constexpr std::size_t kRepeated = 60;
+    std::vector<std::vector<std::uint8_t>> made;
     std::vector<std::uint8_t> sample;
     std::uint32_t delivered = 0;
     for (std::int64_t k = 0;; ++k) {
@@ -295,12 +297,19 @@ void CSyntheticCamera::Run()
         // A stalled camera delivers nothing and picks up its schedule again.
         if (g_stalled.load())
             continue;
-        if (MakeSample(delivered, sample)) {
-            if (m_observer)
-                m_observer(delivered);
-            ++delivered;
-            m_onSample(sample.data(), static_cast<std::uint32_t>(sample.size()));
+        const std::vector<std::uint8_t>* out = &sample;
+        if (m_settings.freeRunning && made.size() == kRepeated) {
+            out = &made[delivered % kRepeated];
+        } else {
+            if (!MakeSample(delivered, sample))
+                continue;
+            if (m_settings.freeRunning)
+                made.push_back(sample);
         }
+        if (m_observer)
+            m_observer(delivered);
+        ++delivered;
+        m_onSample(out->data(), static_cast<std::uint32_t>(out->size()));
     }
 }
 

@@ -23,6 +23,17 @@ Bytes Smooth()
     return p;
 }
 
+// Two fields of different pictures: even rows the smooth one, odd rows
+// bright.
+Bytes Combed()
+{
+    Bytes p = Smooth();
+    for (int y = 1; y < kH; y += 2)
+        for (int x = 0; x < kW; ++x)
+            p[y * kW + x] = 220;
+    return p;
+}
+
 // Mean absolute difference between neighbouring luma rows.
 double LineToLine(const Bytes& p)
 {
@@ -50,11 +61,7 @@ TEST(VideoPostProcess, BothSwitchesOffLeaveThePicture)
 
 TEST(VideoPostProcess, DeinterlaceBlendsACombedPicture)
 {
-    // Two fields of different pictures: even rows dark, odd rows bright.
-    Bytes combed = Smooth();
-    for (int y = 1; y < kH; y += 2)
-        for (int x = 0; x < kW; ++x)
-            combed[y * kW + x] = 220;
+    const Bytes combed = Combed();
     videoctrl::CVideoPostProcess pp;
     ASSERT_TRUE(pp.Open(kW, kH, false, true));
     Bytes p = combed;
@@ -104,10 +111,7 @@ TEST(VideoPostProcess, NoiseFilterStillsAStillScene)
 
 TEST(VideoPostProcess, SwitchActsFromTheNextFrame)
 {
-    Bytes combed = Smooth();
-    for (int y = 1; y < kH; y += 2)
-        for (int x = 0; x < kW; ++x)
-            combed[y * kW + x] = 220;
+    const Bytes combed = Combed();
     videoctrl::CVideoPostProcess pp;
     ASSERT_TRUE(pp.Open(kW, kH, false, false));
     Bytes p = combed;

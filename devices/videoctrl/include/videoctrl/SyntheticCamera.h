@@ -26,7 +26,9 @@ struct SyntheticCameraSettings {
     std::vector<CameraFormat> formats;
     CameraFormat current{COLOR_SPACE_YUY2, 640, 480};
     int fps = 30;
-    // Unthrottled: samples back to back, as fast as they are taken.
+    // Unthrottled, for throughput measures: samples back to back, as fast
+    // as they are taken, the first 60 made once and then repeated, so that
+    // making them costs nothing of what is measured.
     bool freeRunning = false;
 };
 void SetSyntheticCameraSettings(const SyntheticCameraSettings& settings);
