@@ -65,7 +65,9 @@ protected:
     void SetUp() override
     {
         videoctrl::SyntheticCameraSettings s;
-        s.fps = 15;  // every sample passes a 15 fps throttle
+        // Slower than the 15 fps throttle by a margin that scheduling delays
+        // of a busy machine do not eat up: every sample passes.
+        s.fps = 10;
         videoctrl::SetSyntheticCameraSettings(s);
         videoctrl::StallSyntheticCamera(false);
         m_env.surfaces = &m_factory;
@@ -198,7 +200,7 @@ TEST_F(CaptureFixture, EachColourSpaceGivesThePattern)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format.colourSpace);
         videoctrl::SyntheticCameraSettings s;
-        s.fps = 15;
+        s.fps = 10;
         s.formats = {row.format};
         s.current = row.format;
         videoctrl::SetSyntheticCameraSettings(s);
