@@ -12,7 +12,9 @@
 //     66 ms, one frame at 15 frames per second).
 //  3. The repair of that file cut at 90 % against a plain sequential read of
 //     the cut file.
-// Exit status 1 when a limit is missed.
+// Exit status 1 when a limit is missed. Beside the plain writes, the figure
+// of plain writes while four threads copy the same payloads in memory shows
+// what the media threads' own copying costs on the machine at hand.
 //
 // bench_record [folder [parts]]   (folder: a fresh one under the system's
 //                                  temporary folder by default; parts: the
@@ -158,7 +160,10 @@ WriteFigures RecordWrite(const std::string& path, const std::vector<Bytes>& payl
 // The same payload bytes, laid out in memory as the threads hand them over,
 // written in flushed 1 MiB pieces: like the recorder's batches they come
 // from memory, not from one buffer that stays in the cache.
-double PlainWrite(const std::string& path, const std::vector<Bytes>& payloads, std::uint64_t total)
+// copiers: threads that meanwhile copy the payloads into memory of their
+// own, as the media threads copy theirs into the recorder's queue; only to
+// show what that copying alone costs the plain write on this machine.
+double PlainWrite(const std::string& path, const std::vector<Bytes>& payloads, std::uint64_t total, int copiers = 0)
 {
     Bytes all;
     all.reserve(static_cast<std::size_t>(total + kMiB));
@@ -166,17 +171,36 @@ double PlainWrite(const std::string& path, const std::vector<Bytes>& payloads, s
         const Bytes& p = payloads[next % payloads.size()];
         all.insert(all.end(), p.begin(), p.end());
     }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < copiers; ++c) {
+        threads.emplace_back([&, c] {
+            Bytes ring(64 * kMiB / static_cast<std::size_t>(copiers));
+            std::size_t at = 0;
+            for (std::size_t next = static_cast<std::size_t>(c); !done; ++next) {
+                const Bytes& p = payloads[next % payloads.size()];
+                if (at + p.size() > ring.size())
+                    at = 0;
+                std::memcpy(ring.data() + at, p.data(), p.size());
+                at += p.size();
+            }
+        });
+    }
     const auto start = Clock::now();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         Die("the plain file cannot be created");
-    for (std::uint64_t done = 0; done < total; done += kMiB) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kMiB, total - done));
-        if (std::fwrite(all.data() + done, 1, n, f) != n || std::fflush(f) != 0)
+    for (std::uint64_t written = 0; written < total; written += kMiB) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kMiB, total - written));
+        if (std::fwrite(all.data() + written, 1, n, f) != n || std::fflush(f) != 0)
             Die("the plain write failed");
     }
     std::fclose(f);
-    return static_cast<double>(total) / kMiB / Seconds(start);
+    const double mbps = static_cast<double>(total) / kMiB / Seconds(start);
+    done = true;
+    for (auto& t : threads)
+        t.join();
+    return mbps;
 }
 
 void BenchWrite(const std::string& folder)
@@ -193,10 +217,13 @@ void BenchWrite(const std::string& folder)
     const std::uint64_t total = 256 * kMiB;
     const std::string rec = folder + "/write.kvc", plain = folder + "/write.bin";
     WriteFigures best;
-    double plainBest = 0;
+    double plainBest = 0, copyingBest = 0;
     for (int round = 0; round < 2; ++round) {
         Settle();
         plainBest = std::max(plainBest, PlainWrite(plain, payloads, total));
+        std::remove(plain.c_str());
+        Settle();
+        copyingBest = std::max(copyingBest, PlainWrite(plain, payloads, total, 4));
         std::remove(plain.c_str());
         Settle();
         const WriteFigures f = RecordWrite(rec, payloads, total);
@@ -206,6 +233,7 @@ void BenchWrite(const std::string& folder)
     }
     std::printf("  recorder %.0f MB/s, plain flushed 1 MiB writes %.0f MB/s, ratio %.2f\n", best.mbps, plainBest,
                 best.mbps / plainBest);
+    std::printf("  (plain writes while four threads copy the payloads in memory: %.0f MB/s)\n", copyingBest);
     std::printf("  WriteData p99 %.3f ms, refused and retried %llu\n", best.p99ms,
                 static_cast<unsigned long long>(best.refused));
     Check(best.mbps >= 0.7 * plainBest, "recorder at least 0.7 of plain writes");
