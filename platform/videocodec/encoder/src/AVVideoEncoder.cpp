@@ -1,4 +1,4 @@
-#include "AVVideoEncoder.h"
+#include "avencoder/AVVideoEncoder.h"
 
 #include <cstring>
 
@@ -10,13 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace {
-
-// Every encoder of the suite runs at the cameras' 15 frames per second.
-constexpr int kFramesPerSecond = 15;
-
-}  // namespace
-
 CAVVideoEncoder::~CAVVideoEncoder()
 {
     Close();
@@ -25,7 +18,8 @@ CAVVideoEncoder::~CAVVideoEncoder()
 bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEncoderSettings& settings)
 {
     Close();
-    if (!IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0)
+    if (!IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0 ||
+        settings.fps <= 0 || settings.maxBitRate < 0 || settings.bufferBits < 0)
         return false;
     const AVCodec* codec = avcodec_find_encoder_by_name(settings.codec);
     if (!codec)
@@ -40,14 +34,16 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
     m_ctx->width = width;
     m_ctx->height = height;
     m_ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    m_ctx->time_base = AVRational{1, kFramesPerSecond};
-    m_ctx->framerate = AVRational{kFramesPerSecond, 1};
+    m_ctx->time_base = AVRational{1, settings.fps};
+    m_ctx->framerate = AVRational{settings.fps, 1};
     m_ctx->gop_size = settings.maxKeyInterval;
     m_ctx->keyint_min = settings.minKeyInterval;
     // No B-frames: every picture comes out as soon as it went in, which the
     // capture road relies on to put the right header on each frame.
     m_ctx->max_b_frames = 0;
     m_ctx->thread_count = settings.threads;
+    m_ctx->rc_max_rate = settings.maxBitRate;
+    m_ctx->rc_buffer_size = settings.bufferBits;
     m_quality = 0;
     if (settings.quantiser > 0) {
         m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
