@@ -8,7 +8,13 @@
 // - the camera road (synthetic camera unthrottled, YUY2 at 640 x 480 and
 //   352 x 288, conversion and H.264 through the capture manager) against
 //   the ffmpeg command line converting and encoding the same frames with the
-//   codec layer's settings: ratio >= 0.85.
+//   codec layer's settings: ratio >= 0.85;
+// - one group of four capture-card channels (two 4CIF, two CIF, 25 frames
+//   per second) encoding unthrottled through capture managers, per channel,
+//   against four ffmpeg command lines at once encoding the same pictures
+//   with the card's settings: ratio >= 0.85 each;
+// - the card stream player on a 4CIF card stream against ffmpeg decoding it
+//   with the same decoder threads: ratio >= 0.8.
 // Exit status 1 when a ratio falls short.
 //
 // bench_videoctrl [frames]   (200 by default)
@@ -24,12 +30,17 @@
 #include <vector>
 
 #include "base/TestClock.h"
+#include "capturecard/CardConfig.h"
+#include "capturecard/CardPlayer.h"
+#include "capturecard/CardSource.h"
+#include "capturecard/CardTesting.h"
 #include "codectest/CodecPeer.h"
 #include "nettest/ChildProcess.h"
 #include "videoctrl/I420Convert.h"
 #include "videoctrl/I420Converter.h"
 #include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/VideoCaptureMgr.h"
+#include "videoctrl/HikStreamPlayer.h"
 #include "videoctrl/VideoDecoder.h"
 #include "interfaces/IVideoEncodeMgr.h"
 
@@ -280,6 +291,208 @@ void CameraRoad(int frames, const std::string& dir)
     videoctrl::SetSyntheticCameraSettings({});
 }
 
+// Pictures made before the run, handed out in turn, so that making them
+// costs nothing of what is measured.
+class RepeatedSource final : public ICardPictureSource {
+public:
+    RepeatedSource(const std::vector<Bytes>* pictures, int w, int h) : m_pictures(pictures), m_w(w), m_h(h) {}
+    bool Take(std::vector<std::uint8_t>& i420, int& width, int& height) override
+    {
+        i420 = (*m_pictures)[m_next++ % m_pictures->size()];
+        width = m_w;
+        height = m_h;
+        return true;
+    }
+
+private:
+    const std::vector<Bytes>* m_pictures;
+    const int m_w, m_h;
+    std::size_t m_next = 0;
+};
+
+std::vector<Bytes> Patterns(int w, int h, int count)
+{
+    std::vector<Bytes> pictures(static_cast<std::size_t>(count), Bytes(static_cast<std::size_t>(w) * h * 3 / 2));
+    for (int i = 0; i < count; ++i)
+        videoctrl::DrawTestPattern(static_cast<std::uint32_t>(i), w, h, pictures[static_cast<std::size_t>(i)].data());
+    return pictures;
+}
+
+// Previews that show nothing: the card road pushes its CIF pictures as it
+// would to a window.
+class NullSurface final : public videoctrl::IVideoSurface {
+public:
+    bool Connect(const videoctrl::VideoSurfaceFormat&) override { return true; }
+    void NewSegment() override {}
+    void Deliver(const videoctrl::VideoSample&) override {}
+    int SetVideoPosition(int, int, int, int) override { return 1; }
+    int Repaint(wxDC*) override { return 0; }
+    bool CurrentImage(std::vector<std::uint8_t>&, int&, int&) override { return false; }
+    void SetOverlay(const std::wstring&, wxWindow*) override {}
+};
+class NullSurfaces final : public videoctrl::IVideoSurfaceFactory {
+public:
+    std::unique_ptr<videoctrl::IVideoSurface> Create(wxWindow*) override { return std::make_unique<NullSurface>(); }
+};
+
+class CollectingNotify final : public IVideoCapNotify {
+public:
+    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
+    {
+        if (keep) {
+            std::lock_guard<std::mutex> l(lock);
+            frames.emplace_back(data + (data[0] ? 8 : 3), data + length);
+        }
+        if (++count == wanted)
+            done = Clock::now();
+    }
+    void OnVideoCapState(bool) override {}
+    bool IsVideoCapEnable() override { return true; }
+    bool keep = false;
+    int wanted = 0;
+    std::atomic<int> count{0};
+    Clock::time_point done;
+    std::mutex lock;
+    std::vector<Bytes> frames;
+};
+
+wxWindow* const kNoWindow = reinterpret_cast<wxWindow*>(0x1);
+
+void CardGroup(int frames, const std::string& dir)
+{
+    struct Channel {
+        int w, h;
+        KVVIDEO_SIZE_TYPE size;
+    };
+    const Channel channels[] = {{704, 576, VIDEO_SIZE_4CIF}, {704, 576, VIDEO_SIZE_4CIF},
+                                {352, 288, VIDEO_SIZE_352X288}, {352, 288, VIDEO_SIZE_352X288}};
+    const auto large = Patterns(704, 576, 60), small = Patterns(352, 288, 60);
+    codectest::WriteFile(dir + "/card704.yuv", large);
+    codectest::WriteFile(dir + "/card352.yuv", small);
+    ResetCardTestHooks();
+    SetCardConfigForTest(CardConfig{std::vector<CardChannelConfig>(4)});
+    VideoCaptureDeviceInit(true);
+    SetCardSourceFactory([&](int channel, const std::string&, bool) {
+        return std::make_unique<RepeatedSource>(channel < 2 ? &large : &small, channels[channel].w,
+                                                channels[channel].h);
+    });
+    SetCardFreeRunningForTest(true);
+    NullSurfaces surfaces;
+    double ours[4] = {0, 0, 0, 0}, theirs[4] = {0, 0, 0, 0};
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        CollectingNotify notify[4];
+        IVideoCap* caps[4] = {};
+        videoctrl::CaptureEnvironment env;
+        env.surfaces = &surfaces;
+        Clock::time_point start[4];
+        for (int c = 0; c < 4; ++c) {
+            notify[c].wanted = frames;
+            start[c] = Clock::now();
+            caps[c] = videoctrl::CreateCaptureMgr(env, kNoWindow, c, VIDEO_CODEC_H264, channels[c].size, FRAME_RATE_25,
+                                                  VIDEO_QUALITY_3, false, false, notify[c]);
+            if (!caps[c])
+                std::exit(2);
+        }
+        for (int c = 0; c < 4; ++c) {
+            while (notify[c].count < frames)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int c = 0; c < 4; ++c) {
+            caps[c]->Release();
+            ours[c] = std::max(ours[c], frames / std::chrono::duration<double>(notify[c].done - start[c]).count());
+        }
+        // The same pictures with the card's settings (quality 3: rate factor
+        // 16; 25 frames per second: key interval 200), four at once.
+        std::vector<std::thread> peers;
+        double took[4] = {};
+        for (int c = 0; c < 4; ++c)
+            peers.emplace_back([&, c] {
+                const std::string size = std::to_string(channels[c].w) + "x" + std::to_string(channels[c].h);
+                took[c] = codectest::FFmpegSeconds(
+                    {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", "25", "-stream_loop", "-1", "-i",
+                     dir + (c < 2 ? "/card704.yuv" : "/card352.yuv"), "-frames:v", std::to_string(frames), "-c:v",
+                     "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "16", "-g", "200",
+                     "-keyint_min", "200", "-sc_threshold", "0", "-bf", "0", "-forced-idr", "1", "-maxrate", "10240k",
+                     "-bufsize", "10240k", "-threads", "0", "-f", "null", "-"});
+            });
+        for (auto& t : peers)
+            t.join();
+        for (int c = 0; c < 4; ++c)
+            theirs[c] = std::max(theirs[c], frames / took[c]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        const std::string what = "card group channel " + std::to_string(c) + " " + std::to_string(channels[c].w) +
+                                 "x" + std::to_string(channels[c].h);
+        Report(what.c_str(), ours[c], theirs[c], 0.85);
+    }
+    SetCardFreeRunningForTest(false);
+    VideoCaptureDeviceUninit();
+    SetCardConfigForTest(std::nullopt);
+}
+
+class CountingOwner final : public videoctrl::IStreamPictureOwner {
+public:
+    void OnPicture(const std::uint8_t*, std::uint32_t, int, int) override
+    {
+        if (++pictures == wanted)
+            done = Clock::now();
+    }
+    std::atomic<int> pictures{0};
+    int wanted = 0;
+    Clock::time_point done;
+};
+
+void CardPlayer(int frames, const std::string& dir)
+{
+    // A 4CIF card stream, as a channel makes it.
+    const auto large = Patterns(704, 576, 60);
+    ResetCardTestHooks();
+    SetCardConfigForTest(CardConfig{std::vector<CardChannelConfig>(1)});
+    VideoCaptureDeviceInit(true);
+    SetCardSourceFactory([&](int, const std::string&, bool) { return std::make_unique<RepeatedSource>(&large, 704, 576); });
+    SetCardFreeRunningForTest(true);
+    NullSurfaces surfaces;
+    videoctrl::CaptureEnvironment env;
+    env.surfaces = &surfaces;
+    CollectingNotify notify;
+    notify.keep = true;
+    notify.wanted = frames;
+    IVideoCap* cap = videoctrl::CreateCaptureMgr(env, kNoWindow, 0, VIDEO_CODEC_H264, VIDEO_SIZE_4CIF, FRAME_RATE_25,
+                                                 VIDEO_QUALITY_3, false, false, notify);
+    if (!cap)
+        std::exit(2);
+    while (notify.count < frames)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cap->Release();
+    SetCardFreeRunningForTest(false);
+    VideoCaptureDeviceUninit();
+    SetCardConfigForTest(std::nullopt);
+    std::vector<Bytes> stream(notify.frames.begin(), notify.frames.begin() + frames);
+    const std::string file = dir + "/card.h264";
+    codectest::WriteFile(file, stream);
+
+    double ours = 1e9, theirs = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        CountingOwner owner;
+        // The last picture comes out only with the start of the next.
+        owner.wanted = frames - 1;
+        videoctrl::CHikStreamPlayer* player = videoctrl::CHikStreamPlayer::Create(owner);
+        if (!player)
+            std::exit(2);
+        const auto t = Clock::now();
+        for (const Bytes& f : stream)
+            while (!player->Input(f.data(), static_cast<std::uint32_t>(f.size())))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (owner.pictures < owner.wanted)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ours = std::min(ours, std::chrono::duration<double>(owner.done - t).count());
+        player->Close();
+        theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "4", "-thread_type", "slice", "-f", "h264",
+                                                            "-i", file, "-f", "null", "-"}));
+    }
+    Report("card player H.264 704x576", (frames - 1) / ours, frames / theirs, 0.8);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -295,5 +508,7 @@ int main(int argc, char** argv)
     Conversions(frames);
     PlayPath(frames, dir.Path());
     CameraRoad(frames, dir.Path());
+    CardGroup(frames, dir.Path());
+    CardPlayer(frames, dir.Path());
     return g_ok ? 0 : 1;
 }
