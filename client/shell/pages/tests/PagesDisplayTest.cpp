@@ -582,6 +582,9 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
         GTEST_SKIP() << "no web engine";
     LoopbackWeb web;
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"tab", wxPoint(60, 60), wxSize(420, 300));
+    // The inside is photographed: its size must not depend on whether a
+    // window manager frames the window.
+    frame->SetClientSize(420, 280);
     auto* pane = new CDlgTabIE(frame);
     frame->Show();
     ASSERT_TRUE(WaitUntil([frame] { return frame->IsShownOnScreen(); }));
@@ -614,6 +617,9 @@ TEST(WebPanes, OfficePaneNeverReloadsTheSamePage)
     if (!WebEngineAvailable())
         GTEST_SKIP() << "no web engine";
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"office", wxPoint(60, 60), wxSize(420, 300));
+    // The inside is photographed: its size must not depend on whether a
+    // window manager frames the window.
+    frame->SetClientSize(420, 280);
     auto* pane = new CDlgIE1(frame);
     frame->Show();
     ASSERT_TRUE(WaitUntil([frame] { return frame->IsShownOnScreen(); }));
