@@ -20,8 +20,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "ScreenLatency.h"
 #include "capturecard/CardConfig.h"
 #include "capturecard/CardSource.h"
 #include "interfaces/IVideoCap.h"
@@ -36,7 +38,7 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchscreen::Clock;
 
 std::mutex g_lock;
 std::map<int, Clock::time_point> g_taken;
@@ -78,17 +80,6 @@ public:
     void OnVideoPlayState(bool) override {}
 };
 
-int NumberOnScreen(const wxImage& shot)
-{
-    const int w = shot.GetWidth(), h = shot.GetHeight();
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
-    const unsigned char* rgb = shot.GetData();
-    for (int i = 0; i < w * h; ++i)
-        picture[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
-    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -123,38 +114,27 @@ int main(int argc, char** argv)
                                                VIDEO_QUALITY_3, false, false, forward);
         if (!player || !cap)
             return 2;
-        std::vector<double> latencies;
         int last = -1;
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            while (loop.Pending())
-                loop.Dispatch();
-            wxTheApp->ProcessPendingEvents();
-            const wxPoint at = play->GetScreenPosition();
-            const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(352, 288)));
-            const auto seen = Clock::now();
-            if (!shot.IsOk())
-                continue;
-            const int n = NumberOnScreen(shot);
-            if (n > last && n < 60000) {
+        const std::vector<double> latencies = benchscreen::ScreenLatencies(
+            loop, play, 352, 288, seconds,
+            [](int n) -> std::optional<benchscreen::Clock::time_point> {
                 std::lock_guard<std::mutex> l(g_lock);
                 const auto it = g_taken.find(n);
-                if (it != g_taken.end() && last >= 0)
-                    latencies.push_back(std::chrono::duration<double, std::milli>(seen - it->second).count());
-                last = n;
-            }
-        }
+                if (it == g_taken.end())
+                    return std::nullopt;
+                return it->second;
+            },
+            last);
         cap->Release();
         player->Release();
         VideoCaptureDeviceUninit();
         SetCardConfigForTest(std::nullopt);
-        std::sort(latencies.begin(), latencies.end());
         if (latencies.empty()) {
             std::fprintf(stderr, "no frame number read from the play window (last %d)\n", last);
             status = 2;
         } else {
-            const double p50 = latencies[latencies.size() / 2];
-            const double p95 = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+            const double p50 = benchscreen::Percentile(latencies, 50);
+            const double p95 = benchscreen::Percentile(latencies, 95);
             std::printf("card picture to screen over %zu pictures: p50 %.1f ms, p95 %.1f ms (limit p50 <= 100 ms)%s\n",
                         latencies.size(), p50, p95, p50 > 100 ? "  SHORT" : "");
             status = p50 > 100 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CardTestSupport.h"
+#include "RecordingCapNotify.h"
 #include "RecordingSurface.h"
 #include "base/TextConv.h"
 #include "base/testing/WaitUntil.h"
@@ -28,44 +29,20 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 [[maybe_unused]] const bool g_quiet = codectest::QuietFFmpegLog();
 
-class Notify final : public IVideoCapNotify {
+class Notify final : public videotest::RecordingCapNotify {
 public:
-    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        if (frames.empty() && watchChannel >= 0) {
-            // On the channel's thread: what the card had handed on by the
-            // first frame that came through.
-            CardChannelState s;
-            if (GetCardChannelStateForTest(watchChannel, s))
-                streamedAtFirst = s.streamed;
-        }
-        frames.emplace_back(data, data + length);
-    }
-    void OnVideoCapState(bool open) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        states.push_back(open);
-    }
-    bool IsVideoCapEnable() override { return enabled.load(); }
-
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames.size();
-    }
-    std::vector<Bytes> Frames()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames;
-    }
-
-    std::mutex lock;
-    std::vector<Bytes> frames;
-    std::vector<bool> states;
-    std::atomic<bool> enabled{true};
     int watchChannel = -1;
     std::uint64_t streamedAtFirst = 0;
+
+private:
+    void OnFirstFrame() override
+    {
+        // On the channel's thread: what the card had handed on by the
+        // first frame that came through.
+        CardChannelState s;
+        if (watchChannel >= 0 && GetCardChannelStateForTest(watchChannel, s))
+            streamedAtFirst = s.streamed;
+    }
 };
 
 struct CapDeleter {

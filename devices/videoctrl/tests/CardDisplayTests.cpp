@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 #include "CardTestSupport.h"
@@ -37,29 +36,7 @@ constexpr int kW = 352, kH = 288;
     return true;
 }();
 
-// Hands the channel's frames to a player, which the test may take away
-// while they arrive.
-class Forwarder final : public IVideoCapNotify {
-public:
-    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-    {
-        std::shared_lock<std::shared_mutex> lock(guard);
-        if (player)
-            player->PlayVideoFrame(data, length);
-        ++frames;
-    }
-    void OnVideoCapState(bool) override {}
-    bool IsVideoCapEnable() override { return true; }
-    void Set(IVideoPlayMgr* p)
-    {
-        std::unique_lock<std::shared_mutex> lock(guard);
-        player = p;
-    }
-
-    std::shared_mutex guard;
-    IVideoPlayMgr* player = nullptr;
-    std::atomic<int> frames{0};
-};
+using videotest::Forwarder;
 
 class PlayNotify final : public IVideoPlayMgrNotify {
 public:

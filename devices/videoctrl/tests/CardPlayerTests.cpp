@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "CardTestSupport.h"
+#include "RecordingCapNotify.h"
 #include "RecordingSurface.h"
 #include "base/HeadlessLoop.h"
 #include "base/testing/WaitUntil.h"
@@ -40,50 +40,10 @@ public:
     std::vector<bool> states;
 };
 
-// Hands every frame of a capture manager to a player, which the test may
-// take away while frames arrive.
-class Forwarder final : public IVideoCapNotify {
-public:
-    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-    {
-        std::shared_lock<std::shared_mutex> lock(guard);
-        if (player)
-            player->PlayVideoFrame(data, length);
-        ++frames;
-    }
-    void OnVideoCapState(bool) override {}
-    bool IsVideoCapEnable() override { return true; }
-    void Drop()
-    {
-        std::unique_lock<std::shared_mutex> lock(guard);
-        player = nullptr;
-    }
-
-    std::shared_mutex guard;
-    IVideoPlayMgr* player = nullptr;
-    std::atomic<int> frames{0};
-};
-
 // The frames of channel 0 at a size, made unthrottled.
 std::vector<Bytes> CardFrames(KVVIDEO_SIZE_TYPE size, std::size_t count)
 {
-    class Collect final : public IVideoCapNotify {
-    public:
-        void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-        {
-            std::lock_guard<std::mutex> l(lock);
-            frames.emplace_back(data, data + length);
-        }
-        void OnVideoCapState(bool) override {}
-        bool IsVideoCapEnable() override { return true; }
-        std::size_t Count()
-        {
-            std::lock_guard<std::mutex> l(lock);
-            return frames.size();
-        }
-        std::mutex lock;
-        std::vector<Bytes> frames;
-    } collect;
+    videotest::RecordingCapNotify collect;
     videotest::RecordingFactory factory;
     factory.log->keepBytes = false;
     videoctrl::CaptureEnvironment env;
@@ -185,8 +145,8 @@ TEST_F(CardPlayFixture, PicturesMatchTheChannelsSource)
     previews.log->keepBytes = false;
     videoctrl::CaptureEnvironment env;
     env.surfaces = &previews;
-    Forwarder forward;
-    forward.player = m_player;
+    videotest::Forwarder forward;
+    forward.Set(m_player);
     IVideoCap* cap = videoctrl::CreateCaptureMgr(env, kPreview, 0, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
                                                  FRAME_RATE_25, VIDEO_QUALITY_3, false, false, forward);
     ASSERT_TRUE(cap);

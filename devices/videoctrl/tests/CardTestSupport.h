@@ -2,10 +2,13 @@
 // The capture card set up in the test's process: a number of pattern
 // channels (NTSC where asked), initialised through the video library and
 // uninitialised again at the end, with the card's test hooks cleared.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "capturecard/CardSource.h"
 #include "capturecard/CardTesting.h"
 #include "interfaces/IVideoCap.h"
+#include "interfaces/IVideoPlayMgr.h"
 #include "videoctrl/CardPictureSources.h"
 #include "videoctrl/SyntheticCamera.h"
 
@@ -69,6 +73,32 @@ inline void UseSizedPatterns(int width, int height)
         return std::make_unique<SizedPatternSource>(channel, width, height);
     });
 }
+
+// Hands every frame of a capture manager to a player, which the test may
+// take away while frames arrive.
+class Forwarder final : public IVideoCapNotify {
+public:
+    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
+    {
+        std::shared_lock<std::shared_mutex> lock(m_guard);
+        if (m_player)
+            m_player->PlayVideoFrame(data, length);
+        ++frames;
+    }
+    void OnVideoCapState(bool) override {}
+    bool IsVideoCapEnable() override { return true; }
+    void Set(IVideoPlayMgr* player)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_guard);
+        m_player = player;
+    }
+
+    std::atomic<int> frames{0};
+
+private:
+    std::shared_mutex m_guard;
+    IVideoPlayMgr* m_player = nullptr;
+};
 
 // A YV12 picture as I420 (the chroma planes swapped).
 inline std::vector<std::uint8_t> YV12ToI420(const std::uint8_t* yv12, int width, int height)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "RecordingCapNotify.h"
 #include "RecordingSurface.h"
 #include "base/testing/WaitUntil.h"
 #include "codectest/CodecPeer.h"
@@ -21,36 +22,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 [[maybe_unused]] const bool g_quiet = codectest::QuietFFmpegLog();
 
-class Notify final : public IVideoCapNotify {
-public:
-    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        frames.emplace_back(data, data + length);
-    }
-    void OnVideoCapState(bool open) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        states.push_back(open);
-    }
-    bool IsVideoCapEnable() override { return enabled.load(); }
-
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames.size();
-    }
-    std::vector<Bytes> Frames()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames;
-    }
-
-    std::mutex lock;
-    std::vector<Bytes> frames;
-    std::vector<bool> states;
-    std::atomic<bool> enabled{true};
-};
+using Notify = videotest::RecordingCapNotify;
 
 struct CapDeleter {
     void operator()(IVideoCap* c) const { c->Release(); }

@@ -30,7 +30,7 @@ const std::uint8_t kHeader[40] = {0x34, 0x48, 0x4B, 0x48, 0xFE, 0xB3, 0xD0, 0xD6
 
 // Pictures whose shade tells their number, so that the decoded order can
 // be read back.
-class NumberedSource final : public ICardPictureSource {
+class NumberedSource : public ICardPictureSource {
 public:
     bool Take(std::vector<std::uint8_t>& i420, int& width, int& height) override
     {
@@ -50,6 +50,25 @@ public:
 
 private:
     int m_next = 0;
+};
+
+// One picture over and over, so that every JPEG of it is the same.
+class SteadySource final : public NumberedSource {
+public:
+    bool Take(std::vector<std::uint8_t>& i420, int& width, int& height) override
+    {
+        if (m_picture.empty())
+            NumberedSource::Take(m_picture, m_width, m_height);
+        i420 = m_picture;
+        width = m_width;
+        height = m_height;
+        return true;
+    }
+
+private:
+    std::vector<std::uint8_t> m_picture;
+    int m_width = 0;
+    int m_height = 0;
 };
 
 class Card : public ::testing::Test {
@@ -219,6 +238,7 @@ TEST_F(Card, RefusedSettings)
 
 TEST_F(Card, JpegPictureFailsWhenItDoesNotFit)
 {
+    SetCardSourceFactory([](int, const std::string&, bool) { return std::make_unique<SteadySource>(); });
     const int h = ChannelOpen(0);
     ASSERT_EQ(SetEncoderPictureFormat(h, ENC_4CIF), 0);
     std::vector<std::uint8_t> image(352 * 288 * 3);
