@@ -343,15 +343,19 @@ public:
             std::lock_guard<std::mutex> l(lock);
             frames.emplace_back(data + (data[0] ? 8 : 3), data + length);
         }
-        if (++count == wanted)
+        if (++count == wanted) {
             done = Clock::now();
+            finished = true;
+        }
     }
     void OnVideoCapState(bool) override {}
     bool IsVideoCapEnable() override { return true; }
     bool keep = false;
     int wanted = 0;
     std::atomic<int> count{0};
+    // done is read once finished is set.
     Clock::time_point done;
+    std::atomic<bool> finished{false};
     std::mutex lock;
     std::vector<Bytes> frames;
 };
@@ -394,7 +398,7 @@ void CardGroup(int frames, const std::string& dir)
                 std::exit(2);
         }
         for (int c = 0; c < 4; ++c) {
-            while (notify[c].count < frames)
+            while (!notify[c].finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (int c = 0; c < 4; ++c) {
@@ -434,10 +438,13 @@ class CountingOwner final : public videoctrl::IStreamPictureOwner {
 public:
     void OnPicture(const std::uint8_t*, std::uint32_t, int, int) override
     {
-        if (++pictures == wanted)
+        if (++pictures == wanted) {
             done = Clock::now();
+            finished = true;
+        }
     }
     std::atomic<int> pictures{0};
+    std::atomic<bool> finished{false};
     int wanted = 0;
     Clock::time_point done;
 };
@@ -483,7 +490,7 @@ void CardPlayer(int frames, const std::string& dir)
         for (const Bytes& f : stream)
             while (!player->Input(f.data(), static_cast<std::uint32_t>(f.size())))
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-        while (owner.pictures < owner.wanted)
+        while (!owner.finished)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         ours = std::min(ours, std::chrono::duration<double>(owner.done - t).count());
         player->Close();

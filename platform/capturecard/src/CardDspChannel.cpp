@@ -151,7 +151,14 @@ void CCardDspChannel::MakePicture()
         if (!CardPictureSize(main.format, m_ntsc, width, height))
             return;
         blend = main.deinterlaceMode == 1 && (main.format == ENC_DCIF || main.format == ENC_4CIF);
-        if (m_imageOn && m_imageBuffer && callbacks.image) {
+        // Unthrottled, the pictures come faster than the image stream's
+        // rate, which it keeps, as the card's preview does beside its
+        // encoder.
+        const std::uint32_t now = GetTimestamp();
+        const bool imageDue = !CardFreeRunning() || m_imageRate <= 0 ||
+                              static_cast<std::int32_t>(now - m_lastImage) >= 1000 / m_imageRate;
+        if (m_imageOn && m_imageBuffer && callbacks.image && imageDue) {
+            m_lastImage = now;
             image = m_imageBuffer;
             imageWidth = m_imageWidth;
             imageHeight = m_imageHeight;

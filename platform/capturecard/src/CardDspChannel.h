@@ -104,6 +104,8 @@ private:
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     std::uint8_t* m_imageBuffer = nullptr;
+    // When the last image-stream picture was made (milliseconds).
+    std::uint32_t m_lastImage = 0;
     bool m_inImage = false;
     bool m_capturing = false;
     std::unique_ptr<CAVVideoEncoder> m_encoder;
