@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "avencoder/MjpegEncoder.h"
 #include "base/Clock.h"
 #include "base/ClockWait.h"
 #include "videoctrl/I420Convert.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
 
 namespace videoctrl {
 
@@ -117,60 +113,7 @@ int ReadTestPatternNumber(const std::uint8_t* i420, int width, int height)
 }
 
 // The Motion JPEG encoder of the camera's 640 x 480 format.
-struct CSyntheticCamera::Mjpg {
-    AVCodecContext* context = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* toFull = nullptr;
-
-    ~Mjpg()
-    {
-        avcodec_free_context(&context);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(toFull);
-    }
-
-    bool Open(int w, int h)
-    {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-        if (!codec || !(context = avcodec_alloc_context3(codec)) || !(frame = av_frame_alloc()) ||
-            !(packet = av_packet_alloc()))
-            return false;
-        context->width = w;
-        context->height = h;
-        context->pix_fmt = AV_PIX_FMT_YUVJ420P;
-        context->time_base = {1, 30};
-        context->flags |= AV_CODEC_FLAG_QSCALE;
-        context->global_quality = FF_QP2LAMBDA * 4;
-        if (avcodec_open2(context, codec, nullptr) < 0)
-            return false;
-        frame->format = AV_PIX_FMT_YUVJ420P;
-        frame->width = w;
-        frame->height = h;
-        frame->quality = context->global_quality;
-        if (av_frame_get_buffer(frame, 0) < 0)
-            return false;
-        // A JPEG holds full-range samples; the pattern is drawn in limited range.
-        toFull = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr,
-                                nullptr);
-        return toFull != nullptr;
-    }
-
-    bool Encode(const std::uint8_t* i420, int w, int h, std::vector<std::uint8_t>& out)
-    {
-        if (av_frame_make_writable(frame) < 0)
-            return false;
-        const std::uint8_t* in[4] = {i420, i420 + w * h, i420 + w * h * 5 / 4, nullptr};
-        const int inStride[4] = {w, w / 2, w / 2, 0};
-        sws_scale(toFull, in, inStride, 0, h, frame->data, frame->linesize);
-        if (avcodec_send_frame(context, frame) < 0 || avcodec_receive_packet(context, packet) < 0)
-            return false;
-        out.assign(packet->data, packet->data + packet->size);
-        av_packet_unref(packet);
-        return true;
-    }
-};
+struct CSyntheticCamera::Mjpg : CMjpegEncoder {};
 
 CSyntheticCamera::CSyntheticCamera() : m_settings(GetSyntheticCameraSettings())
 {
@@ -203,7 +146,7 @@ bool CSyntheticCamera::Open(const CameraFormat& format, int fps)
     m_mjpg.reset();
     if (format.colourSpace == COLOR_SPACE_MJPG) {
         m_mjpg = std::make_unique<Mjpg>();
-        if (!m_mjpg->Open(format.width, format.height))
+        if (!m_mjpg->Open(format.width, format.height, 4))
             return false;
     }
     return true;
@@ -239,7 +182,7 @@ bool CSyntheticCamera::MakeSample(std::uint32_t n, std::vector<std::uint8_t>& ou
         out.resize(static_cast<std::size_t>(w) * h * 3);
         return ConvertI420ToRGB24(w, h, m_i420.data(), out.data());
     case COLOR_SPACE_MJPG:
-        return m_mjpg && m_mjpg->Encode(m_i420.data(), w, h, out);
+        return m_mjpg && m_mjpg->Encode(m_i420.data(), out);
     default:
         return false;
     }
