@@ -133,11 +133,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no frame number read from the play window (last %d)\n", last);
             status = 2;
         } else {
-            const double p50 = benchscreen::Percentile(latencies, 50);
-            const double p95 = benchscreen::Percentile(latencies, 95);
-            std::printf("card picture to screen over %zu pictures: p50 %.1f ms, p95 %.1f ms (limit p50 <= 100 ms)%s\n",
-                        latencies.size(), p50, p95, p50 > 100 ? "  SHORT" : "");
-            status = p50 > 100 ? 1 : 0;
+            status = benchscreen::ReportLatencies("card picture to screen", latencies, 100);
         }
         frame->Destroy();
         while (loop.Pending())

@@ -92,11 +92,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no frame number read from the screen (last %d; see preview-latency.png)\n", last);
             status = 2;
         } else {
-            const double p50 = benchscreen::Percentile(latencies, 50);
-            const double p95 = benchscreen::Percentile(latencies, 95);
-            std::printf("preview latency over %zu pictures: p50 %.1f ms, p95 %.1f ms (goal p50 <= 50 ms)%s\n",
-                        latencies.size(), p50, p95, p50 > 50 ? "  SHORT" : "");
-            status = p50 > 50 ? 1 : 0;
+            status = benchscreen::ReportLatencies("preview latency", latencies, 50);
         }
         frame->Destroy();
         while (loop.Pending())

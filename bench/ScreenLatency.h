@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,15 +23,15 @@ namespace benchscreen {
 
 using Clock = std::chrono::steady_clock;
 
-inline int NumberOnScreen(const wxImage &shot) {
-  const int w = shot.GetWidth(), h = shot.GetHeight();
-  std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2,
-                                    128);
-  const unsigned char *rgb = shot.GetData();
-  for (int i = 0; i < w * h; ++i)
-    picture[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-        16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
-  return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
+inline int NumberOnScreen(const wxImage& shot)
+{
+    const int w = shot.GetWidth(), h = shot.GetHeight();
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
+    const unsigned char* rgb = shot.GetData();
+    for (int i = 0; i < w * h; ++i)
+        picture[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
+    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
 }
 
 // Milliseconds from the making of each newly shown picture (made: when
@@ -38,39 +39,49 @@ inline int NumberOnScreen(const wxImage &shot) {
 // height top left of window, sorted; last: the newest number seen (-1 for
 // none). The first number seen is not counted: it may have waited for the
 // first grab.
-inline std::vector<double> ScreenLatencies(
-    wxGUIEventLoop &loop, wxWindow *window, int width, int height, int seconds,
-    const std::function<std::optional<Clock::time_point>(int)> &made,
-    int &last) {
-  std::vector<double> latencies;
-  last = -1;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    while (loop.Pending())
-      loop.Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    const wxPoint at = window->GetScreenPosition();
-    const wxImage shot =
-        GrabScreen(CRect(CPoint(at.x, at.y), CSize(width, height)));
-    const auto seen = Clock::now();
-    if (!shot.IsOk())
-      continue;
-    const int n = NumberOnScreen(shot);
-    if (n > last && n < 60000) {
-      const auto when = made(n);
-      if (when && last >= 0)
-        latencies.push_back(
-            std::chrono::duration<double, std::milli>(seen - *when).count());
-      last = n;
+inline std::vector<double> ScreenLatencies(wxGUIEventLoop& loop, wxWindow* window, int width, int height,
+                                           int seconds,
+                                           const std::function<std::optional<Clock::time_point>(int)>& made,
+                                           int& last)
+{
+    std::vector<double> latencies;
+    last = -1;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        const wxPoint at = window->GetScreenPosition();
+        const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(width, height)));
+        const auto seen = Clock::now();
+        if (!shot.IsOk())
+            continue;
+        const int n = NumberOnScreen(shot);
+        if (n > last && n < 60000) {
+            const auto when = made(n);
+            if (when && last >= 0)
+                latencies.push_back(std::chrono::duration<double, std::milli>(seen - *when).count());
+            last = n;
+        }
     }
-  }
-  std::sort(latencies.begin(), latencies.end());
-  return latencies;
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
 }
 
 // The pct-th percentile of sorted latencies (not empty).
-inline double Percentile(const std::vector<double> &sorted, std::size_t pct) {
-  return sorted[std::min(sorted.size() - 1, sorted.size() * pct / 100)];
+inline double Percentile(const std::vector<double>& sorted, std::size_t pct)
+{
+    return sorted[std::min(sorted.size() - 1, sorted.size() * pct / 100)];
 }
 
-} // namespace benchscreen
+// Prints p50 and p95 of sorted latencies (not empty) after what; the exit
+// status: 1 when p50 is above limitMs.
+inline int ReportLatencies(const char* what, const std::vector<double>& sorted, double limitMs)
+{
+    const double p50 = Percentile(sorted, 50), p95 = Percentile(sorted, 95);
+    std::printf("%s over %zu pictures: p50 %.1f ms, p95 %.1f ms (limit p50 <= %.0f ms)%s\n", what, sorted.size(), p50,
+                p95, limitMs, p50 > limitMs ? "  SHORT" : "");
+    return p50 > limitMs ? 1 : 0;
+}
+
+}  // namespace benchscreen
