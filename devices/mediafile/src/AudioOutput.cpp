@@ -32,7 +32,9 @@ public:
         if (!m_stream)
             return;
         std::lock_guard<std::mutex> guard(PaMutex());
-        Pa_StopStream(m_stream);
+        // Aborted, not drained: the sound server may not ask for the rest,
+        // and what is still buffered is of a file that is going away.
+        Pa_AbortStream(m_stream);
         Pa_CloseStream(m_stream);
         Pa_Terminate();
     }

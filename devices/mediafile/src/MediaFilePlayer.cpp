@@ -150,22 +150,25 @@ void CMediaFilePlayer::Run()
 
 void CMediaFilePlayer::Pause()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_started)
-        return;
-    m_state = PlayState::Paused;
-    m_clock.Hold();
-    m_wake.notify_all();
+    Hold(PlayState::Paused);
 }
 
 void CMediaFilePlayer::Stop()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Hold(PlayState::Stopped);
+}
+
+void CMediaFilePlayer::Hold(PlayState state)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
     if (!m_started)
         return;
-    m_state = PlayState::Stopped;
+    m_state = state;
     m_clock.Hold();
     m_wake.notify_all();
+    // A block or picture already handed on reaches the owner before this
+    // returns, none after.
+    m_wake.wait(lock, [&] { return m_delivering == 0; });
 }
 
 PlayState CMediaFilePlayer::State() const
@@ -340,10 +343,13 @@ void CMediaFilePlayer::AudioLoop()
                 m_wake.wait(lock);
                 continue;
             }
+            ++m_delivering;
             lock.unlock();
             if (m_sinks.audioBlock)
                 m_sinks.audioBlock(block.data(), static_cast<int>(block.size()));
             lock.lock();
+            --m_delivering;
+            m_wake.notify_all();
             if (!m_parkRequest)
                 m_ring.Push(start, block.data(), static_cast<int>(block.size()));
             have = false;
@@ -357,7 +363,8 @@ void CMediaFilePlayer::AudioLoop()
         std::int64_t timestamp = 0;
         const DecodeResult result = m_audioDecoder.Receive(decoded, timestamp);
         lock.lock();
-        if (m_parkRequest)
+        // Whatever came while the lock was free is seen before any wait.
+        if (m_parkRequest || m_quit)
             continue;
         if (result == DecodeResult::Frame) {
             have = PlaceAudio(decoded, timestamp, block, start);
@@ -419,10 +426,13 @@ void CMediaFilePlayer::VideoLoop()
             if (m_parkRequest || m_quit)
                 continue;
             m_preroll = false;
+            ++m_delivering;
             lock.unlock();
             if (m_sinks.picture)
                 m_sinks.picture(picture.data(), static_cast<std::uint32_t>(picture.size()), pts);
             lock.lock();
+            --m_delivering;
+            m_wake.notify_all();
             have = false;
             continue;
         }
@@ -434,7 +444,7 @@ void CMediaFilePlayer::VideoLoop()
         std::int64_t timestamp = 0, duration = 0;
         const DecodeResult result = m_videoDecoder.Receive(timestamp, duration);
         lock.lock();
-        if (m_parkRequest)
+        if (m_parkRequest || m_quit)
             continue;
         if (result == DecodeResult::Frame) {
             std::int64_t at = m_demuxer.ToUs(timestamp, m_videoIndex);

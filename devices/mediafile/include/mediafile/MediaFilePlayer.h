@@ -101,6 +101,8 @@ public:
     void SetGains(ChannelGains gains);
 
 private:
+    // Pause and Stop: the state, once no sink runs.
+    void Hold(PlayState state);
     void DemuxLoop();
     void AudioLoop();
     void VideoLoop();
@@ -136,6 +138,8 @@ private:
     bool m_quit = false;
     bool m_parkRequest = false;
     std::size_t m_parked = 0;
+    // Sinks running on the streaming threads.
+    int m_delivering = 0;
     PlayState m_state = PlayState::Stopped;
     CPacketQueue m_audioQueue;
     CPacketQueue m_videoQueue;
