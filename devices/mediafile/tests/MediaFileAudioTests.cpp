@@ -110,7 +110,6 @@ TEST_F(MediaFileAudio, EveryTwentyMillisecondsOfSoundIsOnePacketThatDecodesToThe
     const codectest::Samples decoded = DecodeSpeexPackets(packets);
     const codectest::Alignment a = codectest::Align(reference, decoded, 800, 1600);
     EXPECT_GE(a.correlation, 0.9) << "lag " << a.lag;
-    std::printf("corr %f lag %d packets %zu expected %ld\n", a.correlation, a.lag, packets.size(), expected);
 }
 
 TEST_F(MediaFileAudio, DeclinedBlocksAreNotSentButPlay)

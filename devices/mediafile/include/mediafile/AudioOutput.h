@@ -26,8 +26,9 @@ public:
 // Null when there is no output device.
 using MediaAudioOutputFactory = std::function<std::unique_ptr<IMediaAudioOutput>(AudioFillFn fill)>;
 
-// PortAudio's default output on its ALSA host API (whose pulse plugin
-// reaches the sound server), started; null when it cannot be opened.
+// The default output of the audio library's sound system (PortAudio, whose
+// ALSA pulse plugin reaches the sound server), started; null when it cannot
+// be opened.
 std::unique_ptr<IMediaAudioOutput> OpenDefaultAudioOutput(AudioFillFn fill);
 
 }  // namespace mediafile
