@@ -6,6 +6,7 @@
 #include "base/testing/WaitUntil.h"
 #include "codectest/SignalMeasures.h"
 #include "interfaces/AudioTypes.h"
+#include "mediafile/AudioGrabber.h"
 #include "pulsetest/PulseDaemon.h"
 
 using namespace mftest;
@@ -131,4 +132,30 @@ TEST_F(MediaFileAudio, DeclinedBlocksAreNotSentButPlay)
     ASSERT_TRUE(ReadAudioPacket(notify.Audio()[0].data.data(), notify.Audio()[0].data.size(), first));
     EXPECT_EQ(first.head.sequence, 1);
     EXPECT_EQ(first.head.timestamp, 0u);
+}
+
+// A block larger than the FIFO (a decoder may hand over seconds at once)
+// loses no sample: it goes in in pieces, whole frames encoded in between.
+TEST(MediaFileAudioGrabber, ABlockLargerThanTheFifoLosesNoSample)
+{
+    mediafile::CAudioGrabber grabber;
+    ASSERT_TRUE(grabber.Open(CreateAudioEncoderMgr(AUDIO_CODEC_SPEEX_WB, true), AUDIO_CODEC_SPEEX_WB));
+    const codectest::Samples tone = codectest::Tone(440, 3 * 16000 + 100);
+    ASSERT_GT(tone.size() * 2, static_cast<std::size_t>(mediafile::CAudioGrabber::kFifoBytes));
+    CRecordingNotify notify;
+    grabber.OnBlock(notify, reinterpret_cast<const std::uint8_t*>(tone.data()), static_cast<int>(tone.size() * 2));
+    // 150 whole frames; the last 100 samples wait for the next block.
+    const std::vector<Received> packets = notify.Audio();
+    ASSERT_EQ(packets.size(), 150u);
+    AudioPacketView last;
+    ASSERT_TRUE(ReadAudioPacket(packets.back().data.data(), packets.back().data.size(), last));
+    EXPECT_EQ(last.head.sequence, 150);
+    EXPECT_EQ(last.head.timestamp, 149u * 320);
+    const codectest::Samples decoded = DecodeSpeexPackets(packets);
+    const codectest::Alignment a = codectest::Align(tone, decoded, 800, 1600);
+    EXPECT_GE(a.correlation, 0.9) << "lag " << a.lag;
+
+    const codectest::Samples rest(220, 0);
+    grabber.OnBlock(notify, reinterpret_cast<const std::uint8_t*>(rest.data()), static_cast<int>(rest.size() * 2));
+    EXPECT_EQ(notify.AudioCount(), 151u);
 }
