@@ -13,19 +13,8 @@ using namespace mftest;
 
 namespace {
 
-class MediaFileAudio : public MediaTest {
+class MediaFileAudio : public MediaSoundTest {
 protected:
-    void SetUp() override
-    {
-        MediaTest::SetUp();
-        if (IsSkipped())
-            return;
-        KV_REQUIRE_PULSEAUDIO();
-        m_pulse = std::make_unique<pulsetest::CPulseDaemon>(std::vector<std::string>{"A"}, 16000, 2);
-        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-        m_env.audioOutput = mediafile::OpenDefaultAudioOutput;
-    }
-
     // A file of a 500 Hz tone with a 2 kHz beep every second: 44.1 kHz
     // stereo AAC beside H.264 at 30 frames per second.
     std::string ToneClip(double seconds)
@@ -40,9 +29,6 @@ protected:
         spec.beepFactor = 4;
         return Make(spec);
     }
-
-    std::unique_ptr<pulsetest::CPulseDaemon> m_pulse;
-    mediafile::MediaFileEnvironment m_env;
 };
 
 codectest::Samples DecodeSpeexPackets(const std::vector<Received>& packets)

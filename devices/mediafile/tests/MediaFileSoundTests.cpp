@@ -6,7 +6,6 @@
 #include "MediaFixture.h"
 #include "base/testing/WaitUntil.h"
 #include "codectest/SignalMeasures.h"
-#include "pulsetest/PulseDaemon.h"
 
 using namespace mftest;
 
@@ -26,16 +25,13 @@ double Db(double ratio)
     return 20 * std::log10(std::max(ratio, 1e-9));
 }
 
-class MediaFileSound : public MediaTest {
+class MediaFileSound : public MediaSoundTest {
 protected:
     void SetUp() override
     {
-        MediaTest::SetUp();
-        if (IsSkipped())
+        MediaSoundTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        KV_REQUIRE_PULSEAUDIO();
-        m_pulse = std::make_unique<pulsetest::CPulseDaemon>(std::vector<std::string>{"A"}, kRate, 2);
-        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
         MediaSpec spec;
         spec.name = "tone.mkv";
         spec.seconds = 30;
@@ -56,12 +52,7 @@ protected:
         MediaTest::TearDown();
     }
 
-    mediafile::CMediaFileCapture* Open(CRecordingNotify& notify)
-    {
-        mediafile::MediaFileEnvironment env;
-        env.audioOutput = mediafile::OpenDefaultAudioOutput;
-        return OpenCapture(m_path, notify, env);
-    }
+    mediafile::CMediaFileCapture* Open(CRecordingNotify& notify) { return OpenCapture(m_path, notify, m_env); }
 
     // Lets what the output still holds of the old setting play out, then
     // takes the next half second of what the sink played.
@@ -83,7 +74,6 @@ protected:
         return heard;
     }
 
-    std::unique_ptr<pulsetest::CPulseDaemon> m_pulse;
     std::string m_path;
     std::string m_heard;
     nettest::CChildProcess m_recorder;

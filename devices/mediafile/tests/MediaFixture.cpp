@@ -241,4 +241,15 @@ void MediaTest::TearDown()
     m_scope.reset();
 }
 
+void MediaSoundTest::SetUp()
+{
+    MediaTest::SetUp();
+    if (IsSkipped())
+        return;
+    KV_REQUIRE_PULSEAUDIO();
+    m_pulse = std::make_unique<pulsetest::CPulseDaemon>(std::vector<std::string>{"A"}, 16000, 2);
+    ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+    m_env.audioOutput = mediafile::OpenDefaultAudioOutput;
+}
+
 }  // namespace mftest

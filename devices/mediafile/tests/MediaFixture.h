@@ -20,6 +20,7 @@
 #include "interfaces/IMediaFileCapture.h"
 #include "mediafile/MediaFileCapture.h"
 #include "nettest/ChildProcess.h"
+#include "pulsetest/PulseDaemon.h"
 
 namespace mftest {
 
@@ -127,6 +128,17 @@ protected:
     nettest::CTempDir m_dir;
     CHeadlessLoop m_loop;
     std::unique_ptr<CScopedThreadLoop> m_scope;
+};
+
+// A media test whose sound plays on a PulseAudio daemon of its own with one
+// stereo 16 kHz null sink "A" (its monitor "A.monitor"); skips without
+// PulseAudio. m_env plays on the default output.
+class MediaSoundTest : public MediaTest {
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<pulsetest::CPulseDaemon> m_pulse;
+    mediafile::MediaFileEnvironment m_env;
 };
 
 }  // namespace mftest
