@@ -4,67 +4,105 @@
 
 namespace {
 
+template <typename Table>
 struct CLoaded {
-    AVLibrary functions;
+    Table functions;
     bool ok = false;
     std::string error;
 };
 
-// The sonames of the libraries the headers above belong to.
 std::string Soname(const char* name, int major)
 {
     return std::string("lib") + name + ".so." + std::to_string(major);
 }
 
+// Kept open for the life of the process: coder objects may live to its end.
+// Null with error set when the library cannot be loaded.
+void* Open(const char* name, int major, std::string& error)
+{
+    void* handle = dlopen(Soname(name, major).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && error.empty()) {
+        const char* why = dlerror();
+        error = why ? why : Soname(name, major) + " cannot be loaded";
+    }
+    return handle;
+}
+
 template <typename F>
 bool Resolve(void* handle, const char* symbol, F& out, std::string& error)
 {
-    out = reinterpret_cast<F>(dlsym(handle, symbol));
+    out = handle ? reinterpret_cast<F>(dlsym(handle, symbol)) : nullptr;
     if (!out && error.empty())
         error = std::string("no ") + symbol;
     return out != nullptr;
 }
 
-CLoaded Load()
+// Each field of table f from the library handle of the same name.
+#define KV_RESOLVE(handle, name) Resolve(handle, #name, f.name, e)
+
+CLoaded<AVLibrary> LoadCoding()
 {
-    CLoaded loaded;
-    // Kept open for the life of the process: codec objects may live to its
-    // end.
-    void* avutil = dlopen(Soname("avutil", LIBAVUTIL_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* avcodec = avutil ? dlopen(Soname("avcodec", LIBAVCODEC_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL)
-                           : nullptr;
-    if (!avutil || !avcodec) {
-        const char* why = dlerror();
-        loaded.error = why ? why : "libavcodec cannot be loaded";
-        return loaded;
-    }
+    CLoaded<AVLibrary> loaded;
     AVLibrary& f = loaded.functions;
     std::string& e = loaded.error;
-    loaded.ok = Resolve(avcodec, "avcodec_find_decoder", f.avcodec_find_decoder, e) &
-                Resolve(avcodec, "avcodec_find_encoder", f.avcodec_find_encoder, e) &
-                Resolve(avcodec, "avcodec_alloc_context3", f.avcodec_alloc_context3, e) &
-                Resolve(avcodec, "avcodec_open2", f.avcodec_open2, e) &
-                Resolve(avcodec, "avcodec_free_context", f.avcodec_free_context, e) &
-                Resolve(avcodec, "avcodec_send_frame", f.avcodec_send_frame, e) &
-                Resolve(avcodec, "avcodec_receive_packet", f.avcodec_receive_packet, e) &
-                Resolve(avcodec, "avcodec_send_packet", f.avcodec_send_packet, e) &
-                Resolve(avcodec, "avcodec_receive_frame", f.avcodec_receive_frame, e) &
-                Resolve(avcodec, "av_new_packet", f.av_new_packet, e) &
-                Resolve(avcodec, "av_packet_alloc", f.av_packet_alloc, e) &
-                Resolve(avcodec, "av_packet_free", f.av_packet_free, e) &
-                Resolve(avcodec, "av_packet_unref", f.av_packet_unref, e) &
-                Resolve(avutil, "av_frame_alloc", f.av_frame_alloc, e) &
-                Resolve(avutil, "av_frame_free", f.av_frame_free, e) &
-                Resolve(avutil, "av_frame_get_buffer", f.av_frame_get_buffer, e) &
-                Resolve(avutil, "av_frame_make_writable", f.av_frame_make_writable, e) &
-                Resolve(avutil, "av_frame_unref", f.av_frame_unref, e) &
-                Resolve(avutil, "av_channel_layout_copy", f.av_channel_layout_copy, e);
+    void* avutil = Open("avutil", LIBAVUTIL_VERSION_MAJOR, e);
+    void* avcodec = avutil ? Open("avcodec", LIBAVCODEC_VERSION_MAJOR, e) : nullptr;
+    void* swscale = avutil ? Open("swscale", LIBSWSCALE_VERSION_MAJOR, e) : nullptr;
+    void* postproc = avutil ? Open("postproc", LIBPOSTPROC_VERSION_MAJOR, e) : nullptr;
+    if (!avutil || !avcodec || !swscale || !postproc)
+        return loaded;
+    loaded.ok = KV_RESOLVE(avcodec, avcodec_find_decoder) & KV_RESOLVE(avcodec, avcodec_find_encoder) &
+                KV_RESOLVE(avcodec, avcodec_find_decoder_by_name) & KV_RESOLVE(avcodec, avcodec_find_encoder_by_name) &
+                KV_RESOLVE(avcodec, avcodec_alloc_context3) & KV_RESOLVE(avcodec, avcodec_open2) &
+                KV_RESOLVE(avcodec, avcodec_free_context) & KV_RESOLVE(avcodec, avcodec_send_frame) &
+                KV_RESOLVE(avcodec, avcodec_receive_packet) & KV_RESOLVE(avcodec, avcodec_send_packet) &
+                KV_RESOLVE(avcodec, avcodec_receive_frame) & KV_RESOLVE(avcodec, av_new_packet) &
+                KV_RESOLVE(avcodec, av_packet_alloc) & KV_RESOLVE(avcodec, av_packet_free) &
+                KV_RESOLVE(avcodec, av_packet_unref) & KV_RESOLVE(avutil, av_frame_alloc) &
+                KV_RESOLVE(avutil, av_frame_free) & KV_RESOLVE(avutil, av_frame_get_buffer) &
+                KV_RESOLVE(avutil, av_frame_make_writable) & KV_RESOLVE(avutil, av_frame_unref) &
+                KV_RESOLVE(avutil, av_channel_layout_copy) & KV_RESOLVE(avutil, av_mallocz) &
+                KV_RESOLVE(avutil, av_dict_set) & KV_RESOLVE(avutil, av_dict_free) &
+                KV_RESOLVE(avutil, av_opt_set_int) & KV_RESOLVE(avutil, av_image_fill_arrays) &
+                KV_RESOLVE(avutil, av_image_copy) & KV_RESOLVE(swscale, sws_alloc_context) &
+                KV_RESOLVE(swscale, sws_init_context) & KV_RESOLVE(swscale, sws_getContext) &
+                KV_RESOLVE(swscale, sws_scale) & KV_RESOLVE(swscale, sws_freeContext) &
+                KV_RESOLVE(postproc, pp_get_context) & KV_RESOLVE(postproc, pp_free_context) &
+                KV_RESOLVE(postproc, pp_get_mode_by_name_and_quality) & KV_RESOLVE(postproc, pp_free_mode) &
+                KV_RESOLVE(postproc, pp_postprocess);
     return loaded;
 }
 
-const CLoaded& Loaded()
+CLoaded<AVDeviceLibrary> LoadDevices()
 {
-    static const CLoaded loaded = Load();
+    CLoaded<AVDeviceLibrary> loaded;
+    if (!LoadAVLibrary()) {
+        loaded.error = AVLibraryError();
+        return loaded;
+    }
+    AVDeviceLibrary& f = loaded.functions;
+    std::string& e = loaded.error;
+    void* avformat = Open("avformat", LIBAVFORMAT_VERSION_MAJOR, e);
+    void* avdevice = avformat ? Open("avdevice", LIBAVDEVICE_VERSION_MAJOR, e) : nullptr;
+    if (!avformat || !avdevice)
+        return loaded;
+    loaded.ok = KV_RESOLVE(avdevice, avdevice_register_all) & KV_RESOLVE(avformat, av_find_input_format) &
+                KV_RESOLVE(avformat, avformat_open_input) & KV_RESOLVE(avformat, avformat_close_input) &
+                KV_RESOLVE(avformat, av_read_frame);
+    return loaded;
+}
+
+#undef KV_RESOLVE
+
+const CLoaded<AVLibrary>& Coding()
+{
+    static const CLoaded<AVLibrary> loaded = LoadCoding();
+    return loaded;
+}
+
+const CLoaded<AVDeviceLibrary>& Devices()
+{
+    static const CLoaded<AVDeviceLibrary> loaded = LoadDevices();
     return loaded;
 }
 
@@ -72,10 +110,20 @@ const CLoaded& Loaded()
 
 const AVLibrary* LoadAVLibrary()
 {
-    return Loaded().ok ? &Loaded().functions : nullptr;
+    return Coding().ok ? &Coding().functions : nullptr;
 }
 
 const std::string& AVLibraryError()
 {
-    return Loaded().error;
+    return Coding().error;
+}
+
+const AVDeviceLibrary* LoadAVDeviceLibrary()
+{
+    return Devices().ok ? &Devices().functions : nullptr;
+}
+
+const std::string& AVDeviceLibraryError()
+{
+    return Devices().error;
 }

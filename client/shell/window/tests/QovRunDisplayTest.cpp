@@ -1,7 +1,7 @@
 // The program itself, signed in to the stand-in servers of this process: a
 // second instance hands its chat request over and ends, the first ends
 // cleanly when it is asked to, and the signed-in program holds neither the
-// web engine nor a GL driver until a web pane opens.
+// web engine nor a GL driver nor FFmpeg until a web pane opens.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -220,7 +220,7 @@ TEST_F(QovRun, ASecondInstanceHandsItsChatRequestOverAndEnds)
     EXPECT_EQ(WaitExit(first, 10000), 0) << qov.Log();
 }
 
-TEST_F(QovRun, SignedInItHoldsNoWebEngineNorGLDriverUntilTheTabBrowserOpens)
+TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens)
 {
     // A web tab on the tab bar; no service site, so no mini home page
     // loads after the sign-in.
@@ -233,8 +233,13 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineNorGLDriverUntilTheTabBrowserOpens)
     // Mesa's GL dispatch, its software rasteriser and the shader compiler
     // under it.
     const std::initializer_list<std::string_view> gl = {"libGLX_mesa", "swrast_dri", "kms_swrast_dri", "libLLVM"};
+    // FFmpeg and what it is built against come with the first coder or
+    // camera.
+    const std::initializer_list<std::string_view> codecs = {"libavcodec", "libavdevice", "libavfilter",
+                                                            "libswscale", "libSDL2"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), engine), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), gl), "");
+    EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), codecs), "");
 
     // The tab's first picture (of five) is what an unchosen tab shows.
     wxImage strip(wxString::FromUTF8(KV_BIN_DIR "/VUVIVITAB/leftTab_default.bmp"), wxBITMAP_TYPE_BMP);
