@@ -395,6 +395,8 @@ void CImCommands::Relay(CSession& s, const CCmdPacket& p)
     if (m_ctx.SendToUser(target, out))
         return;
     if (cmd == "MESSAGE") {
+        if (m_ctx.Store().CountLeaveWords(target) >= m_ctx.Settings().maxLeaveWords)
+            return m_ctx.Refuse(s, "VUD_IM", cmd, "receiver's stored messages at their limit");
         m_ctx.Store().AddLeaveWord(target, s.uid, m_ctx.Now(), PayloadText(out));
     } else if (cmd == "PUT_AVCALL") {
         // An off-line callee cannot answer: refuse in its name, so that the

@@ -79,6 +79,8 @@ bool CStandinSettings::Load(const std::string& path, std::string& error)
             ok = number(0xFFFFFFFFull, handshakeTimeoutMs);
         else if (strcasecmp(k, "MaxPictureBytes") == 0)
             ok = number(0xFFFFFFFFull, maxPictureBytes);
+        else if (strcasecmp(k, "MaxLeaveWords") == 0)
+            ok = number(0xFFFFFFFFull, maxLeaveWords);
         else {
             error = path + ": unknown setting " + key;
             return false;

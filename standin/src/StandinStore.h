@@ -183,6 +183,8 @@ public:
     bool AddLeaveWord(std::uint32_t touid, std::uint32_t fromuid, std::uint32_t time, const std::string& packetText);
     // Takes (and deletes) the oldest message for the user.
     bool TakeLeaveWord(std::uint32_t touid, CLeaveWord& out);
+    // The messages kept for the receiver.
+    std::uint32_t CountLeaveWords(std::uint32_t touid);
 
     // Bulletins. Group bulletins (join requests and their answers) and friend
     // bulletins are fetched through different namespaces.

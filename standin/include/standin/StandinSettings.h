@@ -45,6 +45,9 @@ struct CStandinSettings {
     std::uint32_t handshakeTimeoutMs = 60000;
     // Pictures are kept in the database; larger uploads are refused.
     std::uint32_t maxPictureBytes = 1024u * 1024u;
+    // Messages kept for one off-line receiver; further ones are refused
+    // (logged once), so that one sender cannot fill the database.
+    std::uint32_t maxLeaveWords = 1000;
 
     // Reads [Standin] of an INI file over the defaults. False with a message
     // for a missing file, an unknown key, a value out of range or an address
