@@ -155,8 +155,8 @@ function(kv_check_layering)
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
-    KVSkin KVLibMC KVMTC2S KVNet KVVideoCtrl KVAudioCtrl KVIESync KVCast KVMc KVSipPhone KVWorkLog KVReminder
-    KVSysMsg KVWeather KVBandWidth Textgate)
+    KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVIESync KVCast KVMc KVSipPhone KVWorkLog
+    KVReminder KVSysMsg KVWeather KVBandWidth Textgate)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

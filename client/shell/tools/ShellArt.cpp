@@ -1,7 +1,8 @@
 // Draws the main program's own default pictures into its "Languages" folder:
 // the title picture of the login panel and the about box, the program icon,
-// and the background of the task-bar notices (magenta is its transparent
-// colour, which rounds its corners).
+// the background of the task-bar notices (magenta is its transparent
+// colour, which rounds its corners) and the two marks of the office file
+// cabinet's files.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -67,6 +68,31 @@ ArtCanvas NoticeBackground()
     return p;
 }
 
+// Two 16 x 16 marks side by side on magenta (transparent): a cabinet file
+// that is not held on this computer (a grey sheet), then one held here (the
+// same sheet with a green tick).
+ArtCanvas CabinetFileMarks()
+{
+    const Rgba magenta{255, 0, 255, 255};
+    const Rgba edge{96, 96, 96, 255};
+    const Rgba paper{250, 250, 250, 255};
+    const Rgba lines{150, 170, 200, 255};
+    ArtCanvas p(32, 16, magenta);
+    for (int mark = 0; mark < 2; ++mark) {
+        const int x0 = mark * 16;
+        p.Fill(x0 + 3, 1, 10, 14, paper);
+        p.Frame(x0 + 3, 1, 10, 14, edge);
+        for (int y = 4; y <= 10; y += 3)
+            p.Fill(x0 + 5, y, 6, 1, lines);
+    }
+    const Rgba tick{40, 160, 60, 255};
+    for (int i = 0; i < 3; ++i)
+        p.Fill(16 + 7 + i, 10 + i, 2, 2, tick);
+    for (int i = 0; i < 5; ++i)
+        p.Fill(16 + 10 + i, 11 - i, 2, 2, tick);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +105,7 @@ int main(int argc, char** argv)
     bool ok = SaveBmp(LoginTitle(), dir + "/login_title.bmp");
     ok = SaveIco({Logo(32), Logo(16)}, dir + "/logo.ico") && ok;
     ok = SaveBmp(NoticeBackground(), dir + "/information_background.bmp") && ok;
+    ok = SaveBmp(CabinetFileMarks(), dir + "/userfile.bmp") && ok;
     if (!ok) {
         std::fprintf(stderr, "shellart: cannot write into %s\n", dir.c_str());
         return 1;
