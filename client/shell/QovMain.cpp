@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "audioctrl/AudioIO.h"
+#include "interfaces/AudioCtrl.h"
 #include "base/Paths.h"
 #include "handover/Handover.h"
 #include "paths/UserFolders.h"
@@ -22,8 +22,8 @@
 #include "shell/TelvoraDlg.h"
 #include "ui/WxThreadLoop.h"
 #include "skin/SkinApi.h"
-#include "videoctrl/VideoCapture.h"
-#include "voiceengine/VoiceEngine.h"
+#include "interfaces/IVideoCap.h"
+#include "interfaces/VoiceEngine.h"
 
 namespace {
 

@@ -270,6 +270,11 @@ void CIMCImpl::CreateTempVodozad(const std::string& name, std::list<tagUserInfo>
     client->CreateTempVodozad(name, ids);
 }
 
+void CIMCImpl::SetOwnPicture(const std::wstring& path)
+{
+    m_host.ShowOwnPicture(path);
+}
+
 // --- friends ---
 
 void CIMCImpl::OnUserItem(tagUSER_ITEM& item)
@@ -577,9 +582,9 @@ bool CIMCImpl::LoadRecentMessages(std::uint32_t userid, std::list<tagMsgRecord>&
     return m_store.RecentConversation(m_host.GetLocalUser().userid, userid, messages, count);
 }
 
-void CIMCImpl::ShowMessageHistory(std::uint32_t userid)
+void CIMCImpl::ShowMessageHistory(std::uint32_t)
 {
-    m_host.Log(L"the message history of user " + std::to_wstring(userid) + L" is not available");
+    m_host.ShowNotice(L"消息记录暂未提供");
 }
 
 // --- settings and resources ---
@@ -670,7 +675,7 @@ CImageList* CIMCImpl::GetSmallImageList()
 
 void CIMCImpl::ShowUserFileMgr()
 {
-    m_host.Log(L"the user file library is not available");
+    m_host.ShowNotice(L"文件管理器暂未提供");
 }
 
 CImageList* CIMCImpl::GetFileIconList()

@@ -55,6 +55,15 @@ CCmdPacket ChatLine(const std::string& text, const std::string& msgtype = "")
     return p;
 }
 
+// A line at the frame cap is one answer to its receiver: the server's
+// queue of unsent answers, at which it drops a slow reader, holds it.
+CStandinSettings SessionSettings()
+{
+    CStandinSettings settings = CStandinHarness::TestSettings();
+    settings.writeQueueCloseBytes = 2ull * settings.maxFrameLength;
+    return settings;
+}
+
 class ImSessions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,7 +134,7 @@ protected:
 
     CTestClock clock;
     CHeadlessLoop loop;
-    CStandinHarness harness;
+    CStandinHarness harness{SessionSettings()};
     std::vector<std::unique_ptr<CImUser>> users;
 };
 

@@ -39,6 +39,7 @@ public:
         return index >= 0 && static_cast<std::size_t>(index) < replies.size() ? replies[index] : std::wstring();
     }
     void ShowOptionsPage(int page) override { optionPages.push_back(page); }
+    void ShowOwnPicture(const std::wstring& path) override { ownPictures.push_back(path); }
     CImageList* GetSmallImageList() override { return nullptr; }
     CImageList* GetLargeImageList() override { return nullptr; }
     void ShowFriends(const std::vector<tagContactGroupItem>&, const std::vector<tagUSER_ITEM>& friends) override
@@ -54,6 +55,7 @@ public:
     bool IsHiddenToTray() override { return false; }
     void ShowMainWindow() override {}
     void PlayMessageSound(const std::wstring& path) override { sounds.push_back(path); }
+    void ShowNotice(const std::wstring& text) override { notices.push_back(text); }
     void Log(const std::wstring& line) override { logs.push_back(line); }
 
     int LogCount(const std::wstring& part) const
@@ -70,6 +72,8 @@ public:
     std::vector<std::wstring> logs;
     std::vector<std::wstring> sounds;
     std::vector<int> optionPages;
+    std::vector<std::wstring> ownPictures;
+    std::vector<std::wstring> notices;
     int friendsShown = 0;
     std::vector<tagUSER_ITEM> shownFriends;
     std::vector<std::uint32_t> removedFriends;

@@ -96,6 +96,10 @@ public:
     void UpdateUserStatus(int status);
     // The cached picture of a user; empty while pictures are not kept.
     std::wstring CachedUserImage(std::uint32_t userid) const;
+    // The own picture chosen on the picture page (empty: none). The picture
+    // store and its upload are not built: the title panel shows the choice
+    // for this run only, and nothing is sent.
+    void SetOwnPicture(const std::wstring& path);
 
     // --- the server client's notifications, as the main window's host
     // logic hands them on ---

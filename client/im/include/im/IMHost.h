@@ -31,6 +31,9 @@ public:
     virtual std::wstring GetAutoReplyText(int index) = 0;
     // The options sheet, opened on that page (from 0).
     virtual void ShowOptionsPage(int page) = 0;
+    // The title panel shows that file as the own picture; an empty path
+    // shows the default one.
+    virtual void ShowOwnPicture(const std::wstring& path) = 0;
     // The status pictures of 16 x 16 and 32 x 32; null while there are none.
     virtual CImageList* GetSmallImageList() = 0;
     virtual CImageList* GetLargeImageList() = 0;
@@ -50,6 +53,8 @@ public:
     virtual void ShowMainWindow() = 0;
     // Plays a sound file once without waiting for it.
     virtual void PlayMessageSound(const std::wstring& path) = 0;
+    // A short notice at the task bar, for what the program does not do yet.
+    virtual void ShowNotice(const std::wstring& text) = 0;
     virtual void Log(const std::wstring& line) = 0;
 
 protected:

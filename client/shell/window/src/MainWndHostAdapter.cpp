@@ -7,6 +7,8 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "frame/DlgMainTab.h"
+#include "frame/DlgMainTop.h"
 #include "frame/MainWindowPaint.h"
 #include "im/DlgUser.h"
 #include "im/IMCImpl.h"
@@ -14,8 +16,10 @@
 #include "shell/DlgIE1.h"
 #include "shell/DlgTabIE.h"
 #include "shell/SoundPlayer.h"
+#include "shell/TabButton.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
+#include "skin/SkinPopupMenu.h"
 #include "ui/Gdi.h"
 
 CMainWndHostAdapter::CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop) : m_wnd(wnd), m_posts(uiLoop) {}
@@ -88,7 +92,14 @@ const tagUserInfo& CMainWndHostAdapter::GetLocalUser() { return m_wnd.GetLocalUs
 void CMainWndHostAdapter::SetLocalStatus(std::uint8_t status) { m_wnd.SetLocalStatus(status); }
 std::wstring CMainWndHostAdapter::GetAppFolder() { return m_wnd.App().GetAppFolder(); }
 std::wstring CMainWndHostAdapter::GetAutoReplyText(int index) { return m_wnd.GetAutoReplyText(index); }
-void CMainWndHostAdapter::ShowOptionsPage(int page) { m_wnd.OpenOptionPages(page); }
+
+void CMainWndHostAdapter::ShowOwnPicture(const std::wstring& path)
+{
+    if (CDlgMainTop* top = m_wnd.GetTitlePanel())
+        top->SetUserPicture(path.empty() ? m_wnd.GetDefaultPictureFile() : path);
+}
+
+void CMainWndHostAdapter::ShowNotice(const std::wstring& text) { m_wnd.ShowTaskbarNotice(text); }
 
 void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& groups,
                                       const std::vector<tagUSER_ITEM>& friends)
@@ -367,20 +378,72 @@ void CMainWndHostAdapter::BringToForeground() { m_wnd.Raise(); }
 
 void CMainWndHostAdapter::TrackTrayMenu(const std::vector<TrayMenuItem>& items)
 {
-    wxMenu menu;
+    CMenu menu;
     for (const TrayMenuItem& item : items) {
         if (item.id == 0) {
             menu.AppendSeparator();
             continue;
         }
-        wxMenuItem* entry = item.checked ? menu.AppendCheckItem(item.id, item.text) : menu.Append(item.id, item.text);
+        UINT flags = MF_STRING;
+        if (!item.enabled)
+            flags |= MF_GRAYED | MF_DISABLED;
         if (item.checked)
-            entry->Check(true);
-        entry->Enable(item.enabled);
+            flags |= MF_CHECKED;
+        menu.AppendString(static_cast<UINT>(item.id), item.text, flags);
     }
-    const int chosen = m_wnd.GetPopupMenuSelectionFromUser(menu);
-    if (chosen != wxID_NONE)
-        m_wnd.PostCommand(chosen);
+    // The menu's states are the ones given; the window's command updating
+    // would only check the same rules again.
+    const wxPoint at = wxGetMousePosition();
+    const UINT chosen = TrackSkinMenu(&menu, CPoint(at.x, at.y), nullptr);
+    // Posted, as the menu's WM_NULL and command were: the choice runs after
+    // the menu has gone.
+    if (chosen != 0)
+        m_wnd.PostCommand(static_cast<int>(chosen));
 }
 
 std::wstring CMainWndHostAdapter::GetProductName() { return GetSkinString(2071); }
+
+void CMainWndHostAdapter::ShowAbout() { m_wnd.ShowAbout(); }
+void CMainWndHostAdapter::ShowLogWindow() { m_wnd.ShowLogWindow(); }
+void CMainWndHostAdapter::ShowSmsDialog() { m_wnd.ShowSmsDialog(); }
+void CMainWndHostAdapter::ShowOptionsPage(int page) { m_wnd.ShowOptionsPage(page); }
+void CMainWndHostAdapter::ShowSearchWizard(const std::wstring& keyword, int mode)
+{
+    m_wnd.ShowSearchWizard(keyword, mode);
+}
+void CMainWndHostAdapter::DoAudioSettingWizard() { m_wnd.DoAudioSettingWizard(); }
+void CMainWndHostAdapter::DoVideoSettingWizard() { m_wnd.DoVideoSettingWizard(); }
+
+void CMainWndHostAdapter::ClickTabButton(int id)
+{
+    CDlgMainTab* tabs = m_wnd.GetTabBar();
+    wxWindow* button = tabs ? tabs->GetButton(static_cast<unsigned>(id)) : nullptr;
+    if (!button)
+        return;
+    auto* ev = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+    ev->SetEventObject(button);
+    button->GetEventHandler()->QueueEvent(ev);
+}
+
+void CMainWndHostAdapter::PressTitlePanelButton(int id)
+{
+    CDlgMainTop* top = m_wnd.GetTitlePanel();
+    if (!top)
+        return;
+    switch (id) {
+    case CDlgMainTop::ID_REMINDER: top->OnReminderButton(); break;
+    case CDlgMainTop::ID_WORKLOG: top->OnWorkLogButton(); break;
+    case CDlgMainTop::ID_SYSMSG: top->OnSysMsgButton(); break;
+    default: break;
+    }
+}
+
+void CMainWndHostAdapter::PostTitlePanelCommand(int id)
+{
+    wxWindow* panel = m_wnd.GetTitlePanel();
+    if (!panel)
+        return;
+    auto* ev = new wxCommandEvent(wxEVT_MENU, id);
+    ev->SetEventObject(panel);
+    panel->GetEventHandler()->QueueEvent(ev);
+}

@@ -75,13 +75,15 @@ public:
     IFileShare* GetFileShare() override;
     bool SelectUsers(std::list<tagUserInfo>& users) override;
 
-    // IIMHost (GetServerClient and Log below serve it too). The status
-    // image lists and the bulletin window do not exist yet.
+    // IIMHost (GetServerClient and Log below, ShowOptionsPage of the command
+    // view serve it too). The status image lists and the bulletin window do
+    // not exist yet.
     const tagUserInfo& GetLocalUser() override;
     void SetLocalStatus(std::uint8_t status) override;
     std::wstring GetAppFolder() override;
     std::wstring GetAutoReplyText(int index) override;
-    void ShowOptionsPage(int page) override;
+    void ShowOwnPicture(const std::wstring& path) override;
+    void ShowNotice(const std::wstring& text) override;
     CImageList* GetSmallImageList() override { return nullptr; }
     CImageList* GetLargeImageList() override { return nullptr; }
     void ShowFriends(const std::vector<tagContactGroupItem>& groups,
@@ -165,8 +167,19 @@ public:
     void ShowPanel(MainPanel panel, bool show) override;
     void NavigateTabPage(const std::wstring& address) override;
     void BringToForeground() override;
+    // The tray menu is a skinned popup menu, as every other one.
     void TrackTrayMenu(const std::vector<TrayMenuItem>& items) override;
     std::wstring GetProductName() override;
+    void ShowAbout() override;
+    void ShowLogWindow() override;
+    void ShowSmsDialog() override;
+    void ShowOptionsPage(int page) override;
+    void ShowSearchWizard(const std::wstring& keyword, int mode) override;
+    void DoAudioSettingWizard() override;
+    void DoVideoSettingWizard() override;
+    void ClickTabButton(int id) override;
+    void PostTitlePanelCommand(int id) override;
+    void PressTitlePanelButton(int id) override;
 
 private:
     void ShowLayoutWindows(MAIN_CHILD child, bool show);
