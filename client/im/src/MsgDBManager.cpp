@@ -170,23 +170,38 @@ CppSQLite3Statement* CMsgDBManager::Statement(const char* sql)
     return &it->second;
 }
 
-bool CMsgDBManager::Insert(std::uint32_t fromid, std::uint32_t toid, const std::string& datetime,
-                           const std::string& message, const std::string& fontface, std::uint32_t fontsize,
-                           std::uint32_t fontcolor, std::uint32_t fontflags, int isgroup)
+bool CMsgDBManager::Change(const char* sql, const std::function<void(CppSQLite3Statement&)>& bind, int* rows)
 {
     if (!m_db.isOpen())
         return false;
     m_readAhead = CReadAhead{};
     try {
-        CppSQLite3Statement* st = Statement(isgroup == 1 ? kInsertGroupLine : kInsertLine);
+        CppSQLite3Statement* st = Statement(sql);
         if (!st)
             return false;
-        st->bind(1, fromid);
-        BindLine(*st, 2, toid, datetime, message, fontface, fontsize, fontcolor, fontflags);
-        return st->execDML() == 1;
+        bind(*st);
+        const int changed = st->execDML();
+        if (rows)
+            *rows = changed;
+        return true;
     } catch (const CppSQLite3Exception&) {
         return false;
     }
+}
+
+bool CMsgDBManager::Insert(std::uint32_t fromid, std::uint32_t toid, const std::string& datetime,
+                           const std::string& message, const std::string& fontface, std::uint32_t fontsize,
+                           std::uint32_t fontcolor, std::uint32_t fontflags, int isgroup)
+{
+    int rows = 0;
+    return Change(
+               isgroup == 1 ? kInsertGroupLine : kInsertLine,
+               [&](CppSQLite3Statement& st) {
+                   st.bind(1, fromid);
+                   BindLine(st, 2, toid, datetime, message, fontface, fontsize, fontcolor, fontflags);
+               },
+               &rows) &&
+           rows == 1;
 }
 
 bool CMsgDBManager::InsertForReceivers(std::uint32_t fromid, std::list<std::uint32_t>& receivers,
@@ -312,17 +327,5 @@ bool CMsgDBManager::SearchWith(std::uint32_t id, const std::string& text, std::l
 
 bool CMsgDBManager::DeleteWith(std::uint32_t id, int group)
 {
-    if (!m_db.isOpen())
-        return false;
-    m_readAhead = CReadAhead{};
-    try {
-        CppSQLite3Statement* st = Statement(group == 1 ? kDeleteGroup : kDeleteWith);
-        if (!st)
-            return false;
-        st->bind(1, id);
-        st->execDML();
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    return Change(group == 1 ? kDeleteGroup : kDeleteWith, [&](CppSQLite3Statement& st) { st.bind(1, id); });
 }

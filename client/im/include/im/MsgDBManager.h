@@ -13,6 +13,7 @@
 // Threads: the user-interface thread; the connection is not shared.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -87,6 +88,9 @@ private:
         std::deque<tagMsgRecord> rows;
     };
     bool NextLine(const CReadAhead::Key& key, std::uint32_t after, const char* sql, tagMsgRecord& out);
+    // Runs a statement that changes the file, its values filled by bind;
+    // rows, when given, gets the rows it changed.
+    bool Change(const char* sql, const std::function<void(CppSQLite3Statement&)>& bind, int* rows = nullptr);
 
     // The statement of that text, compiled at its first use and kept until
     // Close: the history list reads a conversation one line per call. Null
