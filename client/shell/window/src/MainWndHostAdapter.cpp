@@ -100,6 +100,8 @@ void CMainWndHostAdapter::ShowOwnPicture(const std::wstring& path)
 }
 
 void CMainWndHostAdapter::ShowNotice(const std::wstring& text) { m_wnd.ShowTaskbarNotice(text); }
+CImageList* CMainWndHostAdapter::GetSmallImageList() { return &m_wnd.GetImageList16(); }
+CImageList* CMainWndHostAdapter::GetLargeImageList() { return &m_wnd.GetImageList32(); }
 
 void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& groups,
                                       const std::vector<tagUSER_ITEM>& friends)

@@ -79,6 +79,9 @@ TEST_F(MainWindowTest, ASecondUsersMessageOpensItsWindowAndIsStored)
     ASSERT_TRUE(raw->SendPacket(line));
     ASSERT_TRUE(PumpUntil([&] { return host.windows.ChatCount(bob) == 1; }));
     EXPECT_TRUE(host.windows.For(bob)->minimised);
+    // The windows draw presences from the main window's own lists.
+    EXPECT_EQ(Wnd().Contacts().GetSmallImageList(), &Wnd().GetImageList16());
+    EXPECT_EQ(Wnd().Contacts().GetLargeImageList(), &Wnd().GetImageList32());
     std::list<tagMsgRecord> stored;
     ASSERT_TRUE(Wnd().Contacts().LoadRecentMessages(bob, stored, 20));
     ASSERT_EQ(stored.size(), 1u);

@@ -76,16 +76,15 @@ public:
     bool SelectUsers(std::list<tagUserInfo>& users) override;
 
     // IIMHost (GetServerClient and Log below, ShowOptionsPage of the command
-    // view serve it too). The status image lists and the bulletin window do
-    // not exist yet.
+    // view serve it too). The bulletin window does not exist yet.
     const tagUserInfo& GetLocalUser() override;
     void SetLocalStatus(std::uint8_t status) override;
     std::wstring GetAppFolder() override;
     std::wstring GetAutoReplyText(int index) override;
     void ShowOwnPicture(const std::wstring& path) override;
     void ShowNotice(const std::wstring& text) override;
-    CImageList* GetSmallImageList() override { return nullptr; }
-    CImageList* GetLargeImageList() override { return nullptr; }
+    CImageList* GetSmallImageList() override;
+    CImageList* GetLargeImageList() override;
     void ShowFriends(const std::vector<tagContactGroupItem>& groups,
                      const std::vector<tagUSER_ITEM>& friends) override;
     void RemoveFromFriendList(std::uint32_t userid) override;

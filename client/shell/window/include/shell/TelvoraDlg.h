@@ -206,6 +206,8 @@ public:
     // The 16- and 32-pixel pictures lent to the contact and group panels.
     const CImageList& GetImageList16() const { return m_images16; }
     const CImageList& GetImageList32() const { return m_images32; }
+    CImageList& GetImageList16() { return m_images16; }
+    CImageList& GetImageList32() { return m_images32; }
     CIMCImpl& Contacts() { return m_imc; }
     const std::wstring& GetLastNotice() const { return m_lastNotice; }
     std::wstring GetTrayTip() const { return m_trayTip; }
