@@ -22,7 +22,7 @@
 #include "shell/TelvoraDlg.h"
 #include "ui/WxThreadLoop.h"
 #include "skin/SkinApi.h"
-#include "videoctrl/VideoCapture.h"
+#include "interfaces/IVideoCap.h"
 #include "interfaces/VoiceEngine.h"
 
 namespace {

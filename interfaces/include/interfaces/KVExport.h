@@ -5,6 +5,9 @@
 // every module that sees them.
 #define KV_INTERFACE __attribute__((visibility("default")))
 
+// Factories exported by the recording library.
+#define KVRECORD_API __attribute__((visibility("default")))
+
 // Factories exported by the server connection library.
 #define KVMTC2S_API __attribute__((visibility("default")))
 

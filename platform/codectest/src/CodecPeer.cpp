@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -140,6 +142,20 @@ std::vector<Bytes> DecodeToI420(const std::string& file, int width, int height, 
     if (Run(argv).exitCode != 0)
         return {};
     return SplitPictures(ReadFile(out), width, height);
+}
+
+double FFmpegSeconds(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "info", "-benchmark", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult r = Run(argv);
+    std::smatch m;
+    const std::string all = r.out + r.err;
+    if (r.exitCode != 0 || !std::regex_search(all, m, std::regex("rtime=([0-9.]+)s"))) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", all.c_str());
+        std::exit(2);
+    }
+    return std::stod(m[1]);
 }
 
 ProbedStream Probe(const std::string& file, const std::string& format)

@@ -58,22 +58,6 @@ std::pair<double, double> BestInTurn(int frames, const std::function<double()>& 
     return {frames / bestOurs, frames / bestTheirs};
 }
 
-// The transcoding time ffmpeg reports itself (-benchmark), without its
-// start-up.
-double FFmpegSeconds(std::vector<std::string> args)
-{
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "info", "-benchmark", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const codectest::RunResult r = codectest::Run(argv);
-    std::smatch m;
-    const std::string all = r.out + r.err;
-    if (r.exitCode != 0 || !std::regex_search(all, m, std::regex("rtime=([0-9.]+)s"))) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", all.c_str());
-        std::exit(2);
-    }
-    return std::stod(m[1]);
-}
-
 template <class Encoder>
 std::vector<Bytes> EncodeAll(Encoder* e, const std::vector<Bytes>& pictures)
 {
@@ -274,14 +258,14 @@ int main(int argc, char** argv)
                                                      "-i", raw};
                     args.insert(args.end(), c.encoder.begin(), c.encoder.end());
                     args.insert(args.end(), {"-f", c.format, dir.File("theirs.bin")});
-                    return FFmpegSeconds(args);
+                    return codectest::FFmpegSeconds(args);
                 });
             codectest::WriteFile(stream, encoded);
             std::tie(f.oursDecode, f.theirsDecode) = BestInTurn(
                 frames,
                 [&] { return c.decode(w, h, encoded); },
                 [&] {
-                    return FFmpegSeconds(
+                    return codectest::FFmpegSeconds(
                         {"-threads", "0", "-thread_type", "slice", "-f", c.format, "-i", stream, "-f", "null", "-"});
                 });
             const double encodeRatio = f.oursEncode / f.theirsEncode;

@@ -18,6 +18,10 @@ struct RunResult {
 
 // Runs argv[0] (looked up on PATH) to its end, with no input.
 RunResult Run(const std::vector<std::string>& argv);
+// The transcoding time ffmpeg reports itself (-benchmark's rtime), without
+// its start-up, for a run with these arguments; exits the program with
+// status 2 when ffmpeg fails (for benchmarks).
+double FFmpegSeconds(const std::vector<std::string>& args);
 // True when both ffmpeg and ffprobe are on PATH.
 bool HaveFFmpeg();
 
