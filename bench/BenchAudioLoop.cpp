@@ -137,7 +137,7 @@ private:
             const int phase = static_cast<int>(n % kClickPeriod);
             out[i] = phase < kClickSamples ? m_click[phase] : 0;
             if (phase == m_onset)
-                m_lastOnset = time.outputBufferDacTime + static_cast<double>(i) / kRate;
+                m_onsets[m_onsetCount++ % kOnsets] = time.outputBufferDacTime + static_cast<double>(i) / kRate;
         }
         if (!in)
             return;
@@ -146,15 +146,24 @@ private:
                 ++m_quiet;
                 continue;
             }
-            if (m_quiet >= kQuietSamples && m_lastOnset > 0 && m_measuring) {
+            if (m_quiet >= kQuietSamples && m_onsetCount > 0 && m_measuring) {
                 const double heard = time.inputBufferAdcTime + static_cast<double>(i) / kRate;
-                std::lock_guard<std::mutex> guard(m_mutex);
                 // The click this onset belongs to is the last one played
-                // before it; clicks are further apart than any loop here.
-                double played = m_lastOnset;
-                if (played > heard)
-                    played -= static_cast<double>(kClickPeriod) / kRate;
-                m_latencies.push_back((heard - played) * 1000.0);
+                // before it. The stream's input and output times come from
+                // two estimates that need not agree: the own loop can come
+                // out a little below zero, so "before" allows for that much.
+                double played = NAN;
+                for (std::uint64_t k = 0; k < std::min<std::uint64_t>(m_onsetCount, kOnsets); ++k) {
+                    const double t = m_onsets[(m_onsetCount - 1 - k) % kOnsets];
+                    if (t <= heard + kSkew) {
+                        played = t;
+                        break;
+                    }
+                }
+                if (!std::isnan(played)) {
+                    std::lock_guard<std::mutex> guard(m_mutex);
+                    m_latencies.push_back((heard - played) * 1000.0);
+                }
             }
             m_quiet = 0;
         }
@@ -164,7 +173,11 @@ private:
     short m_click[kClickSamples];
     int m_onset = 0;
     std::int64_t m_played = 0;
-    double m_lastOnset = 0;
+    // The newest onsets played (stream times, seconds).
+    static constexpr std::uint64_t kOnsets = 4;
+    static constexpr double kSkew = 0.1;
+    double m_onsets[kOnsets] = {};
+    std::uint64_t m_onsetCount = 0;
     int m_quiet = 0;
     std::atomic<bool> m_measuring{false};
     std::mutex m_mutex;

@@ -317,11 +317,17 @@ TEST(VoicePulse, VoiceLoopOverNullSinks)
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return log.Count() >= 50; }, 10000));
 
+    // The recorder asks for a short latency: a null sink renders in blocks
+    // as long as the shortest latency its streams ask for (two seconds when
+    // none asks), and after an underrun the sound server's ALSA plugin
+    // makes the player a new stream; with the recorder alone on E meanwhile
+    // at its default latency, the new stream would get nothing taken for up
+    // to two seconds.
     nettest::CChildProcess recorder;
     const std::string heard = pulse.Folder() + "/heard.raw";
-    ASSERT_TRUE(recorder.Start(
-        {"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "E.monitor", "--file-format=raw"},
-        heard));
+    ASSERT_TRUE(recorder.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "E.monitor",
+                                "--latency-msec=20", "--file-format=raw"},
+                               heard));
     ASSERT_TRUE(WaitUntil([&] { return codectest::ReadFile(heard).size() >= 16000 * 2 * 5; }, 15000));
     recorder.Stop();
     const std::size_t sentWhileRecording = log.Count();
