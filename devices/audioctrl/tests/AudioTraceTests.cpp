@@ -3,7 +3,7 @@
 // off with one line on standard error.
 #include "AudioTrace.h"
 
-#include "TempFolder.h"
+#include "TraceFixture.h"
 #include "audiotest/VirtualAudioBackend.h"
 #include "base/TextConv.h"
 #include "interfaces/AudioCtrl.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,39 +19,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
+using tracetest::Lines;
 
 std::string DayFile(const std::string& programFolder)
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char name[16];
-    std::strftime(name, sizeof(name), "%Y%m%d", &tm);
-    return programFolder + "/日志文件/" + name + ".log";
+    return programFolder + "/日志文件/" + tracetest::Today() + ".log";
 }
 
-class AudioTrace : public ::testing::Test {
-protected:
-    // Every case starts from the trace as loading leaves it: off.
-    void SetUp() override
-    {
-        TraceSetLevel(0);
-        TraceSetFlags(0);
-        TraceSetLogPath("");
-    }
-    void TearDown() override { SetUp(); }
-
-    CTempFolder temp;
-};
+// Every case starts from the trace as loading leaves it: off.
+using AudioTrace = tracetest::TraceFixture;
 
 TEST_F(AudioTrace, StartMakesTheDayFileAndTheEngineWritesItsLines)
 {
