@@ -41,8 +41,13 @@ protected:
         m_path = Make(spec);
         ASSERT_FALSE(m_path.empty());
         m_heard = m_pulse->Folder() + "/heard.raw";
+        // A short latency: a null sink renders in blocks as long as the
+        // shortest latency its streams ask for, and a playout stream that
+        // underruns is made anew by the sound server's ALSA plugin; with
+        // the recorder alone on the sink meanwhile at its default latency,
+        // the new stream would get nothing taken for up to two seconds.
         ASSERT_TRUE(m_recorder.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=2", "-d",
-                                      "A.monitor", "--file-format=raw"},
+                                      "A.monitor", "--latency-msec=20", "--file-format=raw"},
                                      m_heard));
     }
 
