@@ -213,7 +213,10 @@ TEST_F(VoiceTest, SilenceSendsNothingWithVoiceActivityDetection)
     EnableAudioVAD(false);
     const std::size_t before = log.Count();
     ASSERT_TRUE(backend.Step(clock, 20));
-    EXPECT_EQ(log.Count(), before + 20);
+    // A frame a period; a block the capture thread had not yet handed on
+    // when the switch was made may add one.
+    EXPECT_GE(log.Count(), before + 20);
+    EXPECT_LE(log.Count(), before + 21);
     channel->Release();
 }
 
