@@ -99,6 +99,7 @@ void CMediaFilePlayer::Start(PlayerSinks sinks)
         m_state = PlayState::Running;
         m_segmentUs = 0;
         m_segmentMs = GetTimestamp();
+        m_videoLastUs = 0;
         m_ring.Clear(0);
         m_clock.Set(0);
         m_clock.Run();
@@ -209,6 +210,7 @@ void CMediaFilePlayer::Seek(std::int64_t us, bool refresh)
     m_segmentMs = GetTimestamp();
     m_audioNext = kNoTime;
     m_videoNext = us;
+    m_videoLastUs = us;
     m_ring.Clear(UsToSamples(us));
     m_clock.Set(us);
     m_preroll = m_videoIndex >= 0 &&
@@ -437,7 +439,19 @@ void CMediaFilePlayer::VideoLoop()
             continue;
         }
         if (m_videoDone) {
-            m_wake.wait(lock);
+            // The end waits for the clock to reach the last picture, which a
+            // seek can have shown long before its time.
+            CheckEnd();
+            if (!m_endReported && m_state == PlayState::Running && m_clock.NowUs() < m_videoLastUs) {
+                const auto waitMs = static_cast<std::uint32_t>(
+                    std::clamp<std::int64_t>((m_videoLastUs - m_clock.NowUs() + 999) / 1000, 1, kMaxPresentWaitMs));
+                ClockWaitFor(m_wake, lock, waitMs, [&] {
+                    return m_quit || m_parkRequest || m_state != PlayState::Running ||
+                           m_clock.NowUs() >= m_videoLastUs;
+                });
+            } else {
+                m_wake.wait(lock);
+            }
             continue;
         }
         lock.unlock();
@@ -453,6 +467,7 @@ void CMediaFilePlayer::VideoLoop()
             std::int64_t length = m_demuxer.ToUs(duration, m_videoIndex, false);
             length = length == kNoTime ? 1 : std::max<std::int64_t>(length, 1);
             m_videoNext = at + length;
+            m_videoLastUs = std::max(m_videoLastUs, at);
             // Decoded from the key frame before a seek's target: only the
             // picture that stands at the target is shown.
             if (at + length <= m_segmentUs)
@@ -516,7 +531,7 @@ void CMediaFilePlayer::CheckEnd()
     if (m_endReported || m_state != PlayState::Running)
         return;
     const bool audioOver = m_audioIndex < 0 || m_audioPlayedOut;
-    const bool videoOver = m_videoIndex < 0 || m_videoDone;
+    const bool videoOver = m_videoIndex < 0 || (m_videoDone && m_clock.NowUs() >= m_videoLastUs);
     if (!audioOver || !videoOver)
         return;
     m_endReported = true;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "MediaFixture.h"
+#include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
 #include "mediafile/MediaFilePlayer.h"
 #include "pulsetest/PulseDaemon.h"
@@ -74,6 +75,37 @@ TEST_F(MediaFileControl, DurationAndPositionCountInUnitsOfTheirOwn)
     EXPECT_EQ(farFile->GetCurrentPosition(), 5000);
     farFile->Release();
     shortFile->Release();
+}
+
+// The picture after a seek is shown at once even when it stands far ahead;
+// the position still moves with the clock and the end waits for that
+// picture's time, however late anyone looks.
+TEST_F(MediaFileControl, APictureShownAheadOfItsTimeDoesNotBringTheEndForward)
+{
+    const std::string far = FarApart();
+    ASSERT_FALSE(far.empty());
+    CTestClock clock;
+    CRecordingNotify notify;
+    auto window = std::make_shared<WindowLog>();
+    mediafile::CMediaFileCapture* capture = OpenCapture(far, notify, Windowed(window));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_EQ(capture->GetDuration(), 10000);
+    capture->SetCurrentPosition(5000);
+    // Picture 0 as well when it came before the seek.
+    ASSERT_TRUE(WaitUntil([&] { return !window->Numbers().empty() && window->Numbers().back() == 1; }, 5000));
+    // The time has not moved: neither may the position, nor the end come.
+    EXPECT_FALSE(WaitUntil([&] { return notify.Ends() > 0; }, 500));
+    EXPECT_EQ(capture->GetCurrentPosition(), 5000);
+    EXPECT_TRUE(capture->IsRunning());
+
+    // 49999 s later: one step before the last picture.
+    clock.Advance(49999 * 1000);
+    EXPECT_FALSE(WaitUntil([&] { return notify.Ends() > 0; }, 300));
+    EXPECT_EQ(capture->GetCurrentPosition(), 9999);
+    clock.Advance(2000);
+    ASSERT_TRUE(WaitUntil([&] { return notify.Ends() == 1; }, 5000));
+    EXPECT_EQ(capture->GetCurrentPosition(), 10000);
+    capture->Release();
 }
 
 TEST_F(MediaFileControl, BeyondTheEndSeeksToTheEndAndPlayStartsAgain)

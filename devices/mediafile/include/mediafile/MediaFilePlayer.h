@@ -117,7 +117,8 @@ private:
                     std::int64_t& start);
     // Output thread.
     void Fill(std::int16_t* stereo, int frames);
-    // Lock held: reports the end once both branches are done.
+    // Lock held: reports the end once both branches are done and the clock
+    // has reached the last picture.
     void CheckEnd();
 
     CMediaDemuxer m_demuxer;
@@ -160,6 +161,9 @@ private:
     // picture (µs).
     std::int64_t m_audioNext = kNoTime;
     std::int64_t m_videoNext = 0;
+    // The latest time stamp of a picture decoded since the playing started:
+    // the end comes once the clock has reached it.
+    std::int64_t m_videoLastUs = 0;
 };
 
 }  // namespace mediafile
