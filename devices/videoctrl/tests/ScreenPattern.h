@@ -1,5 +1,6 @@
 #pragma once
-// Reading the test pattern's frame number back from the screen.
+// Reading the numbered test pattern back from the screen, for the display
+// tests of the libraries that show it.
 #include <wx/image.h>
 
 #include <cstdint>
@@ -16,7 +17,8 @@ inline int Luma601(const wxImage& shot, int x, int y)
 }
 
 // The frame number of the test pattern shown in rect of a screenshot: its
-// luma, back in the range the pattern was drawn in, read as a picture.
+// luma, back in the range the pattern was drawn in, read as a picture; -1
+// when none is readable there.
 inline int PatternNumberOnScreen(const wxImage& shot, int x0, int y0, int w, int h)
 {
     if (!shot.IsOk() || x0 + w > shot.GetWidth() || y0 + h > shot.GetHeight())

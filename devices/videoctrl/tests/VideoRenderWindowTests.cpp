@@ -21,6 +21,7 @@
 #include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/VideoRenderGraph.h"
 #include "videoctrl/VideoRenderWindow.h"
+#include "ScreenPattern.h"
 
 using namespace kvtest;
 using videoctrl::CVideoPlayGraph;

@@ -4,10 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace {
 
@@ -32,10 +29,13 @@ void CopyPlane(std::uint8_t* out, const std::uint8_t* in, int stride, int width,
 
 CPlayPort::CPlayPort(std::int32_t port, std::uint32_t bufferSize) : m_port(port), m_ring(bufferSize)
 {
-    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!h264 || !OpenParser() || !(m_packet = av_packet_alloc()) || !(m_picture = av_frame_alloc()))
+    const AVLibrary* av = m_av = LoadAVLibrary();
+    if (!av)
         return;
-    AVCodecContext* context = avcodec_alloc_context3(h264);
+    const AVCodec* h264 = av->avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!h264 || !OpenParser() || !(m_packet = av->av_packet_alloc()) || !(m_picture = av->av_frame_alloc()))
+        return;
+    AVCodecContext* context = av->avcodec_alloc_context3(h264);
     if (!context)
         return;
     // Slice threads give each picture back with its frame; frame threads
@@ -44,8 +44,8 @@ CPlayPort::CPlayPort(std::int32_t port, std::uint32_t bufferSize) : m_port(port)
     context->thread_count = kDecoderThreads;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->max_pixels = kPlayMaxPixels;
-    if (avcodec_open2(context, h264, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (av->avcodec_open2(context, h264, nullptr) < 0) {
+        av->avcodec_free_context(&context);
         return;
     }
     m_context = context;
@@ -54,18 +54,22 @@ CPlayPort::CPlayPort(std::int32_t port, std::uint32_t bufferSize) : m_port(port)
 CPlayPort::~CPlayPort()
 {
     Stop();
-    av_parser_close(m_parser);
-    avcodec_free_context(&m_context);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_picture);
-    sws_freeContext(m_sws);
+    const AVLibrary* av = m_av;
+    if (!av)
+        return;
+    av->av_parser_close(m_parser);
+    av->avcodec_free_context(&m_context);
+    av->av_packet_free(&m_packet);
+    av->av_frame_free(&m_picture);
+    av->sws_freeContext(m_sws);
 }
 
 bool CPlayPort::OpenParser()
 {
+    const AVLibrary* av = m_av;
     if (m_parser)
-        av_parser_close(m_parser);
-    m_parser = av_parser_init(AV_CODEC_ID_H264);
+        av->av_parser_close(m_parser);
+    m_parser = av->av_parser_init(AV_CODEC_ID_H264);
     m_unframed = 0;
     return m_parser != nullptr;
 }
@@ -170,12 +174,13 @@ void CPlayPort::Run()
 
 void CPlayPort::Decode(const std::uint8_t* data, std::size_t size)
 {
+    const AVLibrary* av = m_av;
     while (size > 0 && m_parser) {
         std::uint8_t* frame = nullptr;
         int frameSize = 0;
-        const int used = av_parser_parse2(m_parser, m_context, &frame, &frameSize, data,
-                                          static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)), AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
+        const int used = av->av_parser_parse2(m_parser, m_context, &frame, &frameSize, data,
+                                              static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)),
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (used < 0)
             break;
         data += used;
@@ -194,20 +199,22 @@ void CPlayPort::Decode(const std::uint8_t* data, std::size_t size)
 
 void CPlayPort::DecodePacket(const std::uint8_t* data, int size)
 {
+    const AVLibrary* av = m_av;
     m_packet->data = const_cast<std::uint8_t*>(data);
     m_packet->size = size;
-    const int sent = avcodec_send_packet(m_context, m_packet);
-    av_packet_unref(m_packet);
+    const int sent = av->avcodec_send_packet(m_context, m_packet);
+    av->av_packet_unref(m_packet);
     if (sent < 0 && sent != AVERROR(EAGAIN))
         return;
-    while (avcodec_receive_frame(m_context, m_picture) == 0) {
+    while (av->avcodec_receive_frame(m_context, m_picture) == 0) {
         Deliver(*m_picture);
-        av_frame_unref(m_picture);
+        av->av_frame_unref(m_picture);
     }
 }
 
 void CPlayPort::Deliver(const AVFrame& picture)
 {
+    const AVLibrary* av = m_av;
     const int w = picture.width, h = picture.height;
     if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kPlayMaxPixels)
         return;
@@ -225,9 +232,9 @@ void CPlayPort::Deliver(const AVFrame& picture)
     } else {
         // Other layouts a stream may announce (4:2:2, 4:4:4, more bits).
         if (!m_sws || m_swsFormat != picture.format || m_swsWidth != w || m_swsHeight != h) {
-            sws_freeContext(m_sws);
-            m_sws = sws_getContext(w, h, static_cast<AVPixelFormat>(picture.format), w, h, AV_PIX_FMT_YUV420P,
-                                   SWS_POINT, nullptr, nullptr, nullptr);
+            av->sws_freeContext(m_sws);
+            m_sws = av->sws_getContext(w, h, static_cast<AVPixelFormat>(picture.format), w, h,
+                                       AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
             m_swsFormat = picture.format;
             m_swsWidth = w;
             m_swsHeight = h;
@@ -236,7 +243,7 @@ void CPlayPort::Deliver(const AVFrame& picture)
             return;
         std::uint8_t* out[4] = {y, u, v, nullptr};
         const int strides[4] = {w, cw, cw, 0};
-        if (sws_scale(m_sws, picture.data, picture.linesize, 0, h, out, strides) <= 0)
+        if (av->sws_scale(m_sws, picture.data, picture.linesize, 0, h, out, strides) <= 0)
             return;
     }
     PlayDecodeCallback callback;

@@ -17,6 +17,7 @@
 
 struct AVCodecContext;
 struct AVCodecParserContext;
+struct AVLibrary;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
@@ -61,6 +62,8 @@ private:
     std::thread m_thread;
     std::thread::id m_threadId;
 
+    // FFmpeg, loaded by the constructor; null when it cannot be.
+    const AVLibrary* m_av = nullptr;
     // The decoding thread only (and the constructor and destructor).
     AVCodecParserContext* m_parser = nullptr;
     AVCodecContext* m_context = nullptr;

@@ -1,9 +1,6 @@
 #include "avencoder/MjpegEncoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 CMjpegEncoder::~CMjpegEncoder()
 {
@@ -12,12 +9,17 @@ CMjpegEncoder::~CMjpegEncoder()
 
 void CMjpegEncoder::Close()
 {
-    avcodec_free_context(&m_context);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    sws_freeContext(m_toFull);
-    m_toFull = nullptr;
     m_width = m_height = 0;
+    // What is set was made with the library; an encoder that was never
+    // opened does not load it.
+    if (!m_context && !m_frame && !m_packet && !m_toFull)
+        return;
+    const AVLibrary* av = LoadAVLibrary();
+    av->avcodec_free_context(&m_context);
+    av->av_frame_free(&m_frame);
+    av->av_packet_free(&m_packet);
+    av->sws_freeContext(m_toFull);
+    m_toFull = nullptr;
 }
 
 bool CMjpegEncoder::Open(int width, int height, int quantiser)
@@ -25,9 +27,12 @@ bool CMjpegEncoder::Open(int width, int height, int quantiser)
     Close();
     if (width <= 0 || height <= 0 || width % 2 || height % 2 || quantiser < 1 || quantiser > 31)
         return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    if (!codec || !(m_context = avcodec_alloc_context3(codec)) || !(m_frame = av_frame_alloc()) ||
-        !(m_packet = av_packet_alloc())) {
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av)
+        return false;
+    const AVCodec* codec = av->avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec || !(m_context = av->avcodec_alloc_context3(codec)) || !(m_frame = av->av_frame_alloc()) ||
+        !(m_packet = av->av_packet_alloc())) {
         Close();
         return false;
     }
@@ -39,7 +44,7 @@ bool CMjpegEncoder::Open(int width, int height, int quantiser)
     m_context->qmin = 1;
     m_context->qmax = 31;
     m_context->global_quality = FF_QP2LAMBDA * quantiser;
-    if (avcodec_open2(m_context, codec, nullptr) < 0) {
+    if (av->avcodec_open2(m_context, codec, nullptr) < 0) {
         Close();
         return false;
     }
@@ -47,9 +52,9 @@ bool CMjpegEncoder::Open(int width, int height, int quantiser)
     m_frame->width = width;
     m_frame->height = height;
     m_frame->quality = m_context->global_quality;
-    m_toFull = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUVJ420P, SWS_POINT,
-                              nullptr, nullptr, nullptr);
-    if (av_frame_get_buffer(m_frame, 0) < 0 || !m_toFull) {
+    m_toFull = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUVJ420P,
+                                  SWS_POINT, nullptr, nullptr, nullptr);
+    if (av->av_frame_get_buffer(m_frame, 0) < 0 || !m_toFull) {
         Close();
         return false;
     }
@@ -60,15 +65,19 @@ bool CMjpegEncoder::Open(int width, int height, int quantiser)
 
 bool CMjpegEncoder::Encode(const std::uint8_t* i420, std::vector<std::uint8_t>& out)
 {
-    if (!m_context || !i420 || av_frame_make_writable(m_frame) < 0)
+    if (!m_context || !i420)
+        return false;
+    // An open encoder implies the library.
+    const AVLibrary* av = LoadAVLibrary();
+    if (av->av_frame_make_writable(m_frame) < 0)
         return false;
     const int w = m_width, h = m_height;
     const std::uint8_t* in[4] = {i420, i420 + w * h, i420 + w * h * 5 / 4, nullptr};
     const int inStride[4] = {w, w / 2, w / 2, 0};
-    sws_scale(m_toFull, in, inStride, 0, h, m_frame->data, m_frame->linesize);
-    if (avcodec_send_frame(m_context, m_frame) < 0 || avcodec_receive_packet(m_context, m_packet) < 0)
+    av->sws_scale(m_toFull, in, inStride, 0, h, m_frame->data, m_frame->linesize);
+    if (av->avcodec_send_frame(m_context, m_frame) < 0 || av->avcodec_receive_packet(m_context, m_packet) < 0)
         return false;
     out.assign(m_packet->data, m_packet->data + m_packet->size);
-    av_packet_unref(m_packet);
+    av->av_packet_unref(m_packet);
     return true;
 }
