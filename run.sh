@@ -35,12 +35,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-read -r NODE_PORT COMMAND_PORT MCU_PORT < <(scripts/free-port.sh 3)
+read -r NODE_PORT COMMAND_PORT < <(scripts/free-port.sh 2)
 cat >"$RUN/standin.ini" <<INI
 [Standin]
 NodePort = $NODE_PORT
 CommandPort = $COMMAND_PORT
-McuPort = $MCU_PORT
 Database = $RUN/standin.db
 INI
 : >"$RUN/standin.log"
