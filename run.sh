@@ -82,6 +82,16 @@ if ! $signed_in; then
   exit 1
 fi
 grep 'signed in as' "$RUN/qov.log"
+# The relay endpoint that "MCU_ITEM" gave qov answers a NAT query: [7] comes
+# back as [7][address][port], where the query came from.
+ENDPOINT=$(grep -o 'has the relay endpoint [0-9.]*:[0-9]*' "$RUN/standin.log" | tail -n1 | awk '{print $NF}')
+if [ -n "$ENDPOINT" ]; then
+  exec 4<>"/dev/udp/${ENDPOINT%:*}/${ENDPOINT#*:}"
+  printf '\007' >&4
+  NAT=$(timeout 2 head -c 7 <&4 | od -An -tx1 | tr -d ' \n' || true)
+  exec 4>&-
+  echo "relay endpoint $ENDPOINT answers the NAT query with: ${NAT:-nothing}"
+fi
 sleep 1  # the friends panel fills in a moment later
 SHOT=$RUN/screenshot.png
 import -window root "$SHOT"

@@ -194,6 +194,8 @@ void CSignInCommands::Admit(CSession& session, const CAccount& account)
         mcu.PutAttrib("ip2", item.address2.empty() ? item.address : item.address2);
         mcu.PutAttribUS("port", item.port);
         m_ctx.Send(session, mcu);
+        m_ctx.Log().Info("user " + std::to_string(uid) + " has the relay endpoint " + item.address + ":" +
+                         std::to_string(item.port));
     }
     if (m_ctx.Store().HasBulletin(uid, true))
         m_ctx.Send(session, CCmdPacket("VUD_GROUP", "HAS_BULLETIN", uid, uid));

@@ -426,10 +426,12 @@ void CRelayEndpoint::Force(std::uint32_t channel, ERelayForce what)
         auto it = m_legs.find(c->source);
         if (it == m_legs.end())
             continue;
-        if (what == ERelayForce::KeyFrame)
-            RequestKeyFrame(*c);
-        else if (medium == kAudio || medium == kVideo)
+        if (what == ERelayForce::KeyFrame) {
+            if (medium == kVideo)
+                RequestKeyFrame(*c);
+        } else if (medium == kAudio || medium == kVideo) {
             AskSource(*it->second, what == ERelayForce::Enable);
+        }
     }
 }
 

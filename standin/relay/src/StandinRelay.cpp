@@ -149,8 +149,10 @@ void CStandinRelay::Stop()
     d.m_thread.join();
     d.m_housekeeping.reset();
     d.m_pump.reset();
-    d.m_core.reset();
+    // Handlers that still hold connections go with the context, before the
+    // core they report to.
     d.m_io.reset();
+    d.m_core.reset();
     d.m_running = false;
 }
 

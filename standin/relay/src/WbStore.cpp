@@ -343,18 +343,21 @@ void CWbStore::OnBlock(std::uint32_t sender, const char* data, std::size_t len)
             m_background.assign(data, len);
         }
         break;
-    case kIdList:
+    case kIdList: {
+        // Asks for no more than the store can still take.
+        std::size_t room = m_limits.maxObjects > m_objects.size() ? m_limits.maxObjects - m_objects.size() : 0;
         for (std::uint32_t wanted : Ids(payload, n, 0)) {
             if (m_objects.count(wanted))
                 continue;
-            // Ask for no more than the store can still take.
-            if (m_objects.size() >= m_limits.maxObjects) {
+            if (room == 0) {
                 m_cap("objects");
                 break;
             }
+            --room;
             Send(sender, kRequest, wanted, 0, std::string());
         }
         return;
+    }
     case kLock:
         if (n >= 1)
             m_locked = payload[0] != 0;
