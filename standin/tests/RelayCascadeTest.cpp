@@ -110,6 +110,18 @@ TEST_P(StreamCascades, FramesDownAndUpThroughTheSecondRelay)
     if (video)
         receiver.peer.Send(port, Dg(m.type, m.enable, {sink}), "127.0.0.2");
     ASSERT_TRUE(WaitUntil([&] { return harness.Relay().SinkCount(port) == 1; }, 3000));
+    if (video) {
+        // A video sink gets frames once enabled: the sender hears it.
+        ASSERT_TRUE(Pump(
+            {&sender, &receiver},
+            [&] {
+                for (const CDatagram& d : sender.others)
+                    if (d.bytes.compare(0, 6, Dg(m.type, 29, {kToken})) == 0)
+                        return true;
+                return false;
+            },
+            5000));
+    }
 
     const auto frames = TestFrames(20, video);
     for (const std::string& f : frames)

@@ -36,6 +36,8 @@ public:
 
     void SetPrefix(std::string prefix) { m_prefix = std::move(prefix); }
     void Queue(std::string frame) { m_out.push_back(std::move(frame)); }
+    // Every queued frame handed to the session and acknowledged.
+    bool AllSent() { return m_out.empty() && CanSendFrameData(); }
 
     // What arrives on the socket; true when the leg did anything.
     bool Poll()

@@ -254,3 +254,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(RelayDatagrams, HarnessControlsForceTheSenderAndSilenceTheRelay)
+{
+    CUdpPeer sender;
+    ASSERT_NE(Register(sender, 0, 18), 0u);
+    ASSERT_TRUE(sender.WaitFor(Dg(0, 22, {kToken})));
+    Relay().Force(kChannel, ERelayForce::Enable);
+    ASSERT_TRUE(sender.WaitFor(Dg(0, 20, {kToken}), 1000)) << "enabled although no sink wants it";
+    Relay().Force(kChannel, ERelayForce::Disable);
+    ASSERT_TRUE(sender.WaitFor(Dg(0, 22, {kToken}), 1000));
+    EXPECT_GE(Relay().Datagrams(0, 18, false), 1u);
+    EXPECT_GE(Relay().Datagrams(0, 22, true), 2u);
+
+    Relay().SetSilent(true);
+    CUdpPeer client;
+    client.Send(port, Hex("07"));
+    EXPECT_FALSE(client.Receive(300)) << "a silent relay answers nothing";
+    Relay().SetSilent(false);
+    client.Send(port, Hex("07"));
+    EXPECT_TRUE(client.Receive(1000));
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 // joiner gets the ids of the stored objects and then the lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RelayClientLeg.h"
 #include "standin/StandinHarness.h"
 
@@ -64,6 +66,18 @@ TEST_P(RelaySessions, FramesIntactAndInOrderBothWaysUnderLoss)
     receiver.SetPrefix(Dg(m.type, m.up, {sink}));
     if (video)
         receiver.peer.Send(port, Dg(m.type, m.enable, {sink}));
+    if (video) {
+        // A video sink gets frames once enabled: the sender hears it.
+        ASSERT_TRUE(Pump(
+            {&sender, &receiver},
+            [&] {
+                for (const CDatagram& d : sender.others)
+                    if (d.bytes.compare(0, 6, Dg(m.type, 29, {kToken})) == 0)
+                        return true;
+                return false;
+            },
+            5000));
+    }
     Lossy();
 
     const auto frames = TestFrames(40, video);
@@ -71,6 +85,10 @@ TEST_P(RelaySessions, FramesIntactAndInOrderBothWaysUnderLoss)
         sender.Queue(f);
     ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return receiver.frames.size() >= frames.size(); }));
     EXPECT_EQ(receiver.frames, frames);
+    std::uint64_t chunks = 0;
+    for (const std::string& f : frames)
+        chunks += (f.size() + 1039) / 1040;
+    EXPECT_GT(harness.Relay().Datagrams(m.type, m.sinkData, true), chunks) << "lost packets were sent again";
 
     if (video) {
         // One request when the sink turned enabled, one from the receiver,
@@ -152,6 +170,56 @@ TEST_F(RelayBoard, LateJoinerGetsTheStoredIdsThenTheLockUnderLoss)
     ASSERT_TRUE(Pump({a.get(), b.get(), c.get()}, [&] { return c->frames.size() >= 3; }));
     EXPECT_EQ(c->frames[2], Block(3, 7, 0, shape));
     EXPECT_EQ(harness.Relay().StoreObjects(port, kChannel), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelaySlowSink, VideoSinkThatCannotKeepUpStartsAgainAtAKeyFrame)
+{
+    CHarnessRelays relays;
+    relays.relay.sinkQueueBytes = 64u << 10;
+    CStandinHarness harness(CStandinHarness::TestSettings(), relays);
+    ASSERT_TRUE(harness.Start()) << harness.LastError();
+    const std::uint16_t port = harness.Relay().OpenEndpoint(1, 1001);
+    CClientLeg sender(port, "127.0.0.1", std::string(), 34, 6);
+    sender.peer.Send(port, Dg(1, 27, {kChannel, kToken}));
+    auto reg = sender.peer.WaitFor(Dg(1, 28, {kToken}));
+    ASSERT_TRUE(reg);
+    sender.SetPrefix(Dg(1, 33, {ReadBe32(reg->bytes, 6)}));
+    CClientLeg receiver(port, "127.0.0.1", std::string(), 15, 10);
+    receiver.peer.Send(port, Dg(1, 9, {kReceiver, kChannel}, Hex("00000000 00000000 00000000 0000 000003e9")));
+    auto ack = receiver.peer.WaitFor(Dg(1, 10, {kReceiver}));
+    ASSERT_TRUE(ack);
+    const std::uint32_t sink = ReadBe32(ack->bytes, 6);
+    receiver.SetPrefix(Dg(1, 16, {sink}));
+    receiver.peer.Send(port, Dg(1, 11, {sink}));
+
+    // The receiver reads nothing while the sender sends a key frame, 30
+    // others of 10 KB, a second key frame and two more.
+    std::vector<std::string> frames{std::string(1000, '\1')};
+    for (int i = 0; i < 30; ++i)
+        frames.push_back(std::string(1, '\0') + std::string(10000, static_cast<char>('a' + i % 26)));
+    frames.push_back(std::string(1, '\1') + std::string(500, 'K'));
+    frames.push_back(std::string(1, '\0') + std::string(300, 'x'));
+    frames.push_back(std::string(1, '\0') + std::string(300, 'y'));
+    for (const std::string& f : frames)
+        sender.Queue(f);
+    ASSERT_TRUE(Pump({&sender}, [&] { return sender.AllSent(); }));
+    EXPECT_GT(harness.Relay().Dropped("cap: queued bytes per sink"), 0u);
+    EXPECT_GT(harness.Relay().Dropped("video frame dropped to the next key frame"), 0u);
+
+    ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return receiver.frames.size() >= 4; }));
+    ASSERT_GE(receiver.frames.size(), 4u);
+    EXPECT_EQ(receiver.frames[0], frames[0]) << "the frame already on its way";
+    const auto key = std::find(receiver.frames.begin(), receiver.frames.end(), frames[31]);
+    ASSERT_NE(key, receiver.frames.end()) << "the next key frame arrives";
+    const auto beforeDrop = static_cast<std::size_t>(key - receiver.frames.begin());
+    EXPECT_LT(beforeDrop, 31u) << "some frames were dropped";
+    for (std::size_t i = 1; i < beforeDrop; ++i)
+        EXPECT_EQ(receiver.frames[i], frames[i]) << "frames before the drop arrive in order";
+    EXPECT_EQ(receiver.frames.back(), frames.back());
 }
 
 }  // namespace

@@ -218,9 +218,9 @@ TEST_F(StandinProgramTest, RunsItsRelaysAndEachSignInGetsAnEndpointThatAnswersNa
     const std::string ready = program.ReadyLine();
     EXPECT_NE(ready.find(" relay 127.0.0.1,127.0.0.2"), std::string::npos) << ready;
     unsigned nodePort = 0, commandPort = 0;
-    ASSERT_EQ(std::sscanf(ready.c_str(), "standin ready: node 127.0.0.1:%u command 127.0.0.1:%u", &nodePort,
-                          &commandPort),
-              2);
+    ASSERT_EQ(
+        std::sscanf(ready.c_str(), "standin ready: node 127.0.0.1:%u command 127.0.0.1:%u", &nodePort, &commandPort),
+        2);
     CRawClient client;
     std::string version;
     ASSERT_TRUE(OpenCommandConnection(client, static_cast<std::uint16_t>(commandPort), version));
