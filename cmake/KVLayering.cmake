@@ -145,18 +145,18 @@ function(kv_check_layering)
   kv_check_layer(KVVideoCtrl ALLOWED KVVideoCodec)
   kv_check_layer(KVAudioCtrl ALLOWED KVAudioCodec)
   kv_check_layer(KVIESync ALLOWED KVSkin KVTM)
-  foreach(plugin KVWorkLog KVReminder KVSysMsg KVWeather KVBandWidth KVSipPhone)
+  foreach(plugin RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth RySipPhone)
     kv_check_layer(${plugin} ALLOWED KVSkin)
   endforeach()
-  kv_check_layer(KVMc ALLOWED KVSkin KVLibMC KVVideoCtrl KVAudioCtrl KVTM)
-  kv_check_layer(KVCast ALLOWED KVSkin KVNet KVTM KVVideoCtrl KVAudioCtrl)
+  kv_check_layer(RyMc ALLOWED KVSkin KVLibMC KVVideoCtrl KVAudioCtrl KVTM)
+  kv_check_layer(RyCast ALLOWED KVSkin KVNet KVTM KVVideoCtrl KVAudioCtrl)
   kv_check_layer(Textgate)
   set(qov_parts
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
-    KVSkin KVLibMC KVMTC2S KVNet KVVideoCtrl KVAudioCtrl KVIESync KVCast KVMc KVSipPhone KVWorkLog KVReminder
-    KVSysMsg KVWeather KVBandWidth Textgate)
+    KVSkin KVLibMC KVMTC2S KVNet KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog RyReminder
+    RySysMsg RyWeather RyBandWidth Textgate)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   zlib1g-dev libssl-dev
   libopencc-dev opencc
-  libcups2-dev
+  libcups2-dev cups-daemon cups-client
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev

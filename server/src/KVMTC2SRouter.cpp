@@ -258,8 +258,14 @@ bool KVMTC2SRouter::ConnectionFailed()
 {
     {
         CAutoLock lock(&m_nodeLock);
-        if (m_node)
+        if (m_node) {
+            // The node server may close as soon as it has answered: once the
+            // hand-over is on its way, the node connection's end is no
+            // failure, and the command hop's own limits apply.
+            if (m_handedOver)
+                return false;
             return m_node->IsFailed() || GetTimestamp() - m_nodeStart > kNodeHopLimitMs;
+        }
     }
     std::lock_guard<std::mutex> lock(m_cmdLock);
     if (m_cmd)

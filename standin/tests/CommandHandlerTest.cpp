@@ -607,7 +607,8 @@ TEST_F(CommandHandlerTest, RoomPasswordsAreListedOnlyToTheRoomsCreatorAndHost)
                 item = p;
         ASSERT_TRUE(item);
         EXPECT_EQ(item->GetAttrib("vodozadname"), l.room.name);
-        EXPECT_EQ(item->GetAttrib("pass"), l.withPasswords ? l.room.pass : "");
+        // Everybody else learns only that the room has a password.
+        EXPECT_EQ(item->GetAttrib("pass"), l.withPasswords ? l.room.pass : "*");
         EXPECT_EQ(item->GetAttrib("hostpass"), l.withPasswords ? l.room.hostpass : "");
         if (l.withPasswords)
             continue;
@@ -636,8 +637,9 @@ TEST_F(CommandHandlerTest, AChangedRoomReachesPlainMembersWithoutItsPasswords)
     EXPECT_EQ(seen->GetAttribUS("errcode"), 8);
     EXPECT_EQ(seen->GetToUID(), 1005u);
     EXPECT_EQ(seen->GetAttrib("vodozadname"), "renamed");
-    EXPECT_EQ(seen->GetAttrib("pass"), "");
+    EXPECT_EQ(seen->GetAttrib("pass"), "*");
     EXPECT_EQ(seen->GetAttrib("hostpass"), "");
+    EXPECT_EQ(seen->GetString().find("new-pass"), std::string::npos);
 }
 
 TEST_F(CommandHandlerTest, InvitationLetsTheInviteeInWithoutThePassword)

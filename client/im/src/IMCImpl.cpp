@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/TextConv.h"
+#include "frame/DlgMainTop.h"
 #include "im/DlgUser.h"
 #include "shell/TelvoraDlg.h"
 
@@ -86,6 +87,17 @@ std::wstring CIMCImpl::GetUserImage(std::uint32_t) const
 std::wstring CIMCImpl::RequestUserImage(std::uint32_t userId)
 {
     return GetUserImage(userId);
+}
+
+void CIMCImpl::ShowSettings()
+{
+    m_mainWnd->ShowOptionsPage(CTelvoraDlg::PAGE_REPLIES);
+}
+
+void CIMCImpl::SetOwnPicture(const std::wstring& path)
+{
+    if (CDlgMainTop* top = m_mainWnd->GetTitlePanel())
+        top->SetUserPicture(path.empty() ? m_mainWnd->GetDefaultPictureFile() : path);
 }
 
 void CIMCImpl::OnUserItem(tagUSER_ITEM& item)

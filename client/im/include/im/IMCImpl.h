@@ -45,6 +45,12 @@ public:
     void UpdateUserStatus(int status);
     std::wstring GetUserImage(std::uint32_t userId) const;
     std::wstring RequestUserImage(std::uint32_t userId);
+    // The options sheet on its page of automatic replies.
+    void ShowSettings();
+    // The own picture chosen on the picture page (empty: none). The picture
+    // store and its upload are not built: the title panel shows the choice
+    // for this run only, and nothing is sent.
+    void SetOwnPicture(const std::wstring& path);
 
     // Notification receivers. The own user's status goes to the main
     // window's title; OnFetchFriendEnd marks the friend list complete.

@@ -10,6 +10,8 @@
 
 #include "base/Paths.h"
 #include "paths/WinPath.h"
+#include "skin/IconButton.h"
+#include "skin/SkinStatic.h"
 #include "ui/ControlTable.h"
 #include "ui/Gdi.h"
 
@@ -56,14 +58,22 @@ bool CAboutDlg::OnInitDialog()
         {0, CtlKind::Static, L"版      本：", CRect(CPoint(20, 124), CSize(80, 18))},
         {IDC_VERSION, CtlKind::Static, m_version, CRect(CPoint(100, 124), CSize(kW - 120, 18))},
         {0, CtlKind::Static, L"网      站：", CRect(CPoint(20, 146), CSize(80, 18))},
-        {IDC_LINK, CtlKind::Static, GetSkinString(2062), CRect(CPoint(100, 146), CSize(kW - 120, 18))},
-        {IDOK, CtlKind::DefButton, L"确定", CRect(CPoint(kW - 90, kH - 34), CSize(75, 25))},
     });
-    if (wxWindow* link = GetDlgItem(panel, IDC_LINK)) {
-        link->SetForegroundColour(ToWx(RGB(0, 0, 255)));
-        link->SetCursor(wxCursor(wxCURSOR_HAND));
-        link->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnCommand(IDC_LINK, 0); });
-    }
+    // The link in blue with a hand cursor; a click on it comes back as its
+    // command.
+    auto* link = new CSkinStatic(panel, IDC_LINK, wxString(), wxPoint(100, 146), wxSize(kW - 120, 18));
+    link->SetText(GetSkinString(2062), RGB(0, 0, 255), false);
+    link->SetHandCursor(true);
+    new CIconButton(panel, IDOK, L"确定", wxPoint(kW - 90, kH - 34), wxSize(75, 25));
+    // Enter and Escape close the box, as its default button did.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& ev) {
+        const int key = ev.GetKeyCode();
+        if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
+            OnCommand(key == WXK_ESCAPE ? IDCANCEL : IDOK, 0);
+            return;
+        }
+        ev.Skip();
+    });
     SkinMe(L"CChatDialog");
     return true;
 }

@@ -121,7 +121,8 @@ void CServerNotifyDispatch::OnVodozadCommand(CCmdPacket& packet) { m_vodozad.OnV
 void CServerNotifyDispatch::OnJoinVodozad(std::uint16_t errcode, std::uint32_t vodozadid)
 {
     if (errcode != 0) {
-        ShowVodozadResult(errcode);
+        if (!m_window.OnJoinRefused(errcode, vodozadid))
+            ShowVodozadResult(errcode);
         return;
     }
     if (m_vodozad.IsInVodozad()) {

@@ -90,6 +90,21 @@ bool CShellCommands::OnCommand(int id)
     case CMD_LOGIN_WINDOW: ShowLoginWindow(); return true;
     case CMD_SHOW_FROM_TRAY: ShowFromTray(); return true;
     case CMD_MESSAGE_HISTORY: m_contacts.ShowMessageHistory(m_window.GetLocalUserID()); return true;
+    case CMD_VODOZAD_TAB: m_view.ClickTabButton(TAB_VODOZAD_BUTTON); return true;
+    case CMD_OPTIONS: m_view.ShowOptionsPage(0); return true;
+    case CMD_AUDIO_WIZARD:
+    case CMD_AUDIO_WIZARD2: m_view.DoAudioSettingWizard(); return true;
+    case CMD_VIDEO_WIZARD:
+    case CMD_VIDEO_WIZARD2: m_view.DoVideoSettingWizard(); return true;
+    case CMD_ABOUT: m_view.ShowAbout(); return true;
+    case CMD_LOG_WINDOW: m_view.ShowLogWindow(); return true;
+    case CMD_SMS: m_view.ShowSmsDialog(); return true;
+    case CMD_OPEN_SEARCH: m_view.ShowSearchWizard(std::wstring(), 0); return true;
+    case CMD_SEARCH_WIZARD: m_view.ShowSearchWizard(std::wstring(), 1); return true;
+    case CMD_TITLE_SYSMSG: m_view.PostTitlePanelCommand(TITLE_SYSMSG_BUTTON); return true;
+    case CMD_REMINDER_BUTTON:
+    case CMD_WORKLOG_BUTTON:
+    case CMD_SYSMSG_BUTTON: m_view.PressTitlePanelButton(id); return true;
     case CMD_NOTHING1:
     case CMD_NOTHING2:
     case CMD_NOTHING3:

@@ -156,6 +156,9 @@ public:
     int sessionState = 2;
     bool wide = false;
     bool searchOpen = true;
+    // What OnJoinRefused answers: the window took the refusal as a wrong
+    // room password.
+    bool refusalIsPassword = false;
     std::uint32_t handoverUser = 0;
     std::vector<std::wstring> notices;
     std::vector<std::wstring> erpTexts;
@@ -185,6 +188,11 @@ public:
     void JoinVodozad(std::uint32_t id, const std::wstring& pass) override
     {
         Rec("JoinVodozad " + U(id) + " " + std::string(pass.begin(), pass.end()));
+    }
+    bool OnJoinRefused(std::uint16_t code, std::uint32_t id) override
+    {
+        Rec("OnJoinRefused " + std::to_string(code) + " " + U(id));
+        return refusalIsPassword;
     }
     void ExitVodozadRoom() override { Rec("ExitVodozadRoom"); }
     void RequestVodozadList(bool f) override { Rec(std::string("RequestVodozadList ") + (f ? "1" : "0")); }

@@ -509,6 +509,11 @@ TEST_F(DispatchFixture, RoomAnswersShowTheirNotices)
          },
          {}},
         {"join refused", [](DispatchFixture& f) { f.dispatch.OnJoinVodozad(6, 5); }, {L"该会议室被锁定"}},
+        {"join refused for its password", [](DispatchFixture& f) {
+             f.window.refusalIsPassword = true;
+             f.dispatch.OnJoinVodozad(1, 5);
+         },
+         {}},
         {"second room", [](DispatchFixture& f) {
              f.vodozad.inVodozad = true;
              f.dispatch.OnJoinVodozad(0, 5);
@@ -521,6 +526,7 @@ TEST_F(DispatchFixture, RoomAnswersShowTheirNotices)
     };
     for (const auto& row : rows) {
         window.notices.clear();
+        window.refusalIsPassword = false;
         vodozad.inVodozad = false;
         row.call(*this);
         EXPECT_EQ(window.notices, row.notices) << row.what;

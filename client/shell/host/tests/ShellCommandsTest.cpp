@@ -61,6 +61,20 @@ public:
         m_log.push_back("view.TrackTrayMenu");
     }
     std::wstring GetProductName() override { return L"QOV"; }
+    void ShowAbout() override { m_log.push_back("view.ShowAbout"); }
+    void ShowLogWindow() override { m_log.push_back("view.ShowLogWindow"); }
+    void ShowSmsDialog() override { m_log.push_back("view.ShowSmsDialog"); }
+    void ShowOptionsPage(int page) override { m_log.push_back("view.ShowOptionsPage " + std::to_string(page)); }
+    void ShowSearchWizard(const std::wstring& keyword, int mode) override
+    {
+        m_log.push_back("view.ShowSearchWizard '" + std::string(keyword.begin(), keyword.end()) + "' " +
+                        std::to_string(mode));
+    }
+    void DoAudioSettingWizard() override { m_log.push_back("view.DoAudioSettingWizard"); }
+    void DoVideoSettingWizard() override { m_log.push_back("view.DoVideoSettingWizard"); }
+    void ClickTabButton(int id) override { m_log.push_back("view.ClickTabButton " + std::to_string(id)); }
+    void PostTitlePanelCommand(int id) override { m_log.push_back("view.PostTitlePanelCommand " + std::to_string(id)); }
+    void PressTitlePanelButton(int id) override { m_log.push_back("view.PressTitlePanelButton " + std::to_string(id)); }
 
 private:
     CallLog& m_log;
@@ -259,7 +273,36 @@ TEST_F(CommandsFixture, MessageHistoryAndIdleCommands)
     for (int id : {2024, 2032, 32796, 32807})
         EXPECT_TRUE(commands.OnCommand(id));
     EXPECT_TRUE(log.empty());
-    EXPECT_FALSE(commands.OnCommand(2010));  // the options sheet is the window's
+}
+
+TEST_F(CommandsFixture, DialogCommandsAskTheWindowForTheirDialog)
+{
+    struct Row {
+        int command;
+        const char* call;
+    };
+    const Row rows[] = {
+        {2009, "view.ClickTabButton 2029"},
+        {2010, "view.ShowOptionsPage 0"},
+        {2011, "view.DoAudioSettingWizard"},
+        {20778, "view.DoAudioSettingWizard"},
+        {2012, "view.DoVideoSettingWizard"},
+        {20779, "view.DoVideoSettingWizard"},
+        {2017, "view.ShowAbout"},
+        {2019, "view.ShowLogWindow"},
+        {2080, "view.ShowSmsDialog"},
+        {32847, "view.ShowSearchWizard '' 0"},
+        {33004, "view.ShowSearchWizard '' 1"},
+        {33005, "view.PostTitlePanelCommand 2079"},
+        {2077, "view.PressTitlePanelButton 2077"},
+        {2078, "view.PressTitlePanelButton 2078"},
+        {2079, "view.PressTitlePanelButton 2079"},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        EXPECT_TRUE(commands.OnCommand(row.command)) << row.command;
+        EXPECT_EQ(log, (CallLog{row.call})) << row.command;
+    }
 }
 
 TEST(SpawnLauncher, StartsWithArgumentVectorInTheWorkingFolder)

@@ -1,6 +1,7 @@
 // The pages and dialogs on a real X server (Xvfb under ./test.sh), with
-// openbox as the window manager. Each case leaves a screenshot
-// "<name>.png" in the test's working folder.
+// openbox as the window manager. Each look is compared with its reference
+// picture in tests/data; the shot is left as "<name>.actual.png" in the
+// test's working folder.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -75,6 +76,12 @@ void Shoot(wxWindow* w, const std::string& name)
     CRect rect;
     if (auto* top = dynamic_cast<CTopLevelWindow*>(w)) {
         rect = top->GetWindowRectScreen();
+    } else if (w->IsTopLevel()) {
+        // The inside only: whether the window manager's frame counts in a
+        // window's rectangle depends on when it reported its size.
+        const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+        const wxSize size = w->GetClientSize();
+        rect = CRect(at.x, at.y, at.x + size.x, at.y + size.y);
     } else {
         const wxRect r = w->GetScreenRect();
         rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
@@ -83,8 +90,7 @@ void Shoot(wxWindow* w, const std::string& name)
         rect = CRect(rect.left - 20, rect.top - 40, rect.right + 20, rect.bottom + 20);
     const wxImage shot = GrabScreen(rect);
     ASSERT_TRUE(shot.IsOk()) << name;
-    const std::string out = std::filesystem::current_path().string() + "/" + name + ".png";
-    ASSERT_TRUE(shot.SaveFile(out, wxBITMAP_TYPE_PNG)) << out;
+    kvtest::ExpectImageMatchesReference(shot, KV_PAGES_TEST_DATA, name);
 }
 
 void Type(const wxWindow* parent, UINT id, const std::wstring& text)
@@ -576,6 +582,9 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
         GTEST_SKIP() << "no web engine";
     LoopbackWeb web;
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"tab", wxPoint(60, 60), wxSize(420, 300));
+    // The inside is photographed: its size must not depend on whether a
+    // window manager frames the window.
+    frame->SetClientSize(420, 280);
     auto* pane = new CDlgTabIE(frame);
     frame->Show();
     ASSERT_TRUE(WaitUntil([frame] { return frame->IsShownOnScreen(); }));
@@ -608,6 +617,9 @@ TEST(WebPanes, OfficePaneNeverReloadsTheSamePage)
     if (!WebEngineAvailable())
         GTEST_SKIP() << "no web engine";
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"office", wxPoint(60, 60), wxSize(420, 300));
+    // The inside is photographed: its size must not depend on whether a
+    // window manager frames the window.
+    frame->SetClientSize(420, 280);
     auto* pane = new CDlgIE1(frame);
     frame->Show();
     ASSERT_TRUE(WaitUntil([frame] { return frame->IsShownOnScreen(); }));

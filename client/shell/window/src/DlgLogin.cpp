@@ -14,7 +14,12 @@
 #include "paths/UserFolders.h"
 #include "shell/LoginRules.h"
 #include "shell/TelvoraDlg.h"
+#include "skin/IconButton.h"
 #include "skin/SkinApi.h"
+#include "skin/SkinCheckBox.h"
+#include "skin/SkinComboBox.h"
+#include "skin/SkinEdit.h"
+#include "skin/SkinStatic.h"
 #include "ui/ControlTable.h"
 
 namespace {
@@ -23,6 +28,21 @@ namespace {
 constexpr int kFrameHeight = 34;
 
 const wchar_t* const kProxyTypes[] = {L"不使用代理服务器", L"HTTP 代理服务器", L"SOCK5 代理服务器", L"HTTP Tunnel"};
+
+// The links' blue (a COLORREF: red in the low byte).
+constexpr COLORREF kLinkColour = 0xFF0000;
+
+wxTextCtrl* MakeEdit(wxWindow* parent, UINT id, CPoint at, CSize size, long style = 0)
+{
+    return (new CSkinEdit(parent, static_cast<wxWindowID>(id), wxString(), wxPoint(at.x, at.y),
+                          wxSize(size.cx, size.cy), style))
+        ->GetEdit();
+}
+
+CIconButton* MakeButton(wxWindow* parent, UINT id, const wchar_t* text, CPoint at, CSize size)
+{
+    return new CIconButton(parent, static_cast<wxWindowID>(id), text, wxPoint(at.x, at.y), wxSize(size.cx, size.cy));
+}
 
 int ParseInt(const wxString& text)
 {
@@ -56,48 +76,41 @@ bool CDlgLogin::OnInitDialog()
     CreateControls(client, {
         {IDC_TITLE_PICTURE, CtlKind::Picture, L"", CRect(CPoint(0, 0), CSize(kWidth, 48))},
         {0, CtlKind::Static, L"帐号：", CRect(CPoint(16, 62), CSize(52, 20))},
-        {IDC_PASSWORD, CtlKind::Password, L"", CRect(CPoint(70, 90), CSize(206, 26))},
         {0, CtlKind::Static, L"密码：", CRect(CPoint(16, 94), CSize(52, 20))},
-        // The domain comes from the settings or a link; the field is kept
-        // but has no width.
-        {IDC_DOMAIN, CtlKind::Edit, L"", CRect(CPoint(70, 120), CSize(0, 0))},
-        {IDC_SAVE, CtlKind::CheckBox, L"保存帐号和密码", CRect(CPoint(16, 122), CSize(140, 22))},
-        {IDC_AUTO_LOGIN, CtlKind::CheckBox, L"自动登录", CRect(CPoint(170, 122), CSize(106, 22))},
         {IDC_STATUS, CtlKind::Static, L"", CRect(CPoint(16, 150), CSize(262, 18))},
-        {IDC_SETTINGS, CtlKind::Button, L"设置 >>", CRect(CPoint(8, 174), CSize(70, 28))},
-        {IDC_TEST, CtlKind::Button, L"连接测试", CRect(CPoint(80, 174), CSize(74, 28))},
-        {IDC_LOGIN, CtlKind::DefButton, L"登陆", CRect(CPoint(158, 174), CSize(64, 28))},
-        {IDC_CANCEL, CtlKind::Button, L"取消", CRect(CPoint(224, 174), CSize(64, 28))},
-        {IDC_REG_LINK, CtlKind::Static, L"注册会员", CRect(CPoint(16, 206), CSize(80, 18))},
-        {IDC_SMS_LINK, CtlKind::Static, L"短信群发", CRect(CPoint(216, 206), CSize(70, 18))},
         {IDC_PROXY_GROUP, CtlKind::GroupBox, L"网络代理设置", CRect(CPoint(8, 234), CSize(kWidth - 16, 134))},
         {0, CtlKind::Static, L"类型：", CRect(CPoint(18, 260), CSize(48, 20))},
         {0, CtlKind::Static, L"地址：", CRect(CPoint(18, 292), CSize(48, 20))},
-        {IDC_PROXY_HOST, CtlKind::Edit, L"", CRect(CPoint(66, 288), CSize(130, 26))},
         {0, CtlKind::Static, L"端口：", CRect(CPoint(200, 292), CSize(40, 20))},
-        {IDC_PROXY_PORT, CtlKind::Edit, L"", CRect(CPoint(238, 288), CSize(48, 26))},
         {0, CtlKind::Static, L"帐号：", CRect(CPoint(18, 326), CSize(48, 20))},
-        {IDC_PROXY_ACCOUNT, CtlKind::Edit, L"", CRect(CPoint(66, 322), CSize(84, 26))},
         {0, CtlKind::Static, L"密码：", CRect(CPoint(154, 326), CSize(44, 20))},
-        {IDC_PROXY_PASSWORD, CtlKind::Password, L"", CRect(CPoint(198, 322), CSize(88, 26))},
     });
-    // An editable drop-down of the remembered accounts.
-    m_account = new wxComboBox(client, IDC_ACCOUNT, wxEmptyString, wxPoint(70, 58), wxSize(206, 28));
-    m_account->MoveBeforeInTabOrder(GetDlgItem(client, IDC_PASSWORD));
-    m_proxyType = new wxComboBox(client, IDC_PROXY_TYPE, wxEmptyString, wxPoint(66, 256), wxSize(220, 28), 0, nullptr,
-                                 wxCB_READONLY);
-    m_password = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_PASSWORD));
-    m_domain = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_DOMAIN));
-    m_domain->Hide();
-    m_save = static_cast<wxCheckBox*>(GetDlgItem(client, IDC_SAVE));
-    m_autoLogin = static_cast<wxCheckBox*>(GetDlgItem(client, IDC_AUTO_LOGIN));
+    // The skinned controls, in the order the keyboard visits them: an
+    // editable drop-down of the remembered accounts, the password, the two
+    // switches, the buttons, the links and the proxy fields.
+    m_account = new CSkinComboBox(client, IDC_ACCOUNT, wxEmptyString, wxPoint(70, 58), wxSize(206, 28));
+    m_password = MakeEdit(client, IDC_PASSWORD, CPoint(70, 90), CSize(206, 26), wxTE_PASSWORD);
+    // The domain comes from the settings or a link; the field is kept but
+    // has no width.
+    m_domain = MakeEdit(client, IDC_DOMAIN, CPoint(70, 120), CSize(0, 0));
+    m_domain->GetParent()->Hide();
+    m_save = new CSkinCheckBox(client, IDC_SAVE, L"保存帐号和密码", wxPoint(16, 122), wxSize(140, 22));
+    m_autoLogin = new CSkinCheckBox(client, IDC_AUTO_LOGIN, L"自动登录", wxPoint(170, 122), wxSize(106, 22));
+    MakeButton(client, IDC_SETTINGS, L"设置 >>", CPoint(8, 174), CSize(70, 28));
+    m_testButton = MakeButton(client, IDC_TEST, L"连接测试", CPoint(80, 174), CSize(74, 28));
+    m_loginButton = MakeButton(client, IDC_LOGIN, L"登陆", CPoint(158, 174), CSize(64, 28));
+    MakeButton(client, IDC_CANCEL, L"取消", CPoint(224, 174), CSize(64, 28));
+    new CSkinStatic(client, IDC_REG_LINK, L"注册会员", wxPoint(16, 206), wxSize(80, 18));
+    new CSkinStatic(client, IDC_SMS_LINK, L"短信群发", wxPoint(216, 206), wxSize(70, 18));
+    m_proxyType = new CSkinComboBox(client, IDC_PROXY_TYPE, wxEmptyString, wxPoint(66, 256), wxSize(220, 28),
+                                    wxArrayString(), wxCB_READONLY);
+    m_proxyHost = MakeEdit(client, IDC_PROXY_HOST, CPoint(66, 288), CSize(130, 26));
+    m_proxyPort = MakeEdit(client, IDC_PROXY_PORT, CPoint(238, 288), CSize(48, 26));
+    m_proxyAccount = MakeEdit(client, IDC_PROXY_ACCOUNT, CPoint(66, 322), CSize(84, 26));
+    m_proxyPassword = MakeEdit(client, IDC_PROXY_PASSWORD, CPoint(198, 322), CSize(88, 26), wxTE_PASSWORD);
     m_status = static_cast<wxStaticText*>(GetDlgItem(client, IDC_STATUS));
-    m_proxyHost = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_PROXY_HOST));
-    m_proxyPort = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_PROXY_PORT));
-    m_proxyAccount = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_PROXY_ACCOUNT));
-    m_proxyPassword = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_PROXY_PASSWORD));
-    m_loginButton = static_cast<wxButton*>(GetDlgItem(client, IDC_LOGIN));
-    m_testButton = static_cast<wxButton*>(GetDlgItem(client, IDC_TEST));
+    for (UINT link : {IDC_REG_LINK, IDC_SMS_LINK})
+        SkinLink(link);
     AddAnchor(IDC_CANCEL, TOP_RIGHT);
     AddAnchor(IDC_LOGIN, TOP_RIGHT);
 
@@ -109,12 +122,14 @@ bool CDlgLogin::OnInitDialog()
         const int type = m_proxyType->GetSelection();
         EnableProxyFields(type == 1 || type == 2);
     });
-    for (UINT link : {IDC_REG_LINK, IDC_SMS_LINK}) {
-        wxWindow* w = GetDlgItem(client, link);
-        w->SetForegroundColour(wxColour(0, 0, 255));
-        w->SetCursor(wxCursor(wxCURSOR_HAND));
-        w->Bind(wxEVT_LEFT_UP, [this, link](wxMouseEvent&) { OnCommand(link, 0); });
-    }
+    // Enter signs in from any field, as the default button did.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& ev) {
+        if ((ev.GetKeyCode() == WXK_RETURN || ev.GetKeyCode() == WXK_NUMPAD_ENTER) && !ev.HasAnyModifiers()) {
+            OnCommand(IDOK, 0);
+            return;
+        }
+        ev.Skip();
+    });
     Bind(wxEVT_SHOW, [this](wxShowEvent& ev) {
         if (ev.IsShown())
             LoadAccounts();
@@ -156,8 +171,8 @@ void CDlgLogin::LoadAccounts()
     const bool save = s.GetSavePassword();
     m_password->ChangeValue(save ? s.GetLastPassword() : std::wstring());
     m_domain->ChangeValue(s.GetLastDomain());
-    m_save->SetValue(save);
-    m_autoLogin->SetValue(s.GetAutoLogin());
+    m_save->SetCheck(save ? 1 : 0);
+    m_autoLogin->SetCheck(s.GetAutoLogin() ? 1 : 0);
 
     tagLAUNCH_PARAMS& launch = m_mainWnd->App().GetLaunchParams();
     if (launch.account.empty() || m_launchHandled)
@@ -225,14 +240,14 @@ bool CDlgLogin::Login(bool showMessages)
         return false;
     }
     m_account->ChangeValue(account);
-    const bool save = m_save->GetValue();
+    const bool save = m_save->GetCheck() == 1;
     // The password reaches the settings file only when the user asked to
     // save it; this login gets it from memory either way.
     m_mainWnd->SaveAccount(account, save ? password : std::wstring(), domain);
     CIniFile& ini = m_mainWnd->Settings().Ini();
     ini.WriteString(account, L"userid_sel", L"messenger_login");
     ini.WriteBool(save, L"userid_save", L"messenger_login");
-    m_mainWnd->Settings().SetAutoLogin(m_autoLogin->GetValue());
+    m_mainWnd->Settings().SetAutoLogin(m_autoLogin->GetCheck() == 1);
     m_mainWnd->SetLoginCredentials(account, password, domain);
     m_loginButton->Enable(false);
     m_mainWnd->ConnectServer();
@@ -384,21 +399,35 @@ void CDlgLogin::ResetPanel()
         m_loginButton->Enable(true);
 }
 
+void CDlgLogin::SkinLink(UINT id)
+{
+    if (auto* link = dynamic_cast<CSkinStatic*>(GetDlgItem(GetClientPanel(), id))) {
+        link->SetText(id == IDC_REG_LINK ? L"注册会员" : L"短信群发", kLinkColour, false);
+        link->SetHandCursor(true);
+    }
+}
+
 void CDlgLogin::ApplySkin()
 {
     SkinMe(L"CChatDialog");
     wxWindow* client = GetClientPanel();
+    // Texts and icons of the skin: a skin change re-labels and re-colours
+    // the buttons, which draw with the skin's colours.
     for (UINT id : {IDC_LOGIN, IDC_CANCEL, IDC_SETTINGS, IDC_TEST}) {
+        auto* button = dynamic_cast<CIconButton*>(GetDlgItem(client, id));
+        if (!button)
+            continue;
         const std::wstring text = GetSkinString(id);
-        wxWindow* button = GetDlgItem(client, id);
         if (!text.empty())
-            button->SetLabel(text);
-        button->SetCursor(wxCursor(wxCURSOR_HAND));
+            button->SetText(text.c_str());
+        button->SetCoolIcon(id);
+        button->SetHandCursor(true);
     }
-    GetDlgItem(client, IDC_REG_LINK)->SetLabel(L"注册会员");
-    GetDlgItem(client, IDC_SMS_LINK)->SetLabel(L"短信群发");
+    for (UINT link : {IDC_REG_LINK, IDC_SMS_LINK})
+        SkinLink(link);
     m_proxyAreaOpen = false;
     SetPanelHeight(kClosedHeight);
+    client->Refresh();
 }
 
 void CDlgLogin::OpenWebPage(const std::wstring& path)

@@ -7,14 +7,18 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "frame/DlgMainTab.h"
+#include "frame/DlgMainTop.h"
 #include "frame/MainWindowPaint.h"
 #include "im/DlgUser.h"
 #include "im/IMCImpl.h"
 #include "org/VodozadNotify.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgTabIE.h"
+#include "shell/TabButton.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
+#include "skin/SkinPopupMenu.h"
 #include "ui/Gdi.h"
 
 void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item) { m_wnd.Contacts().OnUserItem(item); }
@@ -34,12 +38,12 @@ void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid) { m_wnd.Contacts
 
 void CMainWndHostAdapter::ShowUserFileMgr()
 {
-    m_wnd.Host().Log(L"the user file library is not available");
+    m_wnd.ShowTaskbarNotice(L"文件管理器暂未提供");
 }
 
-void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid)
+void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t)
 {
-    m_wnd.Host().Log(L"the message history of user " + std::to_wstring(userid) + L" is not available");
+    m_wnd.ShowTaskbarNotice(L"消息记录暂未提供");
 }
 
 IKVMTC2S* CMainWndHostAdapter::GetServerClient() { return m_wnd.GetServerClient(); }
@@ -294,20 +298,72 @@ void CMainWndHostAdapter::BringToForeground() { m_wnd.Raise(); }
 
 void CMainWndHostAdapter::TrackTrayMenu(const std::vector<TrayMenuItem>& items)
 {
-    wxMenu menu;
+    CMenu menu;
     for (const TrayMenuItem& item : items) {
         if (item.id == 0) {
             menu.AppendSeparator();
             continue;
         }
-        wxMenuItem* entry = item.checked ? menu.AppendCheckItem(item.id, item.text) : menu.Append(item.id, item.text);
+        UINT flags = MF_STRING;
+        if (!item.enabled)
+            flags |= MF_GRAYED | MF_DISABLED;
         if (item.checked)
-            entry->Check(true);
-        entry->Enable(item.enabled);
+            flags |= MF_CHECKED;
+        menu.AppendString(static_cast<UINT>(item.id), item.text, flags);
     }
-    const int chosen = m_wnd.GetPopupMenuSelectionFromUser(menu);
-    if (chosen != wxID_NONE)
-        m_wnd.PostCommand(chosen);
+    // The menu's states are the ones given; the window's command updating
+    // would only check the same rules again.
+    const wxPoint at = wxGetMousePosition();
+    const UINT chosen = TrackSkinMenu(&menu, CPoint(at.x, at.y), nullptr);
+    // Posted, as the menu's WM_NULL and command were: the choice runs after
+    // the menu has gone.
+    if (chosen != 0)
+        m_wnd.PostCommand(static_cast<int>(chosen));
 }
 
 std::wstring CMainWndHostAdapter::GetProductName() { return GetSkinString(2071); }
+
+void CMainWndHostAdapter::ShowAbout() { m_wnd.ShowAbout(); }
+void CMainWndHostAdapter::ShowLogWindow() { m_wnd.ShowLogWindow(); }
+void CMainWndHostAdapter::ShowSmsDialog() { m_wnd.ShowSmsDialog(); }
+void CMainWndHostAdapter::ShowOptionsPage(int page) { m_wnd.ShowOptionsPage(page); }
+void CMainWndHostAdapter::ShowSearchWizard(const std::wstring& keyword, int mode)
+{
+    m_wnd.ShowSearchWizard(keyword, mode);
+}
+void CMainWndHostAdapter::DoAudioSettingWizard() { m_wnd.DoAudioSettingWizard(); }
+void CMainWndHostAdapter::DoVideoSettingWizard() { m_wnd.DoVideoSettingWizard(); }
+
+void CMainWndHostAdapter::ClickTabButton(int id)
+{
+    CDlgMainTab* tabs = m_wnd.GetTabBar();
+    wxWindow* button = tabs ? tabs->GetButton(static_cast<unsigned>(id)) : nullptr;
+    if (!button)
+        return;
+    auto* ev = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+    ev->SetEventObject(button);
+    button->GetEventHandler()->QueueEvent(ev);
+}
+
+void CMainWndHostAdapter::PressTitlePanelButton(int id)
+{
+    CDlgMainTop* top = m_wnd.GetTitlePanel();
+    if (!top)
+        return;
+    switch (id) {
+    case CDlgMainTop::ID_REMINDER: top->OnReminderButton(); break;
+    case CDlgMainTop::ID_WORKLOG: top->OnWorkLogButton(); break;
+    case CDlgMainTop::ID_SYSMSG: top->OnSysMsgButton(); break;
+    default: break;
+    }
+}
+
+void CMainWndHostAdapter::PostTitlePanelCommand(int id)
+{
+    wxWindow* panel = m_wnd.GetTitlePanel();
+    if (!panel)
+        return;
+    auto* ev = new wxCommandEvent(wxEVT_MENU, id);
+    ev->SetEventObject(panel);
+    panel->GetEventHandler()->QueueEvent(ev);
+}

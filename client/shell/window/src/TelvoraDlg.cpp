@@ -7,6 +7,7 @@
 
 #include "im/DlgUser.h"
 #include "shell/DialogIEMini.h"
+#include "shell/DlgLog.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgTabIE.h"
 #include "shell/DlgLogin.h"
@@ -97,6 +98,8 @@ bool CTelvoraDlg::OnInitDialog()
         return false;
 
     const std::wstring product = GetSkinString(2071);
+    AppendSystemMenuItem(0, std::wstring());
+    AppendSystemMenuItem(IDM_ABOUTBOX, L"关于 " + product + L"(&A)...");
     SetTitle(product.empty() ? std::wstring(L"KVSuite") : product);
 
     const std::wstring& folder = m_app.GetAppFolder();
@@ -121,6 +124,7 @@ bool CTelvoraDlg::CreateChildWindows()
     m_settings.LoadLoginSettings();
     m_settings.LoadVideoSettings();
     m_settings.LoadAudioSettings();
+    LoadImageLists();
 
     wxWindow* client = GetClientPanel();
     // The weather label and icon wait, hidden, for the weather plug-in.
@@ -161,6 +165,17 @@ bool CTelvoraDlg::CreateChildWindows()
     if (!CreateAreaBars(client))
         return false;
 
+    // The user log waits, hidden, for its command; its lines come from the
+    // start.
+    m_dlgLog = new CDlgLog(this);
+    if (m_dlgLog->Create()) {
+        m_dlgLog->Hide();
+    } else {
+        m_host.Log(L"the user log window cannot be made; its lines go to the program's log only");
+        m_dlgLog->Destroy();
+        m_dlgLog = nullptr;
+    }
+
     m_commands = std::make_unique<CShellCommands>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_plugins,
                                                   *m_pluginHost, m_launcher, m_hostAdapter, m_app.GetAppFolder(),
                                                   m_settings.GetServiceUrl());
@@ -187,6 +202,21 @@ bool CTelvoraDlg::CreateChildWindows()
     m_dlgMini = new CDialogIEMini(this, m_loop);
     m_plugins.weather = CreateWeather(*m_pluginHost, static_cast<wxWindow*>(this));
     return true;
+}
+
+void CTelvoraDlg::LoadImageLists()
+{
+    // Squares cut from the program's pictures, magenta transparent; a
+    // missing picture leaves its list empty.
+    const std::wstring folder = m_app.GetAppFolder() + L"Languages/";
+    for (auto [file, list] : {std::pair{L"qov_imglist.bmp", &m_images16}, std::pair{L"qov_32x32.bmp", &m_images32}}) {
+        wxImage strip;
+        const wxString path = folder + file;
+        if (wxFileExists(path) && strip.LoadFile(path, wxBITMAP_TYPE_BMP) && strip.IsOk())
+            list->AddStrip(strip, RGB(255, 0, 255));
+        else
+            m_host.Log(L"the picture list " + std::wstring(file) + L" cannot be read");
+    }
 }
 
 void CTelvoraDlg::CreatePlugins(wxWindow* client)
@@ -319,6 +349,7 @@ bool CTelvoraDlg::DestroyWindow()
         }
     };
     destroy(m_notifier);
+    destroy(m_dlgLog);
     if (m_invitations)
         m_dispatch->SetNotifier(nullptr);
     destroy(m_invitations);

@@ -24,6 +24,7 @@
 #include "shell/ReplyFiles.h"
 #include "shell/TabButton.h"
 #include "shell/host/PluginHost.h"
+#include "shell/host/ShellCommands.h"
 #include "skin/SkinApi.h"
 #include "ui/ControlTable.h"
 
@@ -232,6 +233,9 @@ void CTelvoraDlg::ApplySkin(const std::wstring& lang, const std::wstring& skin)
 
     GetClientPanel()->Refresh();
     Refresh();
+    // The product name comes with the language file: the tray's tip too.
+    const std::wstring product = GetSkinString(2071);
+    SetTrayTip(m_sessionState == SESSION_LOGGED_IN ? product + L":" + GetLocalDisplayName() : product);
     if (m_dlgLogin)
         m_dlgLogin->ApplySkin();
     if (m_dlgMainTop)
@@ -290,7 +294,7 @@ void CTelvoraDlg::ShowSysMsgPanel()
 
 void CTelvoraDlg::ShowSettingsSheet(int page)
 {
-    OpenOptionPages(page);
+    ShowOptionsPage(page);
 }
 
 std::wstring CTelvoraDlg::GetAutoReplyFile() const
@@ -315,24 +319,29 @@ std::wstring CTelvoraDlg::GetUserImage(std::uint32_t userId) const
 
 void CTelvoraDlg::ShowUserCard(const CRect&)
 {
-    m_host.Log(L"the user card is not available");
+    ShowTaskbarNotice(L"用户名片暂未提供");
 }
 
 void CTelvoraDlg::ShowReplySettings()
 {
-    ShowSettingsSheet(-1);
+    m_imc.ShowSettings();
 }
 
 void CTelvoraDlg::ShowLocalUserDialog()
 {
-    m_host.Log(L"the own-profile dialog is not available");
+    ShowTaskbarNotice(L"个人资料对话框暂未提供");
 }
 
 bool CTelvoraDlg::UpdateCommandUI(UINT id, CMenuItem& entry)
 {
-    if (!m_skinCommands || !CSkinCommands::IsSkinCommand(id))
+    bool checked = false;
+    if (m_commands && id == static_cast<UINT>(CShellCommands::CMD_TOPMOST))
+        checked = m_commands->IsTopMost();
+    else if (m_skinCommands && CSkinCommands::IsSkinCommand(id))
+        checked = m_skinCommands->IsChecked(id);
+    else
         return CSkinDialog::UpdateCommandUI(id, entry);
-    if (m_skinCommands->IsChecked(id))
+    if (checked)
         entry.flags |= MF_CHECKED;
     else
         entry.flags &= ~static_cast<UINT>(MF_CHECKED);

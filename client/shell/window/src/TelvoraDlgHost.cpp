@@ -129,22 +129,19 @@ void CTelvoraDlg::ShowWeatherLabel(const std::wstring& text, std::uint32_t colou
 
 bool CTelvoraDlg::OnWindowCommand(UINT id)
 {
-    switch (static_cast<int>(id)) {
-    case CShellCommands::CMD_LOGOUT:
+    if (static_cast<int>(id) == CShellCommands::CMD_LOGOUT) {
         DoLogout();
         ShowLoginWindow();
         return true;
-    case CShellCommands::CMD_OPTIONS:
-        OpenOptionPages(0);
-        return true;
-    case CShellCommands::CMD_AUDIO_WIZARD:
-    case CShellCommands::CMD_VIDEO_WIZARD:
-        m_host.Log(L"the audio and video wizards are not available");
-        return true;
-    case CShellCommands::CMD_ABOUT:
-        m_host.Log(L"the about box is not available");
-        return true;
-    default:
-        return false;
     }
+    return false;
+}
+
+void CTelvoraDlg::OnSysCommand(UINT command)
+{
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+        ShowAbout();
+        return;
+    }
+    CSkinDialog::OnSysCommand(command);
 }

@@ -31,10 +31,7 @@ void CTelvoraDlg::ShowMessage(const std::wstring& text, const std::wstring& capt
 
 void CTelvoraDlg::SetOwnPicture(const std::wstring& path)
 {
-    // The picture store of the contacts subsystem is not built: the title
-    // panel shows the choice for this run.
-    if (m_dlgMainTop)
-        m_dlgMainTop->SetUserPicture(path.empty() ? GetDefaultPictureFile() : path);
+    m_imc.SetOwnPicture(path);
 }
 
 void CTelvoraDlg::StartRegistration(const tagUserInfo& record)
@@ -50,20 +47,24 @@ void CTelvoraDlg::StartVideoCall(std::uint32_t userId)
     m_host.Log(L"video calls are not available; the session with user " + std::to_wstring(userId) + L" opens alone");
 }
 
-int CTelvoraDlg::OpenOptionPages(int page)
+int CTelvoraDlg::ShowOptionsPage(int page)
 {
-    // One sheet at a time: a second command while it is up is ignored.
-    if (m_optionsOpen)
+    // One sheet at a time: a second request selects its page in the open one.
+    if (m_optionsSheet) {
+        m_optionsSheet->SelectPageTreeItem(page);
+        m_optionsSheet->Raise();
         return IDCANCEL;
-    m_optionsOpen = true;
+    }
     CSoundPlayer player;
-    TreePropSheet::CTreePropSheet sheet(L"系统设置", this, page < 0 ? 0u : static_cast<UINT>(page));
+    TreePropSheet::CTreePropSheet sheet(L"选项", this, page < 0 ? 0u : static_cast<UINT>(page));
+    sheet.SetTreeViewMode(true, true, true);
     for (CPropertyPage* p : std::initializer_list<CPropertyPage*>{
              new CDlgNetwork(kPageIcon, *this), new CDlgRecordSetting(kPageIcon, *this),
              new CPageFile(kPageIcon, *this), new CPageSetting(kPageIcon, *this),
              new CPageSound(kPageIcon, *this, player), new CPicPage(kPageIcon, *this)})
         sheet.AddPage(p);
+    m_optionsSheet = &sheet;
     const int result = sheet.DoModal();
-    m_optionsOpen = false;
+    m_optionsSheet = nullptr;
     return result;
 }

@@ -5,11 +5,16 @@
 
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
+#include "shell/AboutDlg.h"
+#include "shell/DlgLog.h"
 #include "shell/DlgLogin.h"
+#include "shell/DlgSms.h"
+#include "shell/DlgValidate.h"
 #include "frame/DlgMainTop.h"
 #include "shell/LoginRules.h"
 #include "shell/ReplyFiles.h"
 #include "shell/TelvoraDlg.h"
+#include "ui/ControlTable.h"
 
 std::uint32_t CTelvoraDlg::GetLocalUserID()
 {
@@ -109,18 +114,39 @@ std::uint16_t CTelvoraDlg::GetLocalUdpPort()
 
 void CTelvoraDlg::JoinVodozad(std::uint32_t vodozadId, const std::wstring& roomPassword)
 {
-    // The password a vodozad link handed over goes, once, with the join of
-    // that room; the server checks it and answers a wrong one.
+    // The server judges the password: the room's own password is listed
+    // only to those who may change it, so the client sends what it was given
+    // or what the user typed, and the server's refusal says it was wrong.
     tagLAUNCH_PARAMS& launch = m_app.GetLaunchParams();
     std::wstring password;
-    if (launch.vodozadId > 0 && static_cast<std::uint32_t>(launch.vodozadId) == vodozadId) {
+    const bool launchRoom = launch.vodozadId > 0 && static_cast<std::uint32_t>(launch.vodozadId) == vodozadId;
+    if (!launch.vodozadPassword.empty() && (launchRoom || !roomPassword.empty())) {
+        // The password a vodozad link handed over goes once, with that join.
         password = launch.vodozadPassword;
         launch.vodozadPassword.clear();
+    } else if (!roomPassword.empty()) {
+        CDlgValidate prompt(*this, this);
+        if (prompt.DoModal() != IDOK)
+            return;
+        password = prompt.GetPassword();
     }
-    if (password.empty() && !roomPassword.empty())
-        return;  // the password dialog comes with the vodozad panel
-    if (m_pKVClient)
-        m_pKVClient->JoinVodozad(vodozadId, PW2A(password));
+    if (!m_pKVClient)
+        return;
+    m_passwordJoin = password.empty() ? 0 : vodozadId;
+    m_pKVClient->JoinVodozad(vodozadId, PW2A(password));
+}
+
+bool CTelvoraDlg::OnJoinRefused(std::uint16_t errcode, std::uint32_t vodozadId)
+{
+    // The server refuses a wrong entry password as a failure of unknown
+    // reason; after a join that carried one, that is what it means.
+    constexpr std::uint16_t kJoinFailed = 1;
+    const bool wrongPassword = errcode == kJoinFailed && m_passwordJoin != 0 && m_passwordJoin == vodozadId;
+    m_passwordJoin = 0;
+    if (!wrongPassword)
+        return false;
+    m_host.ShowMessage(L"会议室密码错误。", L"提示");
+    return true;
 }
 
 void CTelvoraDlg::ExitVodozadRoom()
@@ -164,7 +190,38 @@ void CTelvoraDlg::ShowTaskbarNotice(const std::wstring& text)
 
 void CTelvoraDlg::ShowLogWindow()
 {
-    // The log lines go to the program's log (OnLogText).
+    if (!m_dlgLog)
+        return;
+    m_dlgLog->CentreOnScreen();
+    m_dlgLog->Show();
+    m_dlgLog->Raise();
+}
+
+void CTelvoraDlg::ShowAbout()
+{
+    CAboutDlg about(m_app.GetVersion(), this);
+    about.DoModal();
+}
+
+void CTelvoraDlg::ShowSmsDialog()
+{
+    CDlgSms sms(*this, this);
+    sms.DoModal();
+}
+
+void CTelvoraDlg::ShowSearchWizard(const std::wstring&, int)
+{
+    ShowTaskbarNotice(L"查找好友向导暂未提供");
+}
+
+void CTelvoraDlg::DoAudioSettingWizard()
+{
+    ShowTaskbarNotice(L"音频调节向导暂未提供");
+}
+
+void CTelvoraDlg::DoVideoSettingWizard()
+{
+    ShowTaskbarNotice(L"视频调节向导暂未提供");
 }
 
 void CTelvoraDlg::ExitApplication()

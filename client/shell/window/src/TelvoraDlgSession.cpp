@@ -9,11 +9,13 @@
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
 #include "shell/DialogIEMini.h"
+#include "shell/DlgLog.h"
 #include "shell/LoginRules.h"
 #include "shell/TelvoraDlg.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ServerNotifyDispatch.h"
 #include "skin/SkinApi.h"
+#include "uibase/TreePropSheet.h"
 
 namespace {
 
@@ -251,6 +253,12 @@ void CTelvoraDlg::DoLogout()
         m_pluginHost->CloseBandWidthTip();
     CloseTopLevelTitled(L"音频调节向导");
     CloseTopLevelTitled(L"视频调节向导");
+    // A close request, posted: the sheet's modal loop ends after this.
+    if (m_optionsSheet)
+        m_posts.Post([this] {
+            if (m_optionsSheet)
+                m_optionsSheet->Close();
+        });
     if (m_sessionState != SESSION_IDLE) {
         m_sessionState = SESSION_IDLE;
         SetTrayTip(GetSkinString(2071));
@@ -301,7 +309,10 @@ void CTelvoraDlg::OnC2SServer(const std::string& ip, std::uint16_t port)
 
 void CTelvoraDlg::OnLogText(const std::wstring& line, bool force)
 {
-    if (force || m_settings.showLog)
-        m_host.Log(line);
+    if (!force && !m_settings.showLog)
+        return;
+    m_host.Log(line);
+    if (m_dlgLog)
+        m_dlgLog->AddLine(line);
 }
 

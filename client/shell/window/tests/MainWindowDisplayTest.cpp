@@ -10,6 +10,7 @@
 
 #include "im/DlgUser.h"
 #include "frame/DlgMainTop.h"
+#include "skin/SkinComboBox.h"
 #include "ui/Screenshot.h"
 #include "ui/WxTray.h"
 
@@ -143,7 +144,8 @@ TEST_F(MainWindowTest, TheProxyAreaTakesPort65535AndRefusesABadOne)
     login.OnSettingsButton();
     ASSERT_TRUE(login.IsProxyAreaOpen());
     wxWindow* client = login.GetClientPanel();
-    auto* type = static_cast<wxComboBox*>(client->FindWindow(CDlgLogin::IDC_PROXY_TYPE));
+    auto* type = dynamic_cast<CSkinComboBox*>(client->FindWindow(CDlgLogin::IDC_PROXY_TYPE));
+    ASSERT_NE(type, nullptr);
     auto* host_ = static_cast<wxTextCtrl*>(client->FindWindow(CDlgLogin::IDC_PROXY_HOST));
     auto* port = static_cast<wxTextCtrl*>(client->FindWindow(CDlgLogin::IDC_PROXY_PORT));
     type->SetSelection(1);
@@ -308,20 +310,16 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNotCloseTheMainWindow)
     EXPECT_EQ(host.quits, 0);
 }
 
-TEST_F(MainWindowTest, LoginPanelMatchesItsReferencePicture)
+// Photographs rect and compares it with "tests/data/<name>.png" (written
+// instead when KV_UPDATE_REFERENCE is set); the shot stays beside the test
+// as "<name>.actual.png".
+void ExpectScreenMatchesReference(const CRect& rect, const std::string& name)
 {
-    WriteIni({.autoLogin = false});
-    ASSERT_TRUE(StartClient());
-    CDlgLogin& login = *Wnd().GetLoginWindow();
-    login.Move(760, 520);
-    login.Raise();
-    Settle(600);
-    const CRect r = login.GetWindowRectScreen();
-    const wxImage shot = GrabScreen(r);
+    const wxImage shot = GrabScreen(rect);
     ASSERT_TRUE(shot.IsOk());
-    const std::string out = std::filesystem::current_path().string() + "/LoginPanel.actual.png";
+    const std::string out = std::filesystem::current_path().string() + "/" + name + ".actual.png";
     shot.SaveFile(out, wxBITMAP_TYPE_PNG);
-    const std::string ref = KV_SHELL_TEST_DATA "/LoginPanel.png";
+    const std::string ref = KV_SHELL_TEST_DATA "/" + name + ".png";
     if (std::getenv("KV_UPDATE_REFERENCE")) {
         ASSERT_TRUE(shot.SaveFile(ref, wxBITMAP_TYPE_PNG));
         return;
@@ -333,17 +331,25 @@ TEST_F(MainWindowTest, LoginPanelMatchesItsReferencePicture)
     EXPECT_LT(diff.badFraction, 0.03) << "see " << out;
 }
 
-TEST_F(MainWindowTest, MainWindowScreenshotIsSaved)
+TEST_F(MainWindowTest, LoginPanelMatchesItsReferencePicture)
 {
-    // Its reference is pinned once the rest of the main window exists.
+    WriteIni({.autoLogin = false});
+    ASSERT_TRUE(StartClient());
+    CDlgLogin& login = *Wnd().GetLoginWindow();
+    login.Move(760, 520);
+    login.Raise();
+    Settle(600);
+    ExpectScreenMatchesReference(login.GetWindowRectScreen(), "LoginPanel");
+}
+
+TEST_F(MainWindowTest, SignedInMainWindowMatchesItsReferencePicture)
+{
     WriteIni({});
     ASSERT_TRUE(StartClient());
     ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().GetUserPanel()->GetFriendCount() == 3; }));
     Wnd().Move(40, 40);
     Settle(500);
-    const wxImage shot = GrabScreen(Wnd().GetWindowRectScreen());
-    ASSERT_TRUE(shot.IsOk());
-    EXPECT_TRUE(shot.SaveFile(std::filesystem::current_path().string() + "/MainWindow.actual.png", wxBITMAP_TYPE_PNG));
+    ExpectScreenMatchesReference(Wnd().GetWindowRectScreen(), "MainWindow");
 }
 
 }  // namespace

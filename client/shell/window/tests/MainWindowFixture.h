@@ -30,7 +30,9 @@
 #include "skin/SkinApi.h"
 #include "skin/SkinStore.h"
 #include "standin/StandinHarness.h"
+#include "ui/ControlTable.h"
 #include "ui/WxThreadLoop.h"
+#include "uibase/TreePropSheet.h"
 
 // Pumps the wx loop until done() holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
@@ -49,6 +51,40 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
 inline void Settle(int ms = 200)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// What the modal window that came up was: its title and, for the options
+// sheet, the page it showed and its number of pages. The watcher ends the
+// window as soon as its loop runs.
+struct CModalSeen {
+    std::wstring title;
+    int page = -1;
+    int pages = 0;
+    int count = 0;
+};
+
+// Ends the first modal window (the options sheet or a skinned dialog) once
+// it is up, noting it in seen; the modal loop runs the posted tries. Gives
+// up after a few hundred of them.
+inline void CloseModalWhenUp(CModalSeen& seen, int tries = 400)
+{
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (auto* sheet = dynamic_cast<TreePropSheet::CTreePropSheet*>(w); sheet && sheet->IsModal()) {
+            seen = {sheet->GetTitle().ToStdWstring(), sheet->GetActiveIndex(), sheet->GetPageCount(), seen.count + 1};
+            sheet->EndModal(wxID_CANCEL);
+            return;
+        }
+        if (auto* top = dynamic_cast<CTopLevelWindow*>(w); top && top->IsModalRunning()) {
+            seen = {top->GetTitle().ToStdWstring(), -1, 0, seen.count + 1};
+            top->EndDialog(IDCANCEL);
+            return;
+        }
+    }
+    if (tries > 0)
+        wxTheApp->CallAfter([&seen, tries] {
+            wxMilliSleep(5);
+            CloseModalWhenUp(seen, tries - 1);
+        });
 }
 
 // The names of this process's threads, for a failure message.

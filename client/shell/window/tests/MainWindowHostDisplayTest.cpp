@@ -5,10 +5,12 @@
 #include "MainWindowFixture.h"
 
 #include "PeerStack.h"
+#include "shell/DlgValidate.h"
 #include "shell/host/ShellCommands.h"
 #include "shell/host/VodozadNotifier.h"
 #include "shell/host/VodozadResults.h"
 #include "ui/WxTray.h"
+#include "ui/ControlTable.h"
 #include "uibase/TreePropSheet.h"
 
 namespace {
@@ -94,33 +96,81 @@ TEST_F(MainWindowHost, LogoutCommandSignsOutAndShowsTheLoginPanel)
     EXPECT_TRUE(PumpUntil([&] { return !harness.Server().IsOnline(CStandinHarness::Demo("alice").uid); }));
 }
 
-// Closes the options sheet once it is up (the modal loop runs the posts),
-// noting its pages; gives up after a few hundred tries.
-void CloseSheetWhenUp(int& pages, int tries = 400)
-{
-    for (wxWindow* w : wxTopLevelWindows) {
-        if (auto* sheet = dynamic_cast<TreePropSheet::CTreePropSheet*>(w); sheet && sheet->IsModal()) {
-            pages = sheet->GetPageCount();
-            sheet->EndModal(wxID_CANCEL);
-            return;
-        }
-    }
-    if (tries > 0)
-        wxTheApp->CallAfter([&pages, tries] {
-            wxMilliSleep(5);
-            CloseSheetWhenUp(pages, tries - 1);
-        });
-}
-
 TEST_F(MainWindowHost, TheOptionsCommandOpensTheSheetWithEveryPage)
 {
     SignInWindowAs("alice");
-    int pages = -1;
-    CloseSheetWhenUp(pages);
+    CModalSeen seen;
+    CloseModalWhenUp(seen);
     Command(CShellCommands::CMD_OPTIONS);
-    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(seen.pages, 6);
     EXPECT_FALSE(Wnd().IsOptionPagesOpen());
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_LOGGED_IN);
+}
+
+// Answers the room's password prompt once it is up: types each text in turn
+// and presses OK (an empty list of texts: Cancel), noting how often the
+// prompt was seen.
+void AnswerPasswordPrompt(std::vector<std::wstring> typed, int& prompts, int tries = 400)
+{
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* prompt = dynamic_cast<CDlgValidate*>(w);
+        if (!prompt || !prompt->IsModalRunning())
+            continue;
+        ++prompts;
+        if (typed.empty()) {
+            prompt->EndDialog(IDCANCEL);
+            return;
+        }
+        for (const std::wstring& text : typed) {
+            static_cast<wxTextCtrl*>(GetDlgItem(prompt->GetClientPanel(), CDlgValidate::IDC_PASSWORD))->SetValue(text);
+            wxCommandEvent ok(wxEVT_BUTTON, IDOK);
+            prompt->GetEventHandler()->ProcessEvent(ok);
+        }
+        return;
+    }
+    if (tries > 0)
+        wxTheApp->CallAfter([typed, &prompts, tries] {
+            wxMilliSleep(5);
+            AnswerPasswordPrompt(typed, prompts, tries - 1);
+        });
+}
+
+// Room 2 of the demo seed has the entry password "board-demo"; erin is a
+// member, so only the password decides. Its record shows erin only that
+// there is a password ("*"), as the vodozad panel hands it over.
+TEST_F(MainWindowHost, ARoomsPasswordIsAskedForAndTheServerJudgesIt)
+{
+    SignInWindowAs("erin");
+    constexpr std::uint32_t kRoom = 2;
+    int prompts = 0;
+
+    // Cancelled: nothing is sent.
+    AnswerPasswordPrompt({}, prompts);
+    Wnd().JoinVodozad(kRoom, L"*");
+    EXPECT_EQ(prompts, 1);
+    Settle(300);
+    EXPECT_TRUE(host.messages.empty());
+
+    // A wrong one: the server refuses it, and the user is told so.
+    AnswerPasswordPrompt({L"chair-demo"}, prompts);
+    Wnd().JoinVodozad(kRoom, L"*");
+    EXPECT_EQ(prompts, 2);
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+    EXPECT_EQ(host.messages, std::vector<std::wstring>{L"提示:会议室密码错误。"});
+
+    // Blanks only are refused by the prompt itself; then the right one.
+    host.messages.clear();
+    AnswerPasswordPrompt({L"   ", L"  board-demo "}, prompts);
+    Wnd().JoinVodozad(kRoom, L"*");
+    EXPECT_EQ(prompts, 3);
+    EXPECT_EQ(host.messages, std::vector<std::wstring>{L"提示:请输入会议室密码。"});
+    // Admitted: the server now holds erin inside the room, and says so to
+    // a second join, which asks nothing.
+    Settle(500);
+    Wnd().JoinVodozad(kRoom, L"");
+    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"您已经在该会议室中"; }));
+    EXPECT_EQ(prompts, 3);
+    EXPECT_EQ(host.messages.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// CDlgLogin: the panel in which the user signs in (dialog 130). It offers
+// CDlgLogin: the panel in which the user signs in (dialog 130), made of the
+// skin library's controls, so that a skin change re-colours it. It offers
 // the remembered accounts, the password, the save-password and automatic
 // login switches, the proxy area and a connection test; it checks what was
 // typed, remembers the account and asks the main window to connect. The
@@ -17,10 +18,10 @@
 #include "kvnet/ITcpClient.h"
 #include "skin/SkinDialog.h"
 
+class CIconButton;
+class CSkinCheckBox;
+class CSkinComboBox;
 class CTelvoraDlg;
-class wxButton;
-class wxCheckBox;
-class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -98,22 +99,25 @@ private:
     void OnTestWatchdog();
     void StopTest();
     void OpenWebPage(const std::wstring& path);
+    // A web link in the skin's link look: its text in blue, a hand cursor.
+    void SkinLink(UINT id);
     int ProxyPortField() const;
 
     CTelvoraDlg* m_mainWnd;
-    wxComboBox* m_account = nullptr;
+    CSkinComboBox* m_account = nullptr;
+    // The entries inside the skinned edit boxes.
     wxTextCtrl* m_password = nullptr;
     wxTextCtrl* m_domain = nullptr;
-    wxCheckBox* m_save = nullptr;
-    wxCheckBox* m_autoLogin = nullptr;
+    CSkinCheckBox* m_save = nullptr;
+    CSkinCheckBox* m_autoLogin = nullptr;
     wxStaticText* m_status = nullptr;
-    wxComboBox* m_proxyType = nullptr;
+    CSkinComboBox* m_proxyType = nullptr;
     wxTextCtrl* m_proxyHost = nullptr;
     wxTextCtrl* m_proxyPort = nullptr;
     wxTextCtrl* m_proxyAccount = nullptr;
     wxTextCtrl* m_proxyPassword = nullptr;
-    wxButton* m_loginButton = nullptr;
-    wxButton* m_testButton = nullptr;
+    CIconButton* m_loginButton = nullptr;
+    CIconButton* m_testButton = nullptr;
 
     bool m_proxyAreaOpen = false;
     bool m_launchHandled = false;

@@ -138,8 +138,19 @@ public:
     void ShowPanel(MainPanel panel, bool show) override;
     void NavigateTabPage(const std::wstring& address) override;
     void BringToForeground() override;
+    // The tray menu is a skinned popup menu, as every other one.
     void TrackTrayMenu(const std::vector<TrayMenuItem>& items) override;
     std::wstring GetProductName() override;
+    void ShowAbout() override;
+    void ShowLogWindow() override;
+    void ShowSmsDialog() override;
+    void ShowOptionsPage(int page) override;
+    void ShowSearchWizard(const std::wstring& keyword, int mode) override;
+    void DoAudioSettingWizard() override;
+    void DoVideoSettingWizard() override;
+    void ClickTabButton(int id) override;
+    void PostTitlePanelCommand(int id) override;
+    void PressTitlePanelButton(int id) override;
 
 private:
     void ShowLayoutWindows(MAIN_CHILD child, bool show);

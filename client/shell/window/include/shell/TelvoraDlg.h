@@ -46,6 +46,7 @@
 
 class CDialogIEMini;
 class CDlgIE1;
+class CDlgLog;
 class CDlgLogin;
 class CDlgTabIE;
 class CDlgMainTab;
@@ -57,6 +58,9 @@ class CServerNotifyDispatch;
 class CShellCommands;
 class CTabButton;
 class CVodozadNotifier;
+namespace TreePropSheet {
+class CTreePropSheet;
+}
 
 // What the main window asks of the program around it.
 class ITelvoraDlgHost {
@@ -87,6 +91,10 @@ public:
     enum : int { SESSION_IDLE = 0, SESSION_CONNECTING = 1, SESSION_LOGGED_IN = 2 };
     enum : int { LOGIN_MODE_LOGIN = 1, LOGIN_MODE_REGISTER = 3 };
     enum : int { TRAY_ICON_ID = 99, TRAY_CALLBACK = 1125 };
+    // The about item of the system menu.
+    enum : UINT { IDM_ABOUTBOX = 16 };
+    // The pages of the options sheet, in their order.
+    enum : int { PAGE_NETWORK = 0, PAGE_RECORDING, PAGE_FILES, PAGE_REPLIES, PAGE_SOUNDS, PAGE_PICTURE };
 
     // handoverSocket: where a second instance hands its requests over.
     CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& uiLoop, std::wstring handoverSocket);
@@ -130,13 +138,31 @@ public:
     int GetMCUAddress(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port);
     int GetNextMCUAddress(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port);
     std::uint16_t GetLocalUdpPort();
-    void JoinVodozad(std::uint32_t vodozadId, const std::wstring& roomPassword);
+    // A room with a password (any non-empty roomPassword) asks for it, unless
+    // a vodozad link handed one over; the join carries what was given.
+    void JoinVodozad(std::uint32_t vodozadId, const std::wstring& roomPassword) override;
+    // The own join was refused: true when that was the room password (told
+    // to the user here).
+    bool OnJoinRefused(std::uint16_t errcode, std::uint32_t vodozadId) override;
     void ExitVodozadRoom();
     void RequestVodozadList(bool force);
     std::wstring GetUserShowName(std::uint32_t userId) const;
     void ShowStatusMessage(const std::wstring& text);
     void ShowTaskbarNotice(const std::wstring& text);
+    // The user log window, centred and shown.
     void ShowLogWindow();
+    // The about box, modal.
+    void ShowAbout();
+    // The SMS dialog, modal.
+    void ShowSmsDialog();
+    // The add-friend wizard. The contact dialogs are not built: the user is
+    // told so.
+    void ShowSearchWizard(const std::wstring& keyword, int mode);
+    void OpenSearchWizard() { ShowSearchWizard(std::wstring(), 0); }
+    // The audio and video adjustment wizards of the device libraries, which
+    // are not built: the user is told so.
+    void DoAudioSettingWizard();
+    void DoVideoSettingWizard();
     void ExitApplication();
     // The friends panel after login (the contact manager's ShowMainPanel)
     // and the tab bar's first tab; the friends tab is then the selected one.
@@ -172,6 +198,10 @@ public:
     CDlgUser* GetUserPanel() const { return m_dlgUser; }
     CDlgMainTop* GetTitlePanel() const { return m_dlgMainTop; }
     CWxTray* GetTray() const { return m_tray.get(); }
+    CDlgLog* GetLogWindow() const { return m_dlgLog; }
+    // The 16- and 32-pixel pictures lent to the contact and group panels.
+    const CImageList& GetImageList16() const { return m_images16; }
+    const CImageList& GetImageList32() const { return m_images32; }
     CIMCImpl& Contacts() { return m_imc; }
     const std::wstring& GetLastNotice() const { return m_lastNotice; }
     std::wstring GetTrayTip() const { return m_trayTip; }
@@ -221,9 +251,11 @@ public:
     void StartRegistration(const tagUserInfo& record) override;
     void StartVideoCall(std::uint32_t userId) override;
     // The options sheet, modal, on the page given; its result (IDOK or
-    // IDCANCEL).
-    int OpenOptionPages(int page);
-    bool IsOptionPagesOpen() const { return m_optionsOpen; }
+    // IDCANCEL). While it is open, another call selects that page in it.
+    int ShowOptionsPage(int page);
+    void ShowOptions() { ShowOptionsPage(PAGE_NETWORK); }
+    bool IsOptionPagesOpen() const { return m_optionsSheet != nullptr; }
+    TreePropSheet::CTreePropSheet* GetOptionsSheet() const { return m_optionsSheet; }
     CVodozadNotify& Vodozad() { return m_vodozad; }
     CPluginHost* GetPluginHost() const { return m_pluginHost.get(); }
     CShellCommands* GetShellCommands() const { return m_commands.get(); }
@@ -281,9 +313,13 @@ protected:
     void PaintClientBackground(wxDC& dc) override;
     bool UpdateCommandUI(UINT id, CMenuItem& entry) override;
     bool OnCommand(UINT id, int code) override;
+    // The about item; every other system command as the base does.
+    void OnSysCommand(UINT command) override;
 
 private:
     bool CreateChildWindows();
+    // The 16- and 32-pixel image lists from the program's pictures.
+    void LoadImageLists();
     // The plug-ins of the main column and the plug-in area, in the order
     // their libraries expect; a null result leaves that plug-in absent.
     void CreatePlugins(wxWindow* client);
@@ -345,7 +381,10 @@ private:
     CDlgMainTop* m_dlgMainTop = nullptr;
     CDlgUser* m_dlgUser = nullptr;
     CTaskbarNotifier* m_notifier = nullptr;
+    CDlgLog* m_dlgLog = nullptr;
     std::wstring m_lastNotice;
+    CImageList m_images16{16};
+    CImageList m_images32{32};
 
     // Managers: the contact manager is built with a pointer back to the
     // window; the work-group and department managers reach it through the
@@ -370,7 +409,8 @@ private:
     std::unique_ptr<CShellCommands> m_commands;
     CVodozadNotifier* m_invitations = nullptr;
     bool m_servicePageOpened = false;
-    bool m_optionsOpen = false;
+    // The options sheet while its modal loop runs.
+    TreePropSheet::CTreePropSheet* m_optionsSheet = nullptr;
 
     int m_sessionState = SESSION_IDLE;
     int m_loginMode = LOGIN_MODE_LOGIN;
@@ -390,6 +430,8 @@ private:
     int m_reconnectCount = 0;
     IThreadLoop::TimerId m_reconnectTimer = 0;
     bool m_vodozadListRequested = false;
+    // The room of the last join that carried a password, until its answer.
+    std::uint32_t m_passwordJoin = 0;
     bool m_started = false;
     bool m_destroyed = false;
     CDlgMainTab* m_dlgTab = nullptr;

@@ -135,6 +135,10 @@ public:
 
     // Rooms (services of the window).
     virtual void JoinVodozad(std::uint32_t vodozadid, const std::wstring& password) = 0;
+    // The own join of a room was refused with errcode: true when the window
+    // told the user itself (a wrong room password), false for the notice of
+    // the code.
+    virtual bool OnJoinRefused(std::uint16_t errcode, std::uint32_t vodozadid) = 0;
     virtual void ExitVodozadRoom() = 0;
     virtual void RequestVodozadList(bool force) = 0;
 

@@ -1,9 +1,11 @@
 #pragma once
-// CShellCommands: the main window's commands that need no window of their
-// own: the companion programs, the help file and the maker's site, the tray
-// icon's menu and clicks, hiding to the tray and coming back, always on top,
-// and the switching of the panel shown in the main column. Plug-in commands
-// go to the plug-in host. Commands it does not know are left to the window.
+// CShellCommands: the main window's command table: the companion programs,
+// the help file and the maker's site, the tray icon's menu and clicks,
+// hiding to the tray and coming back, always on top, the switching of the
+// panel shown in the main column, and the window's dialogs (about box, user
+// log, SMS, options, search and adjustment wizards), which it asks the view
+// for. Plug-in commands go to the plug-in host. Commands it does not know
+// are left to the window.
 //
 // Threads: user-interface thread.
 #include <string>
@@ -41,6 +43,22 @@ public:
     virtual void TrackTrayMenu(const std::vector<TrayMenuItem>& items) = 0;
     // Skin string 2071: the product name in the about item.
     virtual std::wstring GetProductName() = 0;
+
+    // The window's dialogs and services the commands open.
+    virtual void ShowAbout() = 0;
+    virtual void ShowLogWindow() = 0;
+    virtual void ShowSmsDialog() = 0;
+    virtual void ShowOptionsPage(int page) = 0;
+    virtual void ShowSearchWizard(const std::wstring& keyword, int mode) = 0;
+    virtual void DoAudioSettingWizard() = 0;
+    virtual void DoVideoSettingWizard() = 0;
+    // A press and release of a tab-bar button, as a click would give.
+    virtual void ClickTabButton(int id) = 0;
+    // A command posted to the title panel.
+    virtual void PostTitlePanelCommand(int id) = 0;
+    // The title panel's reminder, work-log or system-message button, as
+    // pressed (its command id).
+    virtual void PressTitlePanelButton(int id) = 0;
 };
 
 class CShellCommands {
@@ -50,10 +68,21 @@ public:
         CMD_HIDE_TO_TRAY = 2005,
         CMD_EXIT = 2006,
         CMD_TOPMOST = 2007,
+        CMD_VODOZAD_TAB = 2009,
         CMD_OPTIONS = 2010,
         CMD_AUDIO_WIZARD = 2011,
         CMD_VIDEO_WIZARD = 2012,
+        CMD_AUDIO_WIZARD2 = 20778,
+        CMD_VIDEO_WIZARD2 = 20779,
         CMD_ABOUT = 2017,
+        CMD_LOG_WINDOW = 2019,
+        CMD_SMS = 2080,
+        CMD_OPEN_SEARCH = 32847,
+        CMD_SEARCH_WIZARD = 33004,
+        CMD_TITLE_SYSMSG = 33005,
+        CMD_REMINDER_BUTTON = 2077,
+        CMD_WORKLOG_BUTTON = 2078,
+        CMD_SYSMSG_BUTTON = 2079,
         CMD_UPDATE = 2018,
         CMD_USER_PANEL = 2027,
         CMD_GROUP_PANEL = 2028,
@@ -72,6 +101,9 @@ public:
         CMD_NOTHING3 = 32796,
         CMD_NOTHING4 = 32807,
     };
+    // The tab bar's vodozad button and the title panel's system-message
+    // button, which two commands stand for.
+    enum : int { TAB_VODOZAD_BUTTON = 2029, TITLE_SYSMSG_BUTTON = 2079 };
     // Mouse messages of the tray callback.
     enum : unsigned { TRAY_LBUTTONDOWN = 0x0201, TRAY_LBUTTONDBLCLK = 0x0203, TRAY_RBUTTONDOWN = 0x0204 };
     // The window's system menu: the about item and the caption's close box.
