@@ -45,7 +45,16 @@ protected:
         return peer.Receive(300).has_value();
     }
 
-    CStandinHarness harness{CStandinHarness::TestSettings(), CHarnessRelays::ShortTimers()};
+    // Short repetitions, but nothing here waits for silence: a slow run
+    // must not lose its sinks to it.
+    static CHarnessRelays Relays()
+    {
+        CHarnessRelays r = CHarnessRelays::ShortTimers();
+        r.relay.silenceMs = 60000;
+        return r;
+    }
+
+    CStandinHarness harness{CStandinHarness::TestSettings(), Relays()};
 };
 
 TEST_F(RelayAccess, KickOutAndSignOutCloseTheEndpointWithItsSinks)
@@ -131,9 +140,8 @@ TEST_F(RelayAccess, ChannelBelongsToTheSourceAndTokenOfItsFirstRegister)
     EXPECT_FALSE(receiver.WaitFor(Dg(0, 2), 300)) << "nobody injects into the stream";
     intruder.Send(port, Dg(0, 8, {sink}));
     intruder.Send(port, Dg(0, 24, {id}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return harness.Relay().Dropped("datagram from another address") >= 4u; }, 2000));
     EXPECT_EQ(harness.Relay().SinkCount(port), 1u);
-    EXPECT_GE(harness.Relay().Dropped("datagram from another address"), 4u);
 
     // Once the owner leaves, the id is free again.
     owner.Send(port, Dg(0, 24, {id}));

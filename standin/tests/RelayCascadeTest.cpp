@@ -112,15 +112,7 @@ TEST_P(StreamCascades, FramesDownAndUpThroughTheSecondRelay)
     ASSERT_TRUE(WaitUntil([&] { return harness.Relay().SinkCount(port) == 1; }, 3000));
     if (video) {
         // A video sink gets frames once enabled: the sender hears it.
-        ASSERT_TRUE(Pump(
-            {&sender, &receiver},
-            [&] {
-                for (const CDatagram& d : sender.others)
-                    if (d.bytes.compare(0, 6, Dg(m.type, 29, {kToken})) == 0)
-                        return true;
-                return false;
-            },
-            5000));
+        ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
     }
 
     const auto frames = TestFrames(20, video);
@@ -203,8 +195,9 @@ TEST_P(TcpFirstFrames, AnswerAsTheTablesSay)
 {
     const CFirstFrame& f = GetParam();
     CUdpPeer sender;
-    if (f.reg != 0)
+    if (f.reg != 0) {
         ASSERT_NE(Register(sender, f.medium, f.reg), 0u);
+    }
     CTcpPeer tcp;
     ASSERT_TRUE(tcp.Connect(port));
     const std::string data = Be32(kChannel) + f.data;

@@ -38,6 +38,14 @@ public:
     void Queue(std::string frame) { m_out.push_back(std::move(frame)); }
     // Every queued frame handed to the session and acknowledged.
     bool AllSent() { return m_out.empty() && CanSendFrameData(); }
+    // Whether one of the other datagrams begins with head.
+    bool Heard(const std::string& head) const
+    {
+        for (const CDatagram& d : others)
+            if (d.bytes.compare(0, head.size(), head) == 0)
+                return true;
+        return false;
+    }
 
     // What arrives on the socket; true when the leg did anything.
     bool Poll()

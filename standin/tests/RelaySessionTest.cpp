@@ -68,15 +68,7 @@ TEST_P(RelaySessions, FramesIntactAndInOrderBothWaysUnderLoss)
         receiver.peer.Send(port, Dg(m.type, m.enable, {sink}));
     if (video) {
         // A video sink gets frames once enabled: the sender hears it.
-        ASSERT_TRUE(Pump(
-            {&sender, &receiver},
-            [&] {
-                for (const CDatagram& d : sender.others)
-                    if (d.bytes.compare(0, 6, Dg(m.type, 29, {kToken})) == 0)
-                        return true;
-                return false;
-            },
-            5000));
+        ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
     }
     Lossy();
 

@@ -33,8 +33,9 @@ public:
     void Release() override;
     void SendData(const char* data, int len, bool raw) override;
     int GetBufferedCount() override { return GetCount(); }
-    std::uint32_t GetLocalAddress() override { return m_localIp.load(); }
-    std::uint32_t GetRemoteAddress() override { return m_remoteIp.load(); }
+    // 0 once closed: IsClosed turns true before Close has cleared them.
+    std::uint32_t GetLocalAddress() override { return m_closed.load() ? 0 : m_localIp.load(); }
+    std::uint32_t GetRemoteAddress() override { return m_closed.load() ? 0 : m_remoteIp.load(); }
     void ClearBuffers() override { Flush(); }
 
 protected:

@@ -43,10 +43,7 @@ void CRelayEndpoint::OnBoardDatagram(std::uint8_t command, const char* data, int
             return Drop("connect of a wrong length");
         const std::uint32_t client = U32(data + 2);
         const std::uint32_t channel = U32(data + 6);
-        CSourceRelay source;
-        for (int i = 0; i < 3; ++i)
-            source.ip[i] = U32(data + 10 + 4 * i);
-        source.port = U16(data + 22);
+        const CSourceRelay source = CSourceRelay::Read(data + 10, true);
         CBoard* board = BoardFor(channel, source);
         if (board == nullptr)
             return;
@@ -93,14 +90,8 @@ void CRelayEndpoint::OnBoardDatagram(std::uint8_t command, const char* data, int
             return Drop("unknown id");
         CRelayLeg& leg = *it->second;
         const std::uint32_t server = U32(data + 6);
-        if (leg.answered) {
-            if (ip != leg.ip || port != leg.port || server != leg.peerId)
-                return Drop("datagram from another address");
-        } else {
-            const bool named = ip != 0 && (ip == leg.source.ip[0] || ip == leg.source.ip[1] || ip == leg.source.ip[2]);
-            if (!named || port != leg.source.port || command != kBoardConnectAck)
-                return Drop("datagram from another address");
-        }
+        if (!FromCascadePeer(leg, command == kBoardConnectAck, server, ip, port))
+            return;
         leg.lastHeard = CRelayCore::Now();
         if (command == kBoardConnectAck) {
             if (leg.answered)

@@ -7,6 +7,15 @@ using asio::ip::tcp;
 using asio::ip::udp;
 using namespace relaywire;
 
+CSourceRelay CSourceRelay::Read(const char* p, bool withPort)
+{
+    CSourceRelay source;
+    for (int i = 0; i < 3; ++i)
+        source.ip[i] = U32(p + 4 * i);
+    source.port = withPort ? U16(p + 12) : 0;
+    return source;
+}
+
 CRelayEndpoint::CRelayEndpoint(CRelayCore& core, std::uint32_t uid) : m_core(core), m_uid(uid) {}
 
 CRelayEndpoint::~CRelayEndpoint()
@@ -301,6 +310,22 @@ void CRelayEndpoint::RemoveLeg(std::uint32_t key)
     m_legs.erase(it);
 }
 
+bool CRelayEndpoint::FromCascadePeer(const CRelayLeg& leg, bool connectAnswer, std::uint32_t peerId,
+                                     std::uint32_t ip, std::uint16_t port)
+{
+    if (leg.answered) {
+        if (ip == leg.ip && port == leg.port && peerId == leg.peerId)
+            return true;
+    } else {
+        const std::uint16_t expected = leg.source.port != 0 ? leg.source.port : m_port;
+        const bool named = ip != 0 && (ip == leg.source.ip[0] || ip == leg.source.ip[1] || ip == leg.source.ip[2]);
+        if (named && port == expected && connectAnswer)
+            return true;
+    }
+    Drop("datagram from another address");
+    return false;
+}
+
 bool CRelayEndpoint::Silent(const CRelayLeg& leg, std::uint64_t now) const
 {
     return !leg.tcp && now - leg.lastHeard > m_core.Settings().silenceMs;
@@ -363,11 +388,7 @@ void CRelayEndpoint::OnFirstFrame(CFrameConnection& connection, std::uint32_t ty
         return refuse("TCP first frame of a wrong length");
     const std::uint32_t channel = U32(data.data());
     CSourceRelay source;
-    auto readSource = [&](bool withPort) {
-        for (int i = 0; i < 3; ++i)
-            source.ip[i] = U32(data.data() + 4 + 4 * i);
-        source.port = withPort ? U16(data.data() + 16) : 0;
-    };
+    auto readSource = [&](bool withPort) { source = CSourceRelay::Read(data.data() + 4, withPort); };
     switch (type) {
     case kTcpAudioSender:
     case kTcpVideoSender:

@@ -34,6 +34,9 @@ struct CSourceRelay {
     bool Empty() const { return ip[0] == 0 && ip[1] == 0 && ip[2] == 0; }
     bool operator<(const CSourceRelay& o) const { return std::tie(ip, port) < std::tie(o.ip, o.port); }
     bool operator==(const CSourceRelay& o) const = default;
+    // The source relay fields at p: three addresses, then the port when the
+    // form has one.
+    static CSourceRelay Read(const char* p, bool withPort);
 };
 
 struct CRelayLeg {
@@ -126,6 +129,12 @@ private:
     void Kick(CRelayLeg& leg);
     void RemoveLeg(std::uint32_t key);
     bool Silent(const CRelayLeg& leg, std::uint64_t now) const;
+    // Whether a datagram of the relay a cascade leg fetches from is taken:
+    // before the answer only the connect answer from an address of the
+    // source set at its port, afterwards only from where that came, naming
+    // the id it gave.
+    bool FromCascadePeer(const CRelayLeg& leg, bool connectAnswer, std::uint32_t peerId, std::uint32_t ip,
+                         std::uint16_t port);
     void SendControl(CRelayLeg& leg, char control);
 
     // Streams: audio, video, desktop and file (RelayStreams.cpp).

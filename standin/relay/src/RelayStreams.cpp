@@ -159,10 +159,7 @@ void CRelayEndpoint::OnConnect(std::uint8_t medium, const char* data, int len, s
     if (len != rc->connectLength)
         return Drop("connect of a wrong length");
     const std::uint32_t receiver = U32(data + 2);
-    CSourceRelay source;
-    for (int i = 0; i < 3; ++i)
-        source.ip[i] = U32(data + 10 + 4 * i);
-    source.port = rc->connectHasPort ? U16(data + 22) : 0;
+    const CSourceRelay source = CSourceRelay::Read(data + 10, rc->connectHasPort);
     CChannel* c = ChannelFor(medium, U32(data + 6), source);
     if (c == nullptr)
         return Drop("connect for a channel not held here");
@@ -244,15 +241,8 @@ void CRelayEndpoint::OnCascadeDatagram(std::uint8_t medium, std::uint8_t command
         return Drop("unknown id");
     CRelayLeg& leg = *it->second;
     const std::uint32_t sinkId = U32(data + 6);
-    if (leg.answered) {
-        if (ip != leg.ip || port != leg.port || sinkId != leg.peerId)
-            return Drop("datagram from another address");
-    } else {
-        const std::uint16_t expected = leg.source.port != 0 ? leg.source.port : m_port;
-        const bool named = ip != 0 && (ip == leg.source.ip[0] || ip == leg.source.ip[1] || ip == leg.source.ip[2]);
-        if (!named || port != expected || command != rc->connectAck)
-            return Drop("datagram from another address");
-    }
+    if (!FromCascadePeer(leg, command == rc->connectAck, sinkId, ip, port))
+        return;
     leg.lastHeard = CRelayCore::Now();
     CChannel* c = FindChannel(medium, leg.channel);
     if (command == rc->connectAck) {

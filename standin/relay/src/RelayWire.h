@@ -78,12 +78,11 @@ struct CSenderCodes {
     std::uint8_t reg, regAck, enable, enableAck, disable, disableAck, disconnect, data, down, keepAlive, keepAliveAck;
 };
 
-inline const CReceiverCodes* ReceiverCodes(std::uint8_t type)
+// The entry of a stream medium's table (audio, video, desktop, file); null
+// for the others.
+template <typename T>
+const T* ByMedium(std::uint8_t type, const T& audio, const T& video, const T& desktop, const T& file)
 {
-    static constexpr CReceiverCodes audio{0, 1, 2, 4, 5, 6, 7, 0, 8, 0, 0, 28, true, true};
-    static constexpr CReceiverCodes video{9, 10, 15, 11, 12, 13, 14, 16, 17, 0, 0, 28, true, true};
-    static constexpr CReceiverCodes desktop{43, 44, 47, 0, 0, 0, 0, 48, 49, 45, 46, 24, true, false};
-    static constexpr CReceiverCodes file{57, 58, 61, 0, 0, 0, 0, 62, 63, 59, 60, 22, false, false};
     switch (type) {
     case kAudio:
         return &audio;
@@ -98,24 +97,22 @@ inline const CReceiverCodes* ReceiverCodes(std::uint8_t type)
     }
 }
 
+inline const CReceiverCodes* ReceiverCodes(std::uint8_t type)
+{
+    static constexpr CReceiverCodes audio{0, 1, 2, 4, 5, 6, 7, 0, 8, 0, 0, 28, true, true};
+    static constexpr CReceiverCodes video{9, 10, 15, 11, 12, 13, 14, 16, 17, 0, 0, 28, true, true};
+    static constexpr CReceiverCodes desktop{43, 44, 47, 0, 0, 0, 0, 48, 49, 45, 46, 24, true, false};
+    static constexpr CReceiverCodes file{57, 58, 61, 0, 0, 0, 0, 62, 63, 59, 60, 22, false, false};
+    return ByMedium(type, audio, video, desktop, file);
+}
+
 inline const CSenderCodes* SenderCodes(std::uint8_t type)
 {
     static constexpr CSenderCodes audio{18, 19, 20, 21, 22, 23, 24, 25, 0, 0, 0};
     static constexpr CSenderCodes video{27, 28, 29, 30, 31, 32, 35, 33, 34, 0, 0};
     static constexpr CSenderCodes desktop{50, 51, 0, 0, 0, 0, 56, 52, 53, 54, 55};
     static constexpr CSenderCodes file{64, 65, 0, 0, 0, 0, 70, 66, 67, 68, 69};
-    switch (type) {
-    case kAudio:
-        return &audio;
-    case kVideo:
-        return &video;
-    case kDesktop:
-        return &desktop;
-    case kFile:
-        return &file;
-    default:
-        return nullptr;
-    }
+    return ByMedium(type, audio, video, desktop, file);
 }
 
 // Whiteboard commands.
