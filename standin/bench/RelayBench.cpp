@@ -94,7 +94,7 @@ double EchoRate()
 
 // One audio sender and n enabled sinks on an endpoint; packets per second
 // delivered to each sink.
-double RelayRate(CStandinRelay& relay, std::uint16_t port, int sinks)
+double RelayRate(std::uint16_t port, int sinks)
 {
     CUdpPeer sender;
     sender.Send(port, Dg(0, 18, {kChannel + static_cast<std::uint32_t>(sinks), 1}));
@@ -119,7 +119,6 @@ double RelayRate(CStandinRelay& relay, std::uint16_t port, int sinks)
     }
     const std::string head = Dg(0, 25, {id});
     const std::string body(54, 'a');
-    (void)relay;
     return Windowed([&](int) { sender.Send(port, head + body); }, receivers);
 }
 
@@ -195,8 +194,8 @@ int main()
         return 1;
     }
     const std::uint16_t port = harness.Relay().OpenEndpoint(1, 1);
-    const double one = RelayRate(harness.Relay(), port, 1);
-    const double fan = RelayRate(harness.Relay(), port, 32);
+    const double one = RelayRate(port, 1);
+    const double fan = RelayRate(port, 32);
     const double video = VideoRate(port);
     std::printf("raw UDP echo:                %10.0f packets/s\n", echo);
     std::printf("relay, one sender, one sink: %10.0f packets/s (%.2f of the echo, limit 0.50)\n", one, one / echo);
