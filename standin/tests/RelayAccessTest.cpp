@@ -45,16 +45,7 @@ protected:
         return peer.Receive(300).has_value();
     }
 
-    // Short repetitions, but nothing here waits for silence: a slow run
-    // must not lose its sinks to it.
-    static CHarnessRelays Relays()
-    {
-        CHarnessRelays r = CHarnessRelays::ShortTimers();
-        r.relay.silenceMs = 60000;
-        return r;
-    }
-
-    CStandinHarness harness{CStandinHarness::TestSettings(), Relays()};
+    CStandinHarness harness{CStandinHarness::TestSettings(), CHarnessRelays::ShortTimers(60000)};
 };
 
 TEST_F(RelayAccess, KickOutAndSignOutCloseTheEndpointWithItsSinks)

@@ -19,7 +19,7 @@ constexpr std::uint32_t kUser = 1002;
 
 CHarnessRelays TwoRelays()
 {
-    CHarnessRelays r = CHarnessRelays::ShortTimers();
+    CHarnessRelays r = CHarnessRelays::ShortTimers(60000);
     r.second = true;
     return r;
 }

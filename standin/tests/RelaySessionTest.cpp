@@ -43,7 +43,7 @@ protected:
         harness.Relay().SetImpairment(port, false, loss);
     }
 
-    CStandinHarness harness{CStandinHarness::TestSettings(), CHarnessRelays::ShortTimers()};
+    CStandinHarness harness{CStandinHarness::TestSettings(), CHarnessRelays::ShortTimers(60000)};
     std::uint16_t port = 0;
 };
 

@@ -19,11 +19,11 @@ CStandinSettings CStandinHarness::TestSettings()
     return s;
 }
 
-CHarnessRelays CHarnessRelays::ShortTimers()
+CHarnessRelays CHarnessRelays::ShortTimers(std::uint32_t silenceMs)
 {
     CHarnessRelays r;
     r.relay.enableRepeatMs = 200;
-    r.relay.silenceMs = 1500;
+    r.relay.silenceMs = silenceMs;
     r.relay.firstFrameMs = 500;
     r.relay.housekeepingMs = 50;
     return r;

@@ -48,8 +48,10 @@ struct CHarnessRelays {
     bool secondFirst = false;
     bool impostor = false;
     CRelaySettings relay;
-    // Short timers for tests that wait for repetitions and silence.
-    static CHarnessRelays ShortTimers();
+    // Short timers for tests that wait for repetitions and silence. Legs
+    // that answer no keep-alive and pause under loss outlive a silence
+    // limit only if it is long: tests that do not wait for silence give one.
+    static CHarnessRelays ShortTimers(std::uint32_t silenceMs = 1500);
 };
 
 struct CDemoAccount {
