@@ -9,7 +9,8 @@
 # and voice engine among them).
 set(KV_LAYER_COMMON
   KVBase32 KVInterfaces
-  KVCodePage KVUi KVUiApp kv_wx KVPaths KVIni KVSecret KVHandover KVProcess KVUIBase RyVoiceEngine)
+  KVCodePage KVUi KVUiApp kv_wx KVPaths KVIni KVSecret KVHandover KVProcess KVUIBase RyVoiceEngine
+  KVWebViewLoader KVAVCommon)
 # Source folders the common names stand for, relative to the source tree.
 set(KV_LAYER_COMMON_DIRS base interfaces platform devices/voiceengine)
 
@@ -144,6 +145,9 @@ function(kv_check_layering)
   kv_check_layer(KVLibMC ALLOWED KVLibSNet KVNet)
   kv_check_layer(KVVideoCtrl ALLOWED KVVideoCodec)
   kv_check_layer(KVAudioCtrl ALLOWED KVAudioCodec)
+  kv_check_layer(KVMediaFileObjects ALLOWED KVVideoCtrl KVAudioCtrl KVTrace)
+  kv_check_layer(KVMediaFileWxObjects ALLOWED KVMediaFileObjects KVVideoCtrl KVAudioCtrl KVTrace)
+  kv_check_layer(KVMediaFile ALLOWED KVMediaFileObjects KVMediaFileWxObjects KVVideoCtrl KVAudioCtrl KVTrace)
   kv_check_layer(KVIESync ALLOWED KVSkin KVTM)
   foreach(plugin RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth RySipPhone)
     kv_check_layer(${plugin} ALLOWED KVSkin)
