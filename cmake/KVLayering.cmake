@@ -159,8 +159,8 @@ function(kv_check_layering)
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
-    KVSkin KVLibMC KVMTC2S KVNet KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog RyReminder
-    RySysMsg RyWeather RyBandWidth Textgate)
+    KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog
+    RyReminder RySysMsg RyWeather RyBandWidth Textgate)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

@@ -48,6 +48,7 @@ public:
         const fs::path bin = fs::path(KV_QOV_PROGRAM).parent_path();
         fs::copy_file(KV_QOV_PROGRAM, m_tmp / "qov");
         fs::copy_file(bin / "version.xml", m_tmp / "version.xml");
+        fs::copy_file(bin / "tqa.db", m_tmp / "tqa.db");
         fs::create_directory_symlink(bin / "Skins", m_tmp / "Skins");
         fs::create_directory_symlink(bin / "Languages", m_tmp / "Languages");
         fs::create_directory_symlink(bin / "VUVIVITAB", m_tmp / "VUVIVITAB");
