@@ -35,9 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-read -r NODE_PORT COMMAND_PORT MCU_PORT < <(scripts/free-port.sh 3)
-printf '[Standin]\nNodePort = %s\nCommandPort = %s\nMcuPort = %s\nDatabase = :memory:\n' \
-  "$NODE_PORT" "$COMMAND_PORT" "$MCU_PORT" >"$WORK/standin.ini"
+read -r NODE_PORT COMMAND_PORT < <(scripts/free-port.sh 2)
+printf '[Standin]\nNodePort = %s\nCommandPort = %s\nDatabase = :memory:\n' \
+  "$NODE_PORT" "$COMMAND_PORT" >"$WORK/standin.ini"
 "$BIN/standin" --config "$WORK/standin.ini" >"$WORK/standin.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q 'standin ready' "$WORK/standin.log" && break; sleep 0.1; done

@@ -21,7 +21,8 @@ struct CLoad {
 
     CLoad()
     {
-        CStandinHarness::RaiseOpenFileLimit(2 * kClients + 100);
+        // Each client, its server side and its relay endpoint (UDP and TCP).
+        CStandinHarness::RaiseOpenFileLimit(4 * kClients + 100);
         if (!harness.Start())
             return;
         for (int i = 0; i < kClients; ++i) {

@@ -53,6 +53,15 @@ public:
     void HoldSession(SessionId id) override;
     void ResumeSession(SessionId id) override;
     void SessionSignedIn(SessionId id) override;
+    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t uid) override
+    {
+        return m_relays ? m_relays->OpenEndpoints(id, uid) : std::vector<CRelayItem>();
+    }
+    void CloseRelayEndpoints(SessionId id) override
+    {
+        if (m_relays)
+            m_relays->CloseEndpoints(id);
+    }
 
     void Run(const std::function<void()>& fn);
     CFrameConnection* UserConnection(std::uint32_t uid);
@@ -73,6 +82,7 @@ public:
     CStandinLog& m_log;
     CStandinSettings m_settings;
     CServerScript m_script;
+    IRelayAssigner* m_relays = nullptr;
     CStandinStore m_store;
     std::unique_ptr<asio::io_context> m_io;
     // Keeps the loop running while nothing is pending (between closing the
@@ -410,6 +420,11 @@ CStandinLog& CStandinServer::Log()
     return m_impl->m_log;
 }
 
+void CStandinServer::SetRelayAssigner(IRelayAssigner* relays)
+{
+    m_impl->m_relays = relays;
+}
+
 void CStandinServer::SetScript(const CServerScript& script)
 {
     if (!m_impl->m_running) {
@@ -461,6 +476,13 @@ bool CStandinServer::IsOnline(std::uint32_t uid)
     bool ok = false;
     m_impl->Run([&] { ok = m_impl->m_handler && m_impl->m_handler->SessionOf(uid) != 0; });
     return ok;
+}
+
+std::uint64_t CStandinServer::SessionOfUser(std::uint32_t uid)
+{
+    std::uint64_t id = 0;
+    m_impl->Run([&] { id = m_impl->m_handler ? m_impl->m_handler->SessionOf(uid) : 0; });
+    return id;
 }
 
 std::size_t CStandinServer::SignedInCount()

@@ -16,6 +16,16 @@ namespace {
 class CRecordingSender : public ISessionSender {
 public:
     void SendPacket(SessionId id, const CCmdPacket& packet) override { sent[id].push_back(packet); }
+    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t) override
+    {
+        opened.insert(id);
+        CRelayItem item;
+        item.address = "127.0.0.1";
+        item.port = static_cast<std::uint16_t>(30000 + id);
+        return {item};
+    }
+    void CloseRelayEndpoints(SessionId id) override { opened.erase(id); }
+    std::set<SessionId> opened;
     void CloseSession(SessionId id) override { closed.insert(id); }
 
     std::map<SessionId, std::vector<CCmdPacket>> sent;
@@ -115,7 +125,9 @@ TEST_F(CommandHandlerTest, LoginSendsTheOwnRecordThenTheAnswerThenTheAddresses)
     EXPECT_EQ(got[2].GetAttribUL("natip"), 0x7F000001u);
     EXPECT_EQ(got[2].GetAttribUS("natport"), 40000 + alice);
     EXPECT_EQ(got[3].GetAttrib("ip0"), "127.0.0.1");
-    EXPECT_EQ(got[3].GetAttribUS("port"), settings.mcuPort);
+    EXPECT_EQ(got[3].GetAttrib("ip2"), "127.0.0.1");
+    EXPECT_EQ(got[3].GetAttribUS("port"), 30000 + alice) << "the session's own relay endpoint";
+    EXPECT_TRUE(sender.opened.count(alice));
     EXPECT_FALSE(sender.closed.count(alice));
 }
 

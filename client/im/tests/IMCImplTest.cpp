@@ -460,7 +460,7 @@ TEST_F(ImSessions, RelayGettersWithoutAServerClientNameNoRelay)
     std::uint16_t port = 0;
     ASSERT_TRUE(Pump([&] { return bob.imc.GetFirstSendMCU(ip[0], ip[1], ip[2], port) == 0; }));
     EXPECT_EQ(ip[0], 0x7F000001u);
-    EXPECT_EQ(port, harness.Server().Settings().mcuPort);
+    EXPECT_EQ(port, harness.RelayPort(bob.Uid())) << "the endpoint of its session";
     EXPECT_EQ(bob.imc.GetNatIP(), "127.0.0.1");
 
     bob.host.client = nullptr;
