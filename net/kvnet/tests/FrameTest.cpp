@@ -154,7 +154,7 @@ TEST(SendQueueTest, RawBlocksAreUnchangedAndFramesGetALengthPrefix) {
     EXPECT_EQ(Pending(raw), "0123456789AB");
     CDataBuffer frame;
     ASSERT_TRUE(frame.StoreFrame("0123456789AB", 12));
-    EXPECT_EQ(Pending(frame), std::string("\0\0\0\x0C", 4) + "0123456789AB");
+    EXPECT_EQ(Pending(frame), std::string("\0\0\0\x0C" "0123456789AB", 16));
 }
 
 TEST(SendQueueTest, ConsumeAdvancesTheCursorOfAShortWrite) {

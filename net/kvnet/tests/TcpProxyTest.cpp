@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/LoopbackPort.h"
 #include "nettest/Microsocks.h"
 #include "nettest/ScriptedPeer.h"
 #include "nettest/Tinyproxy.h"
-#include "nettest/WaitUntil.h"
 #include "nettest/WireRecords.h"
 #include "support/Recorders.h"
 

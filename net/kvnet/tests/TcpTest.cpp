@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/BlackholeListener.h"
 #include "nettest/LoopbackPort.h"
 #include "nettest/ScriptedPeer.h"
-#include "nettest/WaitUntil.h"
 #include "nettest/WireRecords.h"
 #include "support/Recorders.h"
 

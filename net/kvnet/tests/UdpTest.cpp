@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/LoopbackPort.h"
-#include "nettest/WaitUntil.h"
 
 using namespace nettest;
 

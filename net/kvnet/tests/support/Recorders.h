@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
-#include "nettest/WaitUntil.h"
 
 namespace kvnet_test {
 
@@ -62,7 +62,7 @@ public:
     void OnTcpClientNotifyConnected() override {
         ++connected;
         if (!validationToSend.empty()) {
-            nettest::WaitUntil([this] { return client.load() != nullptr; }, 2000);
+            WaitUntil([this] { return client.load() != nullptr; }, 2000);
             client.load()->SendData(validationToSend.data(), static_cast<int>(validationToSend.size()), true);
         }
     }
@@ -106,7 +106,7 @@ public:
         }
         if (type != acceptedType) return false;
         if (takeOver) {
-            nettest::WaitUntil([this] { return server.load() != nullptr; }, 2000);
+            WaitUntil([this] { return server.load() != nullptr; }, 2000);
             removed = server.load()->RemoveSession(session);
         }
         if (sessionNotify) session->SetNotify(sessionNotify);
