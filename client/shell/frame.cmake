@@ -57,7 +57,7 @@ if(KV_BUILD_TESTS)
       tests/SkinCommandsTest.cpp
     LIBS KVShellFrameRules)
 
-  kv_add_test(shell_frame_display_tests LABEL shell DISPLAY
+  kv_add_test(shell_frame_display_tests LABEL shell DISPLAY NO_WINDOW_MANAGER WHOLE_SCREEN "FrameDisplay.WorkArea*"
     SOURCES tests/FrameDisplayTest.cpp
     LIBS KVShellFrame KVShellRules KVMTC2S KVStandinHarness KVBase32 KVDisplayTestSupport)
   target_include_directories(shell_frame_display_tests PRIVATE ${CMAKE_SOURCE_DIR}/server/tests)

@@ -36,7 +36,7 @@ if(KV_BUILD_TESTS)
 
   # The main window's message notifier and invitation pop-up, against the
   # stand-in servers.
-  kv_add_test(shell_host_window_tests LABEL shell DISPLAY
+  kv_add_test(shell_host_window_tests LABEL shell DISPLAY WHOLE_SCREEN "MainWindowNotifiers.*"
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/MainWindowNotifierDisplayTest.cpp
     LIBS KVMainWnd KVStandinHarness)
   target_include_directories(shell_host_window_tests PRIVATE
@@ -45,7 +45,7 @@ if(KV_BUILD_TESTS)
   target_compile_definitions(shell_host_window_tests PRIVATE KV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_dependencies(shell_host_window_tests QovData QovPictures KVSkinDefault)
 
-  kv_add_test(shell_host_display_tests LABEL shell DISPLAY
+  kv_add_test(shell_host_display_tests LABEL shell DISPLAY WHOLE_SCREEN "VodozadNotifierDisplay.*"
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/VodozadNotifierDisplayTest.cpp
     LIBS KVShellHostWnd KVUiApp KVSkin KVDisplayTestSupport)
 endif()
