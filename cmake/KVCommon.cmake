@@ -1,10 +1,159 @@
-# Warnings and sanitizers for every target of the suite.
+# Warnings, sanitizers and precompiled headers for every target of the suite.
 function(kv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  set_property(GLOBAL APPEND PROPERTY KV_PCH_TARGETS ${target})
 endfunction()
+
+# --- precompiled headers ---
+# Every target of kv_target_defaults gets the heavy headers precompiled: the
+# standard library's, wxWidgets' for a target that links it (directly or
+# through a library of the suite), GoogleTest's for the tests. The targets of
+# one kind share a precompiled header, so each is compiled once per build.
+# GCC takes a precompiled header only where it was made with the same code
+# model, -pthread and macros of the headers in it, so each is made once for
+# libraries (-fPIC) and once for programs (-fPIE), and with wxWidgets' flags
+# for wx targets. A target needing other headers (Boost.Asio) gets one of its
+# own through kv_use_pch(<target> asio).
+option(KV_PCH "Precompile the heavy headers" ON)
+
+set(KV_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional>
+  <set> <sstream> <string> <thread> <unordered_map> <utility> <vector>)
+set(KV_PCH_WX <wx/wx.h> <wx/dcbuffer.h> <wx/display.h> <wx/image.h> <wx/timer.h>)
+set(KV_PCH_TEST <gtest/gtest.h>)
+set(KV_PCH_ASIO <boost/asio.hpp>)
+
+# kv_use_pch(<target> asio): the target's own precompiled header with Boost.Asio.
+function(kv_use_pch target kind)
+  set_property(TARGET ${target} PROPERTY KV_PCH_KIND ${kind})
+endfunction()
+
+# True in ${out} when target links kv_wx, directly or through its libraries.
+function(kv__links_wx target out)
+  get_property(known GLOBAL PROPERTY KV_LINKS_WX_${target} SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY KV_LINKS_WX_${target})
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY KV_LINKS_WX_${target} FALSE)  # cuts cycles
+  set(result FALSE)
+  get_target_property(type ${target} TYPE)
+  set(libs "")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND libs ${direct})
+    endif()
+  endif()
+  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND libs ${iface})
+  endif()
+  foreach(lib IN LISTS libs)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib STREQUAL "kv_wx")
+      set(result TRUE)
+      break()
+    endif()
+    if(TARGET ${lib})
+      kv__links_wx(${lib} sub)
+      if(sub)
+        set(result TRUE)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY KV_LINKS_WX_${target} ${result})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The target holding the shared precompiled header of one kind, made on
+# first use: an object library with one empty source, compiled with the
+# flags of the targets that take its header.
+function(kv__pch_holder kind program out)
+  set(name kv_pch_${kind})
+  if(program)
+    string(APPEND name _exe)
+  else()
+    string(APPEND name _lib)
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(stub ${CMAKE_BINARY_DIR}/kv_pch_stub.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Holds a precompiled header shared by the suite's targets.\n")
+  endif()
+  add_library(${name} OBJECT ${stub})
+  if(program)
+    # As in a program: -fPIE, not the -fPIC of a library.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  set(headers ${KV_PCH_STD})
+  if(kind MATCHES "wx")
+    target_link_libraries(${name} PRIVATE kv_wx)
+    list(APPEND headers ${KV_PCH_WX})
+  endif()
+  if(kind MATCHES "test")
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    list(APPEND headers ${KV_PCH_TEST})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# GCC 12 keeps the standard headers quiet as system headers only when it
+# reads them as text: from a precompiled header it reports, in the code that
+# uses them, the false warnings of its object-size checks about
+# std::string's inlined copies (a literal put into or appended to a string).
+# Those checks are off where a precompiled header is used; the sanitizer
+# build (scripts/sanitize.sh) finds real overruns.
+set(KV_PCH_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(KV_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+endif()
+
+# Runs once every target exists (deferred to the end of the top directory).
+function(kv__apply_pch)
+  if(NOT KV_PCH)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY KV_PCH_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    target_compile_options(${target} PRIVATE ${KV_PCH_OPTIONS})
+    get_target_property(own ${target} KV_PCH_KIND)
+    if(own STREQUAL "asio")
+      target_precompile_headers(${target} PRIVATE ${KV_PCH_STD} ${KV_PCH_ASIO})
+      continue()
+    endif()
+    set(kind std)
+    kv__links_wx(${target} wx)
+    if(wx)
+      set(kind wx)
+    endif()
+    get_target_property(test ${target} KV_TEST)
+    if(test)
+      set(kind test_${kind})
+    endif()
+    set(program FALSE)
+    if(type STREQUAL "EXECUTABLE")
+      set(program TRUE)
+    endif()
+    kv__pch_holder(${kind} ${program} holder)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv__apply_pch)
 
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -32,6 +181,7 @@ function(kv_add_test name)
   cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER" "LABEL;WHOLE_SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kv_target_defaults(${name})
+  set_property(TARGET ${name} PROPERTY KV_TEST TRUE)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # One label per test (a list does not survive test discovery); ctest -L
   # takes a regular expression, so "skin-display" answers both -L skin and
