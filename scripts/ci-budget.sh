@@ -62,6 +62,11 @@ results() {
     }' "$1"
 }
 
+# The number of tests of a ctest log, from its closing line.
+counted() {
+    [ -f "$1" ] && sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$1" | tail -n 1
+}
+
 echo "Stage times:"
 total=0
 while read -r name ms rc; do
@@ -73,8 +78,8 @@ while read -r name ms rc; do
     esac
     count=""
     case $name in
-    tests) count=$(results "$LOGS/tests.log" | awk '{ seen[$1] = 1 } END { n = 0; for (k in seen) n++; print n }') ;;
-    display) count=$(results "$LOGS/display.log" | awk '{ seen[$1] = 1 } END { n = 0; for (k in seen) n++; print n }') ;;
+    tests) count=$(counted "$LOGS/tests.log") ;;
+    display) count=$(counted "$LOGS/display.log") ;;
     esac
     printf '  %-22s %10s%s%s\n' "$label" "$(seconds "$ms")" "${count:+  ($count tests)}" "$([ "$rc" = 0 ] || echo "  exit $rc")"
 done <"$LOGS/stages.txt"

@@ -76,10 +76,18 @@ protected:
     // (negative x from the right edge).
     void ClickAt(int x, int y)
     {
-        const CRect w = dlg->GetWindowRectScreen();
         wxUIActionSimulator sim;
-        sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
-        ASSERT_TRUE(WaitUntil(Settled()));
+        // The window manager may still be moving the window (one back from
+        // the task bar comes to its place in steps): aim again until it
+        // stays where the pointer was aimed.
+        for (int moves = 0;; ++moves) {
+            const CRect w = dlg->GetWindowRectScreen();
+            sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
+            ASSERT_TRUE(WaitUntil(Settled()));
+            if (dlg->GetWindowRectScreen() == w)
+                break;
+            ASSERT_LT(moves, 20) << "the window does not keep its place";
+        }
         sim.MouseClick();
         ASSERT_TRUE(WaitUntil(Settled()));
     }
