@@ -11,11 +11,17 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   zlib1g-dev libssl-dev
   libopencc-dev opencc
-  libcups2-dev
+  libcups2-dev cups-daemon cups-client
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
-  xvfb xauth x11-apps imagemagick
+  libavcodec-dev libavutil-dev libswscale-dev libpostproc-dev libavformat-dev libavdevice-dev
+  libvo-amrwbenc-dev libopencore-amrwb-dev
+  libspeex-dev libspeexdsp-dev portaudio19-dev
+  pulseaudio pulseaudio-utils libasound2-plugins
+  ffmpeg
+  libxtst-dev
+  xvfb xauth x11-apps imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
   libc-bin

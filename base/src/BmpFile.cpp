@@ -4,27 +4,13 @@
 #include <cstdlib>
 
 #include "base/LockedFile.h"
+#include "LittleEndian.h"
 
 namespace {
 
-std::uint32_t GetLE32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t GetLE16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutLE32(unsigned char* p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+using kvle::Get16;
+using kvle::Get32;
+using kvle::Put32;
 
 // Offsets in the info header.
 constexpr int kHdrSize = 0;
@@ -45,13 +31,13 @@ bool SaveToBMPFile(const std::wstring& path, unsigned char* dib)
 {
     if (!dib)
         return false;
-    const std::uint32_t headerSize = GetLE32(dib + kHdrSize);
+    const std::uint32_t headerSize = Get32(dib + kHdrSize);
     if (headerSize < kInfoHeaderSize)
         return false;
-    const std::uint16_t bitCount = GetLE16(dib + kBitCount);
-    const std::uint32_t compression = GetLE32(dib + kCompression);
+    const std::uint16_t bitCount = Get16(dib + kBitCount);
+    const std::uint32_t compression = Get32(dib + kCompression);
 
-    std::uint64_t entries = GetLE32(dib + kClrUsed);
+    std::uint64_t entries = Get32(dib + kClrUsed);
     if (entries == 0) {
         switch (bitCount) {
         case 1: entries = 2; break;
@@ -63,11 +49,11 @@ bool SaveToBMPFile(const std::wstring& path, unsigned char* dib)
 
     std::uint64_t imageSize;
     if (compression == kRle8 || compression == kRle4) {
-        imageSize = GetLE32(dib + kSizeImage);
+        imageSize = Get32(dib + kSizeImage);
     } else {
         // A negative height marks a top-down bitmap; its rows take the same room.
-        const std::int64_t width = static_cast<std::int32_t>(GetLE32(dib + kWidth));
-        const std::int64_t height = std::llabs(static_cast<std::int32_t>(GetLE32(dib + kHeight)));
+        const std::int64_t width = static_cast<std::int32_t>(Get32(dib + kWidth));
+        const std::int64_t height = std::llabs(static_cast<std::int32_t>(Get32(dib + kHeight)));
         if (width < 0)
             return false;
         const std::uint64_t rowBytes = static_cast<std::uint64_t>((bitCount * width + 31) / 32 * 4);
@@ -82,11 +68,11 @@ bool SaveToBMPFile(const std::wstring& path, unsigned char* dib)
     if (fileSize > 0xFFFFFFFFu || bodySize > 0x7FFFFFFFu)
         return false;
     if (compression != kRle8 && compression != kRle4)
-        PutLE32(dib + kSizeImage, static_cast<std::uint32_t>(imageSize));
+        Put32(dib + kSizeImage, static_cast<std::uint32_t>(imageSize));
 
     unsigned char fileHeader[kFileHeaderSize] = {'B', 'M'};
-    PutLE32(fileHeader + 2, static_cast<std::uint32_t>(fileSize));
-    PutLE32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + headerSize + 4 * entries));
+    Put32(fileHeader + 2, static_cast<std::uint32_t>(fileSize));
+    Put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + headerSize + 4 * entries));
 
     CLockedFile file;
     if (!file.Open(path, "wb"))

@@ -86,6 +86,7 @@ std::size_t CHeadlessLoop::RunPending()
 
 std::size_t CHeadlessLoop::RunDueTimers()
 {
+    CScopedThreadLoop current(this);
     const std::uint32_t now = GetTimestamp();
     std::vector<std::pair<std::uint32_t, TimerId>> due;  // (how late, id)
     {

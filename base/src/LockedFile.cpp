@@ -1,6 +1,7 @@
 #include "base/LockedFile.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "base/TextConv.h"
 
@@ -109,4 +110,19 @@ std::uint32_t CLockedFile::GetLength()
     const std::int64_t len = ::ftello(m_file);
     ::fseeko(m_file, 0, SEEK_SET);
     return Clamp32(len);
+}
+
+bool CLockedFile::SetLength(std::int64_t length)
+{
+    CAutoLock lock(&m_lock);
+    if (!m_file || length < 0)
+        return false;
+    // Buffered bytes first, so that none land past the new end afterwards;
+    // on a stream being read this drops its read-ahead, which the cut may
+    // have made stale.
+    if (std::fflush(m_file) != 0) {
+        std::clearerr(m_file);
+        return false;
+    }
+    return ::ftruncate(::fileno(m_file), static_cast<off_t>(length)) == 0;
 }

@@ -317,3 +317,133 @@ TEST(ThreadLoopRegistry, MainLoopAndCurrentLoop)
     }
     EXPECT_EQ(GetCurrentThreadLoop(), nullptr);
 }
+
+namespace {
+
+// An owner of deferred work that may go while its calls are still queued.
+struct GuardedOwner {
+    explicit GuardedOwner(IThreadLoop& loop) : guard(loop) {}
+    std::vector<std::string> log;
+    CLoopToken guard;
+};
+
+}  // namespace
+
+TEST_F(HeadlessLoopTest, TokenDropsWhatIsQueuedOnceItsOwnerIsGone)
+{
+    std::vector<std::string> seen;
+    auto owner = std::make_unique<GuardedOwner>(loop);
+    GuardedOwner* raw = owner.get();
+    owner->guard.Post([raw, &seen] { seen.push_back("first " + std::to_string(raw->log.size())); });
+    EXPECT_EQ(loop.RunPending(), 1u);
+    owner->guard.Post([raw, &seen] { seen.push_back("late " + std::to_string(raw->log.size())); });
+    owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("tick " + std::to_string(raw->log.size())); });
+    owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("once " + std::to_string(raw->log.size())); }, false);
+    owner.reset();
+    clock.Advance(50);
+    loop.RunPending();
+    clock.Advance(50);
+    loop.RunPending();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first 0"}));
+}
+
+TEST_F(HeadlessLoopTest, TokenTimersRunUntilCancelledAndRefuseAfterwards)
+{
+    GuardedOwner owner(loop);
+    int ticks = 0, once = 0;
+    const IThreadLoop::TimerId repeating = owner.guard.SetTimer(10, [&] { ++ticks; });
+    owner.guard.SetTimer(15, [&] { ++once; }, false);
+    EXPECT_NE(repeating, 0u);
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(10);
+        loop.RunPending();
+    }
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(once, 1);
+    owner.guard.KillTimer(repeating);
+    clock.Advance(10);
+    loop.RunPending();
+    EXPECT_EQ(ticks, 3);
+
+    owner.guard.SetTimer(10, [&] { ++ticks; });
+    owner.guard.Cancel();
+    EXPECT_EQ(owner.guard.SetTimer(10, [&] { ++ticks; }), 0u);
+    owner.guard.Post([&] { ++ticks; });
+    EXPECT_EQ(loop.PendingCount(), 0u);
+    clock.Advance(100);
+    loop.RunPending();
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(HeadlessLoopTest, TokenTakesPostsFromOtherThreads)
+{
+    GuardedOwner owner(loop);
+    std::atomic<int> posted{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                owner.guard.Post([&owner] { owner.log.push_back("x"); });
+                ++posted;
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(posted.load(), 400);
+    loop.RunPending();
+    EXPECT_EQ(owner.log.size(), 400u);
+}
+
+TEST_F(HeadlessLoopTest, TokenLifeTellsACallThatItsOwnerWentMidway)
+{
+    // A drain of several items whose second one makes the receiver release
+    // the owner: the drain must stop without touching it again.
+    auto owner = std::make_unique<GuardedOwner>(loop);
+    std::vector<int> handled;
+    owner->guard.Post([&, raw = owner.get(), life = owner->guard.Life()] {
+        for (int item = 1; item <= 3; ++item) {
+            raw->log.push_back(std::to_string(item));
+            handled.push_back(item);
+            if (item == 2)
+                owner.reset();
+            if (!life.Alive())
+                return;
+        }
+    });
+    loop.RunPending();
+    EXPECT_EQ(handled, (std::vector<int>{1, 2}));
+    EXPECT_EQ(owner, nullptr);
+}
+
+TEST_F(HeadlessLoopTest, CoalescedPostRunsOnceForABurstAndAgainForALaterRequest)
+{
+    int runs = 0;
+    CCoalescedPost* self = nullptr;
+    // The first run is asked for again from inside: that request is not
+    // lost, it makes the next run.
+    auto refresh = std::make_unique<CCoalescedPost>(loop, [&] {
+        if (++runs == 1)
+            self->Request();
+    });
+    self = refresh.get();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                self->Request();
+        });
+    for (auto& s : senders)
+        s.join();
+    EXPECT_EQ(loop.PendingCount(), 1u);
+    loop.RunPending();
+    EXPECT_EQ(runs, 1);
+    loop.RunPending();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(loop.RunPending(), 0u);
+
+    // Gone with its owner: the queued call is dropped.
+    refresh->Request();
+    refresh.reset();
+    loop.RunPending();
+    EXPECT_EQ(runs, 2);
+}

@@ -53,6 +53,43 @@ TEST(LockedFile, WriteSeekReadTellLength)
     EXPECT_FALSE(f.IsOpen());
 }
 
+// A repair cuts a recording back to its last whole record and writes the
+// trailer there: nothing of the old tail may survive, whether it was still
+// buffered or already read ahead.
+TEST(LockedFile, SetLengthCutsAndExtends)
+{
+    kvtest::ScratchDir dir;
+    const std::string path = dir.File("cut.bin");
+    CLockedFile f;
+    ASSERT_TRUE(f.Open(W(path), L"w+b"));
+    ASSERT_EQ(f.Write("0123456789", 10), 10);
+
+    ASSERT_EQ(f.Seek(0, SEEK_SET), 0);
+    char buf[16] = {};
+    ASSERT_EQ(f.Read(buf, 2), 2);  // the stream has read ahead past 6
+    ASSERT_TRUE(f.SetLength(6));
+    EXPECT_EQ(kvtest::ReadFile(path), "012345");
+    EXPECT_EQ(f.Tell(), 2u);  // the position stays
+    EXPECT_EQ(f.Read(buf, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), "2345");
+
+    ASSERT_EQ(f.Seek(6, SEEK_SET), 0);
+    ASSERT_EQ(f.Write("ab", 2), 2);
+    EXPECT_EQ(kvtest::ReadFile(path), "012345ab");
+
+    ASSERT_TRUE(f.SetLength(10));
+    EXPECT_EQ(kvtest::ReadFile(path), std::string("012345ab\0\0", 10));
+    EXPECT_FALSE(f.SetLength(-1));
+    EXPECT_EQ(f.GetLength(), 10u);
+    f.Close();
+    EXPECT_FALSE(f.SetLength(0));
+
+    // A read-only stream cannot be cut.
+    ASSERT_TRUE(f.Open(W(path), L"rb"));
+    EXPECT_FALSE(f.SetLength(0));
+    EXPECT_EQ(f.GetLength(), 10u);
+}
+
 TEST(LockedFile, NothingHappensWhileClosed)
 {
     CLockedFile f;

@@ -1,10 +1,32 @@
 #include "ClientTCP.h"
 
+#include <arpa/inet.h>
+
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "base/DataBuffer.h"
 #include "snet/Socket.h"
 #include "snet/SocketTCP.h"
+
+// Where an attempt goes, kept until the address is known.
+struct CClientTCP::CTarget {
+    std::uint16_t port = 0;
+    int proxyType = 0;
+    std::string proxyHost;
+    std::uint16_t proxyPort = 0;
+    std::string proxyUser;
+    std::string proxyPassword;
+};
+
+// The lookup thread's way back: client is null once the connection has been
+// released, and the lock keeps Release from going past an attempt that is
+// being started.
+struct CClientTCP::CLookup {
+    std::mutex lock;
+    CClientTCP* client = nullptr;
+};
 
 namespace {
 void CloseSocket(SOCKET s)
@@ -23,8 +45,14 @@ void FreeEstablished(CTCPClient* client)
 }
 }  // namespace
 
-CClientTCP::CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType)
-    : m_owner(owner), m_handshakeType(handshakeType)
+CClientTCP::CClientTCP(CClientTCPNotify& owner, std::uint32_t handshakeType, const CTcpKeepAlive& keepAlive,
+                       HostResolver resolve)
+    : m_resolve(resolve ? std::move(resolve) : HostResolver([](const std::string& host) {
+          return CSocket::GetIPAddress(host.c_str());
+      })),
+      m_owner(owner),
+      m_handshakeType(handshakeType),
+      m_keepAlive(keepAlive)
 {
 }
 
@@ -38,22 +66,57 @@ bool CClientTCP::Connect(const std::string& host, std::uint16_t port, int proxyT
     m_connector = CreateConnectTCPGroup(*this);
     if (!m_connector)
         return false;
-    const std::uint32_t ip = CSocket::GetIPAddress(host.c_str());
-    const char* phost = proxyHost ? proxyHost : "";
-    const char* puser = proxyUser ? proxyUser : "";
-    const char* ppass = proxyPassword ? proxyPassword : "";
-    switch (proxyType) {
+    CTarget target;
+    target.port = port;
+    target.proxyType = proxyType;
+    target.proxyHost = proxyHost ? proxyHost : "";
+    target.proxyPort = proxyPort;
+    target.proxyUser = proxyUser ? proxyUser : "";
+    target.proxyPassword = proxyPassword ? proxyPassword : "";
+
+    in_addr dotted;
+    if (host.empty() || ::inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
+        StartAttempt(target, host.empty() ? 0 : ntohl(dotted.s_addr));
+        return true;
+    }
+    // A name: looked up aside. The connector's limit runs from now, so a
+    // lookup that never ends still fails the connection in time.
+    auto lookup = std::make_shared<CLookup>();
+    lookup->client = this;
+    try {
+        std::thread([lookup, resolve = m_resolve, host, target] {
+            const std::uint32_t ip = resolve(host);
+            std::lock_guard<std::mutex> lock(lookup->lock);
+            if (lookup->client)
+                lookup->client->StartAttempt(target, ip);
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    m_lookup = std::move(lookup);
+    return true;
+}
+
+void CClientTCP::StartAttempt(const CTarget& target, std::uint32_t ip)
+{
+    if (ip == 0) {
+        m_failed = true;
+        return;
+    }
+    const char* phost = target.proxyHost.c_str();
+    const char* puser = target.proxyUser.c_str();
+    const char* ppass = target.proxyPassword.c_str();
+    switch (target.proxyType) {
     case 0:
-        m_connector->Connect(ip, port, 0);
+        m_connector->Connect(ip, target.port, 0);
         break;
     case 1:
-        m_connector->ConnectHttpProxy(ip, port, phost, proxyPort, puser, ppass);
+        m_connector->ConnectHttpProxy(ip, target.port, phost, target.proxyPort, puser, ppass);
         break;
     case 2:
-        m_connector->ConnectSocks5(ip, port, phost, proxyPort, puser, ppass);
+        m_connector->ConnectSocks5(ip, target.port, phost, target.proxyPort, puser, ppass);
         break;
     }
-    return true;
 }
 
 void CClientTCP::Send(const char* data, int len)
@@ -93,6 +156,12 @@ std::uint32_t CClientTCP::GetLocalAddress()
 
 void CClientTCP::Release()
 {
+    // A lookup still running finds no connection when it ends; one that is
+    // starting its attempt right now is waited for.
+    if (m_lookup) {
+        std::lock_guard<std::mutex> lock(m_lookup->lock);
+        m_lookup->client = nullptr;
+    }
     // The connector joins its threads, including one that is inside our
     // connected event at this moment.
     if (m_connector) {
@@ -118,25 +187,30 @@ void CClientTCP::Release()
 
 void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t, std::uint16_t)
 {
+    {
+        // A path that dies while neither side sends would otherwise go
+        // unnoticed until the system gives up, which it never does on an
+        // idle connection.
+        CSocketTCP socket;
+        socket.Attach(s);
+        socket.SetKeepAlive(m_keepAlive);
+        socket.Detach();
+    }
     CSocketClient* client = new (std::nothrow) CSocketClient(*this);
     if (!client) {
         CloseSocket(s);
         m_failed = true;
         return;
     }
-    // Registered outside the lock: the loop may answer at once, and its
-    // handler takes the lock.
-    if (!client->Connect(s, m_handshakeType, nullptr, 0)) {
-        CloseSocket(s);
-        client->ReleaseConnections();
-        m_failed = true;
-        return;
-    }
+    // Stored before it is registered: from the moment the loop can run the
+    // handshake, IsFailed must see its age. Release cannot come between,
+    // since it first waits for this connector event to return.
     CSocketClient* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_released) {
             old = client;
+            client = nullptr;
         } else {
             old = m_handshake;
             m_handshake = client;
@@ -144,6 +218,22 @@ void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t, std::
     }
     if (old)
         old->ReleaseConnections();
+    if (!client) {
+        CloseSocket(s);
+        return;
+    }
+    // Registered outside the lock: the loop may answer at once, and its
+    // handler takes the lock.
+    if (!client->Connect(s, m_handshakeType, nullptr, 0)) {
+        CloseSocket(s);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_handshake == client)
+                m_handshake = nullptr;
+        }
+        client->ReleaseConnections();
+        m_failed = true;
+    }
 }
 
 void CClientTCP::OnConnectTCPGroupNotifyFailed()

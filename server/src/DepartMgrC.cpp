@@ -29,17 +29,27 @@ void CDepartMgrC::FetchDepartMemberItem(std::uint32_t departid)
     SendRequest("FETCH_DEPART_MEMBER_ITEM", departid);
 }
 
+const CCommandRoutes<CDepartMgrC>& CDepartMgrC::Routes()
+{
+    // The whole namespace is taken on the network thread.
+    static const CCommandRoutes<CDepartMgrC> routes(
+        {
+            {"DEPART_ITEM", {&CDepartMgrC::OnDepartItem, ERunsOn::Network}},
+            {"DEPART_MEMBER_ITEM", {&CDepartMgrC::OnDepartMemberItem, ERunsOn::Network}},
+            {"UPDATE_MEMBER_STATUS", {&CDepartMgrC::OnUpdateMemberStatus, ERunsOn::Network}},
+        },
+        {&CDepartMgrC::OnOtherCommand, ERunsOn::Network});
+    return routes;
+}
+
 void CDepartMgrC::OnCommand(CCmdPacket& packet)
 {
-    const std::string cmd = packet.GetCmd();
-    if (cmd == "DEPART_ITEM")
-        OnDepartItem(packet);
-    else if (cmd == "DEPART_MEMBER_ITEM")
-        OnDepartMemberItem(packet);
-    else if (cmd == "UPDATE_MEMBER_STATUS")
-        OnUpdateMemberStatus(packet);
-    else
-        m_notify.OnDepartCommand(packet);
+    Routes().Dispatch(*this, packet);
+}
+
+void CDepartMgrC::OnOtherCommand(CCmdPacket& packet)
+{
+    m_notify.OnDepartCommand(packet);
 }
 
 void CDepartMgrC::OnDepartItem(CCmdPacket& packet)

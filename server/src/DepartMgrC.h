@@ -11,6 +11,7 @@
 
 #include "base/CmdPacket.h"
 #include "interfaces/IDepartMgrC.h"
+#include "CommandRoutes.h"
 #include "ServerLink.h"
 
 class CDepartMgrC : public IDepartMgrC {
@@ -24,10 +25,13 @@ public:
     void FetchDepartMemberItem(std::uint32_t departid) override;
     ~CDepartMgrC() override;
 
+    // Every received command of the namespace, with the thread it runs on.
+    static const CCommandRoutes<CDepartMgrC>& Routes();
     virtual void OnCommand(CCmdPacket& packet);
     virtual void OnDepartItem(CCmdPacket& packet);
     virtual void OnDepartMemberItem(CCmdPacket& packet);
     virtual void OnUpdateMemberStatus(CCmdPacket& packet);
+    void OnOtherCommand(CCmdPacket& packet);
 
 private:
     void SendRequest(const std::string& cmd, std::uint32_t departid);

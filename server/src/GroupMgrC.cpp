@@ -177,44 +177,47 @@ void CGroupMgrC::RejectJoinGroup(std::uint32_t touid, CCmdPacket& packet)
     Complete(packet, "REJECT_JOIN_GROUP");
 }
 
+const CCommandRoutes<CGroupMgrC>& CGroupMgrC::Routes()
+{
+    // The groups and members of a group list are taken on the network
+    // thread, the rest after the receive queue.
+    static const CCommandRoutes<CGroupMgrC> routes(
+        {
+            {"GROUP_ITEM", {&CGroupMgrC::OnGroupItem, ERunsOn::Network}},
+            {"GROUP_MEMBER_ITEM", {&CGroupMgrC::OnGroupMemberItem, ERunsOn::Network}},
+            {"GROUP_MSG", {&CGroupMgrC::OnGroupMessage}},
+            {"UPDATE_MEMBER_STATUS", {&CGroupMgrC::OnUpdateMemberStatus}},
+            {"GROUP_FILE_ITEM", {&CGroupMgrC::OnGroupFileItem}},
+            {"GROUP_TYPE_ITEM", {&CGroupMgrC::OnGroupTypeItem}},
+            {"DELETE_GROUP", {&CGroupMgrC::OnDeleteGroup}},
+            {"DELETE_GROUP_MEMBER", {&CGroupMgrC::OnDeleteGroupMember}},
+            {"EXIT_GROUP", {&CGroupMgrC::OnExitGroup}},
+            {"SET_MEMBER_TYPE", {&CGroupMgrC::OnSetMemberType}},
+            {"DELETE_FILE_ITEM", {&CGroupMgrC::OnDeleteFileItem}},
+            {"CREATE_TEMP_GROUP", {&CGroupMgrC::OnCreateTempGroup}},
+            {"SOUND_GROUP_CMD", {&CGroupMgrC::OnSoundGroupCmd}},
+            {"SEARCH_GROUP", {&CGroupMgrC::OnSearchGroup}},
+            {"HAS_BULLETIN", {&CGroupMgrC::OnHasBulletin}},
+            {"BULLETIN_ITEM", {&CGroupMgrC::OnBulletinItem}},
+        },
+        {&CGroupMgrC::OnOtherCommand});
+    return routes;
+}
+
 void CGroupMgrC::OnCommand(CCmdPacket& packet)
 {
-    const std::string cmd = packet.GetCmd();
-    if (cmd == "GROUP_ITEM")
-        OnGroupItem(packet);
-    else if (cmd == "GROUP_MEMBER_ITEM")
-        OnGroupMemberItem(packet);
-    else if (cmd == "GROUP_MSG")
-        OnGroupMessage(packet);
-    else if (cmd == "UPDATE_MEMBER_STATUS")
-        OnUpdateMemberStatus(packet);
-    else if (cmd == "GROUP_FILE_ITEM")
-        OnGroupFileItem(packet);
-    else if (cmd == "GROUP_TYPE_ITEM")
-        OnGroupTypeItem(packet);
-    else if (cmd == "DELETE_GROUP")
-        OnDeleteGroup(packet);
-    else if (cmd == "DELETE_GROUP_MEMBER")
-        OnDeleteGroupMember(packet);
-    else if (cmd == "EXIT_GROUP")
-        OnExitGroup(packet);
-    else if (cmd == "SET_MEMBER_TYPE")
-        OnSetMemberType(packet);
-    else if (cmd == "DELETE_FILE_ITEM")
-        OnDeleteFileItem(packet);
-    else if (cmd == "CREATE_TEMP_GROUP")
-        OnCreateTempGroup(packet);
-    else if (cmd == "SOUND_GROUP_CMD")
-        OnSoundGroupCmd(packet);
-    else if (cmd == "SEARCH_GROUP")
-        OnSearchGroup(packet);
-    else if (cmd == "HAS_BULLETIN") {
-        m_bulletinPulls = 0;
-        SendBulletinRequest();
-    } else if (cmd == "BULLETIN_ITEM")
-        OnBulletinItem(packet);
-    else
-        m_notify.OnGroupCommand(packet);
+    Routes().Dispatch(*this, packet);
+}
+
+void CGroupMgrC::OnHasBulletin(CCmdPacket&)
+{
+    m_bulletinPulls = 0;
+    SendBulletinRequest();
+}
+
+void CGroupMgrC::OnOtherCommand(CCmdPacket& packet)
+{
+    m_notify.OnGroupCommand(packet);
 }
 
 void CGroupMgrC::OnGroupItem(CCmdPacket& packet)

@@ -3,9 +3,9 @@
 // roles, group messages and files, the group voice vodozad, temporary groups,
 // join requests, group search and group bulletins.
 //
-// Threads: the requests from any thread. OnCommand runs on the select-loop
-// thread for "GROUP_ITEM" and "GROUP_MEMBER_ITEM" and on the thread of the
-// router's loop for everything else. The manager keeps no state beyond its
+// Threads: the requests from any thread. OnCommand runs on the thread its
+// route names: the select-loop thread for "GROUP_ITEM" and
+// "GROUP_MEMBER_ITEM", the thread of the router's loop for everything else. The manager keeps no state beyond its
 // pull counter, so it needs no lock.
 #include <atomic>
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "base/CmdPacket.h"
 #include "interfaces/IGroupMgrC.h"
+#include "CommandRoutes.h"
 #include "ServerLink.h"
 
 class CGroupMgrC : public IGroupMgrC {
@@ -48,6 +49,8 @@ public:
     void RejectJoinGroup(std::uint32_t touid, CCmdPacket& packet) override;
     ~CGroupMgrC() override;
 
+    // Every received command of the namespace, with the thread it runs on.
+    static const CCommandRoutes<CGroupMgrC>& Routes();
     // Received commands, called by the router.
     virtual void OnCommand(CCmdPacket& packet);
     virtual void OnGroupItem(CCmdPacket& packet);
@@ -66,6 +69,8 @@ public:
     virtual void OnSearchGroup(CCmdPacket& packet);
     virtual void FetchBulletin();
     virtual void OnBulletinItem(CCmdPacket& packet);
+    void OnHasBulletin(CCmdPacket& packet);
+    void OnOtherCommand(CCmdPacket& packet);
 
     IGroupMgrCNotify& GetNotify() { return m_notify; }
 

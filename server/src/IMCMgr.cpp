@@ -26,84 +26,202 @@ void CIMCMgr::SendTo(CCmdPacket& packet, const std::string& cmd, std::uint32_t t
     m_link.SendCmdPacket(packet);
 }
 
+const CCommandRoutes<CIMCMgr>& CIMCMgr::Routes()
+{
+    // The contact records of a friend list come by the hundred: they are
+    // taken on the network thread, the rest after the receive queue.
+    static const CCommandRoutes<CIMCMgr> routes(
+        {
+            {"USER_ITEM", {&CIMCMgr::OnUserItem, ERunsOn::Network}},
+            {"DELETE_FRIEND", {&CIMCMgr::OnDeleteFriend}},
+            {"GROUP_ITEM", {&CIMCMgr::OnFriendGroupItem, ERunsOn::Network}},
+            {"DELETE_GROUP", {&CIMCMgr::OnDeleteFriendGroup}},
+            {"UPDATE_FRIEND_GROUP", {&CIMCMgr::OnUpdateFriendGroup}},
+            {"PUT_AVCALL", {&CIMCMgr::OnPutAVCall}},
+            {"ACCEPT_AVCALL", {&CIMCMgr::OnAcceptAVCall}},
+            {"REJECT_AVCALL", {&CIMCMgr::OnRejectAVCall}},
+            {"HANGUP_AVCALL", {&CIMCMgr::OnHangupAVCall}},
+            {"USER_DATA", {&CIMCMgr::OnUserData}},
+            {"MESSAGE", {&CIMCMgr::OnMessage}},
+            {"SET_THEME", {&CIMCMgr::OnSetTheme}},
+            {"UPDATE_USER_STATUS", {&CIMCMgr::OnUserStatus}},
+            {"FETCH_LEAVEWORD", {&CIMCMgr::OnLeaveWord}},
+            {"HAS_BULLETIN", {&CIMCMgr::OnHasBulletin}},
+            {"FETCH_BULLETIN", {&CIMCMgr::OnBulletin}},
+            {"TAB_ITEM", {&CIMCMgr::OnTabItem}},
+            {"REQUEST_ASK", {&CIMCMgr::OnRequestAsk}},
+            {"FETCH_FRIEND_END", {&CIMCMgr::OnFetchFriendEnd}},
+            {"GET_IPINFO", {&CIMCMgr::OnIPInfo}},
+            {"GET_MEMO", {&CIMCMgr::OnMemo}},
+            {"ADD_TEMP_FRIEND", {&CIMCMgr::OnAddTempFriend}},
+            {"GET_P2PFILE", {&CIMCMgr::OnP2PFilePage}},
+            {"GET_P2PSOURCE", {&CIMCMgr::OnP2PSource}},
+            {"GET_P2PDIR_END", {&CIMCMgr::OnP2PDirEnd}},
+            {"SEARCH_P2PFILE", {&CIMCMgr::OnSearchP2PFile}},
+            {"GET_P2PDIR", {&CIMCMgr::OnP2PDir}},
+            {"GET_P2PUSER", {&CIMCMgr::OnP2PUser}},
+        },
+        {&CIMCMgr::OnOtherCommand});
+    return routes;
+}
+
 void CIMCMgr::OnCommand(CCmdPacket& packet)
 {
-    const std::string cmd = packet.GetCmd();
-    const std::uint32_t fromuid = packet.GetFromUID();
-    if (cmd == "USER_ITEM") {
-        tagUSER_ITEM item;
-        ReadUserItem(packet, item);
-        m_notify.OnUserItem(item);
-    } else if (cmd == "DELETE_FRIEND") {
-        m_notify.OnDeleteFriend(packet.GetAttribUL("userid"));
-    } else if (cmd == "GROUP_ITEM") {
-        tagContactGroupItem item;
-        ReadContactGroupItem(packet, item);
-        m_notify.OnFriendGroupItem(item);
-    } else if (cmd == "DELETE_GROUP") {
-        m_notify.OnDeleteFriendGroup(packet.GetAttribUL("groupid"));
-    } else if (cmd == "UPDATE_FRIEND_GROUP") {
-        const std::uint32_t groupid = packet.GetAttribUL("groupid");
-        m_notify.OnUpdateFriendGroup(packet.GetAttribUL("userid"), groupid);
-    } else if (cmd == "PUT_AVCALL") {
-        m_notify.OnPutAVCall(fromuid);
-    } else if (cmd == "ACCEPT_AVCALL") {
-        m_notify.OnAcceptAVCall(fromuid);
-    } else if (cmd == "REJECT_AVCALL") {
-        m_notify.OnRejectAVCall(fromuid);
-    } else if (cmd == "HANGUP_AVCALL") {
-        m_notify.OnHangupAVCall(fromuid);
-    } else if (cmd == "USER_DATA") {
-        m_notify.OnUserData(fromuid, packet);
-    } else if (cmd == "MESSAGE") {
-        m_notify.OnMessage(fromuid, packet);
-    } else if (cmd == "SET_THEME") {
-        m_notify.OnSetTheme(fromuid, packet.GetAttrib("theme"));
-    } else if (cmd == "UPDATE_USER_STATUS") {
-        m_notify.OnUserStatus(fromuid, packet.GetAttribUC("status"));
-    } else if (cmd == "FETCH_LEAVEWORD") {
-        m_notify.OnLeaveWord(fromuid, packet.GetAttribUL("time"), packet.GetAttrib("msg"));
-    } else if (cmd == "HAS_BULLETIN") {
-        m_bulletinPulls = 0;
-        SendBulletinRequest();
-    } else if (cmd == "FETCH_BULLETIN") {
-        tagBULLETIN_ITEM item;
-        ReadBulletinItem(packet, item);
-        m_notify.OnBulletin(item);
-        SendBulletinRequest();
-    } else if (cmd == "TAB_ITEM") {
-        tagTAB_ITEM item;
-        ReadTabItem(packet, item);
-        m_notify.OnTabItem(item);
-    } else if (cmd == "REQUEST_ASK") {
-        const std::uint32_t userid = packet.GetAttribUL("userid");
-        m_notify.OnRequestAsk(packet.GetAttribUS("ret"), userid);
-    } else if (cmd == "FETCH_FRIEND_END") {
-        m_notify.OnFetchFriendEnd();
-    } else if (cmd == "GET_IPINFO") {
-        m_notify.OnIPInfo(fromuid, packet.GetAttrib("ipinfo"));
-    } else if (cmd == "GET_MEMO") {
-        m_notify.OnMemo(packet.GetAttribUL("muserid"), packet);
-    } else if (cmd == "ADD_TEMP_FRIEND") {
-        m_notify.OnAddTempFriend(packet.GetAttrib("ret"), packet.GetAttribUL("friendid"));
-    } else if (cmd == "GET_P2PFILE") {
-        OnP2PFilePage(packet);
-    } else if (cmd == "GET_P2PSOURCE") {
-        m_notify.OnP2PSource(packet.GetAttribUL("sourceid"), packet.GetAttrib("filehash"),
-                             packet.GetAttrib("username"));
-    } else if (cmd == "GET_P2PDIR_END") {
-        m_notify.OnP2PDirEnd(packet);
-    } else if (cmd == "SEARCH_P2PFILE") {
-        m_notify.OnSearchP2PFile(packet);
-    } else if (cmd == "GET_P2PDIR") {
-        m_notify.OnP2PDir(packet);
-    } else if (cmd == "GET_P2PUSER") {
-        tagUserInfo info;
-        ReadUserInfo(packet, info);
-        m_notify.OnP2PUser(packet.GetAttrib("filehash"), info);
-    } else {
-        m_notify.OnIMCommand(packet);
-    }
+    Routes().Dispatch(*this, packet);
+}
+
+void CIMCMgr::OnUserItem(CCmdPacket& packet)
+{
+    tagUSER_ITEM item;
+    ReadUserItem(packet, item);
+    m_notify.OnUserItem(item);
+}
+
+void CIMCMgr::OnDeleteFriend(CCmdPacket& packet)
+{
+    m_notify.OnDeleteFriend(packet.GetAttribUL("userid"));
+}
+
+void CIMCMgr::OnFriendGroupItem(CCmdPacket& packet)
+{
+    tagContactGroupItem item;
+    ReadContactGroupItem(packet, item);
+    m_notify.OnFriendGroupItem(item);
+}
+
+void CIMCMgr::OnDeleteFriendGroup(CCmdPacket& packet)
+{
+    m_notify.OnDeleteFriendGroup(packet.GetAttribUL("groupid"));
+}
+
+void CIMCMgr::OnUpdateFriendGroup(CCmdPacket& packet)
+{
+    const std::uint32_t groupid = packet.GetAttribUL("groupid");
+    m_notify.OnUpdateFriendGroup(packet.GetAttribUL("userid"), groupid);
+}
+
+void CIMCMgr::OnPutAVCall(CCmdPacket& packet)
+{
+    m_notify.OnPutAVCall(packet.GetFromUID());
+}
+
+void CIMCMgr::OnAcceptAVCall(CCmdPacket& packet)
+{
+    m_notify.OnAcceptAVCall(packet.GetFromUID());
+}
+
+void CIMCMgr::OnRejectAVCall(CCmdPacket& packet)
+{
+    m_notify.OnRejectAVCall(packet.GetFromUID());
+}
+
+void CIMCMgr::OnHangupAVCall(CCmdPacket& packet)
+{
+    m_notify.OnHangupAVCall(packet.GetFromUID());
+}
+
+void CIMCMgr::OnUserData(CCmdPacket& packet)
+{
+    m_notify.OnUserData(packet.GetFromUID(), packet);
+}
+
+void CIMCMgr::OnMessage(CCmdPacket& packet)
+{
+    m_notify.OnMessage(packet.GetFromUID(), packet);
+}
+
+void CIMCMgr::OnSetTheme(CCmdPacket& packet)
+{
+    m_notify.OnSetTheme(packet.GetFromUID(), packet.GetAttrib("theme"));
+}
+
+void CIMCMgr::OnUserStatus(CCmdPacket& packet)
+{
+    m_notify.OnUserStatus(packet.GetFromUID(), packet.GetAttribUC("status"));
+}
+
+void CIMCMgr::OnLeaveWord(CCmdPacket& packet)
+{
+    m_notify.OnLeaveWord(packet.GetFromUID(), packet.GetAttribUL("time"), packet.GetAttrib("msg"));
+}
+
+void CIMCMgr::OnHasBulletin(CCmdPacket&)
+{
+    m_bulletinPulls = 0;
+    SendBulletinRequest();
+}
+
+void CIMCMgr::OnBulletin(CCmdPacket& packet)
+{
+    tagBULLETIN_ITEM item;
+    ReadBulletinItem(packet, item);
+    m_notify.OnBulletin(item);
+    SendBulletinRequest();
+}
+
+void CIMCMgr::OnTabItem(CCmdPacket& packet)
+{
+    tagTAB_ITEM item;
+    ReadTabItem(packet, item);
+    m_notify.OnTabItem(item);
+}
+
+void CIMCMgr::OnRequestAsk(CCmdPacket& packet)
+{
+    const std::uint32_t userid = packet.GetAttribUL("userid");
+    m_notify.OnRequestAsk(packet.GetAttribUS("ret"), userid);
+}
+
+void CIMCMgr::OnFetchFriendEnd(CCmdPacket&)
+{
+    m_notify.OnFetchFriendEnd();
+}
+
+void CIMCMgr::OnIPInfo(CCmdPacket& packet)
+{
+    m_notify.OnIPInfo(packet.GetFromUID(), packet.GetAttrib("ipinfo"));
+}
+
+void CIMCMgr::OnMemo(CCmdPacket& packet)
+{
+    m_notify.OnMemo(packet.GetAttribUL("muserid"), packet);
+}
+
+void CIMCMgr::OnAddTempFriend(CCmdPacket& packet)
+{
+    m_notify.OnAddTempFriend(packet.GetAttrib("ret"), packet.GetAttribUL("friendid"));
+}
+
+void CIMCMgr::OnP2PSource(CCmdPacket& packet)
+{
+    m_notify.OnP2PSource(packet.GetAttribUL("sourceid"), packet.GetAttrib("filehash"), packet.GetAttrib("username"));
+}
+
+void CIMCMgr::OnP2PDirEnd(CCmdPacket& packet)
+{
+    m_notify.OnP2PDirEnd(packet);
+}
+
+void CIMCMgr::OnSearchP2PFile(CCmdPacket& packet)
+{
+    m_notify.OnSearchP2PFile(packet);
+}
+
+void CIMCMgr::OnP2PDir(CCmdPacket& packet)
+{
+    m_notify.OnP2PDir(packet);
+}
+
+void CIMCMgr::OnP2PUser(CCmdPacket& packet)
+{
+    tagUserInfo info;
+    ReadUserInfo(packet, info);
+    m_notify.OnP2PUser(packet.GetAttrib("filehash"), info);
+}
+
+void CIMCMgr::OnOtherCommand(CCmdPacket& packet)
+{
+    m_notify.OnIMCommand(packet);
 }
 
 void CIMCMgr::OnP2PFilePage(CCmdPacket& packet)

@@ -5,15 +5,17 @@
 // friends and the search of shared files.
 //
 // Threads: the sending operations from any thread. OnCommand runs on the
-// select-loop thread for "USER_ITEM" and "GROUP_ITEM" and on the thread of
-// the router's loop for every other command; an answer that pulls the next
-// bulletin or page sends from whichever thread handled it.
+// thread its route names: the select-loop thread for "USER_ITEM" and
+// "GROUP_ITEM", the thread of the router's loop for every other command; an
+// answer that pulls the next bulletin or page sends from whichever thread
+// handled it.
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "base/CmdPacket.h"
 #include "interfaces/IKVMTC2S.h"
+#include "CommandRoutes.h"
 #include "ServerLink.h"
 
 class CIMCMgr {
@@ -28,6 +30,8 @@ public:
     CIMCMgr(const CIMCMgr&) = delete;
     CIMCMgr& operator=(const CIMCMgr&) = delete;
 
+    // Every received command of the namespace, with the thread it runs on.
+    static const CCommandRoutes<CIMCMgr>& Routes();
     virtual void OnCommand(CCmdPacket& packet);
 
     virtual void AddFriend(std::uint32_t touid, std::uint32_t groupid, const std::string& message);
@@ -73,7 +77,37 @@ private:
     void SendTo(CCmdPacket& packet, const std::string& cmd, std::uint32_t touid);
     void SendBulletinRequest();
     void SendPageRequest(std::uint32_t searchid, std::uint32_t startrow);
+
+    // The handlers of Routes(), one per received command.
+    void OnUserItem(CCmdPacket& packet);
+    void OnDeleteFriend(CCmdPacket& packet);
+    void OnFriendGroupItem(CCmdPacket& packet);
+    void OnDeleteFriendGroup(CCmdPacket& packet);
+    void OnUpdateFriendGroup(CCmdPacket& packet);
+    void OnPutAVCall(CCmdPacket& packet);
+    void OnAcceptAVCall(CCmdPacket& packet);
+    void OnRejectAVCall(CCmdPacket& packet);
+    void OnHangupAVCall(CCmdPacket& packet);
+    void OnUserData(CCmdPacket& packet);
+    void OnMessage(CCmdPacket& packet);
+    void OnSetTheme(CCmdPacket& packet);
+    void OnUserStatus(CCmdPacket& packet);
+    void OnLeaveWord(CCmdPacket& packet);
+    void OnHasBulletin(CCmdPacket& packet);
+    void OnBulletin(CCmdPacket& packet);
+    void OnTabItem(CCmdPacket& packet);
+    void OnRequestAsk(CCmdPacket& packet);
+    void OnFetchFriendEnd(CCmdPacket& packet);
+    void OnIPInfo(CCmdPacket& packet);
+    void OnMemo(CCmdPacket& packet);
+    void OnAddTempFriend(CCmdPacket& packet);
     void OnP2PFilePage(CCmdPacket& packet);
+    void OnP2PSource(CCmdPacket& packet);
+    void OnP2PDirEnd(CCmdPacket& packet);
+    void OnSearchP2PFile(CCmdPacket& packet);
+    void OnP2PDir(CCmdPacket& packet);
+    void OnP2PUser(CCmdPacket& packet);
+    void OnOtherCommand(CCmdPacket& packet);
 
     CServerLink& m_link;
     IKVMTC2SNotify& m_notify;

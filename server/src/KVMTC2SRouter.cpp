@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <map>
 #include <new>
 #include <utility>
 
@@ -54,13 +55,11 @@ CRouterEnv CRouterEnv::Default()
 }
 
 KVMTC2SRouter::KVMTC2SRouter(IKVMTC2SNotify& notify, CRouterEnv env)
-    : m_cell(std::make_shared<CRouterCell>()),
-      m_notify(notify),
+    : m_notify(notify),
       m_env(std::move(env)),
       m_im(*this, notify),
       m_vodozad(*this, notify)
 {
-    m_cell->router = this;
 }
 
 KVMTC2SRouter::~KVMTC2SRouter() = default;
@@ -73,11 +72,13 @@ bool KVMTC2SRouter::Connect(const std::string& host, std::uint16_t port, int pro
     // One session per router: the host creates a new router for the next one.
     if (m_started)
         return false;
-    m_loop = GetCurrentThreadLoop();
-    if (!m_loop) {
+    IThreadLoop* loop = GetCurrentThreadLoop();
+    if (!loop) {
         LogLine("Connect: the calling thread has no thread loop to deliver notifications on");
         return false;
     }
+    if (!m_guard)
+        m_guard = std::make_unique<CLoopToken>(*loop);
     if (!m_selectLoopStarted) {
         if (!m_env.startSelectLoop || !m_env.startSelectLoop()) {
             LogLine("Connect: the select loop could not be started");
@@ -122,24 +123,16 @@ bool KVMTC2SRouter::Connect(const std::string& host, std::uint16_t port, int pro
     }
     m_started = true;
     m_nodeStart = GetTimestamp();
-    std::shared_ptr<CRouterCell> cell = m_cell;
-    m_watchdog = m_loop->SetTimer(
-        kWatchdogMs,
-        [cell] {
-            if (cell->router)
-                cell->router->OnWatchdog();
-        },
-        true);
+    m_watchdog = m_guard->SetTimer(kWatchdogMs, [this] { OnWatchdog(); }, true);
     return true;
 }
 
 void KVMTC2SRouter::Release()
 {
-    if (m_watchdog) {
-        if (m_loop)
-            m_loop->KillTimer(m_watchdog);
-        m_watchdog = 0;
-    }
+    // No call posted or timed before this reaches the router any more.
+    if (m_guard)
+        m_guard->Cancel();
+    m_watchdog = 0;
     if (m_relay) {
         m_relay->ReleaseConnections();
         m_relay = nullptr;
@@ -173,7 +166,6 @@ void KVMTC2SRouter::Release()
         m_groupMgr.reset();
         m_departMgr.reset();
     }
-    m_cell->router = nullptr;
     delete this;
 }
 
@@ -192,31 +184,26 @@ void KVMTC2SRouter::OnC2NAnswer(const std::string& ip, std::uint16_t port)
 
 void KVMTC2SRouter::PostRouterMessage(Message msg, int param)
 {
-    if (!m_loop)
-        return;
-    std::shared_ptr<CRouterCell> cell = m_cell;
-    m_loop->Post([cell, msg, param] { OnRouterMessage(cell, msg, param); });
+    if (m_guard)
+        m_guard->Post([this, msg, param] { OnRouterMessage(msg, param); });
 }
 
-void KVMTC2SRouter::OnRouterMessage(const std::shared_ptr<CRouterCell>& cell, Message msg, int param)
+void KVMTC2SRouter::OnRouterMessage(Message msg, int param)
 {
-    KVMTC2SRouter* router = cell->router;
-    if (!router)
-        return;
     switch (msg) {
     case MSG_CONNECTED:
-        router->m_notify.OnConnected();
+        m_notify.OnConnected();
         break;
     case MSG_DISCONNECTED:
         // The host may release the router from inside: nothing of it is
         // touched after this call.
-        router->m_notify.OnDisconnected(param);
+        m_notify.OnDisconnected(param);
         break;
     case MSG_DRAIN:
-        Drain(cell);
+        Drain();
         break;
     case MSG_HANDOVER:
-        router->HandOver();
+        HandOver();
         break;
     }
 }
@@ -230,8 +217,10 @@ void KVMTC2SRouter::HandOver()
         host = m_serverHost;
         port = m_serverPort;
     }
+    // The host may release the router from inside the notification.
+    const CLoopToken::CLife life = m_guard->Life();
     m_notify.OnC2SServer(host, port);
-    if (!m_cell->router)
+    if (!life.Alive())
         return;
     CC2NSession* node;
     {
@@ -269,8 +258,14 @@ bool KVMTC2SRouter::ConnectionFailed()
 {
     {
         CAutoLock lock(&m_nodeLock);
-        if (m_node)
+        if (m_node) {
+            // The node server may close as soon as it has answered: once the
+            // hand-over is on its way, the node connection's end is no
+            // failure, and the command hop's own limits apply.
+            if (m_handedOver)
+                return false;
             return m_node->IsFailed() || GetTimestamp() - m_nodeStart > kNodeHopLimitMs;
+        }
     }
     std::lock_guard<std::mutex> lock(m_cmdLock);
     if (m_cmd)
@@ -287,12 +282,12 @@ void KVMTC2SRouter::OnWatchdog()
     if (failed && m_queue.GetCount() > 0) {
         // What arrived before the loss comes first: a refusal that the server
         // sent just before closing still counts as a refusal.
-        if (!Drain(m_cell))
+        if (!Drain())
             return;
     }
     if (!failed && !m_loginRefused && !m_kickedOut && !m_versionRefused)
         return;
-    m_loop->KillTimer(m_watchdog);
+    m_guard->KillTimer(m_watchdog);
     m_watchdog = 0;
     int reason = REASON_CONNECTION;
     if (m_versionRefused)
@@ -327,29 +322,11 @@ void KVMTC2SRouter::OnReceived(const char* data, int len)
     if (!data || len < 2)
         return;
     CCmdPacket packet(data, static_cast<std::uint32_t>(len));
-    const std::string vud = packet.GetVud();
-    const std::string cmd = packet.GetCmd();
-    if (vud == "VUD_DEPART") {
-        if (std::shared_ptr<CDepartMgrC> mgr = CurrentDepartMgr())
-            mgr->OnCommand(packet);
+    const CNamespaceRoute* route = FindNamespace(packet.GetVud());
+    if (!route)
         return;
-    }
-    if ((vud == "VUD_IM" && (cmd == "USER_ITEM" || cmd == "GROUP_ITEM")) ||
-        (vud == "VUD_GROUP" && (cmd == "GROUP_ITEM" || cmd == "GROUP_MEMBER_ITEM"))) {
-        Dispatch(packet);
-        return;
-    }
-    if (vud == "VUD_FS") {
-        if (std::shared_ptr<CGroupMgrC> mgr = CurrentGroupMgr())
-            mgr->GetNotify().OnGroupFileShareCommand(packet.GetAttribUL("groupid"), packet);
-        return;
-    }
-    if (vud == "VUD_FS_IM") {
-        m_notify.OnFileShareIMCommand(packet);
-        return;
-    }
-    if (vud == "VUD_FS_UF" || vud == "VUD_IM_UF") {
-        m_notify.OnUserFileCommand(packet);
+    if (route->runsOn(packet.GetCmd()) == ERunsOn::Network) {
+        (this->*route->handler)(packet);
         return;
     }
     CDataBuffer* buffer = new (std::nothrow) CDataBuffer;
@@ -364,70 +341,153 @@ void KVMTC2SRouter::OnReceived(const char* data, int len)
         PostRouterMessage(MSG_DRAIN);
 }
 
-bool KVMTC2SRouter::Drain(const std::shared_ptr<CRouterCell>& cell)
+bool KVMTC2SRouter::Drain()
 {
-    KVMTC2SRouter* router = cell->router;
-    while (router) {
-        while (CDataBuffer* buffer = router->m_queue.GetDataBuffer()) {
+    const CLoopToken::CLife life = m_guard->Life();
+    for (;;) {
+        while (CDataBuffer* buffer = m_queue.GetDataBuffer()) {
             CCmdPacket packet(buffer->GetData(), static_cast<std::uint32_t>(buffer->GetLen()));
             delete buffer;
-            router->Dispatch(packet);
-            if (!cell->router)
+            Dispatch(packet);
+            if (!life.Alive())
                 return false;
         }
-        router->m_drainScheduled = false;
+        m_drainScheduled = false;
         // A frame queued after the last look and before the flag was cleared
         // posted nothing: take it now unless a new drain has been posted.
-        if (router->m_queue.GetCount() == 0 || router->m_drainScheduled.exchange(true))
+        if (m_queue.GetCount() == 0 || m_drainScheduled.exchange(true))
             break;
     }
-    return cell->router != nullptr;
+    return true;
 }
 
 // --- dispatch ------------------------------------------------------------------
 
-void KVMTC2SRouter::Dispatch(CCmdPacket& packet)
+const KVMTC2SRouter::CNamespaceRoute* KVMTC2SRouter::FindNamespace(const std::string& vud)
 {
-    const std::string vud = packet.GetVud();
-    const std::string cmd = packet.GetCmd();
-    if (vud == "VUD_IM") {
-        DispatchIM(packet, cmd);
-    } else if (vud == "VUD_VODOZAD") {
-        m_vodozad.OnCommand(packet);
-    } else if (vud == "VUD_GROUP") {
-        if (std::shared_ptr<CGroupMgrC> mgr = CurrentGroupMgr())
-            mgr->OnCommand(packet);
-    } else if (vud == "VUD_MC") {
-        m_notify.OnMCCommand(packet);
-    } else if (vud == "VUD_LIVE" || vud == "VUD_VOD") {
-        m_notify.OnLiveCommand(packet);
-    }
+    // Departments, the group file transfers and the file namespaces are
+    // handled where their frames are read; the IM and group namespaces
+    // choose per command; every other namespace waits for the loop. A
+    // namespace not named here is dropped.
+    static const std::map<std::string, CNamespaceRoute> namespaces = {
+        {"VUD_IM", {&KVMTC2SRouter::OnIMPacket, &KVMTC2SRouter::IMRunsOn}},
+        {"VUD_VODOZAD", {&KVMTC2SRouter::OnVodozadPacket, [](const std::string&) { return ERunsOn::Loop; }}},
+        {"VUD_GROUP", {&KVMTC2SRouter::OnGroupPacket,
+                       [](const std::string& cmd) { return CGroupMgrC::Routes().RunsOn(cmd); }}},
+        {"VUD_DEPART", {&KVMTC2SRouter::OnDepartPacket,
+                        [](const std::string& cmd) { return CDepartMgrC::Routes().RunsOn(cmd); }}},
+        {"VUD_MC", {&KVMTC2SRouter::OnMCPacket, [](const std::string&) { return ERunsOn::Loop; }}},
+        {"VUD_LIVE", {&KVMTC2SRouter::OnLivePacket, [](const std::string&) { return ERunsOn::Loop; }}},
+        {"VUD_VOD", {&KVMTC2SRouter::OnLivePacket, [](const std::string&) { return ERunsOn::Loop; }}},
+        {"VUD_FS", {&KVMTC2SRouter::OnGroupFilePacket, [](const std::string&) { return ERunsOn::Network; }}},
+        {"VUD_FS_IM", {&KVMTC2SRouter::OnFileShareIMPacket, [](const std::string&) { return ERunsOn::Network; }}},
+        {"VUD_FS_UF", {&KVMTC2SRouter::OnUserFilePacket, [](const std::string&) { return ERunsOn::Network; }}},
+        {"VUD_IM_UF", {&KVMTC2SRouter::OnUserFilePacket, [](const std::string&) { return ERunsOn::Network; }}},
+    };
+    auto it = namespaces.find(vud);
+    return it == namespaces.end() ? nullptr : &it->second;
 }
 
-void KVMTC2SRouter::DispatchIM(CCmdPacket& packet, const std::string& cmd)
+const CCommandRoutes<KVMTC2SRouter>& KVMTC2SRouter::OwnIMRoutes()
 {
-    if (cmd == "LOGIN") {
-        OnLoginAnswer(packet);
-    } else if (cmd == "REG") {
-        OnRegisterAnswer(packet);
-    } else if (cmd == "LOCAL_USER_INFO") {
-        OnLocalUserInfo(packet);
-    } else if (cmd == "KICK_OUT") {
-        // Reported by the watchdog within a second.
-        m_kickedOut = true;
-    } else if (cmd == "LOCAL_NAT_ADDR") {
-        OnLocalNATAddr(packet);
-    } else if (cmd == "MCU_ITEM") {
-        OnMCUItem(packet);
-    } else if (cmd == "SEARCH_FRIEND") {
-        tagUserInfo info;
-        ReadUserInfo(packet, info);
-        m_notify.OnSearchFriend(info);
-    } else if (cmd == "GET_PICTURE") {
-        m_notify.OnPicture(packet.GetAttribUL("userid"), packet);
-    } else {
-        m_im.OnCommand(packet);
-    }
+    // The IM commands the router answers itself; the rest are the IM
+    // command manager's.
+    static const CCommandRoutes<KVMTC2SRouter> routes(
+        {
+            {"LOGIN", {&KVMTC2SRouter::OnLoginAnswer}},
+            {"REG", {&KVMTC2SRouter::OnRegisterAnswer}},
+            {"LOCAL_USER_INFO", {&KVMTC2SRouter::OnLocalUserInfo}},
+            {"KICK_OUT", {&KVMTC2SRouter::OnKickOut}},
+            {"LOCAL_NAT_ADDR", {&KVMTC2SRouter::OnLocalNATAddr}},
+            {"MCU_ITEM", {&KVMTC2SRouter::OnMCUItem}},
+            {"SEARCH_FRIEND", {&KVMTC2SRouter::OnSearchFriend}},
+            {"GET_PICTURE", {&KVMTC2SRouter::OnPicture}},
+        },
+        {&KVMTC2SRouter::OnIMManagerPacket});
+    return routes;
+}
+
+ERunsOn KVMTC2SRouter::IMRunsOn(const std::string& cmd)
+{
+    const CCommandRoutes<KVMTC2SRouter>& own = OwnIMRoutes();
+    return own.Names(cmd) ? own.RunsOn(cmd) : CIMCMgr::Routes().RunsOn(cmd);
+}
+
+void KVMTC2SRouter::Dispatch(CCmdPacket& packet)
+{
+    if (const CNamespaceRoute* route = FindNamespace(packet.GetVud()))
+        (this->*route->handler)(packet);
+}
+
+void KVMTC2SRouter::OnIMPacket(CCmdPacket& packet)
+{
+    OwnIMRoutes().Dispatch(*this, packet);
+}
+
+void KVMTC2SRouter::OnIMManagerPacket(CCmdPacket& packet)
+{
+    m_im.OnCommand(packet);
+}
+
+void KVMTC2SRouter::OnVodozadPacket(CCmdPacket& packet)
+{
+    m_vodozad.OnCommand(packet);
+}
+
+void KVMTC2SRouter::OnGroupPacket(CCmdPacket& packet)
+{
+    if (std::shared_ptr<CGroupMgrC> mgr = CurrentGroupMgr())
+        mgr->OnCommand(packet);
+}
+
+void KVMTC2SRouter::OnDepartPacket(CCmdPacket& packet)
+{
+    if (std::shared_ptr<CDepartMgrC> mgr = CurrentDepartMgr())
+        mgr->OnCommand(packet);
+}
+
+void KVMTC2SRouter::OnMCPacket(CCmdPacket& packet)
+{
+    m_notify.OnMCCommand(packet);
+}
+
+void KVMTC2SRouter::OnLivePacket(CCmdPacket& packet)
+{
+    m_notify.OnLiveCommand(packet);
+}
+
+void KVMTC2SRouter::OnGroupFilePacket(CCmdPacket& packet)
+{
+    if (std::shared_ptr<CGroupMgrC> mgr = CurrentGroupMgr())
+        mgr->GetNotify().OnGroupFileShareCommand(packet.GetAttribUL("groupid"), packet);
+}
+
+void KVMTC2SRouter::OnFileShareIMPacket(CCmdPacket& packet)
+{
+    m_notify.OnFileShareIMCommand(packet);
+}
+
+void KVMTC2SRouter::OnUserFilePacket(CCmdPacket& packet)
+{
+    m_notify.OnUserFileCommand(packet);
+}
+
+void KVMTC2SRouter::OnKickOut(CCmdPacket&)
+{
+    // Reported by the watchdog within a second.
+    m_kickedOut = true;
+}
+
+void KVMTC2SRouter::OnSearchFriend(CCmdPacket& packet)
+{
+    tagUserInfo info;
+    ReadUserInfo(packet, info);
+    m_notify.OnSearchFriend(info);
+}
+
+void KVMTC2SRouter::OnPicture(CCmdPacket& packet)
+{
+    m_notify.OnPicture(packet.GetAttribUL("userid"), packet);
 }
 
 void KVMTC2SRouter::OnLoginAnswer(CCmdPacket& packet)

@@ -33,6 +33,7 @@
 #include "interfaces/MCUManager.h"
 #include "C2NSession.h"
 #include "ClientTCPNotify.h"
+#include "CommandRoutes.h"
 #include "DepartMgrC.h"
 #include "GroupMgrC.h"
 #include "IMCMgr.h"
@@ -170,11 +171,10 @@ public:
     std::uint32_t GetUserID() const override { return m_ownUserId.load(std::memory_order_acquire); }
 
 private:
-    // Lives as long as any posted call that names the router, so that a call
-    // still queued after Release finds no router instead of a freed one.
-    // Read and cleared on U only.
-    struct CRouterCell {
-        KVMTC2SRouter* router = nullptr;
+    // A namespace's handler and the thread each of its commands runs on.
+    struct CNamespaceRoute {
+        void (KVMTC2SRouter::*handler)(CCmdPacket&);
+        ERunsOn (*runsOn)(const std::string& cmd);
     };
 
     ~KVMTC2SRouter();
@@ -188,19 +188,37 @@ private:
     // The packet as a VUD_IM request of the own user about itself.
     void SendOwnIM(CCmdPacket& packet, const char* cmd);
     void PostRouterMessage(Message msg, int param = 0);
-    static void OnRouterMessage(const std::shared_ptr<CRouterCell>& cell, Message msg, int param);
+    void OnRouterMessage(Message msg, int param);
     void HandOver();
     // Empties the receive queue; false when the host released the router
-    // from inside one of the notifications.
-    static bool Drain(const std::shared_ptr<CRouterCell>& cell);
+    // from inside one of the notifications (nothing of it is touched then).
+    bool Drain();
     void OnWatchdog();
     bool ConnectionFailed();
 
-    // The dispatcher of every received command. DispatchFrame chooses the
-    // thread; Dispatch handles a packet on the thread it is called on.
+    // The dispatcher of every received command: one route per namespace,
+    // and in each namespace one per command (the managers' Routes()), each
+    // naming the thread it runs on. OnReceived takes the commands that run
+    // on N at once and queues the rest; Dispatch handles a packet on the
+    // thread it is called on.
+    static const CNamespaceRoute* FindNamespace(const std::string& vud);
+    static const CCommandRoutes<KVMTC2SRouter>& OwnIMRoutes();
+    static ERunsOn IMRunsOn(const std::string& cmd);
     void Dispatch(CCmdPacket& packet);
-    void DispatchIM(CCmdPacket& packet, const std::string& cmd);
+    void OnIMPacket(CCmdPacket& packet);
+    void OnIMManagerPacket(CCmdPacket& packet);
+    void OnVodozadPacket(CCmdPacket& packet);
+    void OnGroupPacket(CCmdPacket& packet);
+    void OnDepartPacket(CCmdPacket& packet);
+    void OnMCPacket(CCmdPacket& packet);
+    void OnLivePacket(CCmdPacket& packet);
+    void OnGroupFilePacket(CCmdPacket& packet);
+    void OnFileShareIMPacket(CCmdPacket& packet);
+    void OnUserFilePacket(CCmdPacket& packet);
     void OnLoginAnswer(CCmdPacket& packet);
+    void OnKickOut(CCmdPacket& packet);
+    void OnSearchFriend(CCmdPacket& packet);
+    void OnPicture(CCmdPacket& packet);
     void OnRegisterAnswer(CCmdPacket& packet);
     void OnLocalUserInfo(CCmdPacket& packet);
     void OnLocalNATAddr(CCmdPacket& packet);
@@ -210,10 +228,11 @@ private:
     std::shared_ptr<CDepartMgrC> CurrentDepartMgr();
     std::string LocalAddressText();
 
-    const std::shared_ptr<CRouterCell> m_cell;
     IKVMTC2SNotify& m_notify;
     CRouterEnv m_env;
-    IThreadLoop* m_loop = nullptr;
+    // On U's loop, made at Connect: every call posted and the watchdog;
+    // what is still queued when the router goes is dropped.
+    std::unique_ptr<CLoopToken> m_guard;
     bool m_selectLoopStarted = false;
     bool m_started = false;
 

@@ -103,63 +103,144 @@ bool CVodozadCmdC::CreateTempVodozad(const std::string& vodozadname, std::list<s
     return true;
 }
 
+const CCommandRoutes<CVodozadCmdC>& CVodozadCmdC::Routes()
+{
+    static const CCommandRoutes<CVodozadCmdC> routes(
+        {
+            {"ADD_VODOZAD_MEMBER", {&CVodozadCmdC::OnAddVodozadMember}},
+            {"ADD_VODOZAD", {&CVodozadCmdC::OnAddVodozad}},
+            {"MODIFY_VODOZAD", {&CVodozadCmdC::OnModifyVodozad}},
+            {"DELETE_VODOZAD", {&CVodozadCmdC::OnDeleteVodozad}},
+            {"DELETE_VODOZAD_MEMBER", {&CVodozadCmdC::OnDeleteVodozadMember}},
+            {"VODOZAD_BASE_ITEM_LIST", {&CVodozadCmdC::OnVodozadList}},
+            {"MEMBER_BASE_ITEM_LIST", {&CVodozadCmdC::OnVodozadMemberList}},
+            {"JOIN_VODOZAD", {&CVodozadCmdC::OnJoinVodozad}},
+            {"VODOZAD_BASE_ITEM", {&CVodozadCmdC::OnVodozadItem}},
+            {"MEMBER_BASE_ITEM", {&CVodozadCmdC::OnVodozadMemberItem}},
+            {"REJECT_JOIN_VODOZAD", {&CVodozadCmdC::OnRejectJoinVodozad}},
+            {"CREATE_TEMP_VODOZAD", {&CVodozadCmdC::OnCreateTempVodozad}},
+            {"INVITE_MEMBER", {&CVodozadCmdC::OnInviteMember}},
+            {"APPLY_JOIN_VODOZAD", {&CVodozadCmdC::OnApplyJoinVodozad}},
+            {"ACCEPT_JOIN_VODOZAD", {&CVodozadCmdC::OnAcceptJoinVodozad}},
+            {"UPDATE_VODOZAD_STATUS", {&CVodozadCmdC::OnVodozadStatus}},
+            {"UPDATE_MEMBER_STATUS", {&CVodozadCmdC::OnMemberStatus}},
+        },
+        {&CVodozadCmdC::OnOtherCommand});
+    return routes;
+}
+
 void CVodozadCmdC::OnCommand(CCmdPacket& packet)
 {
-    const std::string cmd = packet.GetCmd();
-    const std::uint16_t errcode = packet.GetAttribUS("errcode");
-    const std::uint32_t vodozadid = packet.GetAttribUL("vodozadid");
-    if (cmd == "ADD_VODOZAD_MEMBER") {
-        m_notify.OnAddVodozadMember(errcode, vodozadid, packet.GetAttribUL("memberid"));
-    } else if (cmd == "ADD_VODOZAD") {
-        m_notify.OnAddVodozad(errcode);
-    } else if (cmd == "MODIFY_VODOZAD") {
-        tagVodozadBaseItem item;
-        ReadVodozadBaseItem(packet, item);
-        m_notify.OnModifyVodozad(errcode, packet.GetFromUID(), item);
-    } else if (cmd == "DELETE_VODOZAD") {
-        m_notify.OnVodozadRemoved(errcode, vodozadid);
-    } else if (cmd == "DELETE_VODOZAD_MEMBER") {
-        m_notify.OnVodozadMemberRemoved(errcode, vodozadid, packet.GetAttribUL("userid"));
-    } else if (cmd == "VODOZAD_BASE_ITEM_LIST") {
-        tagVodozadBaseItem item;
-        ReadVodozadBaseItem(packet, item);
-        m_notify.OnVodozadList(item);
-    } else if (cmd == "MEMBER_BASE_ITEM_LIST") {
-        tagVodozadMemberItem item;
-        ReadVodozadMemberItem(packet, item);
-        m_notify.OnVodozadMemberList(item);
-    } else if (cmd == "JOIN_VODOZAD") {
-        // Another member's join is part of the running vodozad, for the host.
-        if (packet.GetAttribUL("memberid") == m_link.GetUserID())
-            m_notify.OnJoinVodozad(errcode, vodozadid);
-        else
-            m_notify.OnVodozadCommand(packet);
-    } else if (cmd == "VODOZAD_BASE_ITEM") {
-        tagVodozadBaseItem item;
-        ReadVodozadBaseItem(packet, item);
-        m_notify.OnVodozadItem(item);
-    } else if (cmd == "MEMBER_BASE_ITEM") {
-        tagVodozadMemberItem item;
-        ReadVodozadMemberItem(packet, item);
-        m_notify.OnVodozadMemberItem(item);
-    } else if (cmd == "REJECT_JOIN_VODOZAD") {
-        m_notify.OnRejectJoinVodozad(packet.GetAttrib("errcode"));
-    } else if (cmd == "CREATE_TEMP_VODOZAD") {
-        // A refusal reaches the host too, so that the user who asked for the
-        // room learns it was not made; it names no room.
-        const std::string ret = packet.GetAttrib("ret");
-        m_notify.OnCreateTempVodozad(ret, ret == "success" ? vodozadid : 0);
-    } else if (cmd == "INVITE_MEMBER") {
-        m_notify.OnVodozadInvite(vodozadid, packet.GetFromUID());
-    } else if (cmd == "APPLY_JOIN_VODOZAD") {
-        m_notify.OnApplyJoinVodozad(errcode, vodozadid, packet.GetFromUID(), packet.GetAttrib("username"));
-    } else if (cmd == "ACCEPT_JOIN_VODOZAD") {
-        m_notify.OnAcceptJoinVodozad(vodozadid, packet.GetFromUID());
-    } else if (cmd == "UPDATE_VODOZAD_STATUS") {
-        m_notify.OnVodozadStatus(vodozadid, packet.GetAttribUC("status"));
-    } else if (cmd == "UPDATE_MEMBER_STATUS") {
-        m_notify.OnVodozadMemberStatus(vodozadid, packet.GetAttribUL("userid"), packet.GetAttribUC("status"));
-    } else {
+    Routes().Dispatch(*this, packet);
+}
+
+void CVodozadCmdC::OnAddVodozadMember(CCmdPacket& packet)
+{
+    m_notify.OnAddVodozadMember(packet.GetAttribUS("errcode"), packet.GetAttribUL("vodozadid"),
+                                packet.GetAttribUL("memberid"));
+}
+
+void CVodozadCmdC::OnAddVodozad(CCmdPacket& packet)
+{
+    m_notify.OnAddVodozad(packet.GetAttribUS("errcode"));
+}
+
+void CVodozadCmdC::OnModifyVodozad(CCmdPacket& packet)
+{
+    tagVodozadBaseItem item;
+    ReadVodozadBaseItem(packet, item);
+    m_notify.OnModifyVodozad(packet.GetAttribUS("errcode"), packet.GetFromUID(), item);
+}
+
+void CVodozadCmdC::OnDeleteVodozad(CCmdPacket& packet)
+{
+    m_notify.OnVodozadRemoved(packet.GetAttribUS("errcode"), packet.GetAttribUL("vodozadid"));
+}
+
+void CVodozadCmdC::OnDeleteVodozadMember(CCmdPacket& packet)
+{
+    m_notify.OnVodozadMemberRemoved(packet.GetAttribUS("errcode"), packet.GetAttribUL("vodozadid"),
+                                    packet.GetAttribUL("userid"));
+}
+
+void CVodozadCmdC::OnVodozadList(CCmdPacket& packet)
+{
+    tagVodozadBaseItem item;
+    ReadVodozadBaseItem(packet, item);
+    m_notify.OnVodozadList(item);
+}
+
+void CVodozadCmdC::OnVodozadMemberList(CCmdPacket& packet)
+{
+    tagVodozadMemberItem item;
+    ReadVodozadMemberItem(packet, item);
+    m_notify.OnVodozadMemberList(item);
+}
+
+void CVodozadCmdC::OnJoinVodozad(CCmdPacket& packet)
+{
+    // Another member's join is part of the running vodozad, for the host.
+    if (packet.GetAttribUL("memberid") == m_link.GetUserID())
+        m_notify.OnJoinVodozad(packet.GetAttribUS("errcode"), packet.GetAttribUL("vodozadid"));
+    else
         m_notify.OnVodozadCommand(packet);
-    }
+}
+
+void CVodozadCmdC::OnVodozadItem(CCmdPacket& packet)
+{
+    tagVodozadBaseItem item;
+    ReadVodozadBaseItem(packet, item);
+    m_notify.OnVodozadItem(item);
+}
+
+void CVodozadCmdC::OnVodozadMemberItem(CCmdPacket& packet)
+{
+    tagVodozadMemberItem item;
+    ReadVodozadMemberItem(packet, item);
+    m_notify.OnVodozadMemberItem(item);
+}
+
+void CVodozadCmdC::OnRejectJoinVodozad(CCmdPacket& packet)
+{
+    m_notify.OnRejectJoinVodozad(packet.GetAttrib("errcode"));
+}
+
+void CVodozadCmdC::OnCreateTempVodozad(CCmdPacket& packet)
+{
+    // A refusal reaches the host too, so that the user who asked for the
+    // room learns it was not made; it names no room.
+    const std::string ret = packet.GetAttrib("ret");
+    m_notify.OnCreateTempVodozad(ret, ret == "success" ? packet.GetAttribUL("vodozadid") : 0);
+}
+
+void CVodozadCmdC::OnInviteMember(CCmdPacket& packet)
+{
+    m_notify.OnVodozadInvite(packet.GetAttribUL("vodozadid"), packet.GetFromUID());
+}
+
+void CVodozadCmdC::OnApplyJoinVodozad(CCmdPacket& packet)
+{
+    m_notify.OnApplyJoinVodozad(packet.GetAttribUS("errcode"), packet.GetAttribUL("vodozadid"), packet.GetFromUID(),
+                                packet.GetAttrib("username"));
+}
+
+void CVodozadCmdC::OnAcceptJoinVodozad(CCmdPacket& packet)
+{
+    m_notify.OnAcceptJoinVodozad(packet.GetAttribUL("vodozadid"), packet.GetFromUID());
+}
+
+void CVodozadCmdC::OnVodozadStatus(CCmdPacket& packet)
+{
+    m_notify.OnVodozadStatus(packet.GetAttribUL("vodozadid"), packet.GetAttribUC("status"));
+}
+
+void CVodozadCmdC::OnMemberStatus(CCmdPacket& packet)
+{
+    m_notify.OnVodozadMemberStatus(packet.GetAttribUL("vodozadid"), packet.GetAttribUL("userid"),
+                                   packet.GetAttribUC("status"));
+}
+
+void CVodozadCmdC::OnOtherCommand(CCmdPacket& packet)
+{
+    m_notify.OnVodozadCommand(packet);
 }

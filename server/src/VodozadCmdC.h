@@ -12,6 +12,7 @@
 
 #include "base/CmdPacket.h"
 #include "interfaces/IKVMTC2S.h"
+#include "CommandRoutes.h"
 #include "ServerLink.h"
 
 class CVodozadCmdC {
@@ -32,9 +33,31 @@ public:
     void ApplyJoinVodozad(std::uint32_t vodozadid, const std::string& username);
     bool CreateTempVodozad(const std::string& vodozadname, std::list<std::uint32_t>& members);
 
+    // Every received command of the namespace, all on the router's loop.
+    static const CCommandRoutes<CVodozadCmdC>& Routes();
     void OnCommand(CCmdPacket& packet);
 
 private:
+    // The handlers of Routes(), one per received command.
+    void OnAddVodozadMember(CCmdPacket& packet);
+    void OnAddVodozad(CCmdPacket& packet);
+    void OnModifyVodozad(CCmdPacket& packet);
+    void OnDeleteVodozad(CCmdPacket& packet);
+    void OnDeleteVodozadMember(CCmdPacket& packet);
+    void OnVodozadList(CCmdPacket& packet);
+    void OnVodozadMemberList(CCmdPacket& packet);
+    void OnJoinVodozad(CCmdPacket& packet);
+    void OnVodozadItem(CCmdPacket& packet);
+    void OnVodozadMemberItem(CCmdPacket& packet);
+    void OnRejectJoinVodozad(CCmdPacket& packet);
+    void OnCreateTempVodozad(CCmdPacket& packet);
+    void OnInviteMember(CCmdPacket& packet);
+    void OnApplyJoinVodozad(CCmdPacket& packet);
+    void OnAcceptJoinVodozad(CCmdPacket& packet);
+    void OnVodozadStatus(CCmdPacket& packet);
+    void OnMemberStatus(CCmdPacket& packet);
+    void OnOtherCommand(CCmdPacket& packet);
+
     void Send(CCmdPacket& packet, const std::string& cmd, std::uint32_t touid);
     void SendOwn(CCmdPacket& packet, const std::string& cmd);
 

@@ -150,6 +150,46 @@ TEST_F(RouterSession, NodeAnswerOtherThanOkStartsNoHandOver)
     EXPECT_EQ(notify.Texts(), Texts{"OnDisconnected(0)"});
 }
 
+TEST_F(RouterSession, ANodeServerThatClosesRightAfterItsAnswerDoesNotEndTheSession)
+{
+    Start();
+    OnNetworkThread([&] {
+        ASSERT_TRUE(net.Node()->Answer(""));
+        net.Node()->Receive(Packet("<cmd=CONNECT><errcode=ok><ip=10.0.0.5><port=8001><vud=VUD_C2N>"));
+        net.Node()->failed = true;
+    });
+    // The watchdog looks before the posted hand-over has run.
+    clock.Advance(KVMTC2SRouter::kWatchdogMs);
+    loop.RunDueTimers();
+    EXPECT_EQ(notify.Count("OnDisconnected"), 0u);
+    Pump();
+    ASSERT_NE(net.Command(), nullptr);
+    OnNetworkThread([&] { ASSERT_TRUE(net.Command()->Answer("")); });
+    Tick();
+    EXPECT_EQ(notify.Texts(), (Texts{"OnC2SServer(10.0.0.5,8001)", "OnConnected()"}));
+}
+
+TEST_F(RouterSession, TheCommandHopHasItsOwnSixtySeconds)
+{
+    Start();
+    // Most of the node hop's minute goes by before the node server answers.
+    for (int i = 0; i < 50; ++i)
+        Tick();
+    OnNetworkThread([&] {
+        ASSERT_TRUE(net.Node()->Answer(""));
+        net.Node()->Receive(Packet("<cmd=CONNECT><errcode=ok><ip=10.0.0.5><port=8001><vud=VUD_C2N>"));
+    });
+    Pump();
+    ASSERT_NE(net.Command(), nullptr);
+    // Seventy seconds after Connect the command hop is twenty seconds old.
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_EQ(notify.Count("OnDisconnected"), 0u);
+    OnNetworkThread([&] { ASSERT_TRUE(net.Command()->Answer("")); });
+    Tick();
+    EXPECT_EQ(notify.Count("OnConnected"), 1u);
+}
+
 TEST_F(RouterSession, NodeHopThatNeverNamesACommandServerEndsAfterSixtySeconds)
 {
     Start();

@@ -1,14 +1,21 @@
 // Whole sessions of the server client against the stand-in servers: the two
 // hops, the version check, login in both orders, refusals, registration, the
-// kick-out, a lost connection, a burst of frames, the room password, a
-// message to oneself, and release at the end.
+// kick-out, a lost connection, a burst of frames, the local relay's sockets,
+// the room password, a message to oneself, and release at the end.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <list>
 #include <string>
 #include <vector>
 
+#include "media/MediaDrops.h"
+#include "nettest/Fd.h"
+#include "nettest/LoopbackPort.h"
 #include "snet/IOEventManager.h"
 #include "StandinFixture.h"
 
@@ -292,8 +299,21 @@ TEST_F(StandinTest, PublicAddressRelaysAndFriendsAfterSignIn)
     EXPECT_EQ(s.client->GetFirstMCU(ip0, ip1, ip2, port), 0);
     EXPECT_EQ(ip0 >> 24, 127u);
     EXPECT_EQ(s.client->GetNATIPText().rfind("127.", 0), 0u);
-    // The relay of the media library exists; it opens no socket yet.
-    EXPECT_EQ(s.client->GetLocalUDPPort(), 0);
+    // The media library's local relay runs, on UDP and on TCP at one number.
+    ASSERT_TRUE(Await([&] { return s.client->GetLocalUDPPort() != 0; }));
+    const std::uint16_t relayPort = s.client->GetLocalUDPPort();
+    const std::uint64_t dropped = GetMediaDropCount(EMediaDrop::UnknownMediaType);
+    {
+        nettest::CFd udp(::socket(AF_INET, SOCK_DGRAM, 0));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(nettest::kLoopback);
+        to.sin_port = htons(relayPort);
+        const char unknownMedium = 8;
+        ::sendto(udp.Get(), &unknownMedium, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    EXPECT_TRUE(Await([&] { return GetMediaDropCount(EMediaDrop::UnknownMediaType) == dropped + 1; }));
+    EXPECT_TRUE(nettest::ConnectTcp(relayPort));
 
     s.client->FetchFriendList();
     ASSERT_TRUE(Await([&] { return s.notify.Count("OnFetchFriendEnd") == 1; }));

@@ -7,6 +7,7 @@
 // With --screenshot the dialog is saved as a picture once it is shown, and
 // the program ends.
 #include <cmath>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -34,6 +35,7 @@
 #include "skin/SkinTree.h"
 #include "ui/ControlTable.h"
 #include "ui/Screenshot.h"
+#include "ui/WxThreadLoop.h"
 
 namespace {
 
@@ -180,6 +182,8 @@ public:
         parser.Found("skin", &skin);
         parser.Found("screenshot", &m_shot);
 
+        // The user-interface thread's loop, which plays the animations.
+        m_loop = std::make_unique<CWxThreadLoop>();
         InitSkin();
         LoadSkin(skin.ToStdWstring(), L"");
         m_dialog = new CDemoDialog();
@@ -196,6 +200,7 @@ public:
     int OnExit() override
     {
         UnInitSkin();
+        m_loop.reset();
         return 0;
     }
 
@@ -210,6 +215,7 @@ private:
     }
 
     wxString m_shot;
+    std::unique_ptr<CWxThreadLoop> m_loop;
     CDemoDialog* m_dialog = nullptr;
     wxTimer m_timer;
     bool m_failed = false;

@@ -2,10 +2,13 @@
 
 #include "ui/ControlTable.h"
 #include <wx/dcbuffer.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "skin/CoolBarCtrl.h"
+#include "skin/SkinResources.h"
+#include "ui/Gdi.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ CCoolBarWnd::CCoolBarWnd(wxWindow* parent, UINT id, CCoolBarCtrl* bar)
     for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN})
         Bind(type, &CCoolBarWnd::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CCoolBarWnd::OnKey, this);
+    // A control on the bar that gains the focus (an edit's EN_SETFOCUS) or
+    // loses it (EN_KILLFOCUS) changes how the bar looks around it.
+    Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
+        WatchFocus(wxWindow::FindFocus());
+        Refresh(false);
+        ev.Skip();
+    });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
         if (m_bar)
             m_bar->OnCaptureLost();
@@ -47,6 +57,11 @@ CCoolBarWnd::CCoolBarWnd(wxWindow* parent, UINT id, CCoolBarCtrl* bar)
 
 CCoolBarWnd::~CCoolBarWnd()
 {
+    // The children go after this object: none may call back into it.
+    for (wxWindow* w : m_watched) {
+        w->Unbind(wxEVT_KILL_FOCUS, &CCoolBarWnd::OnWatchedFocusLost, this);
+        w->Unbind(wxEVT_DESTROY, &CCoolBarWnd::OnWatchedDestroyed, this);
+    }
     m_hover.Stop();
     if (m_bar)
         m_bar->m_wnd = nullptr;
@@ -71,11 +86,44 @@ void CCoolBarWnd::ShowTip(const wxString& tip)
         SetToolTip(tip);
 }
 
+void CCoolBarWnd::WatchFocus(wxWindow* focused)
+{
+    if (!focused || focused == this || m_watched.count(focused))
+        return;
+    m_watched.insert(focused);
+    focused->Bind(wxEVT_KILL_FOCUS, &CCoolBarWnd::OnWatchedFocusLost, this);
+    focused->Bind(wxEVT_DESTROY, &CCoolBarWnd::OnWatchedDestroyed, this);
+}
+
+void CCoolBarWnd::OnWatchedFocusLost(wxFocusEvent& ev)
+{
+    Refresh(false);
+    ev.Skip();
+}
+
+void CCoolBarWnd::OnWatchedDestroyed(wxWindowDestroyEvent& ev)
+{
+    m_watched.erase(static_cast<wxWindow*>(ev.GetEventObject()));
+    ev.Skip();
+}
+
+void CCoolBarWnd::ColourStatics()
+{
+    const wxColour colour = ToWx(SkinResources().GetColour(L"system.base.midtone"));
+    for (wxWindow* child : GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) && child->GetBackgroundColour() != colour) {
+            child->SetBackgroundColour(colour);
+            child->Refresh();
+        }
+    }
+}
+
 void CCoolBarWnd::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     if (m_bar)
         m_bar->DoPaint(dc);
+    ColourStatics();
 }
 
 void CCoolBarWnd::OnMouse(wxMouseEvent& ev)

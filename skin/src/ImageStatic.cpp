@@ -1,12 +1,11 @@
 #include "skin/ImageStatic.h"
 
-#include <map>
+#include <algorithm>
 
 #include "ui/ControlTable.h"
 #include <wx/dcbuffer.h>
 #include <wx/gifdecod.h>
 #include <wx/log.h>
-#include <wx/timer.h>
 #include <wx/wfstream.h>
 
 #include "ui/Gdi.h"
@@ -39,47 +38,6 @@ public:
 
 private:
     CImageStatic* m_owner;
-};
-
-// One-shot and repeating wx timers of the user-interface thread, for the
-// animator.
-class CImageStatic::CWindowTimers : public IThreadLoop {
-public:
-    CWindowTimers() : m_handler(std::make_unique<wxEvtHandler>()) {}
-    ~CWindowTimers() override = default;
-
-    void Post(std::function<void()> fn) override { m_handler->CallAfter(std::move(fn)); }
-    TimerId SetTimer(std::uint32_t intervalMs, std::function<void()> fn, bool repeat) override
-    {
-        const TimerId id = m_next++;
-        auto timer = std::make_unique<wxTimer>();
-        timer->Bind(wxEVT_TIMER, [this, id, fn = std::move(fn), repeat](wxTimerEvent&) {
-            auto keep = fn;  // the timer may be killed by its own callback
-            if (!repeat)
-                m_handler->CallAfter([this, id] { m_timers.erase(id); });
-            keep();
-        });
-        timer->Start(static_cast<int>(std::max<std::uint32_t>(1, intervalMs)), repeat ? wxTIMER_CONTINUOUS : wxTIMER_ONE_SHOT);
-        m_timers[id] = std::move(timer);
-        return id;
-    }
-    void KillTimer(TimerId id) override
-    {
-        auto it = m_timers.find(id);
-        if (it != m_timers.end()) {
-            it->second->Stop();
-            // Not destroyed here: KillTimer may run inside that timer's event.
-            m_dead.push_back(std::move(it->second));
-            m_timers.erase(it);
-            m_handler->CallAfter([this] { m_dead.clear(); });
-        }
-    }
-
-private:
-    std::unique_ptr<wxEvtHandler> m_handler;
-    TimerId m_next = 1;
-    std::map<TimerId, std::unique_ptr<wxTimer>> m_timers;
-    std::vector<std::unique_ptr<wxTimer>> m_dead;
 };
 
 CPictureFrames DecodePicture(const std::wstring& path)
@@ -176,13 +134,11 @@ bool CImageStatic::Load(const std::wstring& path)
     }
     m_frames = std::move(frames);
     m_current = 0;
-    if (IsAnimatedGIF()) {
-        if (!m_loop) {
-            if (!m_ownTimers)
-                m_ownTimers = std::make_unique<CWindowTimers>();
-            m_loop = m_ownTimers.get();
-        }
-        m_animator = std::make_unique<CGifAnimator>(*m_loop, [this](int frame) { ShowFrame(frame); });
+    // Without a loop (a thread the window layer did not register) the
+    // first frame stays.
+    IThreadLoop* loop = m_loop ? m_loop : GetCurrentThreadLoop();
+    if (IsAnimatedGIF() && loop) {
+        m_animator = std::make_unique<CGifAnimator>(*loop, [this](int frame) { ShowFrame(frame); });
         m_animator->Start(m_frames.delays);
     }
     Draw();

@@ -211,6 +211,29 @@ bool CSkinDialog::OnNcLButtonDown(int hit, CPoint)
     return false;
 }
 
+void CSkinDialog::AppendSystemMenuItem(UINT id, const std::wstring& text)
+{
+    m_systemItems.push_back({id, text});
+}
+
+void CSkinDialog::BuildSystemMenu(CMenu& menu) const
+{
+    const bool maximised = IsMaximized();
+    menu.AppendString(SC_RESTORE, L"还原(&R)", maximised ? MF_STRING : MF_GRAYED);
+    menu.AppendString(SC_MOVE, L"移动(&M)", maximised ? MF_GRAYED : MF_STRING);
+    menu.AppendString(SC_SIZE, L"大小(&S)", (maximised || !IsSizable()) ? MF_GRAYED : MF_STRING);
+    menu.AppendString(SC_MINIMIZE, L"最小化(&N)");
+    menu.AppendString(SC_MAXIMIZE, L"最大化(&X)", maximised ? MF_GRAYED : MF_STRING);
+    menu.AppendSeparator();
+    menu.AppendString(SC_CLOSE, L"关闭(&C)\tAlt+F4");
+    for (const CSystemMenuItem& item : m_systemItems) {
+        if (item.id == 0)
+            menu.AppendSeparator();
+        else
+            menu.AppendString(item.id, item.text);
+    }
+}
+
 void CSkinDialog::TrackSystemMenu()
 {
     if (!m_skin)
@@ -220,14 +243,7 @@ void CSkinDialog::TrackSystemMenu()
     if (!anchor)
         return;
     CMenu menu;
-    const bool maximised = IsMaximized();
-    menu.AppendString(SC_RESTORE, L"还原(&R)", maximised ? MF_STRING : MF_GRAYED);
-    menu.AppendString(SC_MOVE, L"移动(&M)", maximised ? MF_GRAYED : MF_STRING);
-    menu.AppendString(SC_SIZE, L"大小(&S)", (maximised || !IsSizable()) ? MF_GRAYED : MF_STRING);
-    menu.AppendString(SC_MINIMIZE, L"最小化(&N)");
-    menu.AppendString(SC_MAXIMIZE, L"最大化(&X)", maximised ? MF_GRAYED : MF_STRING);
-    menu.AppendSeparator();
-    menu.AppendString(SC_CLOSE, L"关闭(&C)\tAlt+F4");
+    BuildSystemMenu(menu);
     const std::uint32_t opened = NowMs();
     const UINT chosen = menu.Track(this, CPoint(window.left + anchor->left, window.top + anchor->bottom));
     const std::uint32_t openMs = NowMs() - opened;

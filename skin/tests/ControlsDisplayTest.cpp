@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -327,6 +330,43 @@ TEST_F(ControlsDisplay, ControlsMatchReferenceAndTheCheckBoxToggles)
     ASSERT_TRUE(WaitUntil(Settled()));
     sim.Char(WXK_END);
     EXPECT_TRUE(WaitUntil([this] { return dlg->slider->GetPos() == 100; }));
+}
+
+TEST_F(ControlsDisplay, ControlsOnAToolBarRepaintItOnFocusPassTheirEventsOnAndTakeItsColour)
+{
+    // A wide bar of its own over the small controls, holding an edit box,
+    // a slider and a text.
+    CCoolBarCtrl bar;
+    ASSERT_TRUE(bar.Create(dlg->GetClientPanel(), 0, IDC_TOOLBAR));
+    wxWindow* barWnd = bar.GetBarWindow();
+    barWnd->SetSize(0, 200, 360, 30);
+    auto* edit = new wxTextCtrl(barWnd, wxID_ANY, "find", wxPoint(4, 3), wxSize(120, 24));
+    auto* slider = new wxSlider(barWnd, wxID_ANY, 5, 0, 10, wxPoint(130, 3), wxSize(100, 24));
+    auto* text = new wxStaticText(barWnd, wxID_ANY, "level", wxPoint(240, 6), wxSize(60, 18));
+    int paints = 0;
+    barWnd->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& ev) {
+        ++paints;
+        ev.Skip();
+    });
+    int scrolls = 0;
+    dlg->Bind(wxEVT_SCROLL_THUMBTRACK, [&scrolls](wxScrollEvent&) { ++scrolls; });
+    Settle(200);
+
+    paints = 0;
+    edit->SetFocus();
+    EXPECT_TRUE(WaitUntil([&] { return paints > 0; }, 3000)) << "gaining the focus";
+    paints = 0;
+    dlg->check->SetFocus();
+    EXPECT_TRUE(WaitUntil([&] { return paints > 0; }, 3000)) << "losing the focus";
+
+    // A slider's scroll on the bar reaches the window that holds the bar.
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 7, wxHORIZONTAL);
+    scroll.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(scroll);
+    EXPECT_EQ(scrolls, 1);
+
+    const wxColour midtone = ToWx(SkinResources().GetColour(L"system.base.midtone"));
+    EXPECT_TRUE(WaitUntil([&] { return text->GetBackgroundColour() == midtone; }, 3000));
 }
 
 }  // namespace

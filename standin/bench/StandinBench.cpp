@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
 
 #include "standin/StandinHarness.h"
 
@@ -22,10 +21,7 @@ struct CLoad {
 
     CLoad()
     {
-        rlimit limit{};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        CStandinHarness::RaiseOpenFileLimit(2 * kClients + 100);
         if (!harness.Start())
             return;
         for (int i = 0; i < kClients; ++i) {

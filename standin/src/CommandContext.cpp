@@ -6,14 +6,15 @@
 
 CCommandContext::CCommandContext(CStandinStore& store, CSessionRegistry& sessions, ISessionSender& sender,
                                  CStandinLog& log, const CStandinSettings& settings, const CServerScript& script,
-                                 Clock clock)
+                                 Clock clock, ISlowWork* slow)
     : m_store(store),
       m_sessions(sessions),
       m_sender(sender),
       m_log(log),
       m_settings(settings),
       m_script(script),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_slow(slow ? slow : &m_inline)
 {
 }
 
@@ -108,8 +109,17 @@ void CCommandContext::AnnouncePresence(std::uint32_t uid, std::uint8_t status, s
 
 void CCommandContext::Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why)
 {
-    m_log.Once("refused " + vud + " " + cmd + " " + why,
+    m_log.Once("refused", vud + " " + cmd + " " + why,
                "user " + std::to_string(session.uid) + ": " + vud + " " + cmd + " refused (" + why + ")");
+}
+
+bool CCommandContext::Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text,
+                           std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return true;
+    Refuse(session, vud, cmd, "a text longer than the server keeps");
+    return false;
 }
 
 CBulletin CCommandContext::MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SessionRegistry.h"
+#include "SlowWork.h"
 #include "StandinStore.h"
 #include "base/CmdPacket.h"
 #include "standin/ServerScript.h"
@@ -24,14 +25,23 @@ public:
     virtual void SendPacket(SessionId id, const CCmdPacket& packet) = 0;
     // The connection closes once what was queued before is written.
     virtual void CloseSession(SessionId id) = 0;
+    // No further packet of the session is handed in until it is resumed:
+    // its sign-in is being checked elsewhere.
+    virtual void HoldSession(SessionId) {}
+    virtual void ResumeSession(SessionId) {}
+    // The session logged in: it may now send frames of any length and is
+    // free of the login deadline.
+    virtual void SessionSignedIn(SessionId) {}
 };
 
 class CCommandContext {
 public:
     using Clock = std::function<std::uint32_t()>;  // seconds since 1970
 
+    // Without slow, slow work runs at once on the caller's thread.
     CCommandContext(CStandinStore& store, CSessionRegistry& sessions, ISessionSender& sender, CStandinLog& log,
-                    const CStandinSettings& settings, const CServerScript& script, Clock clock = nullptr);
+                    const CStandinSettings& settings, const CServerScript& script, Clock clock = nullptr,
+                    ISlowWork* slow = nullptr);
 
     CStandinStore& Store() { return m_store; }
     CSessionRegistry& Sessions() { return m_sessions; }
@@ -39,6 +49,8 @@ public:
     const CStandinSettings& Settings() const { return m_settings; }
     const CServerScript& Script() const { return m_script; }
     std::uint32_t Now() const;
+    ISlowWork& Slow() { return *m_slow; }
+    ISessionSender& Sender() { return m_sender; }
 
     void Send(const CSession& session, const CCmdPacket& packet);
     // False when the user is off line.
@@ -64,6 +76,10 @@ public:
     void AnnouncePresence(std::uint32_t uid, std::uint8_t status, std::uint32_t departid, const std::string& domain);
     // Packets from a signed-in user that this server does not take.
     void Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why);
+    // False, with the packet refused, when a text the client set is longer
+    // than this server keeps (FieldLimits.h).
+    bool Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text,
+              std::size_t maxBytes);
 
     // A bulletin from fromuid, stamped now, with the sender's account name.
     CBulletin MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type, const std::string& msg);
@@ -89,6 +105,8 @@ private:
     const CStandinSettings& m_settings;
     const CServerScript& m_script;
     Clock m_clock;
+    CInlineWork m_inline;
+    ISlowWork* m_slow;
 };
 
 template <typename List>

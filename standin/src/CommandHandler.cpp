@@ -2,8 +2,8 @@
 
 CCommandHandler::CCommandHandler(CStandinStore& store, ISessionSender& sender, CStandinLog& log,
                                  const CStandinSettings& settings, const CServerScript& script,
-                                 CCommandContext::Clock clock)
-    : m_ctx(store, m_sessions, sender, log, settings, script, std::move(clock)),
+                                 CCommandContext::Clock clock, ISlowWork* slow)
+    : m_ctx(store, m_sessions, sender, log, settings, script, std::move(clock), slow),
       m_vodozad(m_ctx),
       m_signIn(m_ctx, m_vodozad),
       m_im(m_ctx),
@@ -40,7 +40,7 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
         else if (vud == "VUD_IM" && cmd == "REG")
             m_signIn.Register(*session, packet);
         else
-            m_ctx.Log().Once("before login " + vud + " " + cmd,
+            m_ctx.Log().Once("before login", vud + " " + cmd,
                              "a packet before login was dropped: " + vud + " " + cmd);
         return;
     }
@@ -58,11 +58,11 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
     } else if (vud == "VUD_VODOZAD") {
         known = m_vodozad.Handle(*session, packet);
     } else {
-        m_ctx.Log().Once("namespace " + vud, "packets of the namespace \"" + vud + "\" are not served here");
+        m_ctx.Log().Once("namespace", vud, "packets of the namespace \"" + vud + "\" are not served here");
         return;
     }
     if (!known)
-        m_ctx.Log().Once("command " + vud + " " + cmd, "unknown command " + vud + " " + cmd);
+        m_ctx.Log().Once("command", vud + " " + cmd, "unknown command " + vud + " " + cmd);
 }
 
 void CCommandHandler::OnDisconnected(SessionId id)

@@ -22,8 +22,10 @@
 
 class CCommandHandler {
 public:
+    // Without slow, password hashes are computed at once on the caller's
+    // thread (tests, the fuzzer).
     CCommandHandler(CStandinStore& store, ISessionSender& sender, CStandinLog& log, const CStandinSettings& settings,
-                    const CServerScript& script, CCommandContext::Clock clock = nullptr);
+                    const CServerScript& script, CCommandContext::Clock clock = nullptr, ISlowWork* slow = nullptr);
 
     void OnConnected(SessionId id, std::uint32_t remoteIp, std::uint16_t remotePort);
     void OnFrame(SessionId id, const char* data, std::uint32_t len);

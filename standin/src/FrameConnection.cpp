@@ -1,6 +1,7 @@
 #include "FrameConnection.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/Clock.h"
 
@@ -16,17 +17,27 @@ std::string BigEndian32(std::uint32_t v)
     return out;
 }
 
+// One read buffer for every connection of an I/O thread: a connection reads
+// only when the socket is readable and hands the bytes to its frame reader
+// at once.
+std::array<char, 65536>& ReadBuffer()
+{
+    thread_local std::array<char, 65536> buffer;
+    return buffer;
+}
+
 }  // namespace
 
 CFrameConnection::CFrameConnection(boost::asio::ip::tcp::socket socket, IFrameConnectionOwner& owner, std::uint64_t id,
-                                   std::uint32_t maxFrameLength, const CServerScript& script)
+                                   const CConnectionLimits& limits, const CServerScript& script)
     : m_socket(std::move(socket)),
       m_owner(owner),
       m_id(id),
+      m_limits(limits),
       m_script(script),
-      m_reader(maxFrameLength),
+      m_reader(limits.frameCap),
       m_acceptedAt(GetTimestamp()),
-      m_readBuffer(65536),
+      m_lastReadAt(m_acceptedAt),
       m_delay(m_socket.get_executor())
 {
     boost::system::error_code ec;
@@ -36,33 +47,75 @@ CFrameConnection::CFrameConnection(boost::asio::ip::tcp::socket socket, IFrameCo
         m_remotePort = remote.port();
     }
     m_socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+    m_socket.non_blocking(true, ec);
 }
 
 void CFrameConnection::Start()
 {
-    Read();
+    WaitReadable();
 }
 
-void CFrameConnection::Read()
+void CFrameConnection::SetFrameCap(std::uint32_t frameCap)
 {
-    if (m_closed)
-        return;
-    m_socket.async_read_some(boost::asio::buffer(m_readBuffer),
-                             [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-                                 self->OnRead(ec, n);
-                             });
+    m_limits.frameCap = frameCap;
+    m_reader.SetMaxFrameLength(frameCap);
 }
 
-void CFrameConnection::OnRead(const boost::system::error_code& ec, std::size_t n)
+void CFrameConnection::Hold()
+{
+    m_pauses |= kHeld;
+}
+
+void CFrameConnection::Resume()
+{
+    if (!(m_pauses & kHeld))
+        return;
+    m_pauses &= ~kHeld;
+    PostDeliver();
+}
+
+void CFrameConnection::WaitReadable()
+{
+    if (m_closed || m_waiting || m_pauses != 0)
+        return;
+    m_waiting = true;
+    m_socket.async_wait(boost::asio::ip::tcp::socket::wait_read,
+                        [self = shared_from_this()](const boost::system::error_code& ec) {
+                            self->m_waiting = false;
+                            self->OnReadable(ec);
+                        });
+}
+
+void CFrameConnection::OnReadable(const boost::system::error_code& ec)
 {
     if (m_closed)
         return;
     if (ec) {
-        CloseNow(ec == boost::asio::error::eof ? "closed by the peer" : ec.message());
+        CloseNow(ec.message());
         return;
     }
-    m_reader.Feed(m_readBuffer.data(), n);
-    for (;;) {
+    // Paused meanwhile: the bytes wait in the system until the pause ends.
+    if (m_pauses != 0)
+        return;
+    auto& buffer = ReadBuffer();
+    boost::system::error_code readError;
+    std::size_t n = m_socket.read_some(boost::asio::buffer(buffer), readError);
+    if (readError == boost::asio::error::would_block || readError == boost::asio::error::try_again) {
+        WaitReadable();
+        return;
+    }
+    if (readError) {
+        CloseNow(readError == boost::asio::error::eof ? "closed by the peer" : readError.message());
+        return;
+    }
+    m_lastReadAt = GetTimestamp();
+    m_reader.Feed(buffer.data(), n);
+    Deliver();
+}
+
+void CFrameConnection::Deliver()
+{
+    while (!m_closed && m_pauses == 0) {
         CFrameReader::Event event = m_reader.Next();
         if (event == CFrameReader::Event::NeedMore)
             break;
@@ -74,14 +127,26 @@ void CFrameConnection::OnRead(const boost::system::error_code& ec, std::size_t n
             m_owner.OnHandshake(*this, m_reader.HandshakeType(), m_reader.HandshakeData());
         else
             m_owner.OnFrame(*this, m_reader.Payload(), m_reader.PayloadLength());
-        if (m_closed)
-            return;
     }
-    Read();
+    if (m_closed)
+        return;
+    m_owner.OnHeld(*this, m_reader.Buffered());
+    WaitReadable();
+}
+
+void CFrameConnection::PostDeliver()
+{
+    // From a fresh handler: the owner may resume from inside its own call.
+    boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        if (!self->m_closed)
+            self->Deliver();
+    });
 }
 
 void CFrameConnection::AnswerHandshake(std::uint32_t type, const std::string& data)
 {
+    m_answered = true;
+    m_answeredAt = GetTimestamp();
     Queue(BigEndian32(type) + BigEndian32(static_cast<std::uint32_t>(data.size())) + data, false);
 }
 
@@ -101,6 +166,15 @@ void CFrameConnection::Queue(std::string bytes, bool shaped)
 {
     if (m_closed || m_closeAfterWrites)
         return;
+    m_queued += bytes.size();
+    if (m_queued > m_limits.closeBytes) {
+        CloseNow("more than " + std::to_string(m_limits.closeBytes) + " bytes of answers not read");
+        return;
+    }
+    if (m_queued >= m_limits.pauseBytes && !(m_pauses & kWriteFull)) {
+        m_pauses |= kWriteFull;
+        m_writePausedAt = GetTimestamp();
+    }
     m_batch.push_back(CPending{std::move(bytes), shaped});
     if (m_flushScheduled)
         return;
@@ -169,9 +243,19 @@ void CFrameConnection::Write()
                                      self->CloseNow(ec.message());
                                      return;
                                  }
+                                 self->OnWritten(self->m_writes.front().size());
                                  self->m_writes.pop_front();
                                  self->Write();
                              });
+}
+
+void CFrameConnection::OnWritten(std::size_t bytes)
+{
+    m_queued -= std::min<std::uint64_t>(m_queued, bytes);
+    if ((m_pauses & kWriteFull) && m_queued <= m_limits.pauseBytes / 2) {
+        m_pauses &= ~kWriteFull;
+        PostDeliver();
+    }
 }
 
 void CFrameConnection::CloseAfterWrites()
@@ -193,8 +277,11 @@ void CFrameConnection::CloseNow(const std::string& reason)
     m_socket.close(ec);
     m_delay.cancel();
     // The buffer of a write in flight stays until its handler has run; the
-    // rest goes with the connection.
+    // rest goes now, not when the last handler lets go of the connection.
     m_batch.clear();
+    while (m_writes.size() > (m_writing ? 1u : 0u))
+        m_writes.pop_back();
+    m_queued = 0;
     // Told from a fresh handler, so that an owner never sees the close of a
     // connection from inside its own call on it.
     boost::asio::post(m_socket.get_executor(),

@@ -12,16 +12,24 @@ std::uint32_t BigEndian32(const char* p)
 
 CFrameReader::CFrameReader(std::uint32_t maxFrameLength) : m_maxFrame(maxFrameLength) {}
 
-void CFrameReader::Feed(const char* data, std::size_t len)
+void CFrameReader::Compact()
 {
-    if (m_failed || len == 0)
-        return;
-    // Drop what was consumed before growing, so a long-lived connection
-    // keeps one buffer the size of its largest frame.
+    // Drop what was consumed; a buffer that held one large frame does not
+    // keep its size for the rest of the connection.
+    constexpr std::size_t kKeepCapacity = 256 * 1024;
     if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos > 65536)) {
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos));
         m_pos = 0;
     }
+    if (m_buffer.capacity() > kKeepCapacity && m_buffer.size() * 4 < m_buffer.capacity())
+        m_buffer.shrink_to_fit();
+}
+
+void CFrameReader::Feed(const char* data, std::size_t len)
+{
+    if (m_failed || len == 0)
+        return;
+    Compact();
     m_buffer.insert(m_buffer.end(), data, data + len);
 }
 
@@ -31,6 +39,7 @@ CFrameReader::Event CFrameReader::Next()
     m_payloadLen = 0;
     if (m_failed)
         return Event::Error;
+    Compact();
     const std::size_t avail = m_buffer.size() - m_pos;
     const char* p = m_buffer.data() + m_pos;
     if (!m_handshakeDone) {

@@ -3,7 +3,9 @@
 // big-endian type, u32 big-endian n with 0 <= n <= 7999999, n bytes), then
 // frames (u32 big-endian length L, L bytes). A length above the cap ends the
 // connection rather than being buffered; L = 0 (which senders never send) is
-// delivered as an empty frame for the owner to drop.
+// delivered as an empty frame for the owner to drop. The buffer grows with
+// the bytes that arrive, never with the length a frame claims, and gives its
+// memory back once a large frame has been taken.
 //
 // Not locked: one connection's reader is used by its I/O thread only.
 #include <cstddef>
@@ -19,6 +21,9 @@ public:
 
     explicit CFrameReader(std::uint32_t maxFrameLength);
 
+    // Applies from the next frame header on.
+    void SetMaxFrameLength(std::uint32_t maxFrameLength) { m_maxFrame = maxFrameLength; }
+
     void Feed(const char* data, std::size_t len);
     // The next complete item. Payload and handshake data stay valid until the
     // next call of Feed or Next.
@@ -30,9 +35,12 @@ public:
     std::uint32_t PayloadLength() const { return m_payloadLen; }
     const std::string& Error() const { return m_error; }
     bool HandshakeDone() const { return m_handshakeDone; }
+    // Received bytes not yet handed out: an unfinished header or frame.
     std::size_t Buffered() const { return m_buffer.size() - m_pos; }
 
 private:
+    void Compact();
+
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::uint32_t m_maxFrame;

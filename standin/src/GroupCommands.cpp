@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "FieldLimits.h"
 #include "PacketRecords.h"
 
 namespace {
@@ -111,6 +112,13 @@ void CGroupCommands::FetchGroupType(CSession& s, const CCmdPacket&)
     }
 }
 
+bool CGroupCommands::GroupTextsFit(const CSession& s, const char* cmd, const CWorkGroup& g)
+{
+    return m_ctx.Fits(s, "VUD_GROUP", cmd, g.name, fields::kGroupName) &&
+           m_ctx.Fits(s, "VUD_GROUP", cmd, g.bulletin, fields::kGroupBulletin) &&
+           m_ctx.Fits(s, "VUD_GROUP", cmd, g.theme, fields::kGroupTheme);
+}
+
 void CGroupCommands::AddGroup(CSession& s, const CCmdPacket& p)
 {
     CWorkGroup g;
@@ -122,6 +130,8 @@ void CGroupCommands::AddGroup(CSession& s, const CCmdPacket& p)
     g.time = m_ctx.Now();
     if (g.name.empty())
         return m_ctx.Refuse(s, "VUD_GROUP", "ADD_GROUP", "empty name");
+    if (!GroupTextsFit(s, "ADD_GROUP", g))
+        return;
     g.groupid = m_ctx.Store().AddGroup(g);
     if (g.groupid == 0 || !m_ctx.Store().SetGroupMember(g.groupid, s.uid, "creator"))
         return m_ctx.Refuse(s, "VUD_GROUP", "ADD_GROUP", "database");
@@ -139,6 +149,8 @@ void CGroupCommands::ModifyGroup(CSession& s, const CCmdPacket& p)
     g->type = p.GetAttribUL("grouptype");
     g->bulletin = p.GetAttrib("groupbulletin");
     g->theme = p.GetAttrib("grouptheme");
+    if (!GroupTextsFit(s, "MODIFY_GROUP", *g))
+        return;
     m_ctx.Store().UpdateGroup(*g);
     ToMembers(g->groupid, GroupItem(*g, 0), 0);
 }
@@ -227,7 +239,7 @@ void CGroupCommands::CreateTempGroup(CSession& s, const CCmdPacket& p)
     g.time = m_ctx.Now();
     g.mode = 1;
     CCmdPacket answer("VUD_GROUP", "CREATE_TEMP_GROUP", s.uid, s.uid);
-    g.groupid = g.name.empty() ? 0 : m_ctx.Store().AddGroup(g);
+    g.groupid = g.name.empty() || g.name.size() > fields::kGroupName ? 0 : m_ctx.Store().AddGroup(g);
     if (g.groupid == 0) {
         answer.PutAttrib("ret", "failed");
         m_ctx.Send(s, answer);
@@ -318,6 +330,8 @@ void CGroupCommands::ApplyJoinGroup(CSession& s, const CCmdPacket& p)
     auto g = m_ctx.Store().FindGroup(groupid);
     if (!g || g->mode == 1 || !m_ctx.Store().MemberType(groupid, s.uid).empty())
         return m_ctx.Refuse(s, "VUD_GROUP", "APPLY_JOIN_GROUP", "no such group or already a member");
+    if (!m_ctx.Fits(s, "VUD_GROUP", "APPLY_JOIN_GROUP", p.GetAttrib("msg"), fields::kRequestMessage))
+        return;
     CBulletin old;
     m_ctx.Store().TakeRequest(g->creator, s.uid, 4, groupid, old);
     CBulletin b = m_ctx.MakeBulletin(g->creator, s.uid, 4, p.GetAttrib("msg"));
@@ -332,6 +346,8 @@ void CGroupCommands::AnswerJoinGroup(CSession& s, const CCmdPacket& p)
     std::uint32_t applicant = p.GetToUID();
     auto g = m_ctx.Store().FindGroup(groupid);
     CBulletin request;
+    if (!m_ctx.Fits(s, "VUD_GROUP", p.GetCmd().c_str(), p.GetAttrib("msg"), fields::kRequestMessage))
+        return;
     if (!g || !CanManage(groupid, s.uid) || !m_ctx.Store().TakeRequest(g->creator, applicant, 4, groupid, request))
         return m_ctx.Refuse(s, "VUD_GROUP", p.GetCmd(), "no such request or not a manager");
     if (accept) {

@@ -25,6 +25,8 @@ public:
 
 private:
     static const CCommandTable<CGroupCommands>& Table();
+    // False, with the packet refused, when a text is longer than kept.
+    bool GroupTextsFit(const CSession& s, const char* cmd, const CWorkGroup& g);
 
     void FetchGroupList(CSession& s, const CCmdPacket& p);
     void FetchGroupType(CSession& s, const CCmdPacket& p);

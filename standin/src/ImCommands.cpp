@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "FieldLimits.h"
 #include "PacketRecords.h"
 
 namespace {
@@ -128,6 +129,8 @@ void CImCommands::AddGroup(CSession& s, const CCmdPacket& p)
     std::string name = p.GetAttrib("groupname");
     if (name.empty())
         return m_ctx.Refuse(s, "VUD_IM", "ADD_GROUP", "empty name");
+    if (!m_ctx.Fits(s, "VUD_IM", "ADD_GROUP", name, fields::kFriendGroupName))
+        return;
     std::uint32_t id = m_ctx.Store().AddFriendGroup(s.uid, name);
     if (id == 0)
         return m_ctx.Refuse(s, "VUD_IM", "ADD_GROUP", "database");
@@ -159,6 +162,8 @@ void CImCommands::UpdateGroup(CSession& s, const CCmdPacket& p)
 {
     std::uint32_t groupid = p.GetAttribUL("groupid");
     std::string name = p.GetAttrib("groupname");
+    if (!m_ctx.Fits(s, "VUD_IM", "UPDATE_GROUP", name, fields::kFriendGroupName))
+        return;
     if (name.empty() || !m_ctx.Store().RenameFriendGroup(s.uid, groupid, name))
         return m_ctx.Refuse(s, "VUD_IM", "UPDATE_GROUP", "not the owner's group");
     SendFriendGroup(s, groupid, name);
@@ -189,6 +194,8 @@ void CImCommands::AddFriend(CSession& s, const CCmdPacket& p)
         return m_ctx.Refuse(s, "VUD_IM", "ADD_FRIEND", "already a friend");
     if (groupid != 0 && !m_ctx.Store().OwnsFriendGroup(s.uid, groupid))
         groupid = 0;
+    if (!m_ctx.Fits(s, "VUD_IM", "ADD_FRIEND", p.GetAttrib("message"), fields::kRequestMessage))
+        return;
     CBulletin old;
     m_ctx.Store().TakeRequest(target, s.uid, 1, 0, old);  // a repeated request replaces the earlier one
     CBulletin b = m_ctx.MakeBulletin(target, s.uid, 1, p.GetAttrib("message"));
@@ -199,6 +206,8 @@ void CImCommands::AddFriend(CSession& s, const CCmdPacket& p)
 void CImCommands::AcceptFriend(CSession& s, const CCmdPacket& p)
 {
     std::uint32_t requester = p.GetToUID();
+    if (!m_ctx.Fits(s, "VUD_IM", "ACCEPT_FRIEND", p.GetAttrib("message"), fields::kRequestMessage))
+        return;
     CBulletin request;
     if (!m_ctx.Store().TakeRequest(s.uid, requester, 1, 0, request))
         return m_ctx.Refuse(s, "VUD_IM", "ACCEPT_FRIEND", "no such request");
@@ -220,6 +229,8 @@ void CImCommands::AcceptFriend(CSession& s, const CCmdPacket& p)
 void CImCommands::RejectFriend(CSession& s, const CCmdPacket& p)
 {
     std::uint32_t requester = p.GetToUID();
+    if (!m_ctx.Fits(s, "VUD_IM", "REJECT_FRIEND", p.GetAttrib("message"), fields::kRequestMessage))
+        return;
     CBulletin request;
     if (!m_ctx.Store().TakeRequest(s.uid, requester, 1, 0, request))
         return m_ctx.Refuse(s, "VUD_IM", "REJECT_FRIEND", "no such request");
@@ -313,6 +324,8 @@ void CImCommands::GetPicture(CSession& s, const CCmdPacket& p)
 void CImCommands::SetTheme(CSession& s, const CCmdPacket& p)
 {
     std::string theme = p.GetAttrib("theme");
+    if (!m_ctx.Fits(s, "VUD_IM", "SET_THEME", theme, fields::kTheme))
+        return;
     m_ctx.Store().SetTheme(s.uid, theme);
     CCmdPacket note("VUD_IM", "SET_THEME", s.uid, s.uid);
     note.PutAttrib("theme", theme);
@@ -359,7 +372,10 @@ void CImCommands::SetMemo(CSession& s, const CCmdPacket& p)
     std::uint32_t about = p.GetToUID();
     if (about == 0 || !m_ctx.Account(about))
         return m_ctx.Refuse(s, "VUD_IM", "SET_MEMO", "no such user");
-    m_ctx.Store().SetMemo(s.uid, about, PayloadText(p));
+    const std::string memo = PayloadText(p);
+    if (!m_ctx.Fits(s, "VUD_IM", "SET_MEMO", memo, fields::kMemo))
+        return;
+    m_ctx.Store().SetMemo(s.uid, about, memo);
 }
 
 void CImCommands::GetMemo(CSession& s, const CCmdPacket& p)
@@ -395,7 +411,10 @@ void CImCommands::Relay(CSession& s, const CCmdPacket& p)
     if (m_ctx.SendToUser(target, out))
         return;
     if (cmd == "MESSAGE") {
-        m_ctx.Store().AddLeaveWord(target, s.uid, m_ctx.Now(), PayloadText(out));
+        const std::string text = PayloadText(out);
+        if (m_ctx.Store().LeaveWordBytes(target) + text.size() > m_ctx.Settings().leaveWordQuotaBytes)
+            return m_ctx.Refuse(s, "VUD_IM", cmd, "the receiver's offline messages are over their quota");
+        m_ctx.Store().AddLeaveWord(target, s.uid, m_ctx.Now(), text);
     } else if (cmd == "PUT_AVCALL") {
         // An off-line callee cannot answer: refuse in its name, so that the
         // caller's window does not wait.

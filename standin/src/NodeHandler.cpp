@@ -13,7 +13,7 @@ std::optional<CCmdPacket> CNodeHandler::OnFrame(const char* data, std::uint32_t 
     }
     CCmdPacket request(data, len);
     if (request.GetVud() != "VUD_C2N" || request.GetCmd() != "CONNECT") {
-        m_log.Once("node " + request.GetVud() + " " + request.GetCmd(),
+        m_log.Once("node", request.GetVud() + " " + request.GetCmd(),
                    "node: unknown command " + request.GetVud() + " " + request.GetCmd());
         return std::nullopt;
     }

@@ -66,7 +66,7 @@ void WriteRoomItem(CCmdPacket& p, const CRoom& r, const std::string& creatorNick
     p.PutAttribUL("vodozadnumber", r.number);
     p.PutAttribUL("starttime", r.starttime);
     p.PutAttribUL("endtime", r.endtime);
-    p.PutAttrib("pass", withPasswords ? r.pass : std::string());
+    p.PutAttrib("pass", withPasswords ? r.pass : r.pass.empty() ? std::string() : std::string(kPasswordMarker));
     p.PutAttrib("hostpass", withPasswords ? r.hostpass : std::string());
 }
 

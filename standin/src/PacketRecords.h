@@ -15,7 +15,10 @@ struct CWorkGroup;
 // status is the presence the receiver may see.
 void WriteUserInfo(CCmdPacket& packet, const CAccount& account, std::uint8_t status, const std::string& departName);
 void WriteGroupItem(CCmdPacket& packet, const CWorkGroup& group, const std::string& creatorName);
-// withPasswords: the room's entry and chair passwords travel too.
+// withPasswords: the room's entry and chair passwords travel too. Without
+// them a room that has an entry password carries kPasswordMarker as "pass":
+// the member's client then asks for the password and the server checks it.
+inline constexpr const char* kPasswordMarker = "*";
 void WriteRoomItem(CCmdPacket& packet, const CRoom& room, const std::string& creatorNickname, bool withPasswords);
 // The fields of a room record that a client may set (ADD_VODOZAD, MODIFY_VODOZAD).
 void ReadRoomItem(const CCmdPacket& packet, CRoom& room);

@@ -27,6 +27,7 @@ struct CSession {
     std::map<std::uint32_t, std::uint32_t> invitations;
     std::set<std::uint32_t> tempFriends;
     bool closing = false;  // kicked out or refused: the connection goes once its answers are written
+    bool signInPending = false;  // a login or registration is being checked off the I/O thread
 };
 
 // What others see of a presence: an invisible user is off line to them.

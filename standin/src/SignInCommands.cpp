@@ -1,5 +1,8 @@
 #include "SignInCommands.h"
 
+#include <memory>
+
+#include "FieldLimits.h"
 #include "PacketRecords.h"
 #include "PasswordHasher.h"
 #include "VodozadCommands.h"
@@ -18,9 +21,59 @@ bool IsPlainText(const std::string& s, std::size_t maxLen)
     return true;
 }
 
+// The profile of a registration: attribute, field, longest text kept.
+struct CProfileField {
+    const char* attribute;
+    std::string CAccount::*field;
+    std::size_t maxBytes;
+};
+
+constexpr CProfileField kProfile[] = {
+    {"nickname", &CAccount::nickname, fields::kNickname},
+    {"email", &CAccount::email, fields::kEmail},
+    {"birthday", &CAccount::birthday, fields::kBirthday},
+    {"job", &CAccount::job, fields::kJob},
+    {"education", &CAccount::education, fields::kEducation},
+    {"title", &CAccount::title, fields::kTitle},
+    {"telephone", &CAccount::telephone, fields::kTelephone},
+    {"mobile", &CAccount::mobile, fields::kMobile},
+    {"province", &CAccount::province, fields::kProvince},
+    {"region", &CAccount::region, fields::kRegion},
+    {"streetaddr", &CAccount::streetaddr, fields::kStreetAddress},
+    {"postalcode", &CAccount::postalcode, fields::kPostalCode},
+    {"gender", &CAccount::gender, fields::kGender},
+};
+
+// Refusal codes of "LOGIN".
+constexpr std::uint16_t kDatabaseFailed = 2;
+constexpr std::uint16_t kNoAccount = 3;
+constexpr std::uint16_t kWrongPassword = 4;
+constexpr std::uint16_t kNoDomain = 6;
+
 }  // namespace
 
-CSignInCommands::CSignInCommands(CCommandContext& context, CVodozadCommands& rooms) : m_ctx(context), m_rooms(rooms) {}
+// One login being checked. The code is set when the attempt fails before any
+// hash is needed; it is still answered after the attempt's delay, so that
+// unknown names cost a guesser as much time as wrong passwords.
+struct CSignInCommands::CAttempt {
+    SessionId session = 0;
+    std::uint32_t address = 0;
+    std::uint32_t uid = 0;  // 0: no account to check
+    std::uint16_t code = 0;
+    const char* why = "";
+    std::string password;
+    CPasswordHash hash;
+};
+
+CSignInCommands::CSignInCommands(CCommandContext& context, CVodozadCommands& rooms)
+    : m_ctx(context),
+      m_rooms(rooms),
+      m_byAccount(context.Settings().loginFailuresPerAccount, context.Settings().loginDelayMs,
+                  context.Settings().loginDelayMaxMs),
+      m_byAddress(context.Settings().loginFailuresPerAddress, context.Settings().loginDelayMs,
+                  context.Settings().loginDelayMaxMs)
+{
+}
 
 void CSignInCommands::Refuse(CSession& session, std::uint16_t code, const char* why)
 {
@@ -31,36 +84,90 @@ void CSignInCommands::Refuse(CSession& session, std::uint16_t code, const char* 
     m_ctx.Close(session);
 }
 
+CSession* CSignInCommands::Settle(SessionId id)
+{
+    CSession* session = m_ctx.Sessions().Find(id);
+    if (!session)
+        return nullptr;
+    session->signInPending = false;
+    m_ctx.Sender().ResumeSession(id);
+    return session->closing ? nullptr : session;
+}
+
 void CSignInCommands::Login(CSession& session, const CCmdPacket& packet)
 {
     if (session.uid != 0) {
         m_ctx.Refuse(session, "VUD_IM", "LOGIN", "already signed in on this connection");
         return;
     }
-    const std::string username = packet.GetAttrib("username");
+    if (session.signInPending)
+        return;
+    auto attempt = std::make_shared<CAttempt>();
+    attempt->session = session.id;
+    attempt->address = session.remoteIp;
     const std::string domain = packet.GetAttrib("domain");
-    if (!m_ctx.Store().DomainExists(domain))
-        return Refuse(session, 6, "unknown domain");
-    std::optional<CAccount> account = m_ctx.Store().FindAccount(username, domain);
-    if (!account)
-        return Refuse(session, 3, "unknown account");
-    CPasswordHash hash;
-    if (!m_ctx.Store().GetPasswordHash(account->userid, hash))
-        return Refuse(session, 2, "the database failed");
-    if (!CPasswordHasher::Verify(packet.GetAttrib("userpass"), hash))
-        return Refuse(session, 4, "wrong password");
+    std::optional<CAccount> account;
+    if (!m_ctx.Store().DomainExists(domain)) {
+        attempt->code = kNoDomain;
+        attempt->why = "unknown domain";
+    } else if (!(account = m_ctx.Store().FindAccount(packet.GetAttrib("username"), domain))) {
+        attempt->code = kNoAccount;
+        attempt->why = "unknown account";
+    } else if (!m_ctx.Store().GetPasswordHash(account->userid, attempt->hash)) {
+        attempt->code = kDatabaseFailed;
+        attempt->why = "the database failed";
+    } else {
+        attempt->uid = account->userid;
+        attempt->password = packet.GetAttrib("userpass");
+    }
+    std::uint32_t delay = m_byAddress.Begin(attempt->address);
+    if (attempt->uid != 0)
+        delay = std::max(delay, m_byAccount.Begin(attempt->uid));
+    auto verified = std::make_shared<bool>(false);
+    session.signInPending = true;
+    m_ctx.Sender().HoldSession(session.id);
+    m_ctx.Slow().Run(
+        delay,
+        [attempt, verified] {
+            if (attempt->uid != 0)
+                *verified = CPasswordHasher::Verify(attempt->password, attempt->hash);
+        },
+        [this, attempt, verified] { FinishLogin(*attempt, *verified); });
+}
 
-    const std::uint32_t uid = account->userid;
+void CSignInCommands::FinishLogin(const CAttempt& attempt, bool verified)
+{
+    const bool admitted = attempt.uid != 0 && verified;
+    m_byAddress.End(attempt.address, admitted);
+    if (attempt.uid != 0)
+        m_byAccount.End(attempt.uid, admitted);
+    CSession* session = Settle(attempt.session);
+    if (!session)
+        return;
+    if (attempt.uid == 0)
+        return Refuse(*session, attempt.code, attempt.why);
+    if (!verified)
+        return Refuse(*session, kWrongPassword, "wrong password");
+    std::optional<CAccount> account = m_ctx.Account(attempt.uid);
+    if (!account)
+        return Refuse(*session, kNoAccount, "unknown account");
+    Admit(*session, *account);
+}
+
+void CSignInCommands::Admit(CSession& session, const CAccount& account)
+{
+    const std::uint32_t uid = account.userid;
     if (CSession* previous = m_ctx.Sessions().Bind(session, uid))
         KickOut(*previous, uid);
     session.status = 1;
-    session.domain = account->domain;
-    session.departid = account->departid;
+    session.domain = account.domain;
+    session.departid = account.departid;
+    m_ctx.Sender().SessionSignedIn(session.id);
     m_ctx.Store().ResetDelivered(uid);
     m_ctx.Log().Info("user " + std::to_string(uid) + " signed in");
 
     CCmdPacket info("VUD_IM", "LOCAL_USER_INFO", uid, uid);
-    WriteUserInfo(info, *account, session.status, m_ctx.DepartName(account->departid));
+    WriteUserInfo(info, account, session.status, m_ctx.DepartName(account.departid));
     CCmdPacket answer("VUD_IM", "LOGIN", uid, uid);
     answer.PutAttribUS("ret", 0);
     if (m_ctx.Script().loginBeforeUserInfo) {
@@ -97,54 +204,67 @@ void CSignInCommands::KickOut(CSession& previous, std::uint32_t uid)
     m_ctx.Close(previous);
 }
 
+void CSignInCommands::AnswerRegister(CSession& session, const char* ret)
+{
+    CCmdPacket reply("VUD_IM", "REG", 0, 0);
+    reply.PutAttrib("ret", ret);
+    m_ctx.Send(session, reply);
+    // A refused registration ends the session on the client's side too.
+    if (std::string(ret) != "ok")
+        m_ctx.Close(session);
+}
+
 void CSignInCommands::Register(CSession& session, const CCmdPacket& packet)
 {
-    auto answer = [&](const char* ret) {
-        CCmdPacket reply("VUD_IM", "REG", 0, 0);
-        reply.PutAttrib("ret", ret);
-        m_ctx.Send(session, reply);
-        // A refused registration ends the session on the client's side too.
-        if (std::string(ret) != "ok")
-            m_ctx.Close(session);
-    };
     if (session.uid != 0) {
         m_ctx.Refuse(session, "VUD_IM", "REG", "already signed in on this connection");
         return;
     }
+    if (session.signInPending)
+        return;
     CAccount a;
     a.username = packet.GetAttrib("username");
     a.domain = packet.GetAttrib("domain");
     const std::string password = packet.GetAttrib("password");
     if (!m_ctx.Store().DomainExists(a.domain))
-        return answer("domain");
-    if (!IsPlainText(a.username, 64) || !IsPlainText(password, 128))
-        return answer("invalid");
-    if (m_ctx.Store().FindAccount(a.username, a.domain))
-        return answer("exist");
-    a.nickname = packet.GetAttrib("nickname");
-    a.email = packet.GetAttrib("email");
-    a.birthday = packet.GetAttrib("birthday");
-    a.job = packet.GetAttrib("job");
-    a.education = packet.GetAttrib("education");
-    a.title = packet.GetAttrib("title");
-    a.telephone = packet.GetAttrib("telephone");
-    a.mobile = packet.GetAttrib("mobile");
-    a.province = packet.GetAttrib("province");
-    a.region = packet.GetAttrib("region");
-    a.streetaddr = packet.GetAttrib("streetaddr");
-    a.postalcode = packet.GetAttrib("postalcode");
-    a.gender = packet.GetAttrib("gender");
+        return AnswerRegister(session, "domain");
+    if (!IsPlainText(a.username, fields::kUserName) || !IsPlainText(password, fields::kPassword))
+        return AnswerRegister(session, "invalid");
+    for (const CProfileField& f : kProfile) {
+        a.*f.field = packet.GetAttrib(f.attribute);
+        if ((a.*f.field).size() > f.maxBytes)
+            return AnswerRegister(session, "invalid");
+    }
     a.showemail = packet.GetAttribUC("showemail");
-    CPasswordHash hash;
-    if (!CPasswordHasher::Make(password, m_ctx.Settings().hashIterations, hash))
-        return answer("error");
-    std::uint32_t uid = m_ctx.Store().AddAccount(a, hash);
+    if (m_ctx.Store().FindAccount(a.username, a.domain))
+        return AnswerRegister(session, "exist");
+    auto hash = std::make_shared<CPasswordHash>();
+    auto hashed = std::make_shared<bool>(false);
+    const std::uint32_t iterations = m_ctx.Settings().hashIterations;
+    session.signInPending = true;
+    m_ctx.Sender().HoldSession(session.id);
+    m_ctx.Slow().Run(
+        0, [password, iterations, hash, hashed] { *hashed = CPasswordHasher::Make(password, iterations, *hash); },
+        [this, id = session.id, a, hash, hashed] { FinishRegister(id, a, *hash, *hashed); });
+}
+
+void CSignInCommands::FinishRegister(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed)
+{
+    CSession* session = Settle(id);
+    if (!session)
+        return;
+    if (!hashed)
+        return AnswerRegister(*session, "error");
+    // Another connection may have taken the name while the hash was made.
+    if (m_ctx.Store().FindAccount(account.username, account.domain))
+        return AnswerRegister(*session, "exist");
+    std::uint32_t uid = m_ctx.Store().AddAccount(account, hash);
     if (uid == 0) {
         m_ctx.Log().Info("registration failed in the database: " + m_ctx.Store().LastError());
-        return answer("error");
+        return AnswerRegister(*session, "error");
     }
     m_ctx.Log().Info("user " + std::to_string(uid) + " registered");
-    answer("ok");
+    AnswerRegister(*session, "ok");
 }
 
 void CSignInCommands::SignOut(CSession& session)

@@ -7,9 +7,17 @@
 // sent: a second login takes the account over and the first session is
 // kicked out ("KICK_OUT").
 //
+// Password hashes are computed as slow work (off the I/O thread); the
+// session is held meanwhile, so that its later packets keep their order.
+// Failed logins are counted per account and per address: past the free
+// failures of the settings, the next attempt is checked only after a delay
+// that doubles with each failure (CAttemptThrottle).
+//
 // Threads: the server's I/O thread only.
 #include <cstdint>
+#include <string>
 
+#include "AttemptThrottle.h"
 #include "CommandContext.h"
 
 class CVodozadCommands;
@@ -25,9 +33,19 @@ public:
     void SignOut(CSession& session);
 
 private:
+    struct CAttempt;
+
+    void FinishLogin(const CAttempt& attempt, bool verified);
+    void Admit(CSession& session, const CAccount& account);
     void Refuse(CSession& session, std::uint16_t code, const char* why);
     void KickOut(CSession& previous, std::uint32_t uid);
+    void FinishRegister(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed);
+    void AnswerRegister(CSession& session, const char* ret);
+    // The session's sign-in is no longer being checked; null when it closed.
+    CSession* Settle(SessionId id);
 
     CCommandContext& m_ctx;
     CVodozadCommands& m_rooms;
+    CAttemptThrottle m_byAccount;
+    CAttemptThrottle m_byAddress;
 };

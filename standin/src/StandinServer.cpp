@@ -9,11 +9,15 @@
 #include <thread>
 
 #include "CommandHandler.h"
+#include "ConnectionDeadlines.h"
 #include "DemoSeed.h"
 #include "FrameConnection.h"
+#include "GuardedAcceptor.h"
+#include "IntakeBudget.h"
 #include "NodeHandler.h"
 #include "SeedLoader.h"
 #include "StandinStore.h"
+#include "WorkerPool.h"
 #include "base/Clock.h"
 #include "base/DataPacket.h"
 
@@ -22,7 +26,7 @@ using asio::ip::tcp;
 
 namespace {
 
-// How often connections that never finished their handshake are looked for.
+// How often connections are checked against their deadlines.
 constexpr int kSweepIntervalMs = 200;
 
 constexpr std::uint32_t kNodeHandshakeType = 100;
@@ -40,14 +44,30 @@ public:
     // IFrameConnectionOwner
     void OnHandshake(CFrameConnection& connection, std::uint32_t type, const std::string& data) override;
     void OnFrame(CFrameConnection& connection, const char* data, std::uint32_t len) override;
+    void OnHeld(CFrameConnection& connection, std::size_t bytes) override;
     void OnClosed(CFrameConnection& connection, const std::string& reason) override;
 
     // ISessionSender
     void SendPacket(SessionId id, const CCmdPacket& packet) override;
     void CloseSession(SessionId id) override;
+    void HoldSession(SessionId id) override;
+    void ResumeSession(SessionId id) override;
+    void SessionSignedIn(SessionId id) override;
 
     void Run(const std::function<void()>& fn);
     CFrameConnection* UserConnection(std::uint32_t uid);
+    CFrameConnection* Connection(std::uint64_t id);
+    bool IsNode(std::uint64_t id) const
+    {
+        auto it = m_connections.find(id);
+        return it != m_connections.end() && it->second.node;
+    }
+
+    struct CEntry {
+        std::shared_ptr<CFrameConnection> connection;
+        bool node = false;
+        bool signedIn = false;
+    };
 
     std::unique_ptr<CStandinLog> m_ownLog;
     CStandinLog& m_log;
@@ -58,22 +78,26 @@ public:
     // Keeps the loop running while nothing is pending (between closing the
     // last connection and Stop's own posts).
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
-    std::unique_ptr<tcp::acceptor> m_nodeAcceptor;
-    std::unique_ptr<tcp::acceptor> m_commandAcceptor;
+    std::unique_ptr<CGuardedAcceptor> m_nodeAcceptor;
+    std::unique_ptr<CGuardedAcceptor> m_commandAcceptor;
     std::unique_ptr<asio::steady_timer> m_sweep;
     std::thread m_thread;
+    std::unique_ptr<CWorkerPool> m_hashes;
     std::unique_ptr<CCommandHandler> m_handler;
     std::unique_ptr<CNodeHandler> m_node;
-    // Connection id -> connection; ids of the command server are session ids.
-    std::map<std::uint64_t, std::shared_ptr<CFrameConnection>> m_connections;
-    std::map<std::uint64_t, bool> m_isNode;
+    std::unique_ptr<CIntakeBudget> m_budget;
+    CConnectionLimits m_limits;
+    CConnectionDeadlines m_deadlines;
+    // Connection id -> connection; ids of the command server are session
+    // ids, and a newer connection has a larger id.
+    std::map<std::uint64_t, CEntry> m_connections;
     std::uint64_t m_nextId = 1;
     std::uint16_t m_nodePort = 0;
     std::uint16_t m_commandPort = 0;
     bool m_running = false;
 
 private:
-    void Accept(tcp::acceptor& acceptor, bool node);
+    void OnAccepted(tcp::socket socket, bool node);
     void Sweep();
 };
 
@@ -99,8 +123,12 @@ bool CStandinServer::CImpl::Start(const CStandinSettings& settings, std::string&
     m_io = std::make_unique<asio::io_context>(1);
     try {
         auto address = asio::ip::make_address_v4(m_settings.listenAddress);
-        m_nodeAcceptor = std::make_unique<tcp::acceptor>(*m_io, tcp::endpoint(address, m_settings.nodePort));
-        m_commandAcceptor = std::make_unique<tcp::acceptor>(*m_io, tcp::endpoint(address, m_settings.commandPort));
+        m_nodeAcceptor = std::make_unique<CGuardedAcceptor>(
+            *m_io, tcp::endpoint(address, m_settings.nodePort), "node", m_log,
+            [this](tcp::socket socket) { OnAccepted(std::move(socket), true); });
+        m_commandAcceptor = std::make_unique<CGuardedAcceptor>(
+            *m_io, tcp::endpoint(address, m_settings.commandPort), "command", m_log,
+            [this](tcp::socket socket) { OnAccepted(std::move(socket), false); });
     } catch (const boost::system::system_error& e) {
         error = "cannot listen on " + m_settings.listenAddress + ": " + e.what();
         m_nodeAcceptor.reset();
@@ -109,12 +137,23 @@ bool CStandinServer::CImpl::Start(const CStandinSettings& settings, std::string&
         m_store.Close();
         return false;
     }
-    m_nodePort = m_nodeAcceptor->local_endpoint().port();
-    m_commandPort = m_commandAcceptor->local_endpoint().port();
-    m_handler = std::make_unique<CCommandHandler>(m_store, *this, m_log, m_settings, m_script);
+    m_nodePort = m_nodeAcceptor->Port();
+    m_commandPort = m_commandAcceptor->Port();
+    m_limits.frameCap = m_settings.preLoginFrameLength;
+    m_limits.pauseBytes = m_settings.writeQueuePauseBytes;
+    m_limits.closeBytes = m_settings.writeQueueCloseBytes;
+    m_deadlines.handshakeMs = m_settings.handshakeTimeoutMs;
+    m_deadlines.loginMs = m_settings.loginTimeoutMs;
+    m_deadlines.idleMs = m_settings.idleTimeoutMs;
+    m_deadlines.writeStallMs = m_settings.writeStallMs;
+    m_budget = std::make_unique<CIntakeBudget>(m_settings.intakeBudgetBytes);
+    asio::io_context* io = m_io.get();
+    m_hashes = std::make_unique<CWorkerPool>(m_settings.hashWorkers,
+                                             [io](std::function<void()> done) { asio::post(*io, std::move(done)); });
+    m_handler = std::make_unique<CCommandHandler>(m_store, *this, m_log, m_settings, m_script, nullptr, m_hashes.get());
     m_node = std::make_unique<CNodeHandler>(m_settings.listenAddress, m_commandPort, m_log);
-    Accept(*m_nodeAcceptor, true);
-    Accept(*m_commandAcceptor, false);
+    m_nodeAcceptor->Start();
+    m_commandAcceptor->Start();
     m_sweep = std::make_unique<asio::steady_timer>(*m_io);
     Sweep();
     m_work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(m_io->get_executor());
@@ -130,23 +169,25 @@ void CStandinServer::CImpl::Stop()
     if (!m_running)
         return;
     Run([this] {
-        boost::system::error_code ec;
-        m_nodeAcceptor->close(ec);
-        m_commandAcceptor->close(ec);
+        m_nodeAcceptor->Close();
+        m_commandAcceptor->Close();
         m_sweep->cancel();
         auto connections = m_connections;
-        for (auto& [id, connection] : connections)
-            connection->CloseNow("the server stops");
+        for (auto& [id, entry] : connections)
+            entry.connection->CloseNow("the server stops");
     });
     // Let the close notifications run, then end the loop.
     Run([] {});
     m_work.reset();
     m_io->stop();
     m_thread.join();
+    // Hashes still running post their results to the stopped loop, which
+    // drops them with itself.
+    m_hashes.reset();
     m_connections.clear();
-    m_isNode.clear();
     m_handler.reset();
     m_node.reset();
+    m_budget.reset();
     m_sweep.reset();
     m_nodeAcceptor.reset();
     m_commandAcceptor.reset();
@@ -171,27 +212,14 @@ void CStandinServer::CImpl::Run(const std::function<void()>& fn)
     done.get_future().wait();
 }
 
-void CStandinServer::CImpl::Accept(tcp::acceptor& acceptor, bool node)
+void CStandinServer::CImpl::OnAccepted(tcp::socket socket, bool node)
 {
-    acceptor.async_accept([this, &acceptor, node](const boost::system::error_code& ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open())
-            return;
-        if (!ec) {
-            std::uint64_t id = m_nextId++;
-            auto connection = std::make_shared<CFrameConnection>(std::move(socket), *this, id,
-                                                                 m_settings.maxFrameLength, m_script);
-            m_connections.emplace(id, connection);
-            m_isNode.emplace(id, node);
-            if (!node)
-                m_handler->OnConnected(id, connection->RemoteIp(), connection->RemotePort());
-            connection->Start();
-        } else {
-            // Out of descriptors and the like: try again on the next one.
-            m_log.Once("accept " + ec.message(), std::string(node ? "node" : "command") +
-                                                     " server: accept failed: " + ec.message());
-        }
-        Accept(acceptor, node);
-    });
+    std::uint64_t id = m_nextId++;
+    auto connection = std::make_shared<CFrameConnection>(std::move(socket), *this, id, m_limits, m_script);
+    m_connections.emplace(id, CEntry{connection, node, false});
+    if (!node)
+        m_handler->OnConnected(id, connection->RemoteIp(), connection->RemotePort());
+    connection->Start();
 }
 
 void CStandinServer::CImpl::Sweep()
@@ -202,13 +230,13 @@ void CStandinServer::CImpl::Sweep()
             return;
         // Measured on the base library's clock, so that tests drive it.
         std::uint32_t now = GetTimestamp();
-        std::vector<std::shared_ptr<CFrameConnection>> expired;
-        for (auto& [id, connection] : m_connections)
-            if (!connection->HandshakeDone() && now - connection->AcceptedAt() > m_settings.handshakeTimeoutMs)
-                expired.push_back(connection);
-        for (auto& connection : expired) {
-            m_log.Once("handshake timeout", "a connection that sent no handshake in time was closed");
-            connection->CloseNow("no handshake in time");
+        std::vector<std::pair<std::shared_ptr<CFrameConnection>, const char*>> expired;
+        for (auto& [id, entry] : m_connections)
+            if (const char* why = m_deadlines.Expired(*entry.connection, entry.signedIn, now))
+                expired.emplace_back(entry.connection, why);
+        for (auto& [connection, why] : expired) {
+            m_log.Once("deadline", why, std::string("a connection was closed: ") + why);
+            connection->CloseNow(why);
         }
         Sweep();
     });
@@ -216,10 +244,10 @@ void CStandinServer::CImpl::Sweep()
 
 void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint32_t type, const std::string&)
 {
-    const bool node = m_isNode[connection.Id()];
+    const bool node = IsNode(connection.Id());
     const std::uint32_t expected = node ? kNodeHandshakeType : kCommandHandshakeType;
     if (type != expected) {
-        m_log.Once((node ? "node" : "command") + std::string(" handshake type ") + std::to_string(type),
+        m_log.Once(node ? "node handshake type" : "command handshake type", std::to_string(type),
                    std::string(node ? "node" : "command") + " server: handshake of type " + std::to_string(type) +
                        " refused");
         connection.CloseNow("wrong handshake type");
@@ -244,7 +272,7 @@ void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint3
 
 void CStandinServer::CImpl::OnFrame(CFrameConnection& connection, const char* data, std::uint32_t len)
 {
-    if (m_isNode[connection.Id()]) {
+    if (IsNode(connection.Id())) {
         if (auto answer = m_node->OnFrame(data, len)) {
             char* bytes = nullptr;
             std::uint32_t n = answer->GetData(&bytes);
@@ -257,36 +285,75 @@ void CStandinServer::CImpl::OnFrame(CFrameConnection& connection, const char* da
     m_handler->OnFrame(connection.Id(), data, len);
 }
 
+void CStandinServer::CImpl::OnHeld(CFrameConnection& connection, std::size_t bytes)
+{
+    for (std::uint64_t victim : m_budget->Update(connection.Id(), bytes))
+        if (CFrameConnection* c = Connection(victim)) {
+            m_log.Once("closed", "unfinished frames over the budget",
+                       "the unfinished frames of all connections went over the budget: the newest was closed");
+            c->CloseNow("unfinished frames over the budget");
+        }
+}
+
 void CStandinServer::CImpl::OnClosed(CFrameConnection& connection, const std::string& reason)
 {
     const std::uint64_t id = connection.Id();
-    auto keep = m_connections[id];  // the connection lives until this returns
-    const bool node = m_isNode[id];
-    m_connections.erase(id);
-    m_isNode.erase(id);
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    const CEntry keep = it->second;  // the connection lives until this returns
+    m_connections.erase(it);
+    if (m_budget)
+        m_budget->Remove(id);
     if (reason != "closed by the peer" && reason != "closed by the server" && reason != "the server stops")
-        m_log.Once("closed " + reason, std::string(node ? "node" : "command") + " connection closed: " + reason);
-    if (!node && m_handler)
+        m_log.Once("closed", reason, std::string(keep.node ? "node" : "command") + " connection closed: " + reason);
+    if (!keep.node && m_handler)
         m_handler->OnDisconnected(id);
+}
+
+CFrameConnection* CStandinServer::CImpl::Connection(std::uint64_t id)
+{
+    auto it = m_connections.find(id);
+    return it == m_connections.end() ? nullptr : it->second.connection.get();
 }
 
 void CStandinServer::CImpl::SendPacket(SessionId id, const CCmdPacket& packet)
 {
-    auto it = m_connections.find(id);
-    if (it == m_connections.end())
+    CFrameConnection* c = Connection(id);
+    if (!c)
         return;
     char* bytes = nullptr;
     std::uint32_t n = packet.GetData(&bytes);
     if (bytes && n)
-        it->second->SendFrame(bytes, n);
+        c->SendFrame(bytes, n);
     delete[] bytes;
 }
 
 void CStandinServer::CImpl::CloseSession(SessionId id)
 {
+    if (CFrameConnection* c = Connection(id))
+        c->CloseAfterWrites();
+}
+
+void CStandinServer::CImpl::HoldSession(SessionId id)
+{
+    if (CFrameConnection* c = Connection(id))
+        c->Hold();
+}
+
+void CStandinServer::CImpl::ResumeSession(SessionId id)
+{
+    if (CFrameConnection* c = Connection(id))
+        c->Resume();
+}
+
+void CStandinServer::CImpl::SessionSignedIn(SessionId id)
+{
     auto it = m_connections.find(id);
-    if (it != m_connections.end())
-        it->second->CloseAfterWrites();
+    if (it == m_connections.end())
+        return;
+    it->second.signedIn = true;
+    it->second.connection->SetFrameCap(m_settings.maxFrameLength);
 }
 
 CFrameConnection* CStandinServer::CImpl::UserConnection(std::uint32_t uid)
@@ -294,8 +361,7 @@ CFrameConnection* CStandinServer::CImpl::UserConnection(std::uint32_t uid)
     if (!m_handler)
         return nullptr;
     SessionId id = m_handler->SessionOf(uid);
-    auto it = m_connections.find(id);
-    return id == 0 || it == m_connections.end() ? nullptr : it->second.get();
+    return id == 0 ? nullptr : Connection(id);
 }
 
 CStandinServer::CStandinServer(CStandinLog* log) : m_impl(std::make_unique<CImpl>(log)) {}
@@ -408,6 +474,16 @@ std::size_t CStandinServer::ConnectionCount()
 {
     std::size_t n = 0;
     m_impl->Run([&] { n = m_impl->m_connections.size(); });
+    return n;
+}
+
+std::uint64_t CStandinServer::QueuedBytes(std::uint32_t uid)
+{
+    std::uint64_t n = 0;
+    m_impl->Run([&] {
+        if (CFrameConnection* c = m_impl->UserConnection(uid))
+            n = c->QueuedBytes();
+    });
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 #include <type_traits>
+#include <variant>
 
 #include "IniText.h"
 
@@ -31,6 +32,48 @@ bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t& out)
     return true;
 }
 
+// The keys of [Standin]: the field each sets and, for numbers, the largest
+// value taken.
+struct CSettingKey {
+    const char* name;
+    std::variant<std::string CStandinSettings::*, std::uint16_t CStandinSettings::*,
+                 std::uint32_t CStandinSettings::*, std::uint64_t CStandinSettings::*>
+        field;
+    std::uint64_t max = 0;
+};
+
+constexpr std::uint64_t kU32 = 0xFFFFFFFFull;
+constexpr std::uint64_t kBytes = 1ull << 40;
+
+const CSettingKey kSettingKeys[] = {
+    {"ListenAddress", &CStandinSettings::listenAddress},
+    {"NodePort", &CStandinSettings::nodePort, 65535},
+    {"CommandPort", &CStandinSettings::commandPort, 65535},
+    {"McuPort", &CStandinSettings::mcuPort, 65535},
+    {"Version", &CStandinSettings::versionText},
+    {"Database", &CStandinSettings::databasePath},
+    {"Seed", &CStandinSettings::seedPath},
+    {"WireCharset", &CStandinSettings::wireCharset},
+    {"HashIterations", &CStandinSettings::hashIterations, 100000000},
+    // A frame's length and its 4-byte header fit in 32 bits.
+    {"MaxFrameLength", &CStandinSettings::maxFrameLength, 0xFFFFFFFBull},
+    {"PreLoginFrameLength", &CStandinSettings::preLoginFrameLength, 0xFFFFFFFBull},
+    {"IntakeBudgetBytes", &CStandinSettings::intakeBudgetBytes, kBytes},
+    {"WriteQueuePauseBytes", &CStandinSettings::writeQueuePauseBytes, kBytes},
+    {"WriteQueueCloseBytes", &CStandinSettings::writeQueueCloseBytes, kBytes},
+    {"WriteStallMs", &CStandinSettings::writeStallMs, kU32},
+    {"HandshakeTimeoutMs", &CStandinSettings::handshakeTimeoutMs, kU32},
+    {"LoginTimeoutMs", &CStandinSettings::loginTimeoutMs, kU32},
+    {"IdleTimeoutMs", &CStandinSettings::idleTimeoutMs, kU32},
+    {"MaxPictureBytes", &CStandinSettings::maxPictureBytes, kU32},
+    {"LeaveWordQuotaBytes", &CStandinSettings::leaveWordQuotaBytes, kU32},
+    {"HashWorkers", &CStandinSettings::hashWorkers, 64},
+    {"LoginFailuresPerAccount", &CStandinSettings::loginFailuresPerAccount, kU32},
+    {"LoginFailuresPerAddress", &CStandinSettings::loginFailuresPerAddress, kU32},
+    {"LoginDelayMs", &CStandinSettings::loginDelayMs, kU32},
+    {"LoginDelayMaxMs", &CStandinSettings::loginDelayMaxMs, kU32},
+};
+
 }  // namespace
 
 bool CStandinSettings::Load(const std::string& path, std::string& error)
@@ -42,49 +85,36 @@ bool CStandinSettings::Load(const std::string& path, std::string& error)
     if (section == nullptr)
         return Validate(error);
     for (const auto& entry : section->entries) {
+        // Named, not bound: the lambda below refers to them.
         const std::string& key = entry.first;
         const std::string& value = entry.second;
-        auto number = [&](std::uint64_t max, auto& field) {
-            std::uint64_t v = 0;
-            if (!ParseNumber(value, max, v)) {
-                error = path + ": " + key + " = " + value + " is not a number from 0 to " + std::to_string(max);
-                return false;
-            }
-            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-            return true;
-        };
-        const char* k = key.c_str();
-        bool ok = true;
-        if (strcasecmp(k, "ListenAddress") == 0)
-            listenAddress = value;
-        else if (strcasecmp(k, "NodePort") == 0)
-            ok = number(65535, nodePort);
-        else if (strcasecmp(k, "CommandPort") == 0)
-            ok = number(65535, commandPort);
-        else if (strcasecmp(k, "McuPort") == 0)
-            ok = number(65535, mcuPort);
-        else if (strcasecmp(k, "Version") == 0)
-            versionText = value;
-        else if (strcasecmp(k, "Database") == 0)
-            databasePath = value;
-        else if (strcasecmp(k, "Seed") == 0)
-            seedPath = value;
-        else if (strcasecmp(k, "WireCharset") == 0)
-            wireCharset = value;
-        else if (strcasecmp(k, "HashIterations") == 0)
-            ok = number(100000000, hashIterations);
-        else if (strcasecmp(k, "MaxFrameLength") == 0)
-            ok = number(0xFFFFFFFBull, maxFrameLength);
-        else if (strcasecmp(k, "HandshakeTimeoutMs") == 0)
-            ok = number(0xFFFFFFFFull, handshakeTimeoutMs);
-        else if (strcasecmp(k, "MaxPictureBytes") == 0)
-            ok = number(0xFFFFFFFFull, maxPictureBytes);
-        else {
+        const CSettingKey* setting = nullptr;
+        for (const CSettingKey& k : kSettingKeys)
+            if (strcasecmp(key.c_str(), k.name) == 0)
+                setting = &k;
+        if (!setting) {
             error = path + ": unknown setting " + key;
             return false;
         }
-        if (!ok)
+        bool ok = true;
+        std::visit(
+            [&](auto member) {
+                auto& field = this->*member;
+                using Field = std::remove_reference_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, std::string>) {
+                    field = value;
+                } else {
+                    std::uint64_t v = 0;
+                    ok = ParseNumber(value, setting->max, v);
+                    if (ok)
+                        field = static_cast<Field>(v);
+                }
+            },
+            setting->field);
+        if (!ok) {
+            error = path + ": " + key + " = " + value + " is not a number from 0 to " + std::to_string(setting->max);
             return false;
+        }
     }
     return Validate(error);
 }
@@ -101,6 +131,26 @@ bool CStandinSettings::Validate(std::string& error) const
     }
     if (maxFrameLength == 0) {
         error = "MaxFrameLength must be at least 1";
+        return false;
+    }
+    if (preLoginFrameLength == 0 || preLoginFrameLength > maxFrameLength) {
+        error = "PreLoginFrameLength must be from 1 to MaxFrameLength";
+        return false;
+    }
+    if (intakeBudgetBytes < std::uint64_t(preLoginFrameLength) + 4) {
+        error = "IntakeBudgetBytes must hold at least one frame of PreLoginFrameLength";
+        return false;
+    }
+    if (writeQueuePauseBytes == 0 || writeQueueCloseBytes <= writeQueuePauseBytes) {
+        error = "WriteQueueCloseBytes must be above WriteQueuePauseBytes, which must be at least 1";
+        return false;
+    }
+    if (hashWorkers == 0) {
+        error = "HashWorkers must be from 1 to 64";
+        return false;
+    }
+    if (loginDelayMaxMs < loginDelayMs) {
+        error = "LoginDelayMaxMs must be at least LoginDelayMs";
         return false;
     }
     if (versionText.find('\0') != std::string::npos) {

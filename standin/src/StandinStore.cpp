@@ -737,6 +737,12 @@ bool CStandinStore::AddLeaveWord(std::uint32_t touid, std::uint32_t fromuid, std
         .Run();
 }
 
+std::uint64_t CStandinStore::LeaveWordBytes(std::uint32_t touid)
+{
+    CStatement st(*this, "SELECT COALESCE(SUM(LENGTH(CAST(packet AS BLOB))), 0) FROM leavewords WHERE touid = ?");
+    return st.Bind(touid).Row() ? static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 0)) : 0;
+}
+
 bool CStandinStore::TakeLeaveWord(std::uint32_t touid, CLeaveWord& out)
 {
     {

@@ -181,6 +181,8 @@ public:
 
     // Offline messages, oldest first.
     bool AddLeaveWord(std::uint32_t touid, std::uint32_t fromuid, std::uint32_t time, const std::string& packetText);
+    // The bytes of text the user's waiting messages hold.
+    std::uint64_t LeaveWordBytes(std::uint32_t touid);
     // Takes (and deletes) the oldest message for the user.
     bool TakeLeaveWord(std::uint32_t touid, CLeaveWord& out);
 

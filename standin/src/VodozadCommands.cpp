@@ -1,5 +1,6 @@
 #include "VodozadCommands.h"
 
+#include "FieldLimits.h"
 #include "PacketRecords.h"
 
 namespace {
@@ -196,6 +197,12 @@ void CVodozadCommands::ForgetRoom(std::uint32_t roomId)
     m_locked.erase(roomId);
 }
 
+bool CVodozadCommands::RoomTextsFit(const CRoom& room)
+{
+    return room.name.size() <= fields::kRoomName && room.title.size() <= fields::kRoomTitle &&
+           room.pass.size() <= fields::kRoomPassword && room.hostpass.size() <= fields::kRoomPassword;
+}
+
 void CVodozadCommands::GetList(CSession& s, const CCmdPacket&)
 {
     for (const CRoom& room : m_ctx.Store().RoomsVisibleTo(s.uid))
@@ -208,7 +215,7 @@ void CVodozadCommands::AddRoom(CSession& s, const CCmdPacket& p)
     ReadRoomItem(p, room);
     room.creator = s.uid;
     room.status = 1;
-    if (room.name.empty())
+    if (room.name.empty() || !RoomTextsFit(room))
         return Answer(s, "ADD_VODOZAD", kAddRoomFailed, 0);
     room.vodozadid = m_ctx.Store().AddRoom(room);
     if (room.vodozadid == 0 || !m_ctx.Store().AddRoomMember(room.vodozadid, s.uid, 1))
@@ -233,6 +240,8 @@ void CVodozadCommands::ModifyRoom(CSession& s, const CCmdPacket& p)
         changed.lecture = room->lecture;
     if (changed.name.empty())
         changed.name = room->name;
+    if (!RoomTextsFit(changed))
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "MODIFY_VODOZAD", "a text longer than the server keeps");
     m_ctx.Store().UpdateRoom(changed);
     // Written for each receiver, since the passwords reach only some.
     auto note = [&](std::uint32_t touid) {
@@ -345,7 +354,7 @@ void CVodozadCommands::Join(CSession& s, const CCmdPacket& p)
     if (!host && !admitted && m_locked.count(roomId))
         return RefuseJoin(s, kJoinLocked, roomId);
     if (!host && !admitted && !room->pass.empty() && p.GetAttrib("pass") != room->pass) {
-        m_ctx.Log().Once("room password " + std::to_string(roomId) + " " + std::to_string(s.uid),
+        m_ctx.Log().Once("room password", std::to_string(roomId) + " " + std::to_string(s.uid),
                          "user " + std::to_string(s.uid) + " gave no or a wrong password for room " +
                              std::to_string(roomId));
         return RefuseJoin(s, kJoinFailed, roomId);
@@ -509,7 +518,7 @@ void CVodozadCommands::CreateTemp(CSession& s, const CCmdPacket& p)
     room.temporary = true;
     room.starttime = m_ctx.Now();
     CCmdPacket answer("VUD_VODOZAD", "CREATE_TEMP_VODOZAD", s.uid, s.uid);
-    room.vodozadid = room.name.empty() ? 0 : m_ctx.Store().AddRoom(room);
+    room.vodozadid = room.name.empty() || !RoomTextsFit(room) ? 0 : m_ctx.Store().AddRoom(room);
     if (room.vodozadid == 0) {
         answer.PutAttrib("ret", "failed");
         m_ctx.Send(s, answer);

@@ -36,6 +36,8 @@ public:
 
 private:
     static const CCommandTable<CVodozadCommands>& Table();
+    // False when a text of the room is longer than kept.
+    static bool RoomTextsFit(const CRoom& room);
 
     void GetList(CSession& s, const CCmdPacket& p);
     void AddRoom(CSession& s, const CCmdPacket& p);

@@ -1,23 +1,18 @@
 // standin: runs the stand-in node and command servers on loopback until it is
-// interrupted. "standin --config FILE" reads [Standin] of FILE over the
-// defaults; the first start creates the database with the demo organisation.
+// interrupted (SIGINT, SIGTERM or SIGHUP). "standin --config FILE" reads
+// [Standin] of FILE over the defaults; the first start creates the database
+// with the demo organisation.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "standin/StandinServer.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int)
-{
-    g_stop = 1;
-}
 
 void Usage()
 {
@@ -46,9 +41,16 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // The stop signals are blocked in every thread (the server's threads
+    // inherit the mask) and taken with sigwait below, so that none can come
+    // between a check and the wait and be missed.
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
     CStandinServer server;
     std::string error;
@@ -60,8 +62,10 @@ int main(int argc, char** argv)
     std::printf("standin ready: node %s:%u command %s:%u\n", settings.listenAddress.c_str(), server.NodePort(),
                 settings.listenAddress.c_str(), server.CommandPort());
     std::fflush(stdout);
-    while (!g_stop)
-        pause();
+    int received = 0;
+    while (sigwait(&stops, &received) != 0) {
+    }
+    std::fprintf(stderr, "standin: stopping on signal %d\n", received);
     server.Stop();
     return 0;
 }

@@ -595,7 +595,8 @@ TEST_F(CommandHandlerTest, RoomPasswordsAreListedOnlyToTheRoomsCreatorAndHost)
                 item = p;
         ASSERT_TRUE(item);
         EXPECT_EQ(item->GetAttrib("vodozadname"), l.room.name);
-        EXPECT_EQ(item->GetAttrib("pass"), l.withPasswords ? l.room.pass : "");
+        // Everybody else learns only that the room has a password.
+        EXPECT_EQ(item->GetAttrib("pass"), l.withPasswords ? l.room.pass : "*");
         EXPECT_EQ(item->GetAttrib("hostpass"), l.withPasswords ? l.room.hostpass : "");
         if (l.withPasswords)
             continue;
@@ -624,8 +625,9 @@ TEST_F(CommandHandlerTest, AChangedRoomReachesPlainMembersWithoutItsPasswords)
     EXPECT_EQ(seen->GetAttribUS("errcode"), 8);
     EXPECT_EQ(seen->GetToUID(), 1005u);
     EXPECT_EQ(seen->GetAttrib("vodozadname"), "renamed");
-    EXPECT_EQ(seen->GetAttrib("pass"), "");
+    EXPECT_EQ(seen->GetAttrib("pass"), "*");
     EXPECT_EQ(seen->GetAttrib("hostpass"), "");
+    EXPECT_EQ(seen->GetString().find("new-pass"), std::string::npos);
 }
 
 TEST_F(CommandHandlerTest, InvitationLetsTheInviteeInWithoutThePassword)
@@ -756,6 +758,104 @@ TEST(PictureFingerprint, DigestsTheMiddleOfTheBlock)
     std::string other = big;
     other[0] = 'b';  // outside the 512 bytes from the middle
     EXPECT_EQ(PictureFingerprint(big), PictureFingerprint(other));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandHandlerTest, TextsLongerThanTheServerKeepsAreNotStoredNorPassedOn)
+{
+    SessionId dave = SignIn("dave");
+    SessionId erin = SignIn("erin");
+    Take(dave);
+    Take(erin);
+    // A friend request's text reaches the receiver only within its length.
+    Send(dave, "VUD_IM", "ADD_FRIEND", 1004, 1005, {{"message", std::string(513, 'h')}});
+    EXPECT_TRUE(Take(erin).empty());
+    Send(dave, "VUD_IM", "ADD_FRIEND", 1004, 1005, {{"message", std::string(512, 'h')}});
+    EXPECT_EQ(Cmds(Take(erin)), std::vector<std::string>{"VUD_IM HAS_BULLETIN"});
+    // A memo is kept whole or not at all.
+    Send(dave, "VUD_IM", "SET_MEMO", 1004, 1005, {{"musermemo", std::string(4000, 'm')}});
+    Send(dave, "VUD_IM", "GET_MEMO", 1004, 1005);
+    auto memo = Find(Take(dave), "GET_MEMO");
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->GetAttrib("musermemo"), "");
+    // Rooms: name and subject of 100 characters, passwords of 50.
+    for (const auto& [attribute, limit] : std::vector<std::pair<const char*, std::size_t>>{
+             {"vodozadname", 200}, {"vodozadtitle", 200}, {"pass", 100}, {"hostpass", 100}}) {
+        for (std::size_t length : {limit, limit + 1}) {
+            CCmdPacket add("VUD_VODOZAD", "ADD_VODOZAD", 1004, 1004);
+            add.PutAttrib("vodozadname", "room");
+            add.PutAttrib(attribute, std::string(length, 'r'));
+            handler->OnPacket(dave, add);
+            auto answer = Find(Take(dave), "ADD_VODOZAD");
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->GetAttribUS("errcode"), length == limit ? 31 : 32) << attribute << " " << length;
+        }
+    }
+}
+
+// Slow work that runs only when the test says, as the hash workers would
+// later; meanwhile the session must hold its further packets.
+class CQueuedWork : public ISlowWork {
+public:
+    void Run(std::uint32_t delayMs, std::function<void()> work, std::function<void()> done) override
+    {
+        delays.push_back(delayMs);
+        jobs.emplace_back(std::move(work), std::move(done));
+    }
+    void RunAll()
+    {
+        auto all = std::move(jobs);
+        jobs.clear();
+        for (auto& [work, done] : all) {
+            work();
+            done();
+        }
+    }
+    std::vector<std::uint32_t> delays;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+};
+
+class CHoldingSender : public CRecordingSender {
+public:
+    void HoldSession(SessionId id) override { events.push_back("hold " + std::to_string(id)); }
+    void ResumeSession(SessionId id) override { events.push_back("resume " + std::to_string(id)); }
+    void SessionSignedIn(SessionId id) override { events.push_back("signed in " + std::to_string(id)); }
+    std::vector<std::string> events;
+};
+
+TEST_F(CommandHandlerTest, SignInIsCheckedAsSlowWorkWhileTheSessionIsHeld)
+{
+    CQueuedWork slow;
+    CHoldingSender holding;
+    settings.loginFailuresPerAccount = 2;
+    CCommandHandler h(store, holding, log, settings, script, [] { return 1700000000u; }, &slow);
+    h.OnConnected(1, 0x7F000001, 1);
+    h.OnPacket(1, MakeLogin("alice", "alice-demo", "demo"));
+    EXPECT_EQ(holding.events, std::vector<std::string>{"hold 1"});
+    EXPECT_TRUE(holding.sent[1].empty()) << "no answer before the hash is checked";
+    slow.RunAll();
+    EXPECT_EQ(holding.events, (std::vector<std::string>{"hold 1", "resume 1", "signed in 1"}));
+    ASSERT_TRUE(Find(holding.sent[1], "LOGIN"));
+    EXPECT_EQ(Find(holding.sent[1], "LOGIN")->GetAttribUS("ret"), 0);
+
+    // Wrong passwords: past the free failures each attempt waits longer.
+    for (SessionId id = 2; id < 6; ++id) {
+        h.OnConnected(id, 0x7F000002, static_cast<std::uint16_t>(id));
+        h.OnPacket(id, MakeLogin("bob", "wrong", "demo"));
+        slow.RunAll();
+        EXPECT_EQ(Find(holding.sent[id], "LOGIN")->GetAttribUS("ret"), 4);
+    }
+    EXPECT_EQ(slow.delays, (std::vector<std::uint32_t>{0, 0, 0, 1000, 2000}));
+    // A session that closed while its attempt was checked gets nothing.
+    h.OnConnected(9, 0x7F000003, 9);
+    h.OnPacket(9, MakeLogin("carol", "carol-demo", "demo"));
+    h.OnDisconnected(9);
+    slow.RunAll();
+    EXPECT_TRUE(holding.sent[9].empty());
+    EXPECT_EQ(h.SessionOf(1003), 0u);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(Loopback, BadInputEndsOnlyTheSenderAndIsLoggedOnce)
     auto count = alice->WaitFor("VUD_IM", "TOTAL_COUNT");
     ASSERT_TRUE(count) << "the signed-in client is still served";
     EXPECT_EQ(count->GetAttribUL("online"), 1u);
-    EXPECT_EQ(harness.Server().Log().OnceCount("closed frame length 4294967280 is above the cap of 67108864"), 2u);
+    EXPECT_EQ(harness.Server().Log().OnceCount("closed frame length 4294967280 is above the cap of 65536"), 2u);
     EXPECT_EQ(harness.Server().Log().OnceCount("namespace VUD_XYZ"), 1u);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/resource.h>
 
 #include "standin/StandinHarness.h"
 
@@ -12,23 +11,10 @@ namespace {
 
 constexpr int kClients = 1000;
 
-// Each client and its server side take a descriptor in this process.
-bool RaiseDescriptorLimit(rlim_t need)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return limit.rlim_cur >= need;
-}
-
 TEST(ManyClients, ThousandSignedInExchangeMessagesWithoutLoss)
 {
-    if (!RaiseDescriptorLimit(2 * kClients + 100))
+    // Each client and its server side take a descriptor in this process.
+    if (!CStandinHarness::RaiseOpenFileLimit(2 * kClients + 100))
         GTEST_SKIP() << "the hard limit of open files is below " << 2 * kClients + 100;
     CStandinHarness harness;
     ASSERT_TRUE(harness.Start()) << harness.LastError();

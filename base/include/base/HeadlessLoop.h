@@ -37,6 +37,10 @@ public:
     // timer due by GetTimestamp; calls posted meanwhile wait for the next
     // pass. Returns how many calls and timer callbacks ran.
     std::size_t RunPending();
+    // Only the timers due by GetTimestamp, the queued calls left waiting: a
+    // timer that fires before a call already posted, as a busy loop may
+    // order them. Returns how many ran.
+    std::size_t RunDueTimers();
     // Pumps until pred() holds, checking it after every pass and at least
     // every few milliseconds; gives up after timeoutMs of real time, so that
     // it ends even while a test clock stands still. Returns pred().
@@ -56,7 +60,6 @@ private:
         std::shared_ptr<std::function<void()>> fn;
     };
 
-    std::size_t RunDueTimers();
     // Milliseconds until the next timer is due (0 when one is due now,
     // kInfiniteWait when there is none). Caller holds m_mutex.
     std::uint32_t NextTimerDelayLocked(std::uint32_t now) const;

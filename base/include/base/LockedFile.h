@@ -41,6 +41,10 @@ public:
     // The file's length; leaves the position at the start of the file, as
     // callers that read right after asking rely on.
     std::uint32_t GetLength();
+    // Cuts the file to length bytes, or extends it with zeros. The position
+    // stays where it was: a caller that cut below it seeks before writing.
+    // False when no file is open or the file system refused.
+    bool SetLength(std::int64_t length);
 
 private:
     bool OpenLocked(const std::string& fsPath, std::string mode);

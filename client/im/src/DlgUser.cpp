@@ -61,7 +61,8 @@ void CDlgUser::ShowContacts(const std::vector<tagContactGroupItem>& groups, cons
                 members.push_back(&f);
         if (g.groupid != 0 && members.empty() && groups.empty())
             continue;
-        // On-line friends first, then by name.
+        // On-line friends first; within each part the manager's order, which
+        // is that of the user ids.
         std::stable_sort(members.begin(), members.end(), [](const tagUSER_ITEM* a, const tagUSER_ITEM* b) {
             return (a->status != 0) > (b->status != 0);
         });

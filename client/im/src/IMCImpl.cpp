@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "base/TextConv.h"
+#include "frame/DlgMainTop.h"
 #include "im/DlgUser.h"
 #include "shell/TelvoraDlg.h"
 
-CIMCImpl::CIMCImpl(CTelvoraDlg* mainWnd) : m_mainWnd(mainWnd), m_alive(std::make_shared<CIMCImpl*>(this)) {}
+CIMCImpl::CIMCImpl(CTelvoraDlg* mainWnd) : m_mainWnd(mainWnd), m_posts(mainWnd->Loop()) {}
 
-CIMCImpl::~CIMCImpl()
-{
-    *m_alive = nullptr;
-}
+CIMCImpl::~CIMCImpl() = default;
 
 bool CIMCImpl::Start()
 {
@@ -89,6 +87,17 @@ std::wstring CIMCImpl::GetUserImage(std::uint32_t) const
 std::wstring CIMCImpl::RequestUserImage(std::uint32_t userId)
 {
     return GetUserImage(userId);
+}
+
+void CIMCImpl::ShowSettings()
+{
+    m_mainWnd->ShowOptionsPage(CTelvoraDlg::PAGE_REPLIES);
+}
+
+void CIMCImpl::SetOwnPicture(const std::wstring& path)
+{
+    if (CDlgMainTop* top = m_mainWnd->GetTitlePanel())
+        top->SetUserPicture(path.empty() ? m_mainWnd->GetDefaultPictureFile() : path);
 }
 
 void CIMCImpl::OnUserItem(tagUSER_ITEM& item)
@@ -198,17 +207,12 @@ void CIMCImpl::PostPanelRefresh()
             return;
         m_refreshPosted = true;
     }
-    std::weak_ptr<CIMCImpl*> weak = m_alive;
-    m_mainWnd->Loop().Post([weak] {
-        auto alive = weak.lock();
-        if (!alive || !*alive)
-            return;
-        CIMCImpl* self = *alive;
+    m_posts.Post([this] {
         {
-            std::lock_guard<std::mutex> lock(self->m_lock);
-            self->m_refreshPosted = false;
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_refreshPosted = false;
         }
-        if (CDlgUser* panel = self->m_mainWnd->GetUserPanel())
-            panel->ShowContacts(self->GetGroups(), self->GetFriends());
+        if (CDlgUser* panel = m_mainWnd->GetUserPanel())
+            panel->ShowContacts(GetGroups(), GetFriends());
     });
 }

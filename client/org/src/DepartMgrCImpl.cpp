@@ -1,21 +1,28 @@
 #include "org/DepartMgrCImpl.h"
 
-#include <algorithm>
+#include "interfaces/IKVMTC2S.h"
+#include "RecordList.h"
 
-#include "shell/TelvoraDlg.h"
-
-void CDepartMgrCImpl::Start()
+CDepartMgrCImpl::CDepartMgrCImpl(IDepartMgrHost& host, IThreadLoop& uiLoop)
+    : m_host(host), m_refresh(uiLoop, [this] { ShowTree(); })
 {
-    IKVMTC2S* client = m_mainWnd->GetServerClient();
+}
+
+bool CDepartMgrCImpl::Start()
+{
+    IKVMTC2S* client = m_host.GetServerClient();
     if (!client || m_mgr)
-        return;
+        return m_mgr != nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_departs.clear();
+        m_members.clear();
+        m_active = true;
     }
     m_mgr = client->GetDepartMgr(*this);
     if (m_mgr)
         m_mgr->FetchDepartItem(0);
+    return m_mgr != nullptr;
 }
 
 void CDepartMgrCImpl::Stop()
@@ -24,8 +31,25 @@ void CDepartMgrCImpl::Stop()
         m_mgr->Release();
         m_mgr = nullptr;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_departs.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_active = false;
+        m_departs.clear();
+        m_members.clear();
+    }
+    m_refresh.Request();
+}
+
+void CDepartMgrCImpl::FetchDepartItem(std::uint32_t departid)
+{
+    if (m_mgr)
+        m_mgr->FetchDepartItem(departid);
+}
+
+void CDepartMgrCImpl::FetchDepartMemberItem(std::uint32_t departid)
+{
+    if (m_mgr)
+        m_mgr->FetchDepartMemberItem(departid);
 }
 
 std::vector<tagDEPART_ITEM> CDepartMgrCImpl::GetDeparts() const
@@ -34,13 +58,56 @@ std::vector<tagDEPART_ITEM> CDepartMgrCImpl::GetDeparts() const
     return m_departs;
 }
 
-void CDepartMgrCImpl::OnDepartItem(tagDEPART_ITEM& item)
+std::vector<tagDEPART_MEMBER_ITEM> CDepartMgrCImpl::GetMembers(std::uint32_t departid) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto it = std::find_if(m_departs.begin(), m_departs.end(),
-                           [&](const tagDEPART_ITEM& d) { return d.departid == item.departid; });
-    if (it == m_departs.end())
-        m_departs.push_back(item);
-    else
-        *it = item;
+    return RecordsWhere(m_members, [&](const tagDEPART_MEMBER_ITEM& m) { return m.departid == departid; });
+}
+
+void CDepartMgrCImpl::OnDepartItem(tagDEPART_ITEM& item)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_active)
+            return;
+        UpsertRecord(m_departs, item,
+                     [](const tagDEPART_ITEM& a, const tagDEPART_ITEM& b) { return a.departid == b.departid; });
+    }
+    m_refresh.Request();
+}
+
+void CDepartMgrCImpl::OnDepartMemberItem(tagDEPART_MEMBER_ITEM& item)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_active)
+            return;
+        UpsertRecord(m_members, item, [](const tagDEPART_MEMBER_ITEM& a, const tagDEPART_MEMBER_ITEM& b) {
+            return a.departid == b.departid && a.userinfo.userid == b.userinfo.userid;
+        });
+    }
+    m_refresh.Request();
+}
+
+void CDepartMgrCImpl::OnDepartMemberStatus(std::uint32_t userid, std::uint8_t status, std::uint32_t)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (tagDEPART_MEMBER_ITEM& m : m_members)
+            if (m.userinfo.userid == userid)
+                m.userinfo.status = status;
+    }
+    m_refresh.Request();
+}
+
+void CDepartMgrCImpl::ShowTree()
+{
+    std::vector<tagDEPART_ITEM> departs;
+    std::vector<tagDEPART_MEMBER_ITEM> members;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        departs = m_departs;
+        members = m_members;
+    }
+    m_host.ShowDepartTree(departs, members);
 }

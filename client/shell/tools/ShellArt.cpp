@@ -1,7 +1,10 @@
-// Draws the main program's own default pictures into its "Languages" folder:
-// the title picture of the login panel and the about box, the program icon,
-// and the background of the task-bar notices (magenta is its transparent
-// colour, which rounds its corners).
+// Draws the main program's own default pictures into its folder: in
+// "Languages" the title picture of the login panel and the about box, the
+// program icon, the background of the task-bar notices (magenta is its
+// transparent colour, which rounds its corners) and the 16- and 32-pixel
+// image lists of the main window (magenta squares around each picture); in
+// "VUVIVIMT" the picture an empty video cell shows; in "pics" the pictures
+// the picture page offers as the user's own.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -67,20 +70,125 @@ ArtCanvas NoticeBackground()
     return p;
 }
 
+const Rgba kMagenta{255, 0, 255, 255};
+
+// A person of the lists: head and shoulders in the colour of a presence,
+// filling an s by s square from (x, y).
+void Person(ArtCanvas& p, int x, int y, int s, Rgba colour, Rgba face)
+{
+    const double u = s / 16.0;
+    p.Disc(x + 8 * u, y + 14.5 * u, 6.5 * u, colour);
+    p.Fill(x, y + static_cast<int>(15 * u), s, s - static_cast<int>(15 * u), kMagenta);
+    p.Disc(x + 8 * u, y + 5.5 * u, 3.6 * u, face);
+}
+
+// One square of an image list: the picture kind k (0..9) at size s.
+//   0 on line, 1 off line, 2 busy, 3 away, 4 invisible (persons),
+//   5 work group, 6 department, 7 vodozad room, 8 closed and 9 open folder.
+void ListPicture(ArtCanvas& p, int x, int y, int s, int k, Rgba tint)
+{
+    const double u = s / 16.0;
+    const auto at = [&](double v) { return static_cast<int>(v * u); };
+    const Rgba face{250, 214, 170, 255};
+    switch (k) {
+    case 0: Person(p, x, y, s, tint, face); break;
+    case 1: Person(p, x, y, s, {150, 150, 150, 255}, {205, 205, 205, 255}); break;
+    case 2:
+        Person(p, x, y, s, tint, face);
+        p.Disc(x + 12.5 * u, y + 12.5 * u, 3 * u, {210, 40, 40, 255});
+        break;
+    case 3:
+        Person(p, x, y, s, tint, face);
+        p.Disc(x + 12.5 * u, y + 12.5 * u, 3 * u, {240, 190, 30, 255});
+        break;
+    case 4:
+        Person(p, x, y, s, {205, 215, 230, 255}, {235, 240, 248, 255});
+        break;
+    case 5:
+        Person(p, x + at(4), y + at(1), at(12), {120, 160, 210, 255}, face);
+        Person(p, x, y + at(3), at(12), tint, face);
+        break;
+    case 6:
+        p.Fill(x + at(3), y + at(2), at(10), at(13), {150, 120, 90, 255});
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                p.Fill(x + at(5 + 4 * c), y + at(4 + 3.5 * r), at(2), at(2), {250, 240, 180, 255});
+        break;
+    case 7:
+        p.Disc(x + 8 * u, y + 9 * u, 6 * u, {170, 110, 60, 255});
+        p.Disc(x + 8 * u, y + 9 * u, 3.5 * u, tint);
+        break;
+    case 8:
+        p.Fill(x + at(1), y + at(4), at(6), at(2), {220, 170, 60, 255});
+        p.Fill(x + at(1), y + at(5), at(14), at(9), {240, 200, 80, 255});
+        break;
+    default:
+        p.Fill(x + at(1), y + at(4), at(6), at(2), {220, 170, 60, 255});
+        p.Fill(x + at(1), y + at(5), at(13), at(9), {220, 170, 60, 255});
+        p.Fill(x + at(3), y + at(8), at(12), at(6), {250, 215, 110, 255});
+        break;
+    }
+}
+
+// count squares of size s side by side: the ten kinds, then (for a longer
+// strip) the ten again in a second colour.
+ArtCanvas ImageList(int s, int count)
+{
+    ArtCanvas p(s * count, s, kMagenta);
+    for (int i = 0; i < count; ++i)
+        ListPicture(p, i * s, 0, s, i % 10, i < 10 ? Rgba{40, 150, 70, 255} : Rgba{40, 110, 200, 255});
+    return p;
+}
+
+// The empty cell's picture: a person on a dark blue screen.
+ArtCanvas UserPhoto()
+{
+    const int w = 176, h = 144;
+    ArtCanvas p(w, h, {0, 0, 0, 255});
+    p.Gradient(0, 0, w, h, {34, 52, 88, 255}, {12, 20, 40, 255});
+    p.Disc(w / 2.0, h * 1.02, h * 0.42, {70, 96, 140, 255});
+    p.Disc(w / 2.0, h * 0.42, h * 0.2, {96, 126, 170, 255});
+    return p;
+}
+
+// A picture to show to others: a face in one of a few colours.
+ArtCanvas OwnPicture(Rgba back, Rgba shirt)
+{
+    const int s = 96;
+    ArtCanvas p(s, s, back);
+    p.Gradient(0, 0, s, s, back, {static_cast<std::uint8_t>(back.r / 2 + 60), static_cast<std::uint8_t>(back.g / 2 + 60),
+                                  static_cast<std::uint8_t>(back.b / 2 + 60), 255});
+    p.Disc(s / 2.0, s * 1.05, s * 0.42, shirt);
+    p.Disc(s / 2.0, s * 0.4, s * 0.2, {250, 214, 170, 255});
+    p.Disc(s * 0.43, s * 0.37, s * 0.025, {40, 40, 40, 255});
+    p.Disc(s * 0.57, s * 0.37, s * 0.025, {40, 40, 40, 255});
+    p.Fill(s * 45 / 100, s * 47 / 100, s / 10, s / 48 + 1, {170, 70, 60, 255});
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: shellart <Languages folder>\n");
+        std::fprintf(stderr, "usage: shellart <program folder>\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string root = argv[1];
+    const std::string dir = root + "/Languages";
     bool ok = SaveBmp(LoginTitle(), dir + "/login_title.bmp");
     ok = SaveIco({Logo(32), Logo(16)}, dir + "/logo.ico") && ok;
     ok = SaveBmp(NoticeBackground(), dir + "/information_background.bmp") && ok;
+    // Room for 10 and for 20 pictures, as the window's lists hold them.
+    ok = SaveBmp(ImageList(16, 10), dir + "/qov_imglist.bmp") && ok;
+    ok = SaveBmp(ImageList(32, 20), dir + "/qov_32x32.bmp") && ok;
+    ok = SaveBmp(UserPhoto(), root + "/VUVIVIMT/user_photo.bmp") && ok;
+    ok = SaveBmp(OwnPicture({70, 130, 210, 255}, {40, 90, 160, 255}), root + "/pics/blue.bmp") && ok;
+    ok = SaveBmp(OwnPicture({90, 170, 90, 255}, {50, 120, 60, 255}), root + "/pics/green.bmp") && ok;
+    ok = SaveBmp(OwnPicture({220, 140, 60, 255}, {170, 80, 40, 255}), root + "/pics/orange.bmp") && ok;
+    ok = SaveBmp(OwnPicture({150, 100, 190, 255}, {100, 60, 140, 255}), root + "/pics/purple.bmp") && ok;
     if (!ok) {
-        std::fprintf(stderr, "shellart: cannot write into %s\n", dir.c_str());
+        std::fprintf(stderr, "shellart: cannot write into %s\n", root.c_str());
         return 1;
     }
     return 0;

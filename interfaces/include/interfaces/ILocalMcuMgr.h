@@ -19,5 +19,6 @@ protected:
 };
 
 // Creates and starts the relay. The port argument is not used: the system
-// chooses a free one. Null when the relay cannot be started.
+// chooses a free one. Null when the relay cannot be started, and while
+// another relay lives in this process (one media socket per process).
 KVLIBMC_API ILocalMcuMgr* CreateLocalMcuMgr(std::uint16_t port);

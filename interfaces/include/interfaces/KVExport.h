@@ -5,8 +5,18 @@
 // every module that sees them.
 #define KV_INTERFACE __attribute__((visibility("default")))
 
+// Factories exported by the recording library.
+#define KVRECORD_API __attribute__((visibility("default")))
+
 // Factories exported by the server connection library.
 #define KVMTC2S_API __attribute__((visibility("default")))
 
 // Factories exported by the media transport library.
 #define KVLIBMC_API __attribute__((visibility("default")))
+
+// Functions exported by the video and audio device libraries.
+#define KVVIDEOCTRL_API __attribute__((visibility("default")))
+#define KVAUDIOCTRL_API __attribute__((visibility("default")))
+
+// Factories exported by the session-window library.
+#define KVDLGMSG_API __attribute__((visibility("default")))

@@ -17,6 +17,7 @@ struct tagMCU_ITEM {
     std::uint32_t ip1 = 0;
     std::uint32_t ip2 = 0;
     std::uint16_t port = 0;
+    friend bool operator==(const tagMCU_ITEM&, const tagMCU_ITEM&) = default;
 };
 
 class KV_INTERFACE CMCUManager {

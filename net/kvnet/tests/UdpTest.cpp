@@ -257,6 +257,37 @@ TEST(BrocastServiceTest, TakesTheFirstFreePortOfItsList)
     EXPECT_EQ(notify.Received()[0].ip, 0u);
 }
 
+TEST(BrocastServiceTest, TheFactoryBindsTheFirstFreePortOfItsOwnList)
+{
+    // The listed ports this machine leaves free right now.
+    std::vector<std::uint16_t> free;
+    for (std::uint16_t port : KVNET_BROCAST_PORTS)
+        if (UdpSocket(port))
+            free.push_back(port);
+    if (free.size() < 2)
+        GTEST_SKIP() << "fewer than two of the ten broadcast ports are free on this machine";
+    // Another instance holds the first free one: the service takes the next.
+    CFd other = UdpSocket(free[0]);
+    ASSERT_TRUE(other);
+    CUdpRecorder notify;
+    std::unique_ptr<IBrocastService, Released> service(CreateBrocastService(notify));
+    ASSERT_TRUE(service);
+    EXPECT_FALSE(UdpSocket(free[1])) << "port " << free[1] << " should be the service's";
+    SendUdp(other, "to the second instance", free[1]);
+    ASSERT_TRUE(WaitUntil([&] { return notify.Count() == 1; }));
+    EXPECT_EQ(notify.Received()[0].data, "to the second instance");
+    service.reset();
+    // With all ten taken there is no service.
+    std::vector<CFd> holders;
+    for (std::uint16_t port : KVNET_BROCAST_PORTS)
+        holders.push_back(UdpSocket(port));
+    CUdpRecorder none;
+    IBrocastService* refused = CreateBrocastService(none);
+    EXPECT_EQ(refused, nullptr);
+    if (refused)
+        refused->Release();
+}
+
 TEST(BrocastServiceTest, TenCopiesLeaveInListOrder)
 {
     const auto ports = TestPorts();

@@ -17,7 +17,9 @@ bool CConnectThread::Run()
 
 void CConnectThread::ThreadProcMain()
 {
-    if (Run() && !m_socket.IsStopped()) {
+    // Address 0 is no server: connected to, or named in a proxy request, it
+    // would reach a program of this machine. The attempt fails unmade.
+    if (m_ulIP != 0 && Run() && !m_socket.IsStopped()) {
         m_rGroup.OnAttemptConnected(this, m_socket.Detach());
         return;
     }

@@ -1,6 +1,7 @@
 #include "snet/SocketTCP.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,4 +93,18 @@ SOCKET CSocketTCP::Accept()
     snet::SetTypeOfService(s);
     snet::SetNoDelay(s);
     return s;
+}
+
+bool CSocketTCP::SetKeepAlive(const CTcpKeepAlive& keepAlive)
+{
+    if (m_hSocket == INVALID_SOCKET)
+        return false;
+    const int on = 1;
+    const unsigned userTimeout = keepAlive.userTimeoutMs;
+    bool ok = ::setsockopt(m_hSocket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) == 0;
+    ok = ::setsockopt(m_hSocket, IPPROTO_TCP, TCP_KEEPIDLE, &keepAlive.idleS, sizeof(int)) == 0 && ok;
+    ok = ::setsockopt(m_hSocket, IPPROTO_TCP, TCP_KEEPINTVL, &keepAlive.intervalS, sizeof(int)) == 0 && ok;
+    ok = ::setsockopt(m_hSocket, IPPROTO_TCP, TCP_KEEPCNT, &keepAlive.probes, sizeof(int)) == 0 && ok;
+    ok = ::setsockopt(m_hSocket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof(userTimeout)) == 0 && ok;
+    return ok;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +17,12 @@ extern char** environ;
 
 namespace nettest {
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
+namespace {
+
+// Starts argv[0] (looked up on PATH) with stdin from /dev/null and stdout
+// and stderr into logPath (appended to, or truncated first); -1 on failure.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& logPath, bool append)
 {
-    Stop();
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -29,15 +33,36 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC),
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+bool CChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
+{
+    Stop();
+    const pid_t pid = Spawn(argv, logPath, false);
+    if (pid < 0)
         return false;
     m_pid = pid;
     return true;
+}
+
+int RunToEnd(const std::vector<std::string>& argv, const std::string& logPath)
+{
+    const pid_t pid = Spawn(argv, logPath, true);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void CChildProcess::Stop()

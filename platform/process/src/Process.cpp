@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -34,6 +36,31 @@ bool Spawn(const std::wstring& program, const std::vector<std::wstring>& args, p
 }
 
 }  // namespace
+
+std::wstring FindProgramOnPath(const std::wstring& name)
+{
+    if (name.empty())
+        return {};
+    if (name.find(L'/') != std::wstring::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    const std::string file = kvpath::Utf8FromWide(name);
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry is the current folder.
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + file;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return kvpath::WideFromUtf8(candidate);
+        start = end + 1;
+    }
+    return {};
+}
 
 bool RunProgramAndWait(const std::wstring& program, const std::vector<std::wstring>& args)
 {

@@ -1,6 +1,9 @@
 #include "process/Process.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -23,6 +26,28 @@ TEST(Process, RunsProgramsWithoutAShell)
         L"/bin/sh", {L"-c", L"[ \"$1\" = 'a b;$(x)' ] && touch \"$2\"", L"sh", L"a b;$(x)",
                      kvpath::WideFromUtf8(marker)}));
     EXPECT_TRUE(kvpath::PathExists(kvpath::WideFromUtf8(marker)));
+}
+
+TEST(Process, ProgramsAreFoundOnThePathInOrder)
+{
+    CTempFolder first, second;
+    const auto script = [](const std::string& path, bool executable) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("#!/bin/sh\n", f);
+        std::fclose(f);
+        ::chmod(path.c_str(), executable ? 0755 : 0644);
+    };
+    script(first / "kvtool", false);
+    script(second / "kvtool", true);
+    ::mkdir((first / "kvdir").c_str(), 0755);
+    const std::string path = first.Path() + ":" + second.Path();
+    CScopedEnv env("PATH", path.c_str());
+    // The first folder's file is not executable and its "kvdir" no file.
+    EXPECT_EQ(kvproc::FindProgramOnPath(L"kvtool"), kvpath::WideFromUtf8(second / "kvtool"));
+    EXPECT_EQ(kvproc::FindProgramOnPath(L"kvdir"), L"");
+    EXPECT_EQ(kvproc::FindProgramOnPath(L"no-such-kvtool"), L"");
+    EXPECT_EQ(kvproc::FindProgramOnPath(L""), L"");
+    EXPECT_EQ(kvproc::FindProgramOnPath(L"./kvtool"), L"./kvtool");
 }
 
 TEST(Process, NamedFlagIsHeldForTheProcess)

@@ -24,6 +24,12 @@ bool CWxTray::IsShown(int id) const
     return it != m_icons.end() && it->second->IsIconInstalled();
 }
 
+wxString CWxTray::GetTip(int id) const
+{
+    auto it = m_tips.find(id);
+    return it != m_tips.end() ? it->second : wxString();
+}
+
 int CWxTray::NotifyIcon(TrayCommand command, const TrayIconRecord& record)
 {
     if (command == TrayCommand::Delete) {
@@ -33,6 +39,7 @@ int CWxTray::NotifyIcon(TrayCommand command, const TrayIconRecord& record)
         it->second->RemoveIcon();
         m_icons.erase(it);
         m_pictures.erase(record.id);
+        m_tips.erase(record.id);
         return 1;
     }
     auto it = m_icons.find(record.id);
@@ -72,6 +79,9 @@ int CWxTray::NotifyIcon(TrayCommand command, const TrayIconRecord& record)
     }
     wxIcon icon;
     icon.CopyFromBitmap(wxBitmap(picture));
-    const wxString tip = (record.flags & TrayIconRecord::Tip) ? wxString(record.tip) : wxString();
-    return it->second->SetIcon(wxBitmapBundle(icon), tip) ? 1 : 0;
+    // The desktop's icon takes picture and tip in one call: a record without
+    // a tip hands over the one the icon has.
+    if (record.flags & TrayIconRecord::Tip)
+        m_tips[record.id] = wxString(record.tip);
+    return it->second->SetIcon(wxBitmapBundle(icon), m_tips[record.id]) ? 1 : 0;
 }

@@ -164,9 +164,16 @@ TEST(WxTray, AddModifyDelete)
     EXPECT_EQ(looked, 1);
     EXPECT_NE(tray.Modify(7, 9, nullptr), 0);
     EXPECT_EQ(looked, 2);
+    // A new picture without a tip keeps the tip; a tip without a picture
+    // keeps the picture.
+    EXPECT_EQ(tray.GetTip(7), "tip");
+    EXPECT_NE(tray.Modify(7, 0, L"signed in"), 0);
+    EXPECT_EQ(looked, 2);
+    EXPECT_EQ(tray.GetTip(7), "signed in");
     EXPECT_EQ(tray.Modify(8, 9, L"x"), 0);  // not added
     EXPECT_NE(tray.Delete(7), 0);
     EXPECT_FALSE(tray.IsShown(7));
+    EXPECT_EQ(tray.GetTip(7), "");
     EXPECT_EQ(tray.Delete(7), 0);
     frame->Destroy();
 }

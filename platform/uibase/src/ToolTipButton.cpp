@@ -63,8 +63,18 @@ bool CToolTipButton::Create(wxWindow* parent, UINT id, const std::wstring& text,
     Bind(wxEVT_LEFT_DCLICK, &CToolTipButton::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CToolTipButton::OnLeftUp, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& ev) { OnButtonMouseMove(ev); });
-    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& ev) { OnButtonMouseEnter(ev); });
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& ev) { OnButtonMouseLeave(ev); });
+    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& ev) {
+        m_hover = true;
+        if (m_repaintOnHover)
+            Refresh(false);
+        OnButtonMouseEnter(ev);
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& ev) {
+        m_hover = false;
+        if (m_repaintOnHover)
+            Refresh(false);
+        OnButtonMouseLeave(ev);
+    });
     Bind(wxEVT_KEY_DOWN, &CToolTipButton::OnKey, this);
     Bind(wxEVT_KEY_UP, &CToolTipButton::OnKeyUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CToolTipButton::OnCaptureLost, this);

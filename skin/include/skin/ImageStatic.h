@@ -3,8 +3,8 @@
 // read) stretched to the control, framed, and plays animated GIFs frame by
 // frame with each frame's own delay, with pause and resume.
 //
-// The animation runs on timers of the user-interface thread (GTK paints only
-// there), not on a thread of its own; the frames are decoded and composed
+// The animation runs on timers of the user-interface thread's registered
+// loop (GTK paints only there), not on a thread of its own; the frames are decoded and composed
 // once when the file is loaded. A picture with several frames but no frame
 // delays (a multi-page TIFF) is shown as a still picture of its first page.
 //
@@ -50,8 +50,8 @@ public:
     bool Create(wxWindow* parent, UINT id, const CRect& rect);
     wxWindow* GetWindow() const;
 
-    // The loop whose timers play the animation: by default the
-    // user-interface thread's timers. Set before Load.
+    // The loop whose timers play the animation: by default the loop
+    // registered for the thread that loads the picture. Set before Load.
     void SetTimerLoop(IThreadLoop* loop);
 
     // False for an empty path or a file that does not decode (the control
@@ -73,12 +73,10 @@ public:
 
 private:
     friend class CImageStaticWnd;
-    class CWindowTimers;
     void ShowFrame(int frame);
     void Repaint();
 
     CImageStaticWnd* m_wnd = nullptr;
-    std::unique_ptr<CWindowTimers> m_ownTimers;
     IThreadLoop* m_loop = nullptr;
     std::unique_ptr<CGifAnimator> m_animator;
     CPictureFrames m_frames;

@@ -12,6 +12,7 @@
 //
 // Threads: user-interface thread only.
 #include <string>
+#include <vector>
 
 #include <wx/panel.h>
 
@@ -54,6 +55,12 @@ public:
     // Shows a menu prepared as the dialog's popup menus are; returns the choice.
     UINT TrackMenu(CMenu* menu, CPoint screen);
 
+    // An entry the window adds to the end of its system menu (id 0: a
+    // separator); its choice comes to OnSysCommand with that id.
+    void AppendSystemMenuItem(UINT id, const std::wstring& text);
+    // The system menu as the caption's system button drops it.
+    void BuildSystemMenu(CMenu& menu) const;
+
 protected:
     virtual bool OnInitDialog() { return true; }
     // A control or menu command; return true when handled. The default ends a
@@ -88,7 +95,13 @@ private:
     void OnClientPaint(wxPaintEvent& ev);
     void OnCommandEvent(wxCommandEvent& ev);
 
+    struct CSystemMenuItem {
+        UINT id;
+        std::wstring text;
+    };
+
     UINT m_templateId;
+    std::vector<CSystemMenuItem> m_systemItems;
     bool m_created = false;
     bool m_active = true;
     bool m_regionPending = false;

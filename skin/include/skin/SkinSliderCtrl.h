@@ -109,6 +109,9 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override;
+    // The thumb at the current position; a slider with a thumb picture of
+    // its own draws that instead.
+    virtual void DrawThumb(wxDC& dc) const;
 
 private:
     void Derive();
@@ -117,7 +120,6 @@ private:
     void OnKey(wxKeyEvent& ev);
     void MoveTo(int pos);
     void DrawChannel(wxDC& dc) const;
-    void DrawThumb(wxDC& dc) const;
 
     int m_min = 0;
     int m_max = 100;

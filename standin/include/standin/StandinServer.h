@@ -2,8 +2,9 @@
 // The stand-in platform servers in one object: the node server, which tells
 // a client where the command server is, and the command server, which signs
 // clients in and serves the command vocabulary. Both listen on loopback and
-// run on one I/O thread of their own; the decisions are those of the command
-// handler, this class only carries bytes.
+// run on one I/O thread of their own, password hashes on a few worker threads
+// besides; the decisions are those of the command handler, this class only
+// carries bytes and holds every connection to the limits of the settings.
 //
 // Threads: Start and Stop on the owner's thread; every other method may be
 // called from any thread and waits for the I/O thread to do its part.
@@ -50,6 +51,8 @@ public:
     std::size_t SignedInCount();
     // Open connections of both servers.
     std::size_t ConnectionCount();
+    // Bytes of answers not yet written to a signed-in user's connection.
+    std::uint64_t QueuedBytes(std::uint32_t uid);
     // Runs fn on the I/O thread and waits for it.
     void RunOnIoThread(const std::function<void()>& fn);
 

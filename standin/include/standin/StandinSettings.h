@@ -40,11 +40,44 @@ struct CStandinSettings {
     // A received frame longer than this closes the connection instead of
     // being buffered: the same cap as the suite's socket libraries.
     std::uint32_t maxFrameLength = 64u * 1024u * 1024u;
+    // The cap before login (and on the node server, where nobody logs in): a
+    // login or registration packet is well under 1 KiB.
+    std::uint32_t preLoginFrameLength = 64u * 1024u;
+    // What the unfinished frames of all connections together may hold; over
+    // it, the newest connection holding one is closed.
+    std::uint64_t intakeBudgetBytes = 256ull * 1024u * 1024u;
+    // A connection whose unsent answers reach the pause bound is no longer
+    // read until they are down to half of it; one whose answers reach the
+    // close bound, or stay over the pause bound for the stall time, is
+    // closed. A packet to a peer so full closes the peer, not the sender.
+    std::uint64_t writeQueuePauseBytes = 2u * 1024u * 1024u;
+    std::uint64_t writeQueueCloseBytes = 8u * 1024u * 1024u;
+    std::uint32_t writeStallMs = 30000;
     // A connection that has not finished its handshake after this long is
     // closed (the client gives up on its side after the same time).
     std::uint32_t handshakeTimeoutMs = 60000;
+    // A connection that finished its handshake but has not logged in after
+    // this long is closed.
+    std::uint32_t loginTimeoutMs = 30000;
+    // A signed-in connection that sent nothing for this long is closed; 0
+    // never closes one. The protocol has no heartbeat: a user who only
+    // reads sends nothing for hours.
+    std::uint32_t idleTimeoutMs = 0;
     // Pictures are kept in the database; larger uploads are refused.
     std::uint32_t maxPictureBytes = 1024u * 1024u;
+    // Offline messages kept per receiver, in bytes of their text.
+    std::uint32_t leaveWordQuotaBytes = 1024u * 1024u;
+
+    // Password hashes are computed on these many threads, off the I/O
+    // thread, so that a slow hash never holds up other clients.
+    std::uint32_t hashWorkers = 2;
+    // Failed logins an account, and an address, may have before each further
+    // attempt waits: loginDelayMs after the first one over, doubling up to
+    // loginDelayMaxMs. A successful login clears the count.
+    std::uint32_t loginFailuresPerAccount = 5;
+    std::uint32_t loginFailuresPerAddress = 50;
+    std::uint32_t loginDelayMs = 1000;
+    std::uint32_t loginDelayMaxMs = 15000;
 
     // Reads [Standin] of an INI file over the defaults. False with a message
     // for a missing file, an unknown key, a value out of range or an address

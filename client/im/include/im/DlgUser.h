@@ -1,7 +1,7 @@
 #pragma once
 // CDlgUser: the friends panel (dialog 173), a child of the main window with
 // the contact tree: one node per friend group, the friends below it with
-// their presence. This first form shows what the contact manager holds.
+// their presence, as the contact manager holds them.
 //
 // Threads: user-interface thread only.
 #include <cstdint>

@@ -1,10 +1,8 @@
 #pragma once
 // CIMCImpl: the contact manager of the main program, built with a pointer to
 // the main window, through whose services it reaches the server client and
-// the panels. This first form keeps the friend groups and friends the server
-// sends and shows them in the friends panel; sessions with a contact, the
-// message store, bulletins and the file libraries come with the contacts
-// subsystem.
+// the panels. It keeps the friend groups and friends the server sends and
+// shows them in the friends panel.
 //
 // Threads: OnUserItem and OnFriendGroupItem arrive on the server client's
 // network thread and only append under the lock, then post the panel's
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/CmdPacket.h"
+#include "base/ThreadLoop.h"
 #include "interfaces/IMRecords.h"
 
 class CTelvoraDlg;
@@ -46,6 +45,12 @@ public:
     void UpdateUserStatus(int status);
     std::wstring GetUserImage(std::uint32_t userId) const;
     std::wstring RequestUserImage(std::uint32_t userId);
+    // The options sheet on its page of automatic replies.
+    void ShowSettings();
+    // The own picture chosen on the picture page (empty: none). The picture
+    // store and its upload are not built: the title panel shows the choice
+    // for this run only, and nothing is sent.
+    void SetOwnPicture(const std::wstring& path);
 
     // Notification receivers. The own user's status goes to the main
     // window's title; OnFetchFriendEnd marks the friend list complete.
@@ -74,6 +79,7 @@ private:
     bool m_friendListComplete = false;
     bool m_refreshPosted = false;
     std::vector<std::uint32_t> m_openedSessions;
-    // Lets a refresh posted before the manager goes find it gone.
-    std::shared_ptr<CIMCImpl*> m_alive;
+    // The panel refreshes, on the main window's loop; dropped with the
+    // manager.
+    CLoopToken m_posts;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// CVodozadNotify: the vodozad-room host of the main window, built with a
-// pointer to it. The vodozad window library does not exist yet, so no room
-// can be opened: the queries answer "no vodozad window" and the
-// notifications meant for an open window are dropped.
+// CVodozadNotify: the vodozad-room host of the main window. The vodozad
+// window library does not exist yet, so no room can be opened: the queries
+// answer "no vodozad window" and the notifications meant for an open window
+// are dropped.
 //
 // Threads: user-interface thread only.
 #include <cstdint>
@@ -10,12 +10,8 @@
 #include "base/CmdPacket.h"
 #include "interfaces/VodozadRecords.h"
 
-class CTelvoraDlg;
-
 class CVodozadNotify {
 public:
-    explicit CVodozadNotify(CTelvoraDlg* mainWnd) : m_mainWnd(mainWnd) {}
-
     bool IsInVodozad() const { return false; }
     std::uint32_t GetVodozadId() const { return 0; }
     bool IsVodozadHost() const { return false; }
@@ -33,7 +29,4 @@ public:
     void OnMCUList() {}
     void OnApplyJoinVodozad(std::uint16_t, std::uint32_t, std::uint32_t) {}
     void OnLiveCommand(CCmdPacket&) {}
-
-private:
-    CTelvoraDlg* m_mainWnd;
 };

@@ -34,6 +34,7 @@ public:
     // proxy exchange), waits for their threads and deletes the connector.
     virtual void Release() = 0;
     // Direct attempt; a non-zero localIp binds the socket to that address.
+    // An ip of 0 (here and through a proxy) fails without any connection.
     virtual void Connect(std::uint32_t ip, std::uint16_t port, std::uint32_t localIp) = 0;
     // proxyHost: dotted address or host name. An empty user sends no
     // authorisation.

@@ -4,6 +4,17 @@
 
 #include "snet/Socket.h"
 
+// How a connected socket finds out that its path died while the peer sent
+// nothing: keep-alive probes after idleS seconds of silence, one every
+// intervalS seconds, probes of them unanswered; and data of ours that stays
+// unacknowledged for userTimeoutMs (0: the system's own retry limit).
+struct CTcpKeepAlive {
+    int idleS = 30;
+    int intervalS = 10;
+    int probes = 3;
+    unsigned userTimeoutMs = 60000;
+};
+
 class KVSNET_API CSocketTCP : public CSocket {
 public:
     // Listening socket on ip:port (0 = any address / a port the system
@@ -24,4 +35,7 @@ public:
     // The accepted socket (type of service 0xA0), INVALID_SOCKET when
     // nothing could be accepted; errno tells why.
     SOCKET Accept();
+    // Turns keep-alive on with these timings; false when the system refuses
+    // one of them (the others stay set).
+    bool SetKeepAlive(const CTcpKeepAlive& keepAlive);
 };

@@ -40,4 +40,8 @@ private:
 // True when the program is found on PATH.
 bool HaveProgram(const std::string& name);
 
+// Runs argv[0] (looked up on PATH) to its end, its output appended to
+// logPath; its exit status, -1 when it could not be started or was killed.
+int RunToEnd(const std::vector<std::string>& argv, const std::string& logPath);
+
 }  // namespace nettest

@@ -16,6 +16,11 @@ bool RunProgramAndWait(const std::wstring& program, const std::vector<std::wstri
 // Starts the program and returns at once; it is reaped in the background.
 bool StartProgram(const std::wstring& program, const std::vector<std::wstring>& args);
 
+// The full path of a program found in the folders of PATH (as a shell would
+// find it: the first executable file of that name); empty when none is
+// found. A name that holds a '/' is returned as it is.
+std::wstring FindProgramOnPath(const std::wstring& name);
+
 // Takes the named flag of this user (a locked file in the runtime folder) for
 // the rest of the process; true when it existed already: held by another
 // process, or taken before by this one.

@@ -98,6 +98,18 @@ enum : UINT {
     SC_RESTORE = 0xF120,
 };
 
+// Show commands and placement flags of the window calls that interfaces of
+// the suite pass on (ShowWindow, SetWindowPos).
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_SHOWNA = 8 };
+enum : UINT {
+    SWP_NOSIZE = 0x0001,
+    SWP_NOMOVE = 0x0002,
+    SWP_NOZORDER = 0x0004,
+    SWP_NOACTIVATE = 0x0010,
+    SWP_SHOWWINDOW = 0x0040,
+    SWP_HIDEWINDOW = 0x0080,
+};
+
 // Sizes the frame code of the suite was laid out with.
 inline constexpr int SM_CXFRAME = 4;   // width of a sizing border
 inline constexpr int SM_CXSIZE = 18;   // width of a caption button / sizing corner square

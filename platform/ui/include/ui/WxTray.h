@@ -38,6 +38,8 @@ public:
     ~CWxTray() override;
 
     bool IsShown(int id) const;
+    // The tip the icon shows now (empty for an unknown icon).
+    wxString GetTip(int id) const;
 
 protected:
     int NotifyIcon(TrayCommand command, const TrayIconRecord& record) override;
@@ -46,4 +48,6 @@ private:
     IconLookup m_lookup;
     std::map<int, std::unique_ptr<wxTaskBarIcon>> m_icons;
     std::map<int, wxImage> m_pictures;
+    // The tip each icon shows: a modify without a tip keeps it.
+    std::map<int, wxString> m_tips;
 };

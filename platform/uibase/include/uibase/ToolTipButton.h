@@ -39,6 +39,8 @@ public:
     int GetToolTipWidth() const { return m_tipWidth; }
 
     bool IsPressed() const { return m_pressed; }
+    // The mouse is over the button.
+    bool IsHovering() const { return m_hover; }
     CButtonDrawState GetDrawState() const;
 
 protected:
@@ -51,6 +53,8 @@ protected:
     virtual void OnButtonMouseEnter(wxMouseEvent& ev);
     wxSize DoGetBestSize() const override;
     bool AcceptsFocus() const override { return IsEnabled(); }
+    // Buttons whose picture follows the mouse repaint as it comes and goes.
+    void SetRepaintOnHover(bool repaint) { m_repaintOnHover = repaint; }
 
 private:
     void OnPaint(wxPaintEvent& ev);
@@ -66,6 +70,8 @@ private:
     bool m_pressed = false;
     bool m_captured = false;
     bool m_spaceDown = false;
+    bool m_hover = false;
+    bool m_repaintOnHover = false;
 };
 
 // Breaks text at blanks so that no line grows wider than width pixels in the

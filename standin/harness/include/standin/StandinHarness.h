@@ -45,6 +45,20 @@ struct CDemoAccount {
 
 class CStandinHarness {
 public:
+    // A build with the sanitizers: they keep freed memory aside for a while,
+    // and need descriptors of their own while they check.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kSanitized = true;
+#else
+    static constexpr bool kSanitized = false;
+#endif
+#else
+    static constexpr bool kSanitized = false;
+#endif
+
     // Settings for tests: ports 0, ":memory:", 1000 hash iterations.
     static CStandinSettings TestSettings();
 
@@ -82,6 +96,12 @@ public:
     // Log lines so far, and whether one contains text.
     std::vector<std::string> LogLines() const;
     bool LogContains(const std::string& text) const;
+
+    // This process: raises the soft limit of open files towards the hard
+    // one and tells whether need fit; resident and peak resident bytes.
+    static bool RaiseOpenFileLimit(std::size_t need);
+    static std::size_t ResidentBytes();
+    static std::size_t PeakResidentBytes();
 
     // Frames that a well-formed server never sends, for PushRaw.
     static std::string OversizedFrameHeader();  // a length word above every cap

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace art {
@@ -69,6 +71,62 @@ public:
                     Set(x, y, c);
     }
 
+    // Every pixel whose middle lies inside the polygon (even-odd rule).
+    void Polygon(const std::vector<std::pair<double, double>>& pts, Rgba c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                bool in = false;
+                for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+                    const auto [xi, yi] = pts[i];
+                    const auto [xj, yj] = pts[j];
+                    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                        in = !in;
+                }
+                if (in)
+                    Set(x, y, c);
+            }
+    }
+    // One-pixel line between two pixels, both ends included.
+    void Line(int x0, int y0, int x1, int y1, Rgba c)
+    {
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            Set(x0, y0, c);
+            if (x0 == x1 && y0 == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+    // Ring at any point: every pixel whose middle lies between r - width and r.
+    void Ring(double cx, double cy, double r, double width, Rgba c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                if (d <= r && d > r - width)
+                    Set(x, y, c);
+            }
+    }
+    // Copies another canvas's pixels to (x, y).
+    void Paste(const ArtCanvas& from, int x, int y)
+    {
+        for (int j = 0; j < from.H(); ++j)
+            for (int i = 0; i < from.W(); ++i)
+                Set(x + i, y + j, from.At(i, j));
+    }
+
 private:
     int m_w, m_h;
     std::vector<Rgba> m_px;
@@ -127,6 +185,31 @@ inline bool SaveBmp(const ArtCanvas& p, const std::string& path)
             out.push_back(0);
     }
     return WriteFile(path, out);
+}
+
+// Pictures compiled into a library: a C++ source defining, for each canvas,
+// its top-down RGB bytes as "const unsigned char <name>[]" (external
+// linkage), for a header of the library to declare.
+inline bool SaveRgbSource(const std::vector<std::pair<std::string, const ArtCanvas*>>& pictures,
+                          const std::string& include, const std::string& path)
+{
+    std::string out = "// Drawn at build time; not to be edited.\n#include \"" + include + "\"\n";
+    char num[8];
+    for (const auto& [name, p] : pictures) {
+        out += "\nextern const unsigned char " + name + "[] = {";
+        int n = 0;
+        for (int y = 0; y < p->H(); ++y)
+            for (int x = 0; x < p->W(); ++x) {
+                const Rgba c = p->At(x, y);
+                for (std::uint8_t v : {c.r, c.g, c.b}) {
+                    out += n++ % 24 == 0 ? "\n" : "";
+                    std::snprintf(num, sizeof(num), "%u,", static_cast<unsigned>(v));
+                    out += num;
+                }
+            }
+        out += "\n};\n";
+    }
+    return WriteFile(path, std::vector<std::uint8_t>(out.begin(), out.end()));
 }
 
 // An ICO of 32-bit images (BGRA, bottom-up, with the AND mask after them);

@@ -1,0 +1,160 @@
+#pragma once
+// CMainWndHostAdapter: the main window's members as the host logic and the
+// managers see them: the contact manager as the host's contact receivers,
+// the vodozad-room host as its vodozad host, the window's services as the
+// host of the work-group and department managers, and the window's
+// furniture as the plug-in area, as the window the column layout places and
+// anchors, and as the view of the shell commands. Receivers whose subsystem
+// does not exist yet (the vodozad panel's tree, the work-group and
+// department trees, the bulletin window, the file libraries, audio-video
+// calls) drop what they get.
+//
+// Threads: user-interface thread, except OnUserItem, OnFriendGroupItem,
+// OnFileShareIMCommand and OnUserFileCommand (the server client's network
+// thread), which go to the contact manager's locked lists or are dropped.
+#include "base/ThreadLoop.h"
+#include "frame/MainLayout.h"
+#include "org/DepartMgrHost.h"
+#include "org/GroupMgrHost.h"
+#include "shell/host/HostReceivers.h"
+#include "shell/host/PluginHost.h"
+#include "shell/host/ShellCommands.h"
+
+class CTelvoraDlg;
+
+class CMainWndHostAdapter : public IHostContacts,
+                            public IHostVodozad,
+                            public IGroupMgrHost,
+                            public IDepartMgrHost,
+                            public IPluginAreaView,
+                            public IMainLayoutWindow,
+                            public IShellCommandView {
+public:
+    // uiLoop: the window's loop, on which the adapter's deferred calls run.
+    CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop) : m_wnd(wnd), m_posts(uiLoop) {}
+    // Set once the plug-in host exists: the posted address log line goes
+    // there.
+    void SetPluginHost(CPluginHost* host) { m_pluginHost = host; }
+
+    // IHostContacts.
+    void OnPicture(std::uint32_t, CCmdPacket&) override {}
+    void OnUserItem(tagUSER_ITEM& item) override;
+    void OnDeleteFriend(std::uint32_t userid) override;
+    void OnFriendGroupItem(tagContactGroupItem& item) override;
+    void OnDeleteFriendGroup(std::uint32_t) override {}
+    void OnUpdateFriendGroup(std::uint32_t, std::uint32_t) override {}
+    void OnPutAVCall(std::uint32_t) override {}
+    void OnAcceptAVCall(std::uint32_t) override {}
+    void OnRejectAVCall(std::uint32_t) override {}
+    void OnHangupAVCall(std::uint32_t) override {}
+    void OnUserData(std::uint32_t, CCmdPacket&) override {}
+    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override;
+    void OnSetTheme(std::uint32_t, const std::string&) override {}
+    void OnUserStatus(std::uint32_t userid, std::uint8_t status) override;
+    void OnUserOffline(std::uint32_t userid) override;
+    void OnLeaveWord(std::uint32_t, std::uint32_t, const std::string&) override {}
+    void OnBulletin(tagBULLETIN_ITEM&) override {}
+    void OnTabItem(tagTAB_ITEM&) override {}
+    void OnRequestAsk(std::uint16_t, std::uint32_t) override {}
+    void OnIPInfo(std::uint32_t, const std::string&) override {}
+    void OnMemo(std::uint32_t, CCmdPacket&) override {}
+    void OnAddTempFriend(const std::string&, std::uint32_t) override {}
+    void OnIMCommand(CCmdPacket&) override {}
+    void OnFileShareIMCommand(CCmdPacket&) override {}
+    void OnUserFileCommand(CCmdPacket&) override {}
+    void OnFetchFriendEnd() override;
+    void OpenSessionById(std::uint32_t userid) override;
+    void ShowUserFileMgr() override;
+    void ShowMessageHistory(std::uint32_t userid) override;
+    IFileShare* GetFileShare() override { return nullptr; }
+    bool SelectUsers(std::list<tagUserInfo>&) override { return false; }
+
+    // IHostVodozad.
+    bool IsInVodozad() override;
+    std::uint32_t GetVodozadId() override;
+    bool OpenVodozadRoom(std::uint32_t vodozadid) override;
+    void CloseVodozadRoom() override;
+    void OpenLive(const tagCAST_ITEM& item) override;
+    void OnVodozadItem(tagVodozadBaseItem& item) override;
+    void OnVodozadMemberItem(tagVodozadMemberItem& item) override;
+    void OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status) override;
+    void OnVodozadMemberStatus(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t status) override;
+    void OnVodozadCommand(CCmdPacket& packet) override;
+    void OnMCUList() override;
+    void OnApplyJoinVodozad(std::uint32_t vodozadid, std::uint32_t applicant, const std::string& username) override;
+    void OnLiveCommand(CCmdPacket& packet) override;
+    void UpdateMemberStatus(std::uint32_t, std::uint32_t, std::uint8_t) override {}
+    void TreeAddOrUpdateRoom(const tagVodozadBaseItem&) override {}
+    void TreeAddOrUpdateMember(const tagVodozadMemberItem&) override {}
+    bool TreeFindRoom(std::uint32_t, tagVodozadBaseItem&) override { return false; }
+    void TreeRemoveRoom(std::uint32_t) override {}
+    void TreeRemoveMember(std::uint32_t, std::uint32_t) override {}
+    void TreeSetRoomStatus(std::uint32_t, std::uint8_t) override {}
+
+    // IGroupMgrHost and IDepartMgrHost (the server client is one of both).
+    IKVMTC2S* GetServerClient() override;
+    std::uint32_t GetLocalUserID() override;
+    void Log(const std::wstring& line) override;
+    void ShowGroupTree(const std::vector<tagGROUP_ITEM>&, const std::vector<tagGROUP_MEMBER_ITEM>&) override {}
+    void ShowGroupBulletin(const tagBULLETIN_ITEM&) override {}
+    void ShowDepartTree(const std::vector<tagDEPART_ITEM>&, const std::vector<tagDEPART_MEMBER_ITEM>&) override {}
+
+    // IPluginAreaView: the panes of present plug-ins and the office pane,
+    // the plug-in bar's check buttons, the weather label. A pane shown while
+    // the window is narrow widens it first: the area exists only in the
+    // wide window.
+    void CheckPaneButton(int commandId) override;
+    bool IsPaneShown(PluginPane pane) override;
+    void ShowPane(PluginPane pane, bool show) override;
+    void NavigateOffice(const std::wstring& path) override;
+    void SetWeatherLabel(const std::wstring& text, std::uint32_t colour, const std::wstring& iconFile) override;
+    PaneRect GetMainRect() override;
+    PaneRect GetDesktopRect() override;
+    int GetCursorX() override;
+    void GetWindowSize(wxWindow* window, int& width, int& height) override;
+    void ShowWindowAt(wxWindow* window, int x, int y) override;
+    void ShowCentredOnParent(wxWindow* window) override;
+    void ShowWindow(wxWindow* window) override;
+    void PostP2PAddress() override;
+
+    // IMainLayoutWindow: the main window's own rectangle and the children of
+    // its client panel.
+    void ShowRestored() override;
+    CSize GetMinTrackSize() const override;
+    CRect GetWindowRect() const override;
+    void SetWindowRect(const CRect& rect) override;
+    CRect GetClientRect() const override;
+    CRect GetWorkArea() const override;
+    void PlaceChild(MAIN_CHILD child, const CRect& rect, bool show) override;
+    void AnchorChild(MAIN_CHILD child, const CChildAnchor& anchor) override;
+    void RemoveAllAnchors() override;
+    void ShowPluginBar(bool show) override;
+    void PlacePluginPanes(const CRect& rect) override;
+    void HidePluginPanes() override;
+    int GetFriendsPanelRight() const override;
+
+    // IShellCommandView: the friends panel and the tab browser exist in the
+    // main column.
+    void ShowPanel(MainPanel panel, bool show) override;
+    void NavigateTabPage(const std::wstring& address) override;
+    void BringToForeground() override;
+    // The tray menu is a skinned popup menu, as every other one.
+    void TrackTrayMenu(const std::vector<TrayMenuItem>& items) override;
+    std::wstring GetProductName() override;
+    void ShowAbout() override;
+    void ShowLogWindow() override;
+    void ShowSmsDialog() override;
+    void ShowOptionsPage(int page) override;
+    void ShowSearchWizard(const std::wstring& keyword, int mode) override;
+    void DoAudioSettingWizard() override;
+    void DoVideoSettingWizard() override;
+    void ClickTabButton(int id) override;
+    void PostTitlePanelCommand(int id) override;
+    void PressTitlePanelButton(int id) override;
+
+private:
+    void ShowLayoutWindows(MAIN_CHILD child, bool show);
+    CTelvoraDlg& m_wnd;
+    CPluginHost* m_pluginHost = nullptr;
+    CLoopToken m_posts;
+};

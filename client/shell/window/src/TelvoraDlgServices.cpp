@@ -1,0 +1,263 @@
+// The main window's small services to its panels and managers: the own
+// user, the settings, pass-throughs to the server client, the vodozad room
+// and the notices.
+#include <wx/toplevel.h>
+
+#include "base/TextConv.h"
+#include "im/DlgUser.h"
+#include "shell/AboutDlg.h"
+#include "shell/DlgLog.h"
+#include "shell/DlgLogin.h"
+#include "shell/DlgSms.h"
+#include "shell/DlgValidate.h"
+#include "frame/DlgMainTop.h"
+#include "shell/LoginRules.h"
+#include "shell/ReplyFiles.h"
+#include "shell/TelvoraDlg.h"
+#include "ui/ControlTable.h"
+
+std::uint32_t CTelvoraDlg::GetLocalUserID()
+{
+    return m_localUser.userid;
+}
+
+std::wstring CTelvoraDlg::GetLocalUserName() const
+{
+    return PA2W(m_localUser.username);
+}
+
+std::wstring CTelvoraDlg::GetLocalDisplayName() const
+{
+    return m_localUser.nickname.empty() ? PA2W(m_localUser.username) : PA2W(m_localUser.nickname);
+}
+
+std::wstring CTelvoraDlg::GetLocalTheme() const
+{
+    return PA2W(m_localUser.theme);
+}
+
+std::wstring CTelvoraDlg::GetLocalStatusText() const
+{
+    return PresenceText(m_localUser.status);
+}
+
+void CTelvoraDlg::SetLocalStatus(std::uint8_t status)
+{
+    m_localUser.status = status;
+    if (m_dlgMainTop)
+        m_dlgMainTop->UpdateUserTitle();
+}
+
+std::wstring CTelvoraDlg::GetRecordPath() const
+{
+    return m_settings.kvcPath;
+}
+
+std::wstring CTelvoraDlg::GetSnapshotPath() const
+{
+    return m_settings.localGrabPath;
+}
+
+int CTelvoraDlg::GetProxyType() const
+{
+    return m_settings.proxyType;
+}
+
+void CTelvoraDlg::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& account,
+                               std::string& password) const
+{
+    host = PW2A(m_settings.proxyServerIP);
+    port = static_cast<std::uint16_t>(m_settings.proxyPort);
+    account = PW2A(m_settings.proxyAccount);
+    password = PW2A(m_settings.proxyPassword);
+}
+
+int CTelvoraDlg::GetAudioMTType() const
+{
+    return m_settings.audioMTType;
+}
+
+int CTelvoraDlg::GetVideoMTType() const
+{
+    return m_settings.videoMTType;
+}
+
+std::wstring CTelvoraDlg::GetAutoReplyText(int index) const
+{
+    const std::vector<std::wstring> replies = ReadReplyFile(m_app.GetAppFolder() + kAutoReplyFile, L"AutoReply");
+    if (index < 0 || static_cast<std::size_t>(index) >= replies.size())
+        return L"";
+    return replies[static_cast<std::size_t>(index)];
+}
+
+void CTelvoraDlg::SendCmdPacket(CCmdPacket& packet)
+{
+    if (m_pKVClient)
+        m_pKVClient->SendPacket(packet);
+}
+
+int CTelvoraDlg::GetMCUAddress(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
+{
+    return m_pKVClient ? m_pKVClient->GetFirstMCU(ip0, ip1, ip2, port) : 0;
+}
+
+int CTelvoraDlg::GetNextMCUAddress(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                                   std::uint16_t& port)
+{
+    return m_pKVClient ? m_pKVClient->GetNextMCU(index, ip0, ip1, ip2, port) : 0;
+}
+
+std::uint16_t CTelvoraDlg::GetLocalUdpPort()
+{
+    return m_pKVClient ? m_pKVClient->GetLocalUDPPort() : 0;
+}
+
+void CTelvoraDlg::JoinVodozad(std::uint32_t vodozadId, const std::wstring& roomPassword)
+{
+    // The server judges the password: the room's own password is listed
+    // only to those who may change it, so the client sends what it was given
+    // or what the user typed, and the server's refusal says it was wrong.
+    tagLAUNCH_PARAMS& launch = m_app.GetLaunchParams();
+    std::wstring password;
+    const bool launchRoom = launch.vodozadId > 0 && static_cast<std::uint32_t>(launch.vodozadId) == vodozadId;
+    if (!launch.vodozadPassword.empty() && (launchRoom || !roomPassword.empty())) {
+        // The password a vodozad link handed over goes once, with that join.
+        password = launch.vodozadPassword;
+        launch.vodozadPassword.clear();
+    } else if (!roomPassword.empty()) {
+        CDlgValidate prompt(*this, this);
+        if (prompt.DoModal() != IDOK)
+            return;
+        password = prompt.GetPassword();
+    }
+    if (!m_pKVClient)
+        return;
+    m_passwordJoin = password.empty() ? 0 : vodozadId;
+    m_pKVClient->JoinVodozad(vodozadId, PW2A(password));
+}
+
+bool CTelvoraDlg::OnJoinRefused(std::uint16_t errcode, std::uint32_t vodozadId)
+{
+    // The server refuses a wrong entry password as a failure of unknown
+    // reason; after a join that carried one, that is what it means.
+    constexpr std::uint16_t kJoinFailed = 1;
+    const bool wrongPassword = errcode == kJoinFailed && m_passwordJoin != 0 && m_passwordJoin == vodozadId;
+    m_passwordJoin = 0;
+    if (!wrongPassword)
+        return false;
+    m_host.ShowMessage(L"会议室密码错误。", L"提示");
+    return true;
+}
+
+void CTelvoraDlg::ExitVodozadRoom()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetLabel() == L"解码器设置")
+            w->Close();
+    if (m_vodozad.IsInVodozad()) {
+        m_vodozad.CloseVodozadRoom();
+        Show();
+    }
+}
+
+void CTelvoraDlg::RequestVodozadList(bool force)
+{
+    if (!force && m_vodozadListRequested)
+        return;
+    m_vodozadListRequested = true;
+    if (m_pKVClient)
+        m_pKVClient->GetVodozadList();
+}
+
+std::wstring CTelvoraDlg::GetUserShowName(std::uint32_t userId) const
+{
+    std::wstring name;
+    if (m_dlgUser)
+        name = m_dlgUser->GetUserShowName(userId);
+    if (name.empty())
+        name = UnknownUserName(userId);
+    return name;
+}
+
+void CTelvoraDlg::ShowStatusMessage(const std::wstring&) {}
+
+void CTelvoraDlg::ShowTaskbarNotice(const std::wstring& text)
+{
+    m_lastNotice = text;
+    m_host.Log(L"notice: " + text);
+    ShowMessageNotifier(text, 5000);
+}
+
+void CTelvoraDlg::ShowLogWindow()
+{
+    if (!m_dlgLog)
+        return;
+    m_dlgLog->CentreOnScreen();
+    m_dlgLog->Show();
+    m_dlgLog->Raise();
+}
+
+void CTelvoraDlg::ShowAbout()
+{
+    CAboutDlg about(m_app.GetVersion(), this);
+    about.DoModal();
+}
+
+void CTelvoraDlg::ShowSmsDialog()
+{
+    CDlgSms sms(*this, this);
+    sms.DoModal();
+}
+
+void CTelvoraDlg::ShowSearchWizard(const std::wstring&, int)
+{
+    ShowTaskbarNotice(L"查找好友向导暂未提供");
+}
+
+void CTelvoraDlg::DoAudioSettingWizard()
+{
+    ShowTaskbarNotice(L"音频调节向导暂未提供");
+}
+
+void CTelvoraDlg::DoVideoSettingWizard()
+{
+    ShowTaskbarNotice(L"视频调节向导暂未提供");
+}
+
+void CTelvoraDlg::ExitApplication()
+{
+    m_host.Quit();
+}
+
+void CTelvoraDlg::HideLoginWindow()
+{
+    if (m_dlgLogin)
+        m_dlgLogin->Hide();
+}
+
+void CTelvoraDlg::ShowLoginWindow()
+{
+    if (!m_dlgLogin)
+        return;
+    m_dlgLogin->CentreOnScreen();
+    m_dlgLogin->Show();
+    m_dlgLogin->Raise();
+}
+
+void CTelvoraDlg::AddDefaultGroupFriend(const tagUSER_ITEM& item)
+{
+    std::lock_guard<std::mutex> lock(m_friendsLock);
+    m_defaultFriends.push_back(item);
+}
+
+void CTelvoraDlg::RemoveDefaultGroupFriend(std::uint32_t userId)
+{
+    std::lock_guard<std::mutex> lock(m_friendsLock);
+    m_defaultFriends.remove_if([&](const tagUSER_ITEM& f) { return f.userid == userId; });
+}
+
+std::list<tagUSER_ITEM> CTelvoraDlg::GetDefaultGroupFriends() const
+{
+    std::lock_guard<std::mutex> lock(m_friendsLock);
+    return m_defaultFriends;
+}

@@ -1,0 +1,43 @@
+#include "AudioPlayerChannel.h"
+
+#include "AudioPlayoutMgr.h"
+
+CAudioPlayerChannel::CAudioPlayerChannel(CAudioPlayoutMgr& manager, IAudioPlayerChannelNotify& notify)
+    : m_manager(manager), m_notify(notify)
+{
+}
+
+CAudioPlayerChannel::~CAudioPlayerChannel() = default;
+
+void CAudioPlayerChannel::PlayAudioPacket(const char* packet, int length)
+{
+    AudioPacketView view;
+    if (length < 0 || !ReadAudioPacket(reinterpret_cast<const std::uint8_t*>(packet), static_cast<std::size_t>(length),
+                                       view))
+        return;
+    CMediaAutoLock lock(&m_lock);
+    if (!m_decoder.PutPacket(view.payload, static_cast<int>(view.payloadLength), view.head.codec, view.head.sequence))
+        m_decoder.Reset();
+}
+
+void CAudioPlayerChannel::Release()
+{
+    m_manager.RemovePlayer(this);
+    {
+        CMediaAutoLock lock(&m_lock);
+        m_decoder.Reset();
+    }
+    delete this;
+}
+
+int CAudioPlayerChannel::PullPcm(short* pcm, int bytes)
+{
+    int delivered = 0;
+    {
+        CMediaAutoLock lock(&m_lock);
+        delivered = m_decoder.PullPcm(pcm, bytes);
+    }
+    if (delivered > 0)
+        m_peak.Add(pcm, delivered / 2);
+    return delivered;
+}

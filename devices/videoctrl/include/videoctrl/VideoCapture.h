@@ -1,9 +1,0 @@
-#pragma once
-// The video capture devices of the process: set up once at start-up (true
-// also takes in the capture-card channels) and released at exit.
-// User-interface thread.
-#define KVVIDEOCTRL_API __attribute__((visibility("default")))
-
-KVVIDEOCTRL_API bool VideoCaptureDeviceInit(bool withCards);
-KVVIDEOCTRL_API void VideoCaptureDeviceUninit();
-KVVIDEOCTRL_API bool IsVideoCaptureDeviceReady();

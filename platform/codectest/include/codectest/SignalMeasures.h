@@ -1,0 +1,31 @@
+#pragma once
+// Measures of pictures and sounds that went through a lossy codec.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace codectest {
+
+// Peak signal-to-noise ratio of two byte pictures of one size, in dB (over
+// all planes; 100 for identical pictures).
+double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+
+using Samples = std::vector<std::int16_t>;
+
+// A sine of the given frequency at 16000 Hz.
+Samples Tone(double hz, std::size_t count, double amplitude = 10000);
+// A linear sweep from one frequency to another over count samples.
+Samples Chirp(double fromHz, double toHz, std::size_t count, double amplitude = 10000);
+
+struct Alignment {
+    double correlation = 0;  // normalised, -1 to 1
+    int lag = 0;             // signal[i + lag] lines up with reference[i]
+};
+
+// The best normalised correlation of signal against reference for lags 0 to
+// maxLag, over the reference from skip on.
+Alignment Align(const Samples& reference, const Samples& signal, int maxLag, std::size_t skip = 0);
+
+double Rms(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+}  // namespace codectest

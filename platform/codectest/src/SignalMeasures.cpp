@@ -1,0 +1,80 @@
+#include "codectest/SignalMeasures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace codectest {
+
+double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    if (sum == 0)
+        return 100;
+    const double mse = sum / static_cast<double>(a.size());
+    return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+Samples Tone(double hz, std::size_t count, double amplitude)
+{
+    Samples s(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / 16000;
+        s[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * t));
+    }
+    return s;
+}
+
+Samples Chirp(double fromHz, double toHz, std::size_t count, double amplitude)
+{
+    Samples s(count);
+    const double seconds = static_cast<double>(count) / 16000;
+    const double rate = (toHz - fromHz) / seconds;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / 16000;
+        s[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * (fromHz * t + rate * t * t / 2)));
+    }
+    return s;
+}
+
+Alignment Align(const Samples& reference, const Samples& signal, int maxLag, std::size_t skip)
+{
+    Alignment best{-2, 0};
+    for (int lag = 0; lag <= maxLag; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = skip; i < reference.size(); ++i) {
+            const std::size_t j = i + static_cast<std::size_t>(lag);
+            if (j >= signal.size())
+                break;
+            const double x = reference[i], y = signal[j];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        if (xx == 0 || yy == 0)
+            continue;
+        const double c = xy / std::sqrt(xx * yy);
+        if (c > best.correlation)
+            best = {c, lag};
+    }
+    return best;
+}
+
+double Rms(const Samples& s, std::size_t from, std::size_t to)
+{
+    to = std::min(to, s.size());
+    if (from >= to)
+        return 0;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+}  // namespace codectest

@@ -1,0 +1,472 @@
+#include "uibase/RichEditCtrlEx.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <functional>
+
+#include <wx/cmdproc.h>
+
+#include "base/Paths.h"
+#include "process/Process.h"
+
+wxDEFINE_EVENT(EVT_RICHEDIT_LINK, CRichEditLinkEvent);
+
+namespace {
+
+const wxString kAskScheme = wxS("kvask:");
+const wxString kUserValue = wxS("uservalue");
+// The colour of a link that can be clicked.
+const wxColour kLinkColour(0, 0, 255);
+
+constexpr int kMinPoints = 6;
+constexpr int kMaxPoints = 72;
+constexpr std::size_t kMaxFace = 32;
+
+bool StartsWithNoCase(const std::wstring& text, std::size_t at, const wchar_t* prefix)
+{
+    for (std::size_t i = 0; prefix[i]; ++i)
+        if (at + i >= text.size() || static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[at + i]))) != prefix[i])
+            return false;
+    return true;
+}
+
+// Where an address that starts at `at` ends: at white space, at characters
+// that close a text or a tag, at anything outside ASCII; trailing
+// punctuation belongs to the sentence.
+std::size_t UrlEnd(const std::wstring& text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size()) {
+        const wchar_t c = text[end];
+        if (c <= L' ' || c >= 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'\'')
+            break;
+        ++end;
+    }
+    // A closing bracket belongs to the address only when it opened one.
+    while (end > at) {
+        const wchar_t last = text[end - 1];
+        if (std::wcschr(L".,;:!?", last)) {
+            --end;
+            continue;
+        }
+        if (last == L')') {
+            const auto opened = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L'(');
+            const auto closed = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L')');
+            if (closed > opened) {
+                --end;
+                continue;
+            }
+        }
+        break;
+    }
+    return end;
+}
+
+void ApplyFlags(wxRichTextAttr& a, int flags)
+{
+    a.SetFontWeight((flags & MSG_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    a.SetFontStyle((flags & MSG_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    a.SetFontUnderlined((flags & MSG_UNDERLINE) != 0);
+    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    a.SetTextEffects((flags & MSG_STRIKEOUT) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
+}
+
+}  // namespace
+
+// --- ask entries ---
+
+CRichEditCtrlExBase::CRichEditCtrlExBase() : m_links(*this) {}
+CRichEditCtrlExBase::~CRichEditCtrlExBase() = default;
+
+wxString CRichEditCtrlExBase::AskUrl(long linkId) { return kAskScheme + wxString::Format("%ld", linkId); }
+
+bool CRichEditCtrlExBase::ParseAskUrl(const wxString& url, long& linkId)
+{
+    wxString rest;
+    return url.StartsWith(kAskScheme, &rest) && rest.ToLong(&linkId);
+}
+
+void CRichEditCtrlExBase::ReplaceToLink(UINT mask, UINT effects, COLORREF colour, const std::wstring& text,
+                                        const std::wstring& linkText, UINT askType, UINT index, UINT param)
+{
+    m_links.ReplaceToLink(mask, effects, colour, text, linkText, askType, index, param);
+}
+
+void CRichEditCtrlExBase::ReplaceToNoLink(UINT mask, UINT effects, COLORREF colour, const std::wstring& text,
+                                          const std::wstring& linkText, UINT askType, UINT index, UINT param)
+{
+    m_links.ReplaceToNoLink(mask, effects, colour, text, linkText, askType, index, param);
+}
+
+void CRichEditCtrlExBase::AddLinkText(UINT mask, UINT effects, COLORREF colour, const std::wstring& text,
+                                      const std::wstring& linkText, UINT askType, UINT index)
+{
+    m_links.AddLinkText(mask, effects, colour, text, linkText, askType, index);
+}
+
+bool CRichEditCtrlExBase::FindAsk(UINT askType, CAskLink* record, UINT param) const
+{
+    return m_links.FindAsk(askType, record, param);
+}
+
+wxRichTextAttr CRichEditCtrlExBase::StyleOf(const CRichFormat& format) const
+{
+    wxRichTextAttr a = GetDefaultStyleEx();
+    if (format.mask & CFM_COLOR)
+        a.SetTextColour(ToWx(format.colour));
+    if (format.mask & CFM_BOLD)
+        a.SetFontWeight((format.effects & CFE_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    if (format.mask & CFM_ITALIC)
+        a.SetFontStyle((format.effects & CFE_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    if (format.mask & CFM_UNDERLINE)
+        a.SetFontUnderlined((format.effects & CFE_UNDERLINE) != 0);
+    return a;
+}
+
+long CRichEditCtrlExBase::InsertText(const std::wstring& text, const CRichFormat& format)
+{
+    const long at = GetInsertionPoint();
+    BeginSuppressUndo();
+    BeginStyle(StyleOf(format));
+    WriteText(text);
+    EndStyle();
+    EndSuppressUndo();
+    return at;
+}
+
+void CRichEditCtrlExBase::MakeLink(long start, long end, long linkId)
+{
+    // SetStyleEx takes the range as [start, end) and makes it inclusive itself.
+    wxRichTextAttr a;
+    a.SetURL(AskUrl(linkId));
+    a.SetTextColour(kLinkColour);
+    a.SetFontUnderlined(true);
+    SetStyleEx(wxRichTextRange(start, end), a, wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+}
+
+void CRichEditCtrlExBase::MakePlain(long start, long end, const CRichFormat& format)
+{
+    // SetStyleEx takes the range as [start, end) and makes it inclusive itself.
+    const wxRichTextRange range(start, end);
+    wxRichTextAttr gone;
+    gone.SetFlags(wxTEXT_ATTR_URL | wxTEXT_ATTR_FONT_UNDERLINE | wxTEXT_ATTR_TEXT_COLOUR);
+    SetStyleEx(range, gone, wxRICHTEXT_SETSTYLE_REMOVE | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+    wxRichTextAttr plain;
+    plain.SetTextColour((format.mask & CFM_COLOR) ? ToWx(format.colour) : GetDefaultStyleEx().GetTextColour());
+    plain.SetFontUnderlined(false);
+    SetStyleEx(range, plain, wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+}
+
+void CRichEditCtrlExBase::ReplaceText(long start, long end, const std::wstring& text, const CRichFormat& format)
+{
+    const long caret = GetInsertionPoint();
+    BeginSuppressUndo();
+    Remove(start, end);
+    SetInsertionPoint(start);
+    BeginStyle(StyleOf(format));
+    WriteText(text);
+    EndStyle();
+    EndSuppressUndo();
+    const long moved = caret >= end ? caret - (end - start) + static_cast<long>(text.size()) : caret;
+    SetInsertionPoint(std::min(moved, GetLastPosition()));
+}
+
+// --- the control ---
+
+CRichEditCtrlEx::CRichEditCtrlEx() = default;
+
+CRichEditCtrlEx::CRichEditCtrlEx(wxWindow* parent, UINT id, const CRect& rect, bool readOnly)
+{
+    Create(parent, id, rect, readOnly);
+}
+
+CRichEditCtrlEx::~CRichEditCtrlEx() = default;
+
+bool CRichEditCtrlEx::Create(wxWindow* parent, UINT id, const CRect& rect, bool readOnly)
+{
+    const long style = wxRE_MULTILINE | wxBORDER_THEME | wxWANTS_CHARS | (readOnly ? wxRE_READONLY : 0);
+    if (!wxRichTextCtrl::Create(parent, static_cast<int>(id), wxEmptyString, wxPoint(rect.left, rect.top),
+                                wxSize(rect.Width(), rect.Height()), style))
+        return false;
+    Bind(wxEVT_TEXT_URL, &CRichEditCtrlEx::OnUrl, this);
+    return true;
+}
+
+void CRichEditCtrlEx::SetImage(const CImageList& images) { m_images = images; }
+
+void CRichEditCtrlEx::InsertStyled(const std::wstring& text, const wxRichTextAttr& style)
+{
+    if (text.empty())
+        return;
+    BeginStyle(style);
+    WriteText(text);
+    EndStyle();
+}
+
+void CRichEditCtrlEx::InsertWithUrls(const std::wstring& text, const wxRichTextAttr& style)
+{
+    if (!m_detectUrls) {
+        InsertStyled(text, style);
+        return;
+    }
+    std::size_t plain = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const bool http = StartsWithNoCase(text, i, L"http://");
+        const bool https = StartsWithNoCase(text, i, L"https://");
+        if (!http && !https) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = UrlEnd(text, i);
+        const std::size_t schemeEnd = i + (https ? 8 : 7);
+        if (end <= schemeEnd) {
+            i = schemeEnd;
+            continue;
+        }
+        InsertStyled(text.substr(plain, i - plain), style);
+        wxRichTextAttr link = style;
+        const std::wstring url = text.substr(i, end - i);
+        link.SetURL(url);
+        link.SetTextColour(kLinkColour);
+        link.SetFontUnderlined(true);
+        InsertStyled(url, link);
+        plain = i = end;
+    }
+    InsertStyled(text.substr(plain), style);
+}
+
+bool CRichEditCtrlEx::InsertImageObject(const wxImage& image, wxBitmapType type, int userValue)
+{
+    if (!image.IsOk())
+        return false;
+    const long at = GetInsertionPoint();
+    if (!WriteImage(image, type, GetDefaultStyleEx()))
+        return false;
+    if (auto* object = wxDynamicCast(GetFocusObject()->GetLeafObjectAtPosition(at), wxRichTextImage))
+        object->GetProperties().SetProperty(kUserValue, static_cast<long>(userValue));
+    return true;
+}
+
+void CRichEditCtrlEx::AppendMsg(const std::wstring& text, const std::wstring& face, int size, COLORREF colour,
+                                int flags)
+{
+    SetInsertionPointEnd();
+    BeginSuppressUndo();
+    wxRichTextAttr style = GetDefaultStyleEx();
+    if (!face.empty() || size > 0) {
+        if (!face.empty())
+            style.SetFontFaceName(face.substr(0, kMaxFace));
+        if (size > 0)
+            style.SetFontSize(std::clamp(size, kMinPoints, kMaxPoints));
+        style.SetTextColour(ToWx(colour));
+        ApplyFlags(style, flags);
+    }
+    const long last = GetLastPosition();
+    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
+        InsertStyled(L"\n", GetDefaultStyleEx());
+    for (const CEmotionPiece& piece : SplitEmotionText(text)) {
+        if (piece.kind == CEmotionPiece::Emotion && piece.index < m_images.GetImageCount())
+            InsertImageObject(*m_images.GetImage(piece.index), wxBITMAP_TYPE_PNG, piece.index);
+        else
+            InsertWithUrls(piece.text, style);
+    }
+    InsertStyled(L"\n", style);
+    EndSuppressUndo();
+    SetInsertionPointEnd();
+}
+
+void CRichEditCtrlEx::InsertEmotion(int index)
+{
+    const std::vector<std::wstring>& codes = GetEmotionCodes();
+    if (index < 0 || index >= static_cast<int>(codes.size()))
+        return;
+    const long at = GetInsertionPoint();
+    BeginSuppressUndo();
+    if (index < m_images.GetImageCount())
+        InsertImageObject(*m_images.GetImage(index), wxBITMAP_TYPE_PNG, index);
+    else
+        InsertStyled(codes[static_cast<std::size_t>(index)], GetDefaultStyleEx());
+    EndSuppressUndo();
+    Links().OnInserted(at, GetInsertionPoint() - at);
+}
+
+bool CRichEditCtrlEx::InsertPicture(const wxImage& picture, int userValue)
+{
+    const long at = GetInsertionPoint();
+    BeginSuppressUndo();
+    // Pictures are kept losslessly and quickly: screenshots are large.
+    const bool ok = InsertImageObject(picture, wxBITMAP_TYPE_BMP, userValue);
+    EndSuppressUndo();
+    if (ok)
+        Links().OnInserted(at, 1);
+    return ok;
+}
+
+void CRichEditCtrlEx::InsertText(const std::wstring& text)
+{
+    const long at = GetInsertionPoint();
+    BeginSuppressUndo();
+    InsertStyled(text, GetDefaultStyleEx());
+    EndSuppressUndo();
+    Links().OnInserted(at, GetInsertionPoint() - at);
+}
+
+void CRichEditCtrlEx::ScrollToBottom() { ShowPosition(GetLastPosition()); }
+
+void CRichEditCtrlEx::ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const
+{
+    const wxRichTextBuffer& buffer = const_cast<CRichEditCtrlEx*>(this)->GetBuffer();
+    for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext()) {
+        const auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
+        if (!para)
+            continue;
+        bool first = true;
+        for (auto child = para->GetChildren().GetFirst(); child; child = child->GetNext()) {
+            if (!visit(child->GetData(), first))
+                return;
+            first = false;
+        }
+        // An empty paragraph still starts a line.
+        if (first && !visit(nullptr, true))
+            return;
+    }
+}
+
+std::wstring CRichEditCtrlEx::GetText() const
+{
+    const std::vector<std::wstring>& codes = GetEmotionCodes();
+    std::wstring out;
+    bool any = false;
+    ForEachLeaf([&](wxRichTextObject* object, bool newParagraph) {
+        if (newParagraph && any)
+            out += L'\n';
+        any = true;
+        if (const auto* t = wxDynamicCast(object, wxRichTextPlainText)) {
+            out += t->GetText().ToStdWstring();
+        } else if (auto* image = wxDynamicCast(object, wxRichTextImage)) {
+            const long value = image->GetProperties().GetPropertyLong(kUserValue);
+            if (value == kPictureUserValue)
+                out += kPicturePlaceholder;
+            else if (value >= 0 && value < static_cast<long>(codes.size()))
+                out += codes[static_cast<std::size_t>(value)];
+        }
+        return true;
+    });
+    return out;
+}
+
+void CRichEditCtrlEx::GetMsgFormat(std::wstring& face, int& size, int& colour, int& flags) const
+{
+    const wxRichTextAttr a = GetDefaultStyleEx();
+    const wxFont font = GetFont();
+    face = (a.HasFontFaceName() ? a.GetFontFaceName() : font.GetFaceName()).ToStdWstring();
+    size = a.HasFontPointSize() ? a.GetFontSize() : font.GetPointSize();
+    colour = static_cast<int>(FromWx(a.HasTextColour() ? a.GetTextColour() : GetForegroundColour()));
+    flags = 0;
+    const bool bold = a.HasFontWeight() ? a.GetFontWeight() >= wxFONTWEIGHT_BOLD : font.GetWeight() >= wxFONTWEIGHT_BOLD;
+    const bool italic = a.HasFontItalic() ? a.GetFontStyle() == wxFONTSTYLE_ITALIC : font.GetStyle() == wxFONTSTYLE_ITALIC;
+    const bool underline = a.HasFontUnderlined() ? a.GetFontUnderlined() : font.GetUnderlined();
+    const bool strike = a.HasTextEffects() && (a.GetTextEffects() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    if (bold)
+        flags |= MSG_BOLD;
+    if (italic)
+        flags |= MSG_ITALIC;
+    if (underline)
+        flags |= MSG_UNDERLINE;
+    if (strike)
+        flags |= MSG_STRIKEOUT;
+}
+
+void CRichEditCtrlEx::SetMsgFormat(const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    wxRichTextAttr a = GetDefaultStyleEx();
+    if (!face.empty())
+        a.SetFontFaceName(face.substr(0, kMaxFace));
+    if (size > 0)
+        a.SetFontSize(size);
+    a.SetTextColour(ToWx(colour));
+    ApplyFlags(a, flags);
+    SetDefaultStyle(a);
+}
+
+void CRichEditCtrlEx::ClearAllText()
+{
+    const wxRichTextAttr style = GetDefaultStyleEx();
+    Clear();
+    SetDefaultStyle(style);
+    Links().Reset();
+    if (wxCommandProcessor* commands = GetCommandProcessor())
+        commands->ClearCommands();
+}
+
+wxRichTextImage* CRichEditCtrlEx::ObjectAt(int index) const
+{
+    wxRichTextImage* found = nullptr;
+    int seen = 0;
+    ForEachLeaf([&](wxRichTextObject* object, bool) {
+        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+            if (seen++ == index)
+                found = image;
+        return !found;
+    });
+    return found;
+}
+
+std::vector<CRichObject> CRichEditCtrlEx::GetObjects() const
+{
+    std::vector<CRichObject> out;
+    ForEachLeaf([&](wxRichTextObject* object, bool) {
+        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+            out.push_back({image->GetRange().GetStart(),
+                           static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
+        return true;
+    });
+    return out;
+}
+
+bool CRichEditCtrlEx::GetObjectImage(int index, wxImage& picture) const
+{
+    wxRichTextImage* image = ObjectAt(index);
+    return image && image->GetImageBlock().Load(picture) && picture.IsOk();
+}
+
+void CRichEditCtrlEx::OnUrl(wxTextUrlEvent& ev)
+{
+    wxString url = ev.GetString();
+    if (url.empty()) {
+        wxRichTextAttr a;
+        if (GetStyle(ev.GetURLStart(), a))
+            url = a.GetURL();
+    }
+    long id = 0;
+    if (ParseAskUrl(url, id)) {
+        const CAskLink* link = Links().FindLink(id);
+        if (!link)
+            return;
+        // The record travels as a copy: the parent's handler may open or
+        // close entries, which moves the model's own records.
+        CRichEditLinkEvent click(EVT_RICHEDIT_LINK, GetId());
+        click.SetInt(static_cast<int>(link->askType * 10 + link->index));
+        click.SetLink(*link);
+        click.SetEventObject(this);
+        ProcessWindowEvent(click);
+        return;
+    }
+    const std::wstring address = url.ToStdWstring();
+    if (StartsWithNoCase(address, 0, L"http://") || StartsWithNoCase(address, 0, L"https://")) {
+        const std::wstring opener = kvproc::FindProgramOnPath(L"xdg-open");
+        if (!opener.empty())
+            kvproc::StartProgram(opener, {address});
+    }
+}
+
+bool LoadEmotionImages(CImageList& list)
+{
+    EnsureImageHandlers();
+    const std::unique_ptr<CBitmap> strip = CBitmap::FromFile(GetAplicationPath() + L"Languages/emotions.bmp");
+    if (!strip)
+        return false;
+    return list.AddStrip(strip->Image(), RGB(0, 128, 128)) >= 0;
+}

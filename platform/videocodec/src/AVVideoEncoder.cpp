@@ -1,0 +1,117 @@
+#include "AVVideoEncoder.h"
+
+#include <cstring>
+
+#include "PictureSize.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// Every encoder of the suite runs at the cameras' 15 frames per second.
+constexpr int kFramesPerSecond = 15;
+
+}  // namespace
+
+CAVVideoEncoder::~CAVVideoEncoder()
+{
+    Close();
+}
+
+bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEncoderSettings& settings)
+{
+    Close();
+    if (!IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0)
+        return false;
+    const AVCodec* codec = avcodec_find_encoder_by_name(settings.codec);
+    if (!codec)
+        return false;
+    m_ctx = avcodec_alloc_context3(codec);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_ctx || !m_frame || !m_packet) {
+        Close();
+        return false;
+    }
+    m_ctx->width = width;
+    m_ctx->height = height;
+    m_ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_ctx->time_base = AVRational{1, kFramesPerSecond};
+    m_ctx->framerate = AVRational{kFramesPerSecond, 1};
+    m_ctx->gop_size = settings.maxKeyInterval;
+    m_ctx->keyint_min = settings.minKeyInterval;
+    // No B-frames: every picture comes out as soon as it went in, which the
+    // capture road relies on to put the right header on each frame.
+    m_ctx->max_b_frames = 0;
+    m_ctx->thread_count = settings.threads;
+    m_quality = 0;
+    if (settings.quantiser > 0) {
+        m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
+        m_quality = FF_QP2LAMBDA * settings.quantiser;
+        m_ctx->global_quality = m_quality;
+    }
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : settings.options)
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const int opened = avcodec_open2(m_ctx, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        Close();
+        return false;
+    }
+    m_frame->format = AV_PIX_FMT_YUV420P;
+    m_frame->width = width;
+    m_frame->height = height;
+    if (av_frame_get_buffer(m_frame, 0) < 0) {
+        Close();
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_pts = 0;
+    return true;
+}
+
+void CAVVideoEncoder::Close()
+{
+    avcodec_free_context(&m_ctx);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    m_width = m_height = 0;
+}
+
+bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out,
+                             std::int32_t* outLength, bool* keyFrame)
+{
+    if (!m_ctx || !picture || !length || !out || !outLength || !keyFrame || *outLength <= 0)
+        return false;
+    if (*length != I420Size(m_width, m_height))
+        return false;
+    // The encoder may still hold the previous picture as a reference.
+    if (av_frame_make_writable(m_frame) < 0)
+        return false;
+    std::uint8_t* planes[4];
+    int strides[4];
+    av_image_fill_arrays(planes, strides, picture, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
+    av_image_copy(m_frame->data, m_frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
+                  AV_PIX_FMT_YUV420P, m_width, m_height);
+    m_frame->pts = m_pts++;
+    m_frame->pict_type = *keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    m_frame->quality = m_quality;
+    if (avcodec_send_frame(m_ctx, m_frame) < 0)
+        return false;
+    if (avcodec_receive_packet(m_ctx, m_packet) < 0)
+        return false;
+    const bool fits = m_packet->size <= *outLength;
+    if (fits) {
+        std::memcpy(out, m_packet->data, static_cast<std::size_t>(m_packet->size));
+        *outLength = m_packet->size;
+        *keyFrame = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
+    }
+    av_packet_unref(m_packet);
+    return fits;
+}
