@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 BUILD=${BUILD_DIR:-build}
 WERROR=OFF
 [ "${CI:-}" = "true" ] && WERROR=ON
-jobs=$(nproc)
+# KV_JOBS caps the build and test workers on a machine shared with others.
+jobs=${KV_JOBS:-$(nproc)}
 
 mkdir -p "$BUILD/ci"
 LOGS=$BUILD/ci
@@ -42,7 +43,7 @@ run_ctest() {
 
 stage packages ./scripts/install-deps.sh
 stage configure cmake -S . -B "$BUILD" -G Ninja -DKV_WERROR=$WERROR >/dev/null
-stage build cmake --build "$BUILD"
+stage build cmake --build "$BUILD" -j "$jobs"
 
 status=0
 stage tests run_ctest "$LOGS/tests.log" -LE display || status=$?

@@ -3,9 +3,12 @@
 # says (clang-format --dry-run --Werror): the files changed since the base
 # of the change, which is, in this order,
 #   - KV_FORMAT_BASE when set (a commit or ref);
-#   - the first parent of HEAD when HEAD is a merge (a landing on main);
-#   - the fork point from main when HEAD is on a branch of its own;
-#   - the first parent of HEAD otherwise (the last commit on main).
+#   - on a branch of its own (HEAD is not part of main or origin/main): the
+#     fork point from main, so the branch's own files are checked, also
+#     after it merged main in;
+#   - on main: the first parent of HEAD, which for a landing's merge commit
+#     is main before the landing (every file the landed branch changed), and
+#     otherwise the commit before the last one.
 # A clone too shallow to hold that base is deepened once; when the base
 # still cannot be found, the check says so and passes.
 set -euo pipefail
@@ -28,10 +31,6 @@ main_ref() {
 find_base() {
     if [ -n "${KV_FORMAT_BASE:-}" ]; then
         has "$KV_FORMAT_BASE" && git rev-parse "$KV_FORMAT_BASE^{commit}"
-        return
-    fi
-    if has HEAD^2; then
-        git rev-parse HEAD^1
         return
     fi
     local main
