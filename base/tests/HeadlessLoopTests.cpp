@@ -338,7 +338,8 @@ TEST_F(HeadlessLoopTest, TokenDropsWhatIsQueuedOnceItsOwnerIsGone)
     EXPECT_EQ(loop.RunPending(), 1u);
     owner->guard.Post([raw, &seen] { seen.push_back("late " + std::to_string(raw->log.size())); });
     owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("tick " + std::to_string(raw->log.size())); });
-    owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("once " + std::to_string(raw->log.size())); }, false);
+    owner->guard.SetTimer(
+        10, [raw, &seen] { seen.push_back("once " + std::to_string(raw->log.size())); }, false);
     owner.reset();
     clock.Advance(50);
     loop.RunPending();
@@ -352,7 +353,8 @@ TEST_F(HeadlessLoopTest, TokenTimersRunUntilCancelledAndRefuseAfterwards)
     GuardedOwner owner(loop);
     int ticks = 0, once = 0;
     const IThreadLoop::TimerId repeating = owner.guard.SetTimer(10, [&] { ++ticks; });
-    owner.guard.SetTimer(15, [&] { ++once; }, false);
+    owner.guard.SetTimer(
+        15, [&] { ++once; }, false);
     EXPECT_NE(repeating, 0u);
     for (int i = 0; i < 3; ++i) {
         clock.Advance(10);

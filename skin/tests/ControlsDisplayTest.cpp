@@ -350,7 +350,7 @@ TEST_F(ControlsDisplay, ControlsOnAToolBarRepaintItOnFocusPassTheirEventsOnAndTa
     });
     int scrolls = 0;
     dlg->Bind(wxEVT_SCROLL_THUMBTRACK, [&scrolls](wxScrollEvent&) { ++scrolls; });
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     paints = 0;
     edit->SetFocus();

@@ -55,8 +55,7 @@ public:
             argv.push_back(t.data());
         argv.push_back(nullptr);
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-        {
+        for (char** e = environ; *e; ++e) {
             const std::string var(*e);
             if (var.rfind("LD_LIBRARY_PATH=", 0) != 0 && var.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
                 (withDisplay || var.rfind("DISPLAY=", 0) != 0))
@@ -87,13 +86,9 @@ private:
 // killed).
 int WaitExit(pid_t pid, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -81,6 +82,10 @@ public:
         Clear();
         GList* tops = gtk_window_list_toplevels();
         for (GList* l = tops; l; l = l->next) {
+            // A plug (the tray icon's, with no tray to take it) draws only
+            // once embedded: it is no window of the test's.
+            if (GTK_IS_PLUG(l->data))
+                continue;
             GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data));
             GdkFrameClock* clock = OnScreen(window) ? gdk_window_get_frame_clock(window) : nullptr;
             if (!clock)
@@ -202,11 +207,6 @@ std::function<bool()> Settled()
     };
 }
 
-void Settle(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
 namespace {
 
 // A display serves one test after another: the pointer starts in the bottom
@@ -312,9 +312,19 @@ void ExpectImageMatchesReference(const wxImage& shot, const std::string& dataDir
 }
 
 void ExpectMatchesReference(const CRect& rect, const std::string& dataDir, const std::string& name, double maxMean,
-                            double maxBad)
+                            double maxBad, int waitMs)
 {
-    ExpectImageMatchesReference(GrabScreen(rect), dataDir, name, maxMean, maxBad);
+    wxImage shot = GrabScreen(rect);
+    wxImage expected;
+    if (!std::getenv("KV_UPDATE_REFERENCE") && expected.LoadFile(dataDir + "/" + name + ".png", wxBITMAP_TYPE_PNG))
+        WaitUntil(
+            [&] {
+                shot = GrabScreen(rect);
+                const CImageDiff diff = CompareImages(shot, expected);
+                return diff.meanDelta < maxMean && diff.badFraction < maxBad;
+            },
+            waitMs);
+    ExpectImageMatchesReference(shot, dataDir, name, maxMean, maxBad);
 }
 
 }  // namespace kvtest

@@ -33,9 +33,6 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // before made them. What the window manager does on its own time (placing a
 // window, a state change) is waited for by its own condition.
 std::function<bool()> Settled();
-// Lets the event loop run for ms of real time; waiting for Settled() or a
-// condition of the test says what is waited for.
-void Settle(int ms = 300);
 
 struct GuiOptions {
     std::string programName = "display_tests";
@@ -80,8 +77,10 @@ CRect ScreenRect(const wxWindow* w);
 // in the working folder to look at after a failure.
 void ExpectImageMatchesReference(const wxImage& shot, const std::string& dataDir, const std::string& name,
                                  double maxMean = 6.0, double maxBad = 0.03);
-// Photographs rect and compares it as above.
+// Photographs rect and compares it as above, once the screen shows the
+// reference or waitMs pass: what another process draws (a web engine's
+// pages) comes after the test's own windows have settled.
 void ExpectMatchesReference(const CRect& rect, const std::string& dataDir, const std::string& name,
-                            double maxMean = 6.0, double maxBad = 0.03);
+                            double maxMean = 6.0, double maxBad = 0.03, int waitMs = 3000);
 
 }  // namespace kvtest
