@@ -372,6 +372,9 @@ TEST_F(Controls, ButtonSTLightsItsHoverBackgroundSwapsIconsAndLooksPressedWhenCh
     sim.MouseClick();
     ASSERT_TRUE(WaitUntil([&] { return clicks == 1; }));
     EXPECT_FALSE(button->GetCheck()) << "a click does not check it";
+    // The press's grab ends with crossing events of its own: they come
+    // before the pointer leaves, not after.
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     // Checked, away from the mouse: the hover face and the "in" icon, sunk.
     sim.MouseMove(button->ClientToScreen(wxPoint(200, 200)));
