@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "ChatPicture.h"
 #include "PeerPacketDispatcher.h"
 #include "PeerPacketWriter.h"
@@ -30,23 +31,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
-}
-
-int g_failures = 0;
-void Check(bool ok, const char* what)
-{
-    std::printf("  %s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
+using bench::Check;
+using bench::Clock;
+using bench::Ms;
+using bench::Percentile;
 
 // The session's side of a round trip: the peer packet arrives through the
 // dispatcher, the answer goes back through the host's send path.
@@ -95,7 +83,7 @@ void PeerPacketRoundTrip()
     CStandinHarness harness;
     if (!harness.Start()) {
         std::printf("  stand-in does not start: %s\n", harness.LastError().c_str());
-        ++g_failures;
+        ++bench::Failures();
         return;
     }
     Side alice, bob;
@@ -118,7 +106,7 @@ void PeerPacketRoundTrip()
         alice.Send([](CCmdPacket& q) { WriteFileSdp(q, 77, tagMCU_ITEM{0xC0A80102u, 2, 3, 5004}); });
         if (!loop.RunUntil([&] { return alice.received > before; }, 5000)) {
             std::printf("  a round trip did not come back\n");
-            ++g_failures;
+            ++bench::Failures();
             break;
         }
         if (i >= kWarmUp)
@@ -131,7 +119,7 @@ void PeerPacketRoundTrip()
     std::vector<double> raw;
     if (!carol || !dave) {
         std::printf("  raw clients do not sign in\n");
-        ++g_failures;
+        ++bench::Failures();
     } else {
         carol->Drain();
         dave->Drain();
@@ -141,7 +129,7 @@ void PeerPacketRoundTrip()
             if (!dave->WaitFor("VUD_IM", "USER_DATA") || !dave->SendPacket(RawFrame(daveId, carolId)) ||
                 !carol->WaitFor("VUD_IM", "USER_DATA")) {
                 std::printf("  a raw round trip did not come back\n");
-                ++g_failures;
+                ++bench::Failures();
                 break;
             }
             if (i >= kWarmUp)
@@ -242,5 +230,5 @@ int main()
 {
     PeerPacketRoundTrip();
     ScreenshotPicture();
-    return g_failures == 0 ? 0 : 1;
+    return bench::Failures() == 0 ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 # and voice engine among them).
 set(KV_LAYER_COMMON
   KVBase32 KVInterfaces
-  KVCodePage KVUi KVUiApp kv_wx KVPaths KVIni KVSecret KVHandover KVProcess KVUIBase RyVoiceEngine)
+  KVCodePage KVUi KVUiApp kv_wx KVPaths KVIni KVSecret KVHandover KVProcess KVUIBase RyVoiceEngine
+  KVWebViewLoader KVAVCommon)
 # Source folders the common names stand for, relative to the source tree.
 set(KV_LAYER_COMMON_DIRS base interfaces platform devices/voiceengine)
 
@@ -143,7 +144,10 @@ function(kv_check_layering)
   kv_check_layer(KVTM ALLOWED KVTMWnd KVTMCore KVSkin)
   kv_check_layer(KVLibMC ALLOWED KVLibSNet KVNet)
   kv_check_layer(KVVideoCtrl ALLOWED KVVideoCodec)
-  kv_check_layer(KVAudioCtrl ALLOWED KVAudioCodec)
+  kv_check_layer(KVAudioCtrl ALLOWED KVAudioCodec KVTrace)
+  kv_check_layer(KVMediaFileObjects ALLOWED KVVideoCtrl KVAudioCtrl KVTrace)
+  kv_check_layer(KVMediaFileWxObjects ALLOWED KVMediaFileObjects KVVideoCtrl KVAudioCtrl KVTrace)
+  kv_check_layer(KVMediaFile ALLOWED KVMediaFileObjects KVMediaFileWxObjects KVVideoCtrl KVAudioCtrl KVTrace)
   kv_check_layer(KVIESync ALLOWED KVSkin KVTM)
   foreach(plugin RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth RySipPhone)
     kv_check_layer(${plugin} ALLOWED KVSkin)
@@ -155,8 +159,8 @@ function(kv_check_layering)
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
-    KVSkin KVLibMC KVMTC2S KVNet KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog RyReminder
-    RySysMsg RyWeather RyBandWidth Textgate)
+    KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog
+    RyReminder RySysMsg RyWeather RyBandWidth Textgate)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

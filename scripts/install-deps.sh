@@ -15,7 +15,7 @@ PACKAGES=(
   libpugixml-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
-  libavcodec-dev libavutil-dev libswscale-dev libpostproc-dev libavformat-dev libavdevice-dev
+  libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpostproc-dev libavformat-dev libavdevice-dev
   libvo-amrwbenc-dev libopencore-amrwb-dev
   libspeex-dev libspeexdsp-dev portaudio19-dev
   pulseaudio pulseaudio-utils libasound2-plugins

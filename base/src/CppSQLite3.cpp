@@ -468,13 +468,19 @@ void CppSQLite3DB::open(const std::wstring& file)
     openUtf8(WCS2FSPath(file));
 }
 
-void CppSQLite3DB::openUtf8(const std::string& file)
+void CppSQLite3DB::openExisting(const std::wstring& file)
+{
+    openUtf8(WCS2FSPath(file), false);
+}
+
+void CppSQLite3DB::openUtf8(const std::string& file, bool create)
 {
     close();
     if (file.empty())
         Throw(CPPSQLITE_ERROR, "empty file name");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -483,6 +489,42 @@ void CppSQLite3DB::openUtf8(const std::string& file)
     m_db = db;
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+namespace {
+
+std::string_view ValueBytes(sqlite3_value* value)
+{
+    // The blob form hands out a text's stored bytes; the text form would
+    // convert them first.
+    const void* data = sqlite3_value_blob(value);
+    const int len = sqlite3_value_bytes(value);
+    return data && len > 0 ? std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(len))
+                           : std::string_view();
+}
+
+void CallBinaryIntFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    auto fn = reinterpret_cast<CppSQLite3DB::BinaryIntFunction>(sqlite3_user_data(context));
+    sqlite3_result_int(context, fn(ValueBytes(argv[0]), ValueBytes(argv[1])));
+}
+
+}  // namespace
+
+void CppSQLite3DB::createFunction(const char* name, BinaryIntFunction fn)
+{
+    checkDB();
+    if (!name || !fn)
+        Throw(CPPSQLITE_ERROR, "no function");
+    const int rc = sqlite3_create_function_v2(m_db, name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              reinterpret_cast<void*>(fn), &CallBinaryIntFunction, nullptr,
+                                              nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowDb(m_db, rc);
 }
 
 void CppSQLite3DB::close()

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "TextTestHelpers.h"
 #include "base/CppSQLite3.h"
@@ -218,6 +220,44 @@ TEST_F(SQLite, NarrowPathIsGbk)
     CppSQLite3DB wide;
     wide.open(FSPath2WCS(dir.File("电话本.db")));
     EXPECT_TRUE(wide.tableExists("t"));
+}
+
+TEST_F(SQLite, OpenExistingNeverCreatesAFile)
+{
+    CppSQLite3DB other;
+    const std::string missing = dir.File("missing.db");
+    EXPECT_THROW(other.openExisting(FSPath2WCS(missing)), CppSQLite3Exception);
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    other.openExisting(FSPath2WCS(path));
+    EXPECT_TRUE(other.tableExists("msg"));
+}
+
+// The function sees the stored bytes as they are (here GBK, which is no
+// UTF-8) and never runs for a NULL.
+int CountSecondIn(std::string_view text, std::string_view part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); !part.empty() && at != std::string_view::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SQLite, FunctionsOfTheConnectionReadStoredBytes)
+{
+    db.createFunction("count_in", &CountSecondIn);
+    CppSQLite3Statement put = db.compileStatement("insert into msg(body) values(?);");
+    put.bind(1, PW2A(L"开会，开会"));
+    put.execDML();
+    db.execDML("insert into msg(body) values(NULL);");
+    CppSQLite3Statement count = db.compileStatement("select count_in(body, ?) from msg order by id;");
+    count.bind(1, PW2A(L"开会"));
+    CppSQLite3Query q = count.execQuery();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.getIntField(0), 2);
+    q.nextRow();
+    ASSERT_FALSE(q.eof());
+    EXPECT_TRUE(q.fieldIsNull(0));
 }
 
 TEST(CppSQLite3Buffer, QuotesTextValues)

@@ -411,6 +411,8 @@ void CImCommands::Relay(CSession& s, const CCmdPacket& p)
     if (m_ctx.SendToUser(target, out))
         return;
     if (cmd == "MESSAGE") {
+        if (m_ctx.Store().CountLeaveWords(target) >= m_ctx.Settings().maxLeaveWords)
+            return m_ctx.Refuse(s, "VUD_IM", cmd, "receiver's stored messages at their limit");
         const std::string text = PayloadText(out);
         if (m_ctx.Store().LeaveWordBytes(target) + text.size() > m_ctx.Settings().leaveWordQuotaBytes)
             return m_ctx.Refuse(s, "VUD_IM", cmd, "the receiver's offline messages are over their quota");

@@ -66,6 +66,7 @@ const CSettingKey kSettingKeys[] = {
     {"LoginTimeoutMs", &CStandinSettings::loginTimeoutMs, kU32},
     {"IdleTimeoutMs", &CStandinSettings::idleTimeoutMs, kU32},
     {"MaxPictureBytes", &CStandinSettings::maxPictureBytes, kU32},
+    {"MaxLeaveWords", &CStandinSettings::maxLeaveWords, kU32},
     {"LeaveWordQuotaBytes", &CStandinSettings::leaveWordQuotaBytes, kU32},
     {"HashWorkers", &CStandinSettings::hashWorkers, 64},
     {"LoginFailuresPerAccount", &CStandinSettings::loginFailuresPerAccount, kU32},

@@ -737,6 +737,12 @@ bool CStandinStore::AddLeaveWord(std::uint32_t touid, std::uint32_t fromuid, std
         .Run();
 }
 
+std::uint32_t CStandinStore::CountLeaveWords(std::uint32_t touid)
+{
+    CStatement st(*this, "SELECT count(*) FROM leavewords WHERE touid = ?");
+    return st.Bind(touid).Row() ? U32(st.get(), 0) : 0;
+}
+
 std::uint64_t CStandinStore::LeaveWordBytes(std::uint32_t touid)
 {
     CStatement st(*this, "SELECT COALESCE(SUM(LENGTH(CAST(packet AS BLOB))), 0) FROM leavewords WHERE touid = ?");

@@ -185,6 +185,8 @@ public:
     std::uint64_t LeaveWordBytes(std::uint32_t touid);
     // Takes (and deletes) the oldest message for the user.
     bool TakeLeaveWord(std::uint32_t touid, CLeaveWord& out);
+    // The messages kept for the receiver.
+    std::uint32_t CountLeaveWords(std::uint32_t touid);
 
     // Bulletins. Group bulletins (join requests and their answers) and friend
     // bulletins are fetched through different namespaces.

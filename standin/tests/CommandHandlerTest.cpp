@@ -218,6 +218,52 @@ TEST_F(CommandHandlerTest, RelayedCommandsCarryTheSendersSignedInId)
     }
 }
 
+// What one session window says to another passes the server as it was
+// written, attributes and data block alike; only the sender and receiver
+// are the server's.
+TEST_F(CommandHandlerTest, MessagesAndUserDataAreRelayedUntouched)
+{
+    SessionId alice = SignIn("alice");
+    SessionId bob = SignIn("bob");
+    Take(alice);
+    Take(bob);
+    struct Row {
+        const char* note;
+        const char* cmd;
+        std::vector<Attr> attrs;
+        std::string block;
+    };
+    const std::string gbk = "\xc4\xe3\xba\xc3\xa3\xac\xbd\xf1\xcc\xec\xbf\xaa\xbb\xe1";  // 你好，今天开会
+    const std::vector<Row> rows = {
+        {"chat line with its font", "MESSAGE",
+         {{"msg", gbk}, {"fontface", "\xcb\xce\xcc\xe5"}, {"fontsize", "9"}, {"fontcolor", "255"}, {"fontflags", "3"},
+          {"time", "2024-05-01 08:00:00"}},
+         ""},
+        {"markup and wildcards", "MESSAGE", {{"msg", "<b>a > b</b> 100% a_b 'x' \\"}}, ""},
+        {"automatic reply", "MESSAGE", {{"msgtype", "autoreply"}, {"msg", "\xe6\x88\x91\xe4\xb8\x8d\xe5\x9c\xa8"}}, ""},
+        {"peer packet", "USER_DATA", {{"subcmd", "1"}, {"msgtype", "shake"}}, ""},
+        {"file offer with a block", "USER_DATA", {{"subcmd", "2"}, {"filename", "a.txt"}},
+         std::string("\x00\x01\xff>\x00end", 8)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        CCmdPacket sent("VUD_IM", row.cmd, 1003, 1002);  // claims to come from carol
+        for (const Attr& a : row.attrs)
+            sent.PutAttrib(a.key, a.value);
+        if (!row.block.empty())
+            sent.PutAttribDT(row.block.data(), static_cast<std::uint32_t>(row.block.size()));
+        handler->OnPacket(alice, sent);
+        auto got = Take(bob);
+        ASSERT_EQ(got.size(), 1u);
+        CCmdPacket expected(sent);
+        expected.SetFromUID(1001);
+        EXPECT_EQ(got[0].GetString(), expected.GetString());
+        std::uint32_t len = 0;
+        const char* block = got[0].GetAttribDT(len);
+        EXPECT_EQ(block ? std::string(block, len) : std::string(), row.block);
+    }
+}
+
 TEST_F(CommandHandlerTest, AMessageToOneselfComesBackToTheSendersSession)
 {
     SessionId alice = SignIn("alice");
@@ -261,6 +307,76 @@ TEST_F(CommandHandlerTest, MessagesToAnOfflineUserWaitForTheNextLogin)
     ASSERT_EQ(Take(dave).size(), 1u);
     Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
     EXPECT_TRUE(Take(dave).empty()) << "no answer ends the client's pull";
+}
+
+// Every attribute of a stored message comes back, one message per request,
+// oldest first, and nothing at the end.
+TEST_F(CommandHandlerTest, StoredMessagesComeBackWhole)
+{
+    SessionId alice = SignIn("alice");
+    const std::vector<std::vector<Attr>> lines = {
+        {{"msg", "\xbf\xaa\xbb\xe1"}, {"fontface", "\xcb\xce\xcc\xe5"}, {"fontsize", "12"}, {"fontcolor", "16711680"}},
+        {{"msg", "a > b"}, {"fontflags", "7"}},
+        {{"msg", std::string(60000, 'x')}},
+    };
+    for (const auto& attrs : lines)
+        Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, attrs);
+    SessionId dave = SignIn("dave");
+    Take(dave);
+    for (const auto& attrs : lines) {
+        Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+        auto got = Take(dave);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].GetFromUID(), 1001u);
+        for (const Attr& a : attrs)
+            EXPECT_EQ(got[0].GetAttrib(a.key), a.value) << a.key;
+    }
+    Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+    EXPECT_TRUE(Take(dave).empty());
+}
+
+// One receiver's stored messages are capped: the rest are refused, logged
+// once, until the receiver takes some.
+TEST_F(CommandHandlerTest, StoredMessagesOfOneReceiverAreCapped)
+{
+    settings.maxLeaveWords = 3;
+    SessionId alice = SignIn("alice");
+    for (int i = 0; i < 6; ++i)
+        Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, {{"msg", "line " + std::to_string(i)}});
+    // Another receiver has a limit of its own.
+    Send(alice, "VUD_IM", "MESSAGE", 1001, 1006, {{"msg", "to frank"}});
+    const std::string key = "refused VUD_IM MESSAGE receiver's stored messages at their limit";
+    EXPECT_EQ(log.OnceCount(key), 3u);
+    int refusals = 0;
+    for (const std::string& line : logLines)
+        refusals += line.find("stored messages at their limit") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
+
+    SessionId dave = SignIn("dave");
+    Take(dave);
+    Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+    auto first = Take(dave);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].GetAttrib("msg"), "line 0");
+    handler->OnDisconnected(dave);
+    // One taken, one place free again.
+    Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, {{"msg", "late"}});
+    Send(alice, "VUD_IM", "MESSAGE", 1001, 1004, {{"msg", "too late"}});
+    dave = SignIn("dave");
+    Take(dave);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4; ++i) {
+        Send(dave, "VUD_IM", "FETCH_LEAVEWORD", 1004, 1004);
+        for (const CCmdPacket& p : Take(dave))
+            texts.push_back(p.GetAttrib("msg"));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"line 1", "line 2", "late"}));
+    SessionId frank = SignIn("frank");
+    Take(frank);
+    Send(frank, "VUD_IM", "FETCH_LEAVEWORD", 1006, 1006);
+    auto franks = Take(frank);
+    ASSERT_EQ(franks.size(), 1u);
+    EXPECT_EQ(franks[0].GetAttrib("msg"), "to frank");
 }
 
 TEST_F(CommandHandlerTest, CallToAnOfflineUserIsRefusedInItsName)

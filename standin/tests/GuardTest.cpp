@@ -148,7 +148,7 @@ TEST(StandinSettingsLimits, TheBoundsAreReadAndMustFitTogether)
     for (const Case& c : {
              Case{"PreLoginFrameLength = 1024\nIntakeBudgetBytes = 4096\nWriteQueuePauseBytes = 10\n"
                   "WriteQueueCloseBytes = 20\nWriteStallMs = 5\nLoginTimeoutMs = 6\nIdleTimeoutMs = 7\n"
-                  "LeaveWordQuotaBytes = 8\nHashWorkers = 3\nLoginFailuresPerAccount = 1\n"
+                  "LeaveWordQuotaBytes = 8\nMaxLeaveWords = 11\nHashWorkers = 3\nLoginFailuresPerAccount = 1\n"
                   "LoginFailuresPerAddress = 2\nLoginDelayMs = 9\nLoginDelayMaxMs = 90\n",
                   true},
              Case{"PreLoginFrameLength = 0\n", false},
@@ -168,6 +168,7 @@ TEST(StandinSettingsLimits, TheBoundsAreReadAndMustFitTogether)
             EXPECT_EQ(settings.intakeBudgetBytes, 4096u);
             EXPECT_EQ(settings.writeQueueCloseBytes, 20u);
             EXPECT_EQ(settings.idleTimeoutMs, 7u);
+            EXPECT_EQ(settings.maxLeaveWords, 11u);
             EXPECT_EQ(settings.hashWorkers, 3u);
             EXPECT_EQ(settings.loginDelayMaxMs, 90u);
         }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "base/KVBaseExport.h"
 
@@ -159,6 +160,9 @@ public:
     void open(const char* file);
     // The same with a wide path, which needs no code page.
     void open(const std::wstring& file);
+    // Opens a database file that exists, for reading and writing; a missing
+    // file throws and is not created.
+    void openExisting(const std::wstring& file);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -177,10 +181,18 @@ public:
     // changed); takes effect now when open, else at the next open.
     void setBusyTimeout(int ms);
 
+    // A function of two arguments that the statements of this connection
+    // can call, until it closes. Each argument reaches fn as its bytes (a
+    // text as it is stored, with no conversion); a NULL argument makes the
+    // result NULL without calling fn. fn must give the same result for the
+    // same bytes and must not touch the database.
+    using BinaryIntFunction = int (*)(std::string_view first, std::string_view second);
+    void createFunction(const char* name, BinaryIntFunction fn);
+
     static const char* SQLiteVersion();
 
 private:
-    void openUtf8(const std::string& file);
+    void openUtf8(const std::string& file, bool create = true);
     void checkDB() const;
     sqlite3_stmt* compile(const char* sql);
 

@@ -1,15 +1,14 @@
 #include "im/DlgUser.h"
 
-#include <algorithm>
-
 #include <wx/treectrl.h>
 
 #include "base/TextConv.h"
+#include "im/ContactTree.h"
 #include "shell/LoginRules.h"
 
 namespace {
 
-std::wstring ShowName(const tagUSER_ITEM& item)
+std::wstring ShowName(const tagUserInfo& item)
 {
     const std::wstring nick = PA2W(item.nickname);
     return nick.empty() ? PA2W(item.username) : nick;
@@ -47,38 +46,19 @@ void CDlgUser::ShowContacts(const std::vector<tagContactGroupItem>& groups, cons
     m_friends = friends;
     m_tree->Freeze();
     m_tree->DeleteChildren(m_tree->GetRootItem());
-    // Group 0 is the default group "我的好友"; the server's groups follow in
-    // the order they came.
-    std::vector<tagContactGroupItem> all;
-    all.push_back({0, ""});
-    for (const auto& g : groups)
-        if (g.groupid != 0)
-            all.push_back(g);
-    for (const auto& g : all) {
-        std::vector<const tagUSER_ITEM*> members;
-        for (const auto& f : friends)
-            if (f.groupid == g.groupid)
-                members.push_back(&f);
-        if (g.groupid != 0 && members.empty() && groups.empty())
-            continue;
-        // On-line friends first; within each part the manager's order, which
-        // is that of the user ids.
-        std::stable_sort(members.begin(), members.end(), [](const tagUSER_ITEM* a, const tagUSER_ITEM* b) {
-            return (a->status != 0) > (b->status != 0);
-        });
+    for (const tagContactTreeGroup& g : BuildContactTree(groups, friends)) {
         int online = 0;
-        for (const auto* m : members)
-            online += m->status != 0 ? 1 : 0;
-        const std::wstring name = g.groupid == 0 ? std::wstring(L"我的好友") : PA2W(g.groupname);
+        for (const auto& c : g.contacts)
+            online += c.user.status != 0 ? 1 : 0;
         const wxTreeItemId node = m_tree->AppendItem(
             m_tree->GetRootItem(),
-            name + L" [" + std::to_wstring(online) + L"/" + std::to_wstring(members.size()) + L"]");
-        for (const auto* m : members) {
-            std::wstring line = ShowName(*m);
-            if (m->status != 0)
-                line += L" (" + TrimBlanks(PresenceText(m->status)).substr(0, 2) + L")";
+            PA2W(g.groupname) + L" [" + std::to_wstring(online) + L"/" + std::to_wstring(g.contacts.size()) + L"]");
+        for (const auto& c : g.contacts) {
+            std::wstring line = ShowName(c.user);
+            if (c.user.status != 0)
+                line += L" (" + TrimBlanks(PresenceText(c.user.status)).substr(0, 2) + L")";
             const wxTreeItemId leaf = m_tree->AppendItem(node, line);
-            if (m->status == 0)
+            if (c.user.status == 0)
                 m_tree->SetItemTextColour(leaf, wxColour(128, 128, 128));
         }
         m_tree->Expand(node);

@@ -1,10 +1,11 @@
 // Draws the main program's own default pictures into its folder: in
 // "Languages" the title picture of the login panel and the about box, the
 // program icon, the background of the task-bar notices (magenta is its
-// transparent colour, which rounds its corners) and the 16- and 32-pixel
-// image lists of the main window (magenta squares around each picture); in
-// "VUVIVIMT" the picture an empty video cell shows; in "pics" the pictures
-// the picture page offers as the user's own.
+// transparent colour, which rounds its corners), the 16- and 32-pixel
+// image lists of the main window (magenta squares around each picture) and
+// the two marks of the office file cabinet's files; in "VUVIVIMT" the
+// picture an empty video cell shows; in "pics" the pictures the picture
+// page offers as the user's own.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -166,6 +167,30 @@ ArtCanvas OwnPicture(Rgba back, Rgba shirt)
     return p;
 }
 
+// Two 16 x 16 marks side by side on magenta (transparent): a cabinet file
+// that is not held on this computer (a grey sheet), then one held here (the
+// same sheet with a green tick).
+ArtCanvas CabinetFileMarks()
+{
+    const Rgba edge{96, 96, 96, 255};
+    const Rgba paper{250, 250, 250, 255};
+    const Rgba lines{150, 170, 200, 255};
+    ArtCanvas p(32, 16, kMagenta);
+    for (int mark = 0; mark < 2; ++mark) {
+        const int x0 = mark * 16;
+        p.Fill(x0 + 3, 1, 10, 14, paper);
+        p.Frame(x0 + 3, 1, 10, 14, edge);
+        for (int y = 4; y <= 10; y += 3)
+            p.Fill(x0 + 5, y, 6, 1, lines);
+    }
+    const Rgba tick{40, 160, 60, 255};
+    for (int i = 0; i < 3; ++i)
+        p.Fill(16 + 7 + i, 10 + i, 2, 2, tick);
+    for (int i = 0; i < 5; ++i)
+        p.Fill(16 + 10 + i, 11 - i, 2, 2, tick);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -187,6 +212,7 @@ int main(int argc, char** argv)
     ok = SaveBmp(OwnPicture({90, 170, 90, 255}, {50, 120, 60, 255}), root + "/pics/green.bmp") && ok;
     ok = SaveBmp(OwnPicture({220, 140, 60, 255}, {170, 80, 40, 255}), root + "/pics/orange.bmp") && ok;
     ok = SaveBmp(OwnPicture({150, 100, 190, 255}, {100, 60, 140, 255}), root + "/pics/purple.bmp") && ok;
+    ok = SaveBmp(CabinetFileMarks(), dir + "/userfile.bmp") && ok;
     if (!ok) {
         std::fprintf(stderr, "shellart: cannot write into %s\n", root.c_str());
         return 1;

@@ -38,6 +38,11 @@ public:
     void Reset();
     // Exactly bytes of 16000 Hz PCM, or 0 when not that much is ready.
     int PullPcm(short* pcm, int bytes);
+    // The playout stood still: the jitter buffer goes on from the newest
+    // packet.
+    void Resync() { m_jitter.Restart(); }
+    // Packets in the jitter buffer waiting to be played.
+    int QueuedPackets() { return m_jitter.Queued(); }
 
     int Codec() const { return m_codec; }
 

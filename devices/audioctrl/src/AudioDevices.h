@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-IAudioBackend& CurrentAudioBackend();
 // The list as the device functions show it.
 std::vector<AudioCaptureDevice> CaptureDeviceList();
 // "<device>(<host API>)", the host-API part only when it is known.

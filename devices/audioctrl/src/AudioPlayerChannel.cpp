@@ -41,3 +41,15 @@ int CAudioPlayerChannel::PullPcm(short* pcm, int bytes)
         m_peak.Add(pcm, delivered / 2);
     return delivered;
 }
+
+void CAudioPlayerChannel::OnPlayoutStalled()
+{
+    CMediaAutoLock lock(&m_lock);
+    m_decoder.Resync();
+}
+
+int CAudioPlayerChannel::QueuedPackets()
+{
+    CMediaAutoLock lock(&m_lock);
+    return m_decoder.QueuedPackets();
+}

@@ -23,6 +23,11 @@ public:
 
     // Exactly bytes of PCM, or 0.
     int PullPcm(short* pcm, int bytes);
+    // The playout stood still while packets kept coming: they are late, the
+    // stream goes on from the newest (playout thread).
+    void OnPlayoutStalled();
+    // Packets waiting in the jitter buffer (any thread).
+    int QueuedPackets();
 
 private:
     CAudioPlayoutMgr& m_manager;

@@ -31,6 +31,11 @@ void CAudioPlayoutMgr::AddPlayer(CAudioPlayerChannel* player)
         if (m_stream)
             return;
     }
+    {
+        // A new stream's first pass follows no other.
+        CMediaAutoLock lock(&m_lock);
+        m_passed = false;
+    }
     IAudioStream* stream = CurrentAudioBackend().OpenPlayout(16000, 1, *this);
     if (!stream)
         return;
@@ -72,6 +77,16 @@ void CAudioPlayoutMgr::MixPiece(short* out, int bytes)
     }
 }
 
+bool CAudioPlayoutMgr::Stalled(int bytes)
+{
+    const std::int64_t now = m_clock.NowMs();
+    const bool stalled = m_passed && now - m_lastPassMs - m_lastPassSoundMs >= kStallMs;
+    m_passed = true;
+    m_lastPassMs = now;
+    m_lastPassSoundMs = bytes / 32;
+    return stalled;
+}
+
 void CAudioPlayoutMgr::OnPlayoutRequest(short* pcm, int bytes)
 {
     if (bytes <= 0)
@@ -79,8 +94,12 @@ void CAudioPlayoutMgr::OnPlayoutRequest(short* pcm, int bytes)
     std::memset(pcm, 0, static_cast<std::size_t>(bytes));
     {
         CMediaAutoLock lock(&m_lock);
-        for (int at = 0; at < bytes; at += kBlockBytes) {
-            const int length = std::min(kBlockBytes, bytes - at) & ~1;
+        if (Stalled(bytes)) {
+            for (auto& entry : m_players)
+                entry.second->OnPlayoutStalled();
+        }
+        for (int at = 0; at < bytes; at += kFrameBytes) {
+            const int length = std::min(kFrameBytes, bytes - at) & ~1;
             if (length > 0)
                 MixPiece(pcm + at / 2, length);
         }

@@ -1,19 +1,17 @@
 #pragma once
-// The audio library's debug trace: one file a day, "<application
-// folder>日志文件/YYYYMMDD.log", lines "HH:MM:SS:mmm file( line ) text".
-// Library-wide level 6; a line is written when its level is at most that.
-// Any thread; lines are whole.
-#include <cstdarg>
+// The audio library's debug trace, on the suite's trace stream (a copy of
+// its own inside this library): one file a day, "<application
+// folder>日志文件/YYYYMMDD.log", lines "HH:MM:SS:mmm file( line ) text", level
+// 6. Any thread; lines are whole.
+#include "trace/TraceStream.h"
 
-// Makes the folder; on failure the trace stays off (one line on standard
-// error). Called at InitAudioIO; until then nothing is written.
+#include <string>
+
+// Makes the folder, with no message box; when it cannot be made the trace
+// stays off and one line goes to standard error. Called at InitAudioIO;
+// until then nothing is written. The second form takes the program folder
+// (tests).
 void AudioTraceStart();
-bool AudioTraceEnabled(int level);
-void AudioTracePrintf(int level, const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+void AudioTraceStart(const std::wstring& programFolder);
 
-#define AUDIO_TRACE(level, ...)                                          \
-    do {                                                                 \
-        if (AudioTraceEnabled(level))                                    \
-            AudioTracePrintf(level, __FILE__, __LINE__, __VA_ARGS__);    \
-    } while (0)
+#define AUDIO_TRACE(level, ...) KV_TRACE(level, __VA_ARGS__)

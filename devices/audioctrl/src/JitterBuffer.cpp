@@ -14,7 +14,11 @@ bool CJitterBuffer::Init(int step)
         return false;
     m_state = jitter_buffer_init(step);
     m_step = step;
-    return m_state != nullptr;
+    if (!m_state)
+        return false;
+    spx_int32_t margin = step * kMarginFrames;
+    jitter_buffer_ctl(m_state, JITTER_BUFFER_SET_MARGIN, &margin);
+    return true;
 }
 
 void CJitterBuffer::Destroy()
@@ -25,6 +29,7 @@ void CJitterBuffer::Destroy()
     m_started = false;
     m_lastSequence = 0;
     m_position = 0;
+    m_newestLength = -1;
 }
 
 bool CJitterBuffer::Put(const char* data, int length, std::uint16_t sequence)
@@ -41,15 +46,26 @@ bool CJitterBuffer::Put(const char* data, int length, std::uint16_t sequence)
             static_cast<std::uint16_t>(sequence - m_lastSequence))));
     }
     m_lastSequence = sequence;
+    if (m_newestLength < 0 || static_cast<std::int32_t>(m_position - m_newestPosition) > 0) {
+        std::memcpy(m_newest, data, static_cast<std::size_t>(length));
+        m_newestLength = length;
+        m_newestPosition = m_position;
+        m_newestSequence = sequence;
+    }
+    PutPacket(data, length, m_position, sequence);
+    return true;
+}
+
+void CJitterBuffer::PutPacket(const char* data, int length, std::uint32_t position, std::uint16_t sequence)
+{
     JitterBufferPacket packet{};
     packet.data = const_cast<char*>(data);
     packet.len = static_cast<spx_uint32_t>(length);
-    packet.timestamp = m_position * static_cast<std::uint32_t>(m_step);
+    packet.timestamp = position * static_cast<std::uint32_t>(m_step);
     packet.span = static_cast<spx_uint32_t>(m_step);
     packet.sequence = sequence;
     packet.user_data = 0;
     jitter_buffer_put(m_state, &packet);
-    return true;
 }
 
 bool CJitterBuffer::Get(char* out, int* outLength)
@@ -64,8 +80,24 @@ bool CJitterBuffer::Get(char* out, int* outLength)
     const bool present = result == JITTER_BUFFER_OK && packet.len > 0;
     if (present)
         *outLength = static_cast<int>(packet.len);
-    else
-        jitter_buffer_update_delay(m_state, &packet, nullptr);
     jitter_buffer_tick(m_state);
     return present;
+}
+
+void CJitterBuffer::Restart()
+{
+    if (!m_state)
+        return;
+    jitter_buffer_reset(m_state);
+    if (m_newestLength >= 0)
+        PutPacket(m_newest, m_newestLength, m_newestPosition, m_newestSequence);
+}
+
+int CJitterBuffer::Queued()
+{
+    if (!m_state)
+        return 0;
+    spx_int32_t count = 0;
+    jitter_buffer_ctl(m_state, JITTER_BUFFER_GET_AVAILABLE_COUNT, &count);
+    return count;
 }

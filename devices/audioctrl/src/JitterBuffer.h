@@ -4,6 +4,13 @@
 // sequence unwrapped into a running count, so that time keeps growing when
 // the sequence wraps after 65535 packets. One thread at a time (the player
 // channel's lock).
+//
+// The buffer sets its delay itself at every step from how early or late
+// packets came: asking it to update the delay by hand would switch that
+// off for good, and a delay once grown would never shrink again. It keeps
+// one frame more than the packets' timing asks for: the pulls come on the
+// sound system's clock and the packets on a network thread's, and without
+// that margin a packet only a few milliseconds late is concealed.
 #include <speex/speex_jitter.h>
 
 #include <cstdint>
@@ -12,6 +19,7 @@ class CJitterBuffer {
 public:
     // The largest packet the buffer hands out (and so takes).
     static constexpr int kMaxPacket = 2048;
+    static constexpr int kMarginFrames = 1;
 
     CJitterBuffer() = default;
     ~CJitterBuffer();
@@ -29,14 +37,28 @@ public:
     // false when it is missing. Either way the buffer's time moves on one
     // step.
     bool Get(char* out, int* outLength);
+    // After the playout stood still: everything but the newest packet is
+    // late by now. Drops it and the timing learnt from it; the newest
+    // packet plays next.
+    void Restart();
+    // Packets waiting to be played.
+    int Queued();
 
     // The running count the last packet got (tests).
     std::uint32_t LastPosition() const { return m_position; }
 
 private:
+    void PutPacket(const char* data, int length, std::uint32_t position, std::uint16_t sequence);
+
     JitterBuffer* m_state = nullptr;
     int m_step = 0;
     bool m_started = false;
     std::uint16_t m_lastSequence = 0;
     std::uint32_t m_position = 0;
+
+    // The newest packet put, kept for Restart.
+    char m_newest[kMaxPacket];
+    int m_newestLength = -1;  // -1: none
+    std::uint32_t m_newestPosition = 0;
+    std::uint16_t m_newestSequence = 0;
 };

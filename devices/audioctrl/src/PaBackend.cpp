@@ -33,17 +33,26 @@ PaDeviceIndex DefaultOutput()
 
 class CPaStream : public IAudioStream {
 public:
-    explicit CPaStream(PaStream* stream) : m_stream(stream) {}
+    explicit CPaStream(PaStream* stream) : m_stream(stream)
+    {
+        if (const PaStreamInfo* info = Pa_GetStreamInfo(stream))
+            m_outputLatencyUs = static_cast<std::int64_t>(info->outputLatency * 1e6);
+    }
     ~CPaStream() override
     {
         std::lock_guard<std::mutex> guard(PaMutex());
-        Pa_StopStream(m_stream);
+        // Aborted, not drained: a sound server that stops asking for
+        // samples would keep a drain, and the caller, waiting for ever.
+        Pa_AbortStream(m_stream);
         Pa_CloseStream(m_stream);
         Pa_Terminate();
     }
 
+    std::int64_t OutputLatencyUs() const override { return m_outputLatencyUs; }
+
 private:
     PaStream* m_stream;
+    std::int64_t m_outputLatencyUs = 0;
 };
 
 int CaptureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -55,12 +64,14 @@ int CaptureCallback(const void* input, void*, unsigned long frames, const PaStre
     return paContinue;
 }
 
+// The source fills frames of interleaved 16-bit samples of each channel.
+template <int Channels>
 int PlayoutCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags, void* user)
 {
     if (output)
         static_cast<IAudioPlayoutSource*>(user)->OnPlayoutRequest(static_cast<short*>(output),
-                                                                  static_cast<int>(frames * 2));
+                                                                  static_cast<int>(frames * 2 * Channels));
     return paContinue;
 }
 
@@ -137,15 +148,15 @@ public:
         PaStreamParameters output{};
         output.device = DefaultOutput();
         const PaDeviceInfo* info = output.device >= 0 ? Pa_GetDeviceInfo(output.device) : nullptr;
-        if (!info || info->maxOutputChannels <= 0) {
+        if (!info || (channels != 1 && channels != 2) || info->maxOutputChannels < channels) {
             Pa_Terminate();
             return nullptr;
         }
         output.channelCount = channels;
         output.sampleFormat = paInt16;
         output.suggestedLatency = info->defaultLowOutputLatency;
-        return OpenStream(nullptr, &output, sampleRate, sampleRate == 16000 ? 320 : 160, PlayoutCallback,
-                          static_cast<IAudioPlayoutSource*>(&source));
+        return OpenStream(nullptr, &output, sampleRate, sampleRate == 16000 ? 320 : 160,
+                          channels == 2 ? PlayoutCallback<2> : PlayoutCallback<1>, static_cast<IAudioPlayoutSource*>(&source));
     }
 };
 

@@ -2,6 +2,7 @@
 // system.
 #include "EngineFixture.h"
 
+#include "JitterBuffer.h"
 #include "audiotest/VirtualAudioBackend.h"
 #include "base/testing/WaitUntil.h"
 
@@ -215,6 +216,78 @@ TEST_F(EngineTest, StarvedPlayerDelaysNoOther)
     EXPECT_GT(fed->GetAudioLevel(), 5000);
     fed->Release();
     starved->Release();
+}
+
+// A sound system that asks for 60 ms at a time gets every player's stream
+// whole: each 20 ms of the request takes the stream's next frame, and the
+// jitter buffer keeps pace with the packets.
+TEST_F(EngineTest, LargerPlayoutRequestsTakeAFrameEach20Ms)
+{
+    backend.SetPlayoutBlockBytes(1920);
+    CQuietPlayer quiet;
+    IAudioPlayerChannel* player = CreateAudioPlayerChannel(quiet);
+    CAudioPacketStream stream;
+    const std::vector<Bytes> packets = Encode(AUDIO_CODEC_SPEEX_WB, Sine(500, 320 * 60, 10000), stream);
+    ASSERT_EQ(packets.size(), 60u);
+    for (std::size_t i = 0; i < packets.size(); i += 3) {
+        for (std::size_t j = i; j < i + 3; ++j)
+            Play(player, packets[j]);
+        ASSERT_TRUE(backend.Step(clock, 1, 60));
+    }
+    const std::vector<short> played = backend.Played();
+    ASSERT_EQ(played.size(), 320u * 60);
+    for (std::size_t at = 0; at < played.size(); at += 320) {
+        EXPECT_GT(Rms(played, at, at + 320), 100) << "frame " << at / 320;
+    }
+    EXPECT_LE(Inside(player)->QueuedPackets(), 1);
+    player->Release();
+}
+
+// When the sound system stood still while packets kept coming (a sound
+// server starting the stream, an underrun), what piled up is late: the
+// stream goes on from the newest packet instead of staying that much
+// behind. A pass only a few frames late keeps its queue: evening out such
+// delays is what the jitter buffer is for.
+TEST_F(EngineTest, PlayoutThatStoodStillGoesOnFromTheNewestPacket)
+{
+    struct Row {
+        int heldPeriods;
+        bool dropped;
+    };
+    // What a player keeps queued: the packets held up, or no more than the
+    // jitter buffer's margin.
+    const auto queuedAsExpected = [](const Row& row, int queued) {
+        return row.dropped ? queued <= CJitterBuffer::kMarginFrames : queued >= row.heldPeriods;
+    };
+    for (const Row row : {Row{8, false}, Row{12, true}, Row{50, true}}) {
+        SCOPED_TRACE(row.heldPeriods);
+        CQuietPlayer quiet;
+        IAudioPlayerChannel* player = CreateAudioPlayerChannel(quiet);
+        CAudioPacketStream stream;
+        const std::vector<Bytes> packets = Encode(AUDIO_CODEC_SPEEX_WB, Sine(500, 320 * 60, 10000), stream);
+        std::size_t next = 0;
+        for (; next < 5; ++next) {
+            Play(player, packets[next]);
+            ASSERT_TRUE(backend.Step(clock, 1));
+        }
+        backend.HoldPlayout(true);
+        for (int i = 0; i < row.heldPeriods; ++i) {
+            Play(player, packets[next++]);
+            ASSERT_TRUE(backend.Step(clock, 1));
+        }
+        backend.HoldPlayout(false);
+        Play(player, packets[next++]);
+        ASSERT_TRUE(backend.Step(clock, 1));
+        EXPECT_TRUE(queuedAsExpected(row, Inside(player)->QueuedPackets())) << Inside(player)->QueuedPackets();
+        // It plays on, in step with the packets.
+        for (int i = 0; i < 3; ++i) {
+            Play(player, packets[next++]);
+            ASSERT_TRUE(backend.Step(clock, 1));
+            EXPECT_GT(Rms(backend.Played(), backend.Played().size() - 320), 100) << i;
+        }
+        EXPECT_TRUE(queuedAsExpected(row, Inside(player)->QueuedPackets())) << Inside(player)->QueuedPackets();
+        player->Release();
+    }
 }
 
 TEST(EngineThreads, CreateReleaseAndPlayFromThreeThreads)

@@ -192,6 +192,29 @@ TEST(JitterBufferTime, SequenceUnwrapsIntoARunningCount)
     EXPECT_TRUE(jitter.Put(big.data(), CJitterBuffer::kMaxPacket, 1));
 }
 
+// The buffer sets its own delay: a backlog (packets that came while the
+// playout stood still) is worked off once packets and pulls go in step
+// again, also after a pull found nothing and was concealed.
+TEST(JitterBufferTime, DelayShrinksAgainAfterABacklog)
+{
+    CJitterBuffer jitter;
+    ASSERT_TRUE(jitter.Init(320));
+    char out[CJitterBuffer::kMaxPacket];
+    int length = 0;
+    std::uint16_t sequence = 0;
+    ASSERT_TRUE(jitter.Put("x", 1, ++sequence));
+    EXPECT_TRUE(jitter.Get(out, &length));
+    EXPECT_FALSE(jitter.Get(out, &length));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(jitter.Put("x", 1, ++sequence));
+    EXPECT_GE(jitter.Queued(), 49);
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(jitter.Put("x", 1, ++sequence));
+        jitter.Get(out, &length);
+    }
+    EXPECT_LE(jitter.Queued(), CJitterBuffer::kMarginFrames);
+}
+
 TEST(BitrateMeter, CountsOnTheSuitesClock)
 {
     CTestClock clock;

@@ -8,8 +8,8 @@
 #include "pulsetest/PulseDaemon.h"
 
 #include <gtest/gtest.h>
-#include <speex/speex.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -31,15 +31,8 @@ public:
     bool IsAudioCapEnable() override { return true; }
     void OnAudioCapData(const char* packet, int length) override
     {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_packets.emplace_back(packet, packet + length);
-        }
-        // Paced by the capture clock: one packet of the tone per block.
-        if (IAudioPlayerChannel* player = feed.load()) {
-            const Bytes& next = tone[m_fed++ % tone.size()];
-            player->PlayAudioPacket(reinterpret_cast<const char*>(next.data()), static_cast<int>(next.size()));
-        }
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_packets.emplace_back(packet, packet + length);
     }
     std::size_t Count()
     {
@@ -52,20 +45,17 @@ public:
         return m_packets;
     }
 
-    std::atomic<IAudioPlayerChannel*> feed{nullptr};
-    std::vector<Bytes> tone;
-
 private:
     std::mutex m_mutex;
     std::vector<Bytes> m_packets;
-    std::size_t m_fed = 0;
 };
 
-// Speex wide-band packets of a signal, numbered as a stream.
-std::vector<Bytes> EncodeWideBand(const codectest::Samples& pcm)
+// Packets of a signal at the codec's constant quality, numbered as a
+// stream.
+std::vector<Bytes> EncodeStream(AUDIO_CODEC_TYPE codec, const codectest::Samples& pcm)
 {
     std::vector<Bytes> packets;
-    IAudioEncoderMgr* encoder = CreateAudioEncoderMgr(AUDIO_CODEC_SPEEX_WB, true);
+    IAudioEncoderMgr* encoder = CreateAudioEncoderMgr(codec, true);
     CAudioPacketStream stream;
     std::vector<short> block(320);
     for (std::size_t at = 0; at + 320 <= pcm.size(); at += 320) {
@@ -74,30 +64,13 @@ std::vector<Bytes> EncodeWideBand(const codectest::Samples& pcm)
         Bytes packet(1074);
         int length = 1066;
         if (encoder->EncodeAudio(block.data(), 640, reinterpret_cast<char*>(packet.data() + 7), &length)) {
-            packet.resize(stream.Write(AUDIO_CODEC_SPEEX_WB, packet.data(), static_cast<std::size_t>(length), 320));
+            packet.resize(stream.Write(codec, packet.data(), static_cast<std::size_t>(length),
+                                       static_cast<std::uint32_t>(encoder->GetFrameSize())));
             packets.push_back(packet);
         }
     }
     encoder->Release();
     return packets;
-}
-
-// The outside decoder: libspeex itself.
-codectest::Samples DecodeWideBand(const std::vector<Bytes>& packets)
-{
-    void* state = speex_decoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
-    SpeexBits bits;
-    speex_bits_init(&bits);
-    codectest::Samples out;
-    std::vector<short> frame(320);
-    for (const Bytes& packet : packets) {
-        speex_bits_read_from(&bits, reinterpret_cast<const char*>(packet.data() + 7), static_cast<int>(packet.size() - 8));
-        speex_decode_int(state, &bits, frame.data());
-        out.insert(out.end(), frame.begin(), frame.end());
-    }
-    speex_bits_destroy(&bits);
-    speex_decoder_destroy(state);
-    return out;
 }
 
 // AMR-WB packets through the codec layer's decoder.
@@ -127,6 +100,12 @@ double Frequency(const codectest::Samples& s)
     return crossings / 2.0 / (static_cast<double>(s.size()) / 16000.0);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 int StreamCount(const pulsetest::CPulseDaemon& pulse, const std::string& what)
 {
     return static_cast<int>(pulse.ListShort(what).size());
@@ -134,10 +113,7 @@ int StreamCount(const pulsetest::CPulseDaemon& pulse, const std::string& what)
 
 }  // namespace
 
-// Disabled: on PulseAudio the player channel drops out for hundreds of
-// milliseconds at a time (its jitter buffer starves on the server's grouped
-// pulls), so the tone comes back broken; to be mended before it runs.
-TEST(AudioPulse, DISABLED_ToneComesBackAtItsFrequencyAndLevel)
+TEST(AudioPulse, ToneComesBackAtItsFrequencyAndLevel)
 {
     KV_REQUIRE_PULSEAUDIO();
     pulsetest::CPulseDaemon pulse({"A"});
@@ -150,9 +126,12 @@ TEST(AudioPulse, DISABLED_ToneComesBackAtItsFrequencyAndLevel)
     EnableAns(false);
     EnableAec(false);
 
-    const codectest::Samples tone = codectest::Tone(1000, 16000, 10000);
-    CPackets packets;
-    packets.tone = EncodeWideBand(tone);
+    // Twenty seconds of tone, one stream: its sequence runs on as a
+    // sender's would. AMR-WB both ways: Speex's decoder, once it has
+    // concealed a frame of a pure tone (a stream's first pulls can come
+    // before its second packet), rings up to full scale for seconds, and
+    // Speex at variable bit rate would send a steady tone as comfort noise.
+    const std::vector<Bytes> tone = EncodeStream(AUDIO_CODEC_AMR_WB, codectest::Tone(1000, 16000 * 20, 10000));
     CQuietPlayer quiet;
     IAudioPlayerChannel* player = CreateAudioPlayerChannel(quiet);
     ASSERT_NE(player, nullptr);
@@ -160,18 +139,16 @@ TEST(AudioPulse, DISABLED_ToneComesBackAtItsFrequencyAndLevel)
     std::atomic<bool> sending{true};
     std::thread sender([&] {
         auto next = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; sending; ++i) {
-            const Bytes& packet = packets.tone[i % packets.tone.size()];
-            player->PlayAudioPacket(reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()));
+        for (std::size_t i = 0; sending && i < tone.size(); ++i) {
+            player->PlayAudioPacket(reinterpret_cast<const char*>(tone[i].data()), static_cast<int>(tone[i].size()));
             next += std::chrono::milliseconds(20);
             std::this_thread::sleep_until(next);
         }
     });
-    // AMR-WB at its top rate keeps a steady tone; Speex's discontinuous
-    // transmission would send a tone as comfort noise.
+    CPackets packets;
     IAudioCaptureChannel* capture = CreateAudioCaptureChannel(packets, 0, AUDIO_CODEC_AMR_WB);
     ASSERT_NE(capture, nullptr);
-    const bool heardEnough = WaitUntil([&] { return packets.Count() >= 200; }, 15000);
+    const bool heardEnough = WaitUntil([&] { return packets.Count() >= 250; }, 15000);
     capture->Release();
     sending = false;
     sender.join();
@@ -180,14 +157,27 @@ TEST(AudioPulse, DISABLED_ToneComesBackAtItsFrequencyAndLevel)
     UnInitAudioIO();
 
     const codectest::Samples heard = DecodeAmrWb(packets.Packets());
-    ASSERT_GE(heard.size(), 16000u);
-    // A second after the sound has settled.
-    const codectest::Samples last(heard.end() - 16000 - 8000, heard.end() - 8000);
+    ASSERT_GE(heard.size(), 16000u * 3);
+    // Two seconds after the sound has settled, in blocks of 100 ms: a
+    // packet the sender hands over late is concealed, and the decoder takes
+    // a few blocks to come back to full level; more blocks than that down
+    // means the player dropped out.
+    const codectest::Samples last(heard.end() - 16000 * 5 / 2, heard.end() - 8000);
+    std::vector<double> levels;
+    std::vector<double> frequencies;
+    for (std::size_t at = 0; at + 1600 <= last.size(); at += 1600) {
+        const codectest::Samples block(last.begin() + static_cast<std::ptrdiff_t>(at),
+                                       last.begin() + static_cast<std::ptrdiff_t>(at + 1600));
+        levels.push_back(codectest::Rms(block));
+        frequencies.push_back(Frequency(block));
+    }
+    const double level = Median(levels);
+    const auto down = std::count_if(levels.begin(), levels.end(), [&](double l) { return l < level / 2; });
+    EXPECT_LE(down, 3) << "of " << levels.size() << " blocks";
 
-    const codectest::Samples played = DecodeWideBand(packets.tone);
-    EXPECT_NEAR(Frequency(last), 1000.0, 10.0);
-    const double db = 20 * std::log10(codectest::Rms(last) / codectest::Rms(played));
-    EXPECT_NEAR(db, 0.0, 1.0) << "heard " << codectest::Rms(last) << " played " << codectest::Rms(played);
+    const double played = codectest::Rms(DecodeAmrWb(tone));
+    EXPECT_NEAR(Median(frequencies), 1000.0, 10.0);
+    EXPECT_NEAR(20 * std::log10(level / played), 0.0, 1.0) << "heard " << level << " played " << played;
 }
 
 TEST(AudioPulse, DevicesAreListedWithNoStreamOpen)

@@ -4,11 +4,7 @@
 #include <memory>
 
 #include "interfaces/I420Converter.h"
-
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace videoctrl {
 
@@ -36,7 +32,7 @@ void CopyPlane(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int sr
 }
 
 struct SwsDeleter {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
+    void operator()(SwsContext* c) const { LoadAVLibrary()->sws_freeContext(c); }
 };
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
@@ -46,7 +42,10 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 bool PackedToI420(AVPixelFormat format, int bpp, int width, int height, const std::uint8_t* src, std::uint8_t* dst,
                   bool flip)
 {
-    SwsPtr sws(sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av)
+        return false;
+    SwsPtr sws(av->sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                               nullptr));
     if (!sws)
         return false;
@@ -57,7 +56,7 @@ bool PackedToI420(AVPixelFormat format, int bpp, int width, int height, const st
     const std::size_t y = static_cast<std::size_t>(width) * height;
     std::uint8_t* out[4] = {dst, dst + y, dst + y + y / 4, nullptr};
     const int outStride[4] = {width, width / 2, width / 2, 0};
-    return sws_scale(sws.get(), in, inStride, 0, height, out, outStride) > 0;
+    return av->sws_scale(sws.get(), in, inStride, 0, height, out, outStride) > 0;
 }
 
 }  // namespace
@@ -112,7 +111,8 @@ bool ConvertI420ToRGB24(int width, int height, const std::uint8_t* src, std::uin
 
 CPictureToRGB::~CPictureToRGB()
 {
-    sws_freeContext(m_sws);
+    if (m_sws)
+        LoadAVLibrary()->sws_freeContext(m_sws);
 }
 
 bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src,
@@ -120,10 +120,13 @@ bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const 
 {
     if (!src || !dst || width <= 0 || height <= 0 || (type != COLOR_SPACE_I420 && type != COLOR_SPACE_YV12))
         return false;
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av)
+        return false;
     const int format = bottomUp ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24;
     if (!m_sws || m_width != width || m_height != height || m_format != format) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, static_cast<AVPixelFormat>(format),
+        av->sws_freeContext(m_sws);
+        m_sws = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, static_cast<AVPixelFormat>(format),
                                SWS_POINT, nullptr, nullptr, nullptr);
         m_width = width;
         m_height = height;
@@ -143,7 +146,7 @@ bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const 
     std::uint8_t* out[4] = {bottomUp ? dst + static_cast<std::ptrdiff_t>(height - 1) * stride : dst, nullptr, nullptr,
                             nullptr};
     const int outStride[4] = {bottomUp ? -stride : stride, 0, 0, 0};
-    return sws_scale(m_sws, in, inStride, 0, height, out, outStride) > 0;
+    return av->sws_scale(m_sws, in, inStride, 0, height, out, outStride) > 0;
 }
 
 }  // namespace videoctrl

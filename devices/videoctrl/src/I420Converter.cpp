@@ -4,11 +4,7 @@
 
 #include "videocodec/VideoCodec.h"
 #include "videoctrl/I420Convert.h"
-
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace videoctrl {
 
@@ -55,8 +51,13 @@ bool CI420Converter::Create(COLOR_SPACE_TYPE source, int srcWidth, int srcHeight
         if (!m_mjpg)
             return false;
     }
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av) {
+        Release();
+        return false;
+    }
     const bool same = srcWidth == dstWidth && srcHeight == dstHeight;
-    m_sws = sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight, AV_PIX_FMT_YUV420P,
+    m_sws = av->sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight, AV_PIX_FMT_YUV420P,
                            same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) {
         Release();
@@ -72,7 +73,8 @@ bool CI420Converter::Create(COLOR_SPACE_TYPE source, int srcWidth, int srcHeight
 
 void CI420Converter::Release()
 {
-    sws_freeContext(m_sws);
+    if (m_sws)
+        LoadAVLibrary()->sws_freeContext(m_sws);
     m_sws = nullptr;
     if (m_mjpg)
         m_mjpg->Release();
@@ -86,7 +88,7 @@ bool CI420Converter::Scale(const std::uint8_t* const in[4], const int inStride[4
     const std::size_t y = static_cast<std::size_t>(m_dstWidth) * m_dstHeight;
     std::uint8_t* out[4] = {dst, dst + y, dst + y + y / 4, nullptr};
     const int outStride[4] = {m_dstWidth, m_dstWidth / 2, m_dstWidth / 2, 0};
-    return sws_scale(m_sws, in, inStride, 0, m_srcHeight, out, outStride) > 0;
+    return m_sws && LoadAVLibrary()->sws_scale(m_sws, in, inStride, 0, m_srcHeight, out, outStride) > 0;
 }
 
 bool CI420Converter::ConvertToI420(const std::uint8_t* src, std::uint32_t srcLength, std::uint8_t* dst,

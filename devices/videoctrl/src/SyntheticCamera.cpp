@@ -5,11 +5,7 @@
 #include "base/Clock.h"
 #include "base/ClockWait.h"
 #include "videoctrl/I420Convert.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace videoctrl {
 
@@ -122,20 +118,25 @@ struct CSyntheticCamera::Mjpg {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* toFull = nullptr;
+    const AVLibrary* const av = LoadAVLibrary();
 
     ~Mjpg()
     {
-        avcodec_free_context(&context);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(toFull);
+        if (!av)
+            return;
+        av->avcodec_free_context(&context);
+        av->av_frame_free(&frame);
+        av->av_packet_free(&packet);
+        av->sws_freeContext(toFull);
     }
 
     bool Open(int w, int h)
     {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-        if (!codec || !(context = avcodec_alloc_context3(codec)) || !(frame = av_frame_alloc()) ||
-            !(packet = av_packet_alloc()))
+        if (!av)
+            return false;
+        const AVCodec* codec = av->avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        if (!codec || !(context = av->avcodec_alloc_context3(codec)) || !(frame = av->av_frame_alloc()) ||
+            !(packet = av->av_packet_alloc()))
             return false;
         context->width = w;
         context->height = h;
@@ -143,31 +144,31 @@ struct CSyntheticCamera::Mjpg {
         context->time_base = {1, 30};
         context->flags |= AV_CODEC_FLAG_QSCALE;
         context->global_quality = FF_QP2LAMBDA * 4;
-        if (avcodec_open2(context, codec, nullptr) < 0)
+        if (av->avcodec_open2(context, codec, nullptr) < 0)
             return false;
         frame->format = AV_PIX_FMT_YUVJ420P;
         frame->width = w;
         frame->height = h;
         frame->quality = context->global_quality;
-        if (av_frame_get_buffer(frame, 0) < 0)
+        if (av->av_frame_get_buffer(frame, 0) < 0)
             return false;
         // A JPEG holds full-range samples; the pattern is drawn in limited range.
-        toFull = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr,
+        toFull = av->sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr,
                                 nullptr);
         return toFull != nullptr;
     }
 
     bool Encode(const std::uint8_t* i420, int w, int h, std::vector<std::uint8_t>& out)
     {
-        if (av_frame_make_writable(frame) < 0)
+        if (av->av_frame_make_writable(frame) < 0)
             return false;
         const std::uint8_t* in[4] = {i420, i420 + w * h, i420 + w * h * 5 / 4, nullptr};
         const int inStride[4] = {w, w / 2, w / 2, 0};
-        sws_scale(toFull, in, inStride, 0, h, frame->data, frame->linesize);
-        if (avcodec_send_frame(context, frame) < 0 || avcodec_receive_packet(context, packet) < 0)
+        av->sws_scale(toFull, in, inStride, 0, h, frame->data, frame->linesize);
+        if (av->avcodec_send_frame(context, frame) < 0 || av->avcodec_receive_packet(context, packet) < 0)
             return false;
         out.assign(packet->data, packet->data + packet->size);
-        av_packet_unref(packet);
+        av->av_packet_unref(packet);
         return true;
     }
 };

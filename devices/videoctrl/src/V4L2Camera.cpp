@@ -10,10 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace videoctrl {
 
@@ -215,23 +212,28 @@ bool CV4L2Camera::Start(SampleFn onSample)
     const char* pixel = InputFormatName(m_format.colourSpace);
     if (m_fd < 0 || !pixel || !onSample)
         return false;
-    static const bool registered = [] {
-        avdevice_register_all();
+    // The camera's stream is read by libavdevice, loaded with the first.
+    const AVLibrary* av = LoadAVLibrary();
+    const AVDeviceLibrary* avd = LoadAVDeviceLibrary();
+    if (!av || !avd)
+        return false;
+    static const bool registered = [avd] {
+        avd->avdevice_register_all();
         return true;
     }();
     (void)registered;
-    const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
+    const AVInputFormat* v4l2 = avd->av_find_input_format("video4linux2");
     if (!v4l2)
         return false;
     AVDictionary* options = nullptr;
     const std::string size = std::to_string(m_format.width) + "x" + std::to_string(m_format.height);
-    av_dict_set(&options, "video_size", size.c_str(), 0);
-    av_dict_set(&options, "input_format", pixel, 0);
-    av_dict_set(&options, "framerate", std::to_string(m_fps).c_str(), 0);
+    av->av_dict_set(&options, "video_size", size.c_str(), 0);
+    av->av_dict_set(&options, "input_format", pixel, 0);
+    av->av_dict_set(&options, "framerate", std::to_string(m_fps).c_str(), 0);
     // The ioctl handle is let go while libavdevice streams: some drivers
     // give the stream only to a handle of its own.
-    const int rc = avformat_open_input(&m_input, m_path.c_str(), v4l2, &options);
-    av_dict_free(&options);
+    const int rc = avd->avformat_open_input(&m_input, m_path.c_str(), v4l2, &options);
+    av->av_dict_free(&options);
     if (rc < 0) {
         m_input = nullptr;
         return false;
@@ -247,18 +249,22 @@ void CV4L2Camera::Stop()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+    // An open input implies the libraries.
     if (m_input)
-        avformat_close_input(&m_input);
+        LoadAVDeviceLibrary()->avformat_close_input(&m_input);
 }
 
 void CV4L2Camera::Run()
 {
-    AVPacket* packet = av_packet_alloc();
+    // Started only with the libraries loaded.
+    const AVLibrary* av = LoadAVLibrary();
+    const AVDeviceLibrary* avd = LoadAVDeviceLibrary();
+    AVPacket* packet = av->av_packet_alloc();
     std::vector<std::uint8_t> flipped;
     const std::size_t stride = static_cast<std::size_t>(m_format.width) * 3;
     const std::size_t picture = stride * static_cast<std::size_t>(m_format.height);
     while (packet && !m_stop) {
-        const int rc = av_read_frame(m_input, packet);
+        const int rc = avd->av_read_frame(m_input, packet);
         if (rc == AVERROR(EAGAIN)) {
             usleep(2000);
             continue;
@@ -278,9 +284,9 @@ void CV4L2Camera::Run()
             length = static_cast<std::uint32_t>(picture);
         }
         m_onSample(data, length);
-        av_packet_unref(packet);
+        av->av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    av->av_packet_free(&packet);
 }
 
 std::vector<CameraControl> CV4L2Camera::Controls()

@@ -20,9 +20,12 @@
 #include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/VideoRenderGraph.h"
 #include "videoctrl/VideoRenderWindow.h"
+#include "ScreenPattern.h"
 
 using namespace kvtest;
 using videoctrl::CVideoPlayGraph;
+using videotest::Luma601;
+using videotest::PatternNumberOnScreen;
 
 namespace {
 
@@ -45,25 +48,6 @@ Bytes Quadrants()
 int Luma(const wxImage& shot, int x, int y)
 {
     return (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
-}
-
-// BT.601 limited-range luma of a screen pixel.
-int Luma601(const wxImage& shot, int x, int y)
-{
-    return 16 + (66 * shot.GetRed(x, y) + 129 * shot.GetGreen(x, y) + 25 * shot.GetBlue(x, y) + 128) / 256;
-}
-
-// The frame number of the test pattern shown in rect of a screenshot: its
-// luma, back in the range the pattern was drawn in, read as a picture.
-int PatternNumberOnScreen(const wxImage& shot, int x0, int y0, int w, int h)
-{
-    if (!shot.IsOk() || x0 + w > shot.GetWidth() || y0 + h > shot.GetHeight())
-        return -1;
-    Bytes picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            picture[y * w + x] = static_cast<std::uint8_t>(Luma601(shot, x0 + x, y0 + y));
-    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
 }
 
 class RenderWindow : public FrameHost {

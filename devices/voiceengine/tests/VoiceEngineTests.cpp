@@ -2,6 +2,7 @@
 // activity detection and the level scale on the virtual sound system; and
 // a voice loop through a PulseAudio daemon of the test's own.
 #include "../src/VoiceCaptureChannel.h"
+#include "audiotest/SpeechLike.h"
 #include "audiotest/VirtualAudioBackend.h"
 #include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
@@ -13,6 +14,7 @@
 #include "pulsetest/PulseDaemon.h"
 
 #include <gtest/gtest.h>
+#include <speex/speex.h>
 
 #include <cmath>
 #include <cstring>
@@ -211,23 +213,95 @@ TEST_F(VoiceTest, SilenceSendsNothingWithVoiceActivityDetection)
     EnableAudioVAD(false);
     const std::size_t before = log.Count();
     ASSERT_TRUE(backend.Step(clock, 20));
-    EXPECT_EQ(log.Count(), before + 20);
+    // A frame a period; a block the capture thread had not yet handed on
+    // when the switch was made may add one.
+    EXPECT_GE(log.Count(), before + 20);
+    EXPECT_LE(log.Count(), before + 21);
     channel->Release();
 }
 
-// Disabled with the engine's tone loop: the player drops out on PulseAudio.
-TEST(VoicePulse, DISABLED_VoiceLoopOverNullSinks)
+namespace {
+
+// Voice packets as the player should play them: their payloads through
+// libspeex itself.
+codectest::Samples DecodeVoice(const std::vector<Bytes>& packets)
+{
+    void* state = speex_decoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
+    int on = 1;
+    speex_decoder_ctl(state, SPEEX_SET_ENH, &on);
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    codectest::Samples out;
+    std::vector<short> frame(320);
+    for (const Bytes& packet : packets) {
+        speex_bits_read_from(&bits, reinterpret_cast<const char*>(packet.data() + kAudioPacketHeadSize),
+                             static_cast<int>(packet.size() - kVoicePacketOverhead));
+        speex_decode_int(state, &bits, frame.data());
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    speex_bits_destroy(&bits);
+    speex_decoder_destroy(state);
+    return out;
+}
+
+// Where reference lies in signal (lags 0 to maxLag): first at a quarter of
+// the rate, then at the full rate around that.
+codectest::Alignment AlignQuickly(const codectest::Samples& reference, const codectest::Samples& signal, int maxLag)
+{
+    codectest::Samples reference4;
+    codectest::Samples signal4;
+    for (std::size_t i = 0; i < reference.size(); i += 4)
+        reference4.push_back(reference[i]);
+    for (std::size_t i = 0; i < signal.size(); i += 4)
+        signal4.push_back(signal[i]);
+    const codectest::Alignment coarse = codectest::Align(reference4, signal4, maxLag / 4);
+    const int from = std::max(0, coarse.lag * 4 - 8);
+    const codectest::Samples near(signal.begin() + from, signal.end());
+    codectest::Alignment fine = codectest::Align(reference, near, 16);
+    fine.lag += from;
+    return fine;
+}
+
+// Blocks of 200 ms of heard that are sent's sound, each at its best lag
+// near the whole's (the jitter buffer may have moved by a frame); blocks
+// quiet in both count as matching.
+int MatchingBlocks(const codectest::Samples& heard, const codectest::Samples& sent, int lag)
+{
+    constexpr std::size_t kBlock = 3200;
+    constexpr std::size_t kSlack = 640;
+    int matching = 0;
+    for (std::size_t at = 0; at + kBlock <= heard.size(); at += kBlock) {
+        const codectest::Samples block(heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                       heard.begin() + static_cast<std::ptrdiff_t>(at + kBlock));
+        const std::size_t centre = at + static_cast<std::size_t>(lag);
+        const std::size_t from = std::min(sent.size(), centre > kSlack ? centre - kSlack : 0);
+        const std::size_t to = std::min(sent.size(), centre + kBlock + kSlack);
+        const codectest::Samples near(sent.begin() + static_cast<std::ptrdiff_t>(from),
+                                      sent.begin() + static_cast<std::ptrdiff_t>(to));
+        if (codectest::Rms(block) < 50 && codectest::Rms(near) < 50)
+            ++matching;
+        else if (codectest::Align(block, near, static_cast<int>(2 * kSlack)).correlation > 0.9)
+            ++matching;
+    }
+    return matching;
+}
+
+}  // namespace
+
+TEST(VoicePulse, VoiceLoopOverNullSinks)
 {
     KV_REQUIRE_PULSEAUDIO();
     pulsetest::CPulseDaemon pulse({"M", "E"});
     ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    // A 1 kHz tone into M from outside; the voice capture hears M.monitor,
-    // its packets go straight into a voice player that plays into E.
-    const codectest::Samples tone = codectest::Tone(1000, 16000 * 20, 8000);
-    const std::string raw = pulse.Folder() + "/tone.raw";
+    // Speech-like sound into M from outside (at its variable bit rate Speex
+    // would send a steady tone as comfort noise); the voice capture hears
+    // M.monitor, its packets go straight into a voice player that plays
+    // into E.
+    const std::vector<short> voice = audiotest::SpeechLike(16000 * 20);
+    const std::string raw = pulse.Folder() + "/voice.raw";
     {
         std::ofstream out(raw, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+        out.write(reinterpret_cast<const char*>(voice.data()), static_cast<std::streamsize>(voice.size() * 2));
     }
     nettest::CChildProcess source;
     ASSERT_TRUE(source.Start({"pacat", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "M", raw},
@@ -246,13 +320,20 @@ TEST(VoicePulse, DISABLED_VoiceLoopOverNullSinks)
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return log.Count() >= 50; }, 10000));
 
+    // The recorder asks for a short latency: a null sink renders in blocks
+    // as long as the shortest latency its streams ask for (two seconds when
+    // none asks), and after an underrun the sound server's ALSA plugin
+    // makes the player a new stream; with the recorder alone on E meanwhile
+    // at its default latency, the new stream would get nothing taken for up
+    // to two seconds.
     nettest::CChildProcess recorder;
     const std::string heard = pulse.Folder() + "/heard.raw";
-    ASSERT_TRUE(recorder.Start(
-        {"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "E.monitor", "--file-format=raw"},
-        heard));
-    ASSERT_TRUE(WaitUntil([&] { return codectest::ReadFile(heard).size() >= 16000 * 2 * 2; }, 15000));
+    ASSERT_TRUE(recorder.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "E.monitor",
+                                "--latency-msec=20", "--file-format=raw"},
+                               heard));
+    ASSERT_TRUE(WaitUntil([&] { return codectest::ReadFile(heard).size() >= 16000 * 2 * 5; }, 15000));
     recorder.Stop();
+    const std::size_t sentWhileRecording = log.Count();
     capture->Release();
     log.loop = nullptr;
     player->Release();
@@ -262,10 +343,24 @@ TEST(VoicePulse, DISABLED_VoiceLoopOverNullSinks)
     const codectest::Bytes bytes = codectest::ReadFile(heard);
     codectest::Samples samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    const codectest::Samples last(samples.end() - 16000, samples.end());
-    int crossings = 0;
-    for (std::size_t i = 1; i < last.size(); ++i)
-        crossings += (last[i - 1] < 0) != (last[i] < 0);
-    EXPECT_NEAR(crossings / 2.0, 1000.0, 15.0);
-    EXPECT_NEAR(20 * std::log10(codectest::Rms(last) / codectest::Rms(tone)), 0.0, 2.0);
+    const codectest::Samples last(samples.end() - 16000 * 4, samples.end());
+    // The last four seconds E played are the packets' sound as libspeex
+    // decodes them, from within a second before the recording stopped: the
+    // same waveform at the same level. A packet the capture thread hands
+    // over late (a loaded machine) is concealed, and the jitter buffer then
+    // waits a frame longer; those few blocks may differ, no more.
+    std::vector<Bytes> packets = log.Packets();
+    packets.resize(sentWhileRecording);
+    const codectest::Samples sent = DecodeVoice(packets);
+    ASSERT_GE(sent.size(), 16000u * 5);
+    const codectest::Samples tail(sent.end() - 16000 * 5, sent.end());
+    const codectest::Alignment match = AlignQuickly(last, tail, 16000);
+    ASSERT_GT(match.correlation, 0.5) << "at lag " << match.lag;
+    EXPECT_GE(MatchingBlocks(last, tail, match.lag), 16) << "of 20";
+    const codectest::Samples lined(tail.begin() + match.lag, tail.begin() + match.lag + 16000 * 4);
+    EXPECT_NEAR(20 * std::log10(codectest::Rms(last) / codectest::Rms(lined)), 0.0, 1.0);
+    // And the packets carry what M played, at its level (over five of its
+    // phrases).
+    const codectest::Samples played(voice.begin(), voice.begin() + 16000 * 11);
+    EXPECT_NEAR(20 * std::log10(codectest::Rms(tail) / codectest::Rms(played)), 0.0, 3.0);
 }

@@ -12,8 +12,10 @@
 // invalid. The window asks for its own end only through CloseDlgMsg. The
 // notify object outlives every window that uses it.
 //
-// Threads. The host calls every IDlgMsg slot on the user-interface thread,
-// except OnFileServerReply, which arrives on the socket library's thread.
+// Threads. The host calls every IDlgMsg slot on the user-interface thread.
+// OnFileServerReply was called on the socket library's thread, where the
+// reply arrives; the main program's host moves it to the user-interface
+// thread, where windows are released, and a window takes it on either.
 // IDlgMsgNotify is called on the user-interface thread, except
 // SendPeerPacket, which the channel code also calls on media-transport
 // threads to announce a relay; the host's send path accepts calls from any
@@ -133,7 +135,7 @@ public:
     virtual void SetPeerStatus(std::uint8_t status) = 0;
     // 31: the peer's status became 0; also run by Release.
     virtual void OnPeerOffline() = 0;
-    // 32: a VUD_FS_IM command for this peer; socket library's thread.
+    // 32: a VUD_FS_IM command for this peer.
     virtual void OnFileServerReply(CCmdPacket& packet) = 0;
     // 33: GET_OFFLINE_FILE of this peer.
     virtual void OnOfflineFileNotice(CCmdPacket& packet) = 0;

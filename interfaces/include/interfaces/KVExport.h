@@ -18,5 +18,8 @@
 #define KVVIDEOCTRL_API __attribute__((visibility("default")))
 #define KVAUDIOCTRL_API __attribute__((visibility("default")))
 
+// The factory exported by the media-file library.
+#define KVMEDIAFILE_API __attribute__((visibility("default")))
+
 // Factories exported by the session-window library.
 #define KVDLGMSG_API __attribute__((visibility("default")))

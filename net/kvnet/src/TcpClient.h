@@ -33,8 +33,10 @@ public:
     void Release() override;
     void SendData(const char* data, int len, bool raw) override;
     int GetBufferedCount() override { return GetCount(); }
-    std::uint32_t GetLocalAddress() override { return m_localIp.load(); }
-    std::uint32_t GetRemoteAddress() override { return m_remoteIp.load(); }
+    // No address once the client reads as closed: Close clears them only
+    // after it has marked the client closed and shut the socket.
+    std::uint32_t GetLocalAddress() override { return m_closed.load() ? 0 : m_localIp.load(); }
+    std::uint32_t GetRemoteAddress() override { return m_closed.load() ? 0 : m_remoteIp.load(); }
     void ClearBuffers() override { Flush(); }
 
 protected:

@@ -5,10 +5,7 @@
 #include "AdtsHeader.h"
 #include "audiocodec/AudioCodec.h"
 #include "avcommon/AVDecodeOne.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace {
 
@@ -20,21 +17,25 @@ class CAACDecoder final : public IFaacDecoder {
 public:
     ~CAACDecoder()
     {
-        avcodec_free_context(&m_ctx);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
+        if (!m_av)
+            return;
+        m_av->avcodec_free_context(&m_ctx);
+        m_av->av_frame_free(&m_frame);
+        m_av->av_packet_free(&m_packet);
     }
 
     bool Open()
     {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-        m_ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        if (!m_av)
+            return false;
+        const AVCodec* codec = m_av->avcodec_find_decoder(AV_CODEC_ID_AAC);
+        m_ctx = codec ? m_av->avcodec_alloc_context3(codec) : nullptr;
+        m_frame = m_av->av_frame_alloc();
+        m_packet = m_av->av_packet_alloc();
         if (!m_ctx || !m_frame || !m_packet)
             return false;
         // No configuration: each payload's ADTS header carries it.
-        return avcodec_open2(m_ctx, codec, nullptr) >= 0;
+        return m_av->avcodec_open2(m_ctx, codec, nullptr) >= 0;
     }
 
     void Release() override { delete this; }
@@ -68,6 +69,7 @@ private:
         return true;
     }
 
+    const AVLibrary* const m_av = LoadAVLibrary();
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;

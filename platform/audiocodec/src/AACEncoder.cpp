@@ -4,11 +4,7 @@
 
 #include "AdtsHeader.h"
 #include "audiocodec/AudioCodec.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace {
 
@@ -20,17 +16,21 @@ class CAACEncoder final : public IFaacEncoder {
 public:
     ~CAACEncoder()
     {
-        avcodec_free_context(&m_ctx);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
+        if (!m_av)
+            return;
+        m_av->avcodec_free_context(&m_ctx);
+        m_av->av_frame_free(&m_frame);
+        m_av->av_packet_free(&m_packet);
     }
 
     bool Open()
     {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        m_ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        if (!m_av)
+            return false;
+        const AVCodec* codec = m_av->avcodec_find_encoder(AV_CODEC_ID_AAC);
+        m_ctx = codec ? m_av->avcodec_alloc_context3(codec) : nullptr;
+        m_frame = m_av->av_frame_alloc();
+        m_packet = m_av->av_packet_alloc();
         if (!m_ctx || !m_frame || !m_packet)
             return false;
         m_ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -39,16 +39,16 @@ public:
         m_ctx->profile = FF_PROFILE_AAC_LOW;
         m_ctx->time_base = AVRational{1, kSampleRate};
         const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        if (av_channel_layout_copy(&m_ctx->ch_layout, &mono) < 0)
+        if (m_av->av_channel_layout_copy(&m_ctx->ch_layout, &mono) < 0)
             return false;
-        if (avcodec_open2(m_ctx, codec, nullptr) < 0 || m_ctx->frame_size != kFrameSamples)
+        if (m_av->avcodec_open2(m_ctx, codec, nullptr) < 0 || m_ctx->frame_size != kFrameSamples)
             return false;
         m_frame->format = AV_SAMPLE_FMT_FLTP;
         m_frame->sample_rate = kSampleRate;
         m_frame->nb_samples = kFrameSamples;
-        if (av_channel_layout_copy(&m_frame->ch_layout, &mono) < 0)
+        if (m_av->av_channel_layout_copy(&m_frame->ch_layout, &mono) < 0)
             return false;
-        return av_frame_get_buffer(m_frame, 0) >= 0;
+        return m_av->av_frame_get_buffer(m_frame, 0) >= 0;
     }
 
     void Release() override { delete this; }
@@ -57,17 +57,17 @@ public:
     {
         if (!pcm || pcmBytes != kFrameSamples * 2 || !out || !outLength || *outLength <= 0)
             return false;
-        if (av_frame_make_writable(m_frame) < 0)
+        if (m_av->av_frame_make_writable(m_frame) < 0)
             return false;
         auto* samples = reinterpret_cast<float*>(m_frame->data[0]);
         for (int i = 0; i < kFrameSamples; ++i)
             samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
         m_frame->pts = m_pts;
         m_pts += kFrameSamples;
-        if (avcodec_send_frame(m_ctx, m_frame) < 0)
+        if (m_av->avcodec_send_frame(m_ctx, m_frame) < 0)
             return false;
         // The first frame only fills the encoder's look-ahead.
-        if (avcodec_receive_packet(m_ctx, m_packet) < 0)
+        if (m_av->avcodec_receive_packet(m_ctx, m_packet) < 0)
             return false;
         const std::size_t frameLength = kAdtsHeaderSize + static_cast<std::size_t>(m_packet->size);
         bool written = false;
@@ -77,13 +77,14 @@ public:
             *outLength = static_cast<std::int32_t>(frameLength);
             written = true;
         }
-        av_packet_unref(m_packet);
+        m_av->av_packet_unref(m_packet);
         return written;
     }
 
     int GetFrameSize() override { return kFrameSamples; }
 
 private:
+    const AVLibrary* const m_av = LoadAVLibrary();
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;

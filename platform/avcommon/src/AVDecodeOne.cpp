@@ -2,27 +2,26 @@
 
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "avcommon/AVLibrary.h"
 
 bool AVDecodeOne(AVCodecContext* ctx, AVPacket* packet, AVFrame* output, const std::uint8_t* frame,
                  std::int32_t length, const std::function<bool(const AVFrame&)>& take)
 {
-    if (av_new_packet(packet, length) < 0)
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av || av->av_new_packet(packet, length) < 0)
         return false;
     std::memcpy(packet->data, frame, static_cast<std::size_t>(length));
-    const int sent = avcodec_send_packet(ctx, packet);
-    av_packet_unref(packet);
+    const int sent = av->avcodec_send_packet(ctx, packet);
+    av->av_packet_unref(packet);
     if (sent < 0)
         return false;
     bool taken = false;
     bool first = true;
-    while (avcodec_receive_frame(ctx, output) >= 0) {
+    while (av->avcodec_receive_frame(ctx, output) >= 0) {
         if (first)
             taken = take(*output);
         first = false;
-        av_frame_unref(output);
+        av->av_frame_unref(output);
     }
     return taken;
 }

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TraceFixture.h"
 #include "base/TextConv.h"
 #include "trace/TraceStream.h"
 
@@ -16,37 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-std::string Today()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm {};
-    ::localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof(buf), "%Y%m%d", &tm);
-    return buf;
-}
-
-class Trace : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        TraceSetLevel(0);
-        TraceSetFlags(0);
-        TraceSetLogPath("");
-    }
-    void TearDown() override { SetUp(); }
-
-    CTempFolder temp;
-};
+using tracetest::Lines;
+using tracetest::Today;
+using Trace = tracetest::TraceFixture;
 
 TEST_F(Trace, InitMakesTheDayFileInTheLogFolderAndLinesCarryTheFlagsPrefixes)
 {

@@ -4,11 +4,7 @@
 
 #include "PictureSize.h"
 #include "avcommon/AVDecodeOne.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/mem.h>
-}
+#include "avcommon/AVLibrary.h"
 
 CAVVideoDecoder::~CAVVideoDecoder()
 {
@@ -18,14 +14,15 @@ CAVVideoDecoder::~CAVVideoDecoder()
 bool CAVVideoDecoder::Open(const char* codecName, std::int32_t width, std::int32_t height, const Options& options)
 {
     Close();
-    if (!IsPictureSize(width, height))
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av || !IsPictureSize(width, height))
         return false;
-    const AVCodec* codec = avcodec_find_decoder_by_name(codecName);
+    const AVCodec* codec = av->avcodec_find_decoder_by_name(codecName);
     if (!codec)
         return false;
-    m_ctx = avcodec_alloc_context3(codec);
-    m_packet = av_packet_alloc();
-    m_picture = av_frame_alloc();
+    m_ctx = av->avcodec_alloc_context3(codec);
+    m_packet = av->av_packet_alloc();
+    m_picture = av->av_frame_alloc();
     if (!m_ctx || !m_packet || !m_picture) {
         Close();
         return false;
@@ -41,7 +38,7 @@ bool CAVVideoDecoder::Open(const char* codecName, std::int32_t width, std::int32
     m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
     if (options.sequenceHeaderLength) {
         m_ctx->extradata =
-            static_cast<std::uint8_t*>(av_mallocz(options.sequenceHeaderLength + AV_INPUT_BUFFER_PADDING_SIZE));
+            static_cast<std::uint8_t*>(av->av_mallocz(options.sequenceHeaderLength + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!m_ctx->extradata) {
             Close();
             return false;
@@ -52,7 +49,7 @@ bool CAVVideoDecoder::Open(const char* codecName, std::int32_t width, std::int32
     m_refuseDamaged = options.refuseDamaged;
     if (m_refuseDamaged)
         m_ctx->err_recognition |= AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
+    if (av->avcodec_open2(m_ctx, codec, nullptr) < 0) {
         Close();
         return false;
     }
@@ -63,10 +60,15 @@ bool CAVVideoDecoder::Open(const char* codecName, std::int32_t width, std::int32
 
 void CAVVideoDecoder::Close()
 {
-    avcodec_free_context(&m_ctx);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_picture);
     m_width = m_height = 0;
+    // What is set was made with the library; a coder that was never
+    // opened does not load it.
+    if (!m_ctx && !m_packet && !m_picture)
+        return;
+    const AVLibrary* av = LoadAVLibrary();
+    av->avcodec_free_context(&m_ctx);
+    av->av_packet_free(&m_packet);
+    av->av_frame_free(&m_picture);
 }
 
 bool CAVVideoDecoder::Decode(const std::uint8_t* frame, std::int32_t length, std::uint8_t* out,

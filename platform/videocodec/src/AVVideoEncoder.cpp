@@ -3,12 +3,7 @@
 #include <cstring>
 
 #include "PictureSize.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-}
+#include "avcommon/AVLibrary.h"
 
 namespace {
 
@@ -25,14 +20,15 @@ CAVVideoEncoder::~CAVVideoEncoder()
 bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEncoderSettings& settings)
 {
     Close();
-    if (!IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0)
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av || !IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0)
         return false;
-    const AVCodec* codec = avcodec_find_encoder_by_name(settings.codec);
+    const AVCodec* codec = av->avcodec_find_encoder_by_name(settings.codec);
     if (!codec)
         return false;
-    m_ctx = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_ctx = av->avcodec_alloc_context3(codec);
+    m_frame = av->av_frame_alloc();
+    m_packet = av->av_packet_alloc();
     if (!m_ctx || !m_frame || !m_packet) {
         Close();
         return false;
@@ -56,9 +52,9 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
     }
     AVDictionary* options = nullptr;
     for (const auto& [key, value] : settings.options)
-        av_dict_set(&options, key.c_str(), value.c_str(), 0);
-    const int opened = avcodec_open2(m_ctx, codec, &options);
-    av_dict_free(&options);
+        av->av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const int opened = av->avcodec_open2(m_ctx, codec, &options);
+    av->av_dict_free(&options);
     if (opened < 0) {
         Close();
         return false;
@@ -66,7 +62,7 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
     m_frame->format = AV_PIX_FMT_YUV420P;
     m_frame->width = width;
     m_frame->height = height;
-    if (av_frame_get_buffer(m_frame, 0) < 0) {
+    if (av->av_frame_get_buffer(m_frame, 0) < 0) {
         Close();
         return false;
     }
@@ -78,10 +74,15 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
 
 void CAVVideoEncoder::Close()
 {
-    avcodec_free_context(&m_ctx);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
     m_width = m_height = 0;
+    // What is set was made with the library; a coder that was never
+    // opened does not load it.
+    if (!m_ctx && !m_frame && !m_packet)
+        return;
+    const AVLibrary* av = LoadAVLibrary();
+    av->avcodec_free_context(&m_ctx);
+    av->av_frame_free(&m_frame);
+    av->av_packet_free(&m_packet);
 }
 
 bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out,
@@ -91,20 +92,22 @@ bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* le
         return false;
     if (*length != I420Size(m_width, m_height))
         return false;
+    // Open encoders imply the library.
+    const AVLibrary* av = LoadAVLibrary();
     // The encoder may still hold the previous picture as a reference.
-    if (av_frame_make_writable(m_frame) < 0)
+    if (av->av_frame_make_writable(m_frame) < 0)
         return false;
     std::uint8_t* planes[4];
     int strides[4];
-    av_image_fill_arrays(planes, strides, picture, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
-    av_image_copy(m_frame->data, m_frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
+    av->av_image_fill_arrays(planes, strides, picture, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
+    av->av_image_copy(m_frame->data, m_frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
                   AV_PIX_FMT_YUV420P, m_width, m_height);
     m_frame->pts = m_pts++;
     m_frame->pict_type = *keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_frame->quality = m_quality;
-    if (avcodec_send_frame(m_ctx, m_frame) < 0)
+    if (av->avcodec_send_frame(m_ctx, m_frame) < 0)
         return false;
-    if (avcodec_receive_packet(m_ctx, m_packet) < 0)
+    if (av->avcodec_receive_packet(m_ctx, m_packet) < 0)
         return false;
     const bool fits = m_packet->size <= *outLength;
     if (fits) {
@@ -112,6 +115,6 @@ bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* le
         *outLength = m_packet->size;
         *keyFrame = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
     }
-    av_packet_unref(m_packet);
+    av->av_packet_unref(m_packet);
     return fits;
 }

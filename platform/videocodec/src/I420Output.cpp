@@ -1,43 +1,42 @@
 #include "I420Output.h"
 
 #include "PictureSize.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "avcommon/AVLibrary.h"
 
 CI420Output::~CI420Output()
 {
-    sws_freeContext(m_scaler);
+    // A scaler was made with the library.
+    if (m_scaler)
+        LoadAVLibrary()->sws_freeContext(m_scaler);
 }
 
 bool CI420Output::Scaler(int format, bool fullRange, std::int32_t width, std::int32_t height)
 {
     if (m_scaler && format == m_format && fullRange == m_fullRange && width == m_width && height == m_height)
         return true;
-    sws_freeContext(m_scaler);
-    m_scaler = sws_alloc_context();
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av)
+        return false;
+    av->sws_freeContext(m_scaler);
+    m_scaler = av->sws_alloc_context();
     if (!m_scaler)
         return false;
     // The ranges must be known when the context is set up: a full-range
     // I420 source would otherwise be taken for a plain copy.
-    av_opt_set_int(m_scaler, "srcw", width, 0);
-    av_opt_set_int(m_scaler, "srch", height, 0);
-    av_opt_set_int(m_scaler, "src_format", format, 0);
-    av_opt_set_int(m_scaler, "src_range", fullRange ? 1 : 0, 0);
-    av_opt_set_int(m_scaler, "dstw", width, 0);
-    av_opt_set_int(m_scaler, "dsth", height, 0);
-    av_opt_set_int(m_scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av->av_opt_set_int(m_scaler, "srcw", width, 0);
+    av->av_opt_set_int(m_scaler, "srch", height, 0);
+    av->av_opt_set_int(m_scaler, "src_format", format, 0);
+    av->av_opt_set_int(m_scaler, "src_range", fullRange ? 1 : 0, 0);
+    av->av_opt_set_int(m_scaler, "dstw", width, 0);
+    av->av_opt_set_int(m_scaler, "dsth", height, 0);
+    av->av_opt_set_int(m_scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
     // The encoders and the renderer take limited-range pictures.
-    av_opt_set_int(m_scaler, "dst_range", 0, 0);
+    av->av_opt_set_int(m_scaler, "dst_range", 0, 0);
     // Bicubic, as the ffmpeg command line converts: chroma of 4:2:2
     // pictures is filtered, not dropped, on the way to 4:2:0.
-    av_opt_set_int(m_scaler, "sws_flags", SWS_BICUBIC, 0);
-    if (sws_init_context(m_scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(m_scaler);
+    av->av_opt_set_int(m_scaler, "sws_flags", SWS_BICUBIC, 0);
+    if (av->sws_init_context(m_scaler, nullptr, nullptr) < 0) {
+        av->sws_freeContext(m_scaler);
         m_scaler = nullptr;
         return false;
     }
@@ -52,11 +51,12 @@ bool CI420Output::Write(const AVFrame& picture, std::int32_t width, std::int32_t
                         std::int32_t* outLength)
 {
     const std::int32_t size = I420Size(width, height);
-    if (picture.width != width || picture.height != height || *outLength < size)
+    const AVLibrary* av = LoadAVLibrary();
+    if (!av || picture.width != width || picture.height != height || *outLength < size)
         return false;
     std::uint8_t* planes[4];
     int strides[4];
-    av_image_fill_arrays(planes, strides, out, AV_PIX_FMT_YUV420P, width, height, 1);
+    av->av_image_fill_arrays(planes, strides, out, AV_PIX_FMT_YUV420P, width, height, 1);
     AVPixelFormat format = static_cast<AVPixelFormat>(picture.format);
     bool fullRange = picture.color_range == AVCOL_RANGE_JPEG;
     // JPEG's formats are the plain ones at full range.
@@ -85,12 +85,12 @@ bool CI420Output::Write(const AVFrame& picture, std::int32_t width, std::int32_t
         break;
     }
     if (format == AV_PIX_FMT_YUV420P && !fullRange) {
-        av_image_copy(planes, strides, const_cast<const std::uint8_t**>(picture.data), picture.linesize, format,
+        av->av_image_copy(planes, strides, const_cast<const std::uint8_t**>(picture.data), picture.linesize, format,
                       width, height);
     } else {
         if (!Scaler(format, fullRange, width, height))
             return false;
-        if (sws_scale(m_scaler, picture.data, picture.linesize, 0, height, planes, strides) != height)
+        if (av->sws_scale(m_scaler, picture.data, picture.linesize, 0, height, planes, strides) != height)
             return false;
     }
     *outLength = size;

@@ -65,6 +65,9 @@ struct CStandinSettings {
     std::uint32_t idleTimeoutMs = 0;
     // Pictures are kept in the database; larger uploads are refused.
     std::uint32_t maxPictureBytes = 1024u * 1024u;
+    // Messages kept for one off-line receiver; further ones are refused
+    // (logged once), so that one sender cannot fill the database.
+    std::uint32_t maxLeaveWords = 1000;
     // Offline messages kept per receiver, in bytes of their text.
     std::uint32_t leaveWordQuotaBytes = 1024u * 1024u;
 

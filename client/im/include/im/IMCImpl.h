@@ -1,85 +1,267 @@
 #pragma once
-// CIMCImpl: the contact manager of the main program, built with a pointer to
-// the main window, through whose services it reaches the server client and
-// the panels. It keeps the friend groups and friends the server sends and
-// shows them in the friends panel.
+// CIMCImpl: the IM session manager of the main program, the host of every
+// one-to-one session window. It keeps one window per peer user id, routes
+// the instant-messaging commands of the server client to them, sends what a
+// window has to say through the server client, answers automatically while
+// the user is away, plays the message sound, pulls the offline messages and
+// file notices after login and keeps every chat line in the message store
+// ("tqa.db" of the application folder). It keeps the friend groups and
+// friends the server sends and shows them in the friends panel.
 //
-// Threads: OnUserItem and OnFriendGroupItem arrive on the server client's
-// network thread and only append under the lock, then post the panel's
-// refresh to the user-interface loop; everything else runs on the
-// user-interface thread.
+// It reaches the main program only through its host (im/IMHost.h), the
+// settings and the user-interface loop, all given at construction; session
+// windows come from the factory given then.
+//
+// Threads. Everything runs on the user-interface thread, except the
+// receivers marked N below, which the server client calls on its network
+// thread: they hand a copy of what they got to the user-interface thread
+// and touch nothing else. The list items wait in a locked inbox, which every
+// operation that reads the friends empties first: the server client hands
+// its other notifications to the user-interface loop in batches, so a
+// posted copy could come after the end of the list it belongs to. Windows
+// are made, called and released on the user-interface thread only; the
+// window map is read and changed under the session-window lock.
+//
+// Commands that come after Start and before the friend list is complete
+// (OnFetchFriendEnd, at the latest kFriendListWaitMs after Start) are held
+// in order and handled then: the sender may be a friend the list has not
+// named yet, and the server deleted a stored message when it sent it.
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/CmdPacket.h"
+#include "base/CritSec.h"
 #include "base/ThreadLoop.h"
+#include "im/IMHost.h"
+#include "im/MsgDBManager.h"
+#include "interfaces/IDlgMsg.h"
 #include "interfaces/IMRecords.h"
 
-class CTelvoraDlg;
+class CShellImageList;
+class CShellSettings;
+class IFileShare;
 
-class CIMCImpl {
+class CIMCImpl : public IDlgMsgNotify, private IContactTree {
 public:
-    explicit CIMCImpl(CTelvoraDlg* mainWnd);
-    ~CIMCImpl();
+    // Makes a session window with the peer (CreateDlgMsg of the session
+    // library in the program); null when none can be made.
+    using DlgMsgFactory = std::function<IDlgMsg*(IDlgMsgNotify& notify, const tagUserInfo& peer,
+                                                 const tagUserInfo& self, bool minimised)>;
+
+    static constexpr std::uint32_t kFriendListWaitMs = 10000;
+    // Follow-up requests of each pull per login: a server that never stops
+    // answering cannot keep the client asking.
+    static constexpr std::uint32_t kPullLimit = 10000;
+
+    CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop, DlgMsgFactory factory);
+    // Releases no window: Stop does.
+    virtual ~CIMCImpl();
     CIMCImpl(const CIMCImpl&) = delete;
     CIMCImpl& operator=(const CIMCImpl&) = delete;
 
-    // At login: asks for the friend groups and the friends. The result is
-    // not relied on.
+    // --- life cycle (the main window) ---
+    // At login: the file-type icons, the message store, the bulletin window,
+    // then the friend groups and friends are asked for. False, with nothing
+    // further done, when the store cannot be opened.
     bool Start();
-    // At logout: forgets the lists.
+    // At logout: closes the store, destroys the bulletin window, releases
+    // every session window and forgets the friends and what was held.
     void Stop();
+    bool IsStarted() const { return m_started; }
+
+    // --- session windows ---
+    IDlgMsg* FindSessionWindow(std::uint32_t userid);
+    // True when the peer has a window afterwards. Only the own user and
+    // friends get one: no window is made for an unknown user.
+    bool OpenSessionWindow(std::uint32_t userid, bool minimised);
+    // The same with the caller's record, for a user who is no contact.
+    bool OpenSession(const tagUserInfo& peer, int minimised);
+    std::size_t GetSessionWindowCount();
+
+    // --- requests the main window makes after login ---
     void FetchLeaveWord();
     void FetchBulletin();
     void RequestOfflineFile();
-    // Hides the login window, shows the friends panel and, unless the main
-    // window is hidden to the tray, the main window.
     void ShowMainPanel();
-    // The session with a user; nothing for the own id. Without session
-    // windows yet, the request is logged and remembered.
-    void OpenSessionById(std::uint32_t userId);
+    // A session the user asked for (the command line, the friends panel).
+    void OpenSessionById(std::uint32_t userid);
     void UpdateUserStatus(int status);
-    std::wstring GetUserImage(std::uint32_t userId) const;
-    std::wstring RequestUserImage(std::uint32_t userId);
-    // The options sheet on its page of automatic replies.
-    void ShowSettings();
+    // The cached picture of a user; empty while pictures are not kept.
+    std::wstring CachedUserImage(std::uint32_t userid) const;
     // The own picture chosen on the picture page (empty: none). The picture
     // store and its upload are not built: the title panel shows the choice
     // for this run only, and nothing is sent.
     void SetOwnPicture(const std::wstring& path);
 
-    // Notification receivers. The own user's status goes to the main
-    // window's title; OnFetchFriendEnd marks the friend list complete.
-    void OnUserItem(tagUSER_ITEM& item);                 // network thread
-    void OnFriendGroupItem(tagContactGroupItem& item);   // network thread
-    void OnDeleteFriend(std::uint32_t userId);
-    void OnUserStatus(std::uint32_t userId, std::uint8_t status);
-    void OnUserOffline(std::uint32_t userId);
-    void OnMessage(std::uint32_t fromUid, CCmdPacket& packet);
+    // --- the server client's notifications, as the main window's host
+    // logic hands them on ---
+    void OnPicture(std::uint32_t, CCmdPacket&) {}
+    void OnUserItem(tagUSER_ITEM& item);                // N
+    void OnDeleteFriend(std::uint32_t userid);
+    void OnFriendGroupItem(tagContactGroupItem& item);  // N
+    void OnDeleteFriendGroup(std::uint32_t) {}
+    void OnUpdateFriendGroup(std::uint32_t, std::uint32_t) {}
+    void OnPutAVCall(std::uint32_t) {}
+    void OnAcceptAVCall(std::uint32_t) {}
+    void OnRejectAVCall(std::uint32_t) {}
+    void OnHangupAVCall(std::uint32_t) {}
+    void OnUserData(std::uint32_t, CCmdPacket&) {}
+    // A chat line of a peer: to the peer's window (made minimised when
+    // needed), the message sound, then the automatic reply.
+    void OnMessage(std::uint32_t fromuid, CCmdPacket& packet);
+    void OnSetTheme(std::uint32_t, const std::string&) {}
+    // The own status goes to the host; a friend's to the friends panel.
+    void OnUserStatus(std::uint32_t userid, std::uint8_t status);
+    void OnUserOffline(std::uint32_t userid);
+    // One stored message of a peer: shown in the peer's window, then the
+    // next one is asked for.
+    void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg);
+    void OnBulletin(tagBULLETIN_ITEM&) {}
+    void OnTabItem(tagTAB_ITEM&) {}
+    void OnRequestAsk(std::uint16_t, std::uint32_t) {}
+    void OnIPInfo(std::uint32_t, const std::string&) {}
+    void OnMemo(std::uint32_t, CCmdPacket&) {}
+    void OnAddTempFriend(const std::string&, std::uint32_t) {}
+    // "GET_OFFLINE_FILE": a notice with flag 0 goes to its sender's window;
+    // either way the next one is asked for.
+    void OnIMCommand(CCmdPacket& packet);
+    // A file-server reply for the window of the peer its "dstid" names.
+    void OnFileShareIMCommand(CCmdPacket& packet);  // N
+    void OnUserFileCommand(CCmdPacket&) {}          // N
     void OnFetchFriendEnd();
+    // The file libraries are not hosted yet.
+    IFileShare* GetFileShare() { return nullptr; }
+    bool SelectUsers(std::list<tagUserInfo>&) { return false; }
 
-    // Copies of the lists (any thread).
-    std::vector<tagContactGroupItem> GetGroups() const;
+    // --- work groups ---
+    // One line of a work-group chat (group mark 1).
+    bool SaveGroupMessage(std::uint32_t fromid, std::uint32_t groupid, const std::string& time,
+                          const std::string& text, const std::string& face, int size, int colour, int flags);
+
+    // Copies of the lists.
+    std::vector<tagContactGroupItem> GetFriendGroups() const { return m_groups; }
     std::vector<tagUSER_ITEM> GetFriends() const;
-    bool IsFriendListComplete() const;
-    // The sessions asked for so far, oldest first.
-    std::vector<std::uint32_t> GetOpenedSessions() const;
+    bool IsFriendListComplete() const { return m_friendListComplete; }
+
+    // --- IDlgMsgNotify ---
+    bool PutVideoCall(std::uint32_t) override { return false; }
+    bool HangupVideoCall(std::uint32_t) override { return false; }
+    void AcceptVideoCall(std::uint32_t) override {}
+    void RejectVideoCall(std::uint32_t) override {}
+    void SendPeerPacket(std::uint32_t, CCmdPacket&) override {}
+    void CloseDlgMsg(std::uint32_t peerid) override;
+    int GetProxyType() override;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    int GetAudioTransMode() override;
+    int GetVideoTransMode() override;
+    int GetDataTransMode() override;
+    int GetFirstRecvMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port) override;
+    int GetNextRecvMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                       std::uint16_t& port) override;
+    int GetFirstSendMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port) override;
+    int GetNextSendMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                       std::uint16_t& port) override;
+    void SendChatMessage(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendFileOffer(std::uint32_t, CCmdPacket&) override { return false; }
+    bool SendFileAccept(std::uint32_t, CCmdPacket&) override { return false; }
+    bool SendFileReject(std::uint32_t, CCmdPacket&) override { return false; }
+    bool SendFileStop(std::uint32_t, CCmdPacket&) override { return false; }
+    std::wstring GetReceiveFileFolder() override;
+    bool SendDataOffer(std::uint32_t, CCmdPacket&) override { return false; }
+    bool SendDataStop(std::uint32_t, CCmdPacket&) override { return false; }
+    std::wstring GetUserImage(std::uint32_t userid) override { return CachedUserImage(userid); }
+    std::wstring RequestUserImage(std::uint32_t userid) override { return CachedUserImage(userid); }
+    bool PutAudioCall(std::uint32_t) override { return false; }
+    bool HangupAudioCall(std::uint32_t) override { return false; }
+    void AcceptAudioCall(std::uint32_t) override {}
+    void RejectAudioCall(std::uint32_t) override {}
+    bool SaveMessages(std::uint32_t fromid, std::list<std::uint32_t>& toids, const std::string& time,
+                      const std::string& text, const std::string& face, int size, int colour, int flags) override;
+    bool SaveMessage(std::uint32_t fromid, std::uint32_t toid, const std::string& time, const std::string& text,
+                     const std::string& face, int size, int colour, int flags) override;
+    void ShowMessageHistory(std::uint32_t userid) override;
+    const IContactTree* GetContactTree() override;
+    std::uint8_t GetUserStatus(std::uint32_t userid) override;
+    void ShowUserInfo(tagUserInfo&) override {}
+    bool LoadRecentMessages(std::uint32_t userid, std::list<tagMsgRecord>& messages, int count) override;
+    void ShowSettings() override;
+    void CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members) override;
+    void ShowPeerShare(std::uint32_t) override {}
+    void SendServerCommand(CCmdPacket& packet) override;
+    CImageList* GetLargeImageList() override;
+    CImageList* GetSmallImageList() override;
+    void ShowUserFileMgr() override;
+    std::wstring GetFileCacheFolder() override;
+    std::wstring GetRecordFolder() override;
+    CImageList* GetFileIconList() override;
+    CImageList* GetLargeFileIconList() override;
+    int GetFileIconIndex(const std::wstring& fileName, bool small) override;
+    void UpdateContactTime(std::uint32_t peerid) override;
+    std::string GetNatIP() override;
 
 private:
-    void PostPanelRefresh();
+    // IContactTree: the friends as the panel shows them.
+    std::list<tagContactTreeGroup> GetGroups() const override;
 
-    CTelvoraDlg* m_mainWnd;
-    mutable std::mutex m_lock;
+    // The handling of each held command, after the friend list.
+    void HandleMessage(std::uint32_t fromuid, CCmdPacket& packet);
+    void HandleLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg);
+    void HandleOfflineFile(CCmdPacket& packet);
+    // Runs now, or after the friend list while it is awaited.
+    void RunOrHold(std::function<void()> fn);
+    void ReleaseHeld();
+    void SendAutoReply(std::uint32_t peerid, const CCmdPacket& packet);
+    // The peer's window, made (minimised) when there is none; null when
+    // none can be.
+    IDlgMsg* SessionWindowFor(std::uint32_t userid);
+    bool InsertSessionWindow(std::uint32_t userid, IDlgMsg* window);
+    // Moves the list items the network thread handed over into the lists.
+    void TakeInbox();
+    // Bad input is logged the first time each kind is seen.
+    void LogOnce(const std::string& kind, const std::wstring& line);
+
+    IIMHost& m_host;
+    CShellSettings& m_settings;
+    DlgMsgFactory m_factory;
+    CMsgDBManager m_store;
+    // The file-type icons, small and large.
+    std::unique_ptr<CShellImageList> m_fileIcons;
+
+    // The session windows by peer user id, owned: released when their
+    // entry goes.
+    CCritSec m_windowLock;
+    std::map<std::uint32_t, IDlgMsg*> m_windows;
+
+    // User-interface thread only.
+    bool m_started = false;
     std::vector<tagContactGroupItem> m_groups;
     std::map<std::uint32_t, tagUSER_ITEM> m_friends;
     bool m_friendListComplete = false;
-    bool m_refreshPosted = false;
-    std::vector<std::uint32_t> m_openedSessions;
-    // The panel refreshes, on the main window's loop; dropped with the
-    // manager.
+    bool m_holding = false;
+    std::deque<std::function<void()>> m_held;
+    IThreadLoop::TimerId m_friendListTimer = 0;
+    std::uint32_t m_leaveWordPulls = 0;
+    std::uint32_t m_offlineFilePulls = 0;
+    std::set<std::string> m_loggedKinds;
+
+    // List items from the network thread, oldest first.
+    std::mutex m_inboxLock;
+    std::vector<tagUSER_ITEM> m_inboxFriends;
+    std::vector<tagContactGroupItem> m_inboxGroups;
+
+    // One refresh of the friends panel for a burst of records; one emptying
+    // of the inbox for a burst of items.
+    CCoalescedPost m_panelRefresh;
+    CCoalescedPost m_inboxPost;
+    // What the network thread hands over and the friend-list timer; dropped
+    // with the manager.
     CLoopToken m_posts;
 };

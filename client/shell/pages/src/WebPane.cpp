@@ -1,7 +1,6 @@
 #include "shell/WebPane.h"
 
 #include <wx/stattext.h>
-#include <wx/webview.h>
 
 namespace {
 
@@ -15,11 +14,6 @@ void ShowNoEngineLine(wxWindow* host)
 CWebPane::CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void()> navigated)
     : m_host(host), m_navigator(rule), m_navigated(std::move(navigated))
 {
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-        m_noEngine = true;
-        ShowNoEngineLine(host);
-        return;
-    }
     host->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         Layout();
@@ -28,31 +22,31 @@ CWebPane::CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void(
 
 bool CWebPane::MakeBrowser()
 {
-    // The web engine starts its processes and threads with its first view:
-    // a pane that is never asked for a page costs nothing.
+    // The web engine is loaded and starts its processes and threads with
+    // the first browser: a pane that is never asked for a page costs
+    // nothing.
     if (m_browser || m_noEngine)
         return m_browser != nullptr;
-    m_browser = wxWebView::New(m_host, IDC_BROWSER, wxWebViewDefaultURLStr, wxPoint(-2, -2),
-                               m_host->GetClientSize() + wxSize(2, 2));
+    WebViewEvents events;
+    // The navigation-completed notice of the browser.
+    // The blank page the browser starts with completes on its own time,
+    // perhaps after the pane's first navigation has begun: it says nothing
+    // about the page asked for.
+    events.navigated = [this](const std::wstring& url) {
+        if (url != kvweb::kBlankUrl || m_navigator.CurrentUrl() == kvweb::kBlankUrl)
+            m_navigator.Completed();
+    };
+    events.loaded = [this](const std::wstring& url) {
+        if (url != kvweb::kBlankUrl)
+            ++m_loaded;
+    };
+    m_browser = kvweb::CreateWebView(m_host, IDC_BROWSER, wxPoint(-2, -2), m_host->GetClientSize() + wxSize(2, 2),
+                                     std::move(events));
     if (!m_browser) {
         m_noEngine = true;
         ShowNoEngineLine(m_host);
         return false;
     }
-    // The navigation-completed notice of the browser.
-    // The blank page the browser starts with completes on its own time,
-    // perhaps after the pane's first navigation has begun: it says nothing
-    // about the page asked for.
-    m_browser->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& ev) {
-        if (ev.GetURL() != wxWebViewDefaultURLStr || m_navigator.CurrentUrl() == wxWebViewDefaultURLStr)
-            m_navigator.Completed();
-        ev.Skip();
-    });
-    m_browser->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& ev) {
-        if (ev.GetURL() != wxWebViewDefaultURLStr)
-            ++m_loaded;
-        ev.Skip();
-    });
     return true;
 }
 
@@ -62,7 +56,7 @@ bool CWebPane::Navigate(const std::wstring& url)
         return false;
     ++m_navigations;
     if (MakeBrowser())
-        m_browser->LoadURL(url);
+        m_browser->LoadUrl(url);
     if (m_navigated)
         m_navigated();
     return true;
@@ -70,8 +64,9 @@ bool CWebPane::Navigate(const std::wstring& url)
 
 void CWebPane::Layout()
 {
-    if (!m_browser)
+    wxWindow* window = m_browser ? m_browser->Window() : nullptr;
+    if (!window)
         return;
     const wxSize client = m_host->GetClientSize();
-    m_browser->SetSize(-2, -2, client.x + 2, client.y + 2);
+    window->SetSize(-2, -2, client.x + 2, client.y + 2);
 }

@@ -20,7 +20,6 @@
 #include <wx/choice.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
-#include <wx/webview.h>
 
 #include "FakeOwner.h"
 #include "base/TestClock.h"
@@ -48,6 +47,7 @@
 #include "uibase/PicStatic.h"
 #include "uibase/TreePropSheet.h"
 #include "uitest/DisplayTest.h"
+#include "webview/WebView.h"
 
 namespace {
 
@@ -578,7 +578,7 @@ private:
 
 bool WebEngineAvailable()
 {
-    return wxWebView::IsBackendAvailable(wxWebViewBackendDefault);
+    return kvweb::EngineAvailable();
 }
 
 TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
@@ -609,7 +609,7 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
     EXPECT_TRUE(pane->Navigate(url));
     ASSERT_TRUE(WaitUntil([&] { return web.PageRequests() == 2; }, 15000));
     // The browser fills the pane with its border just outside.
-    const wxRect b = pane->Pane().Browser()->GetRect();
+    const wxRect b = pane->Pane().Browser()->Window()->GetRect();
     EXPECT_EQ(b.x, -2);
     EXPECT_EQ(b.y, -2);
     EXPECT_EQ(b.width, pane->GetClientSize().x + 2);

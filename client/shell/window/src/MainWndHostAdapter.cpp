@@ -15,35 +15,117 @@
 #include "org/VodozadNotify.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgTabIE.h"
+#include "shell/SoundPlayer.h"
 #include "shell/TabButton.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"
 #include "skin/SkinPopupMenu.h"
 #include "ui/Gdi.h"
 
+CMainWndHostAdapter::CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop) : m_wnd(wnd), m_posts(uiLoop) {}
+
+CMainWndHostAdapter::~CMainWndHostAdapter() = default;
+
+void CMainWndHostAdapter::OnPicture(std::uint32_t userid, CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnPicture(userid, packet);
+}
 void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item) { m_wnd.Contacts().OnUserItem(item); }
 void CMainWndHostAdapter::OnDeleteFriend(std::uint32_t userid) { m_wnd.Contacts().OnDeleteFriend(userid); }
 void CMainWndHostAdapter::OnFriendGroupItem(tagContactGroupItem& item) { m_wnd.Contacts().OnFriendGroupItem(item); }
+void CMainWndHostAdapter::OnDeleteFriendGroup(std::uint32_t groupid) { m_wnd.Contacts().OnDeleteFriendGroup(groupid); }
+void CMainWndHostAdapter::OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid)
+{
+    m_wnd.Contacts().OnUpdateFriendGroup(userid, groupid);
+}
+void CMainWndHostAdapter::OnPutAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnPutAVCall(fromuid); }
+void CMainWndHostAdapter::OnAcceptAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnAcceptAVCall(fromuid); }
+void CMainWndHostAdapter::OnRejectAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnRejectAVCall(fromuid); }
+void CMainWndHostAdapter::OnHangupAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnHangupAVCall(fromuid); }
+void CMainWndHostAdapter::OnUserData(std::uint32_t fromuid, CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnUserData(fromuid, packet);
+}
 void CMainWndHostAdapter::OnMessage(std::uint32_t fromuid, CCmdPacket& packet)
 {
     m_wnd.Contacts().OnMessage(fromuid, packet);
+}
+void CMainWndHostAdapter::OnSetTheme(std::uint32_t fromuid, const std::string& theme)
+{
+    m_wnd.Contacts().OnSetTheme(fromuid, theme);
 }
 void CMainWndHostAdapter::OnUserStatus(std::uint32_t userid, std::uint8_t status)
 {
     m_wnd.Contacts().OnUserStatus(userid, status);
 }
 void CMainWndHostAdapter::OnUserOffline(std::uint32_t userid) { m_wnd.Contacts().OnUserOffline(userid); }
+void CMainWndHostAdapter::OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg)
+{
+    m_wnd.Contacts().OnLeaveWord(fromuid, time, msg);
+}
+void CMainWndHostAdapter::OnBulletin(tagBULLETIN_ITEM& item) { m_wnd.Contacts().OnBulletin(item); }
+void CMainWndHostAdapter::OnTabItem(tagTAB_ITEM& item) { m_wnd.Contacts().OnTabItem(item); }
+void CMainWndHostAdapter::OnRequestAsk(std::uint16_t ret, std::uint32_t userid)
+{
+    m_wnd.Contacts().OnRequestAsk(ret, userid);
+}
+void CMainWndHostAdapter::OnIPInfo(std::uint32_t fromuid, const std::string& ipinfo)
+{
+    m_wnd.Contacts().OnIPInfo(fromuid, ipinfo);
+}
+void CMainWndHostAdapter::OnMemo(std::uint32_t userid, CCmdPacket& packet) { m_wnd.Contacts().OnMemo(userid, packet); }
+void CMainWndHostAdapter::OnAddTempFriend(const std::string& ret, std::uint32_t friendid)
+{
+    m_wnd.Contacts().OnAddTempFriend(ret, friendid);
+}
+void CMainWndHostAdapter::OnIMCommand(CCmdPacket& packet) { m_wnd.Contacts().OnIMCommand(packet); }
+void CMainWndHostAdapter::OnFileShareIMCommand(CCmdPacket& packet) { m_wnd.Contacts().OnFileShareIMCommand(packet); }
+void CMainWndHostAdapter::OnUserFileCommand(CCmdPacket& packet) { m_wnd.Contacts().OnUserFileCommand(packet); }
 void CMainWndHostAdapter::OnFetchFriendEnd() { m_wnd.Contacts().OnFetchFriendEnd(); }
 void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid) { m_wnd.Contacts().OpenSessionById(userid); }
+void CMainWndHostAdapter::ShowUserFileMgr() { m_wnd.Contacts().ShowUserFileMgr(); }
+void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid) { m_wnd.Contacts().ShowMessageHistory(userid); }
+IFileShare* CMainWndHostAdapter::GetFileShare() { return m_wnd.Contacts().GetFileShare(); }
+bool CMainWndHostAdapter::SelectUsers(std::list<tagUserInfo>& users) { return m_wnd.Contacts().SelectUsers(users); }
 
-void CMainWndHostAdapter::ShowUserFileMgr()
+const tagUserInfo& CMainWndHostAdapter::GetLocalUser() { return m_wnd.GetLocalUser(); }
+void CMainWndHostAdapter::SetLocalStatus(std::uint8_t status) { m_wnd.SetLocalStatus(status); }
+std::wstring CMainWndHostAdapter::GetAppFolder() { return m_wnd.App().GetAppFolder(); }
+std::wstring CMainWndHostAdapter::GetAutoReplyText(int index) { return m_wnd.GetAutoReplyText(index); }
+
+void CMainWndHostAdapter::ShowOwnPicture(const std::wstring& path)
 {
-    m_wnd.ShowTaskbarNotice(L"文件管理器暂未提供");
+    if (CDlgMainTop* top = m_wnd.GetTitlePanel())
+        top->SetUserPicture(path.empty() ? m_wnd.GetDefaultPictureFile() : path);
 }
 
-void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t)
+void CMainWndHostAdapter::ShowNotice(const std::wstring& text) { m_wnd.ShowTaskbarNotice(text); }
+CImageList* CMainWndHostAdapter::GetSmallImageList() { return &m_wnd.GetImageList16(); }
+CImageList* CMainWndHostAdapter::GetLargeImageList() { return &m_wnd.GetImageList32(); }
+
+void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& groups,
+                                      const std::vector<tagUSER_ITEM>& friends)
 {
-    m_wnd.ShowTaskbarNotice(L"消息记录暂未提供");
+    if (CDlgUser* panel = m_wnd.GetUserPanel())
+        panel->ShowContacts(groups, friends);
+}
+
+void CMainWndHostAdapter::RemoveFromFriendList(std::uint32_t userid) { m_wnd.RemoveDefaultGroupFriend(userid); }
+void CMainWndHostAdapter::HideLoginWindow() { m_wnd.HideLoginWindow(); }
+void CMainWndHostAdapter::ShowUserPanel() { m_wnd.ShowUserPanel(); }
+bool CMainWndHostAdapter::IsHiddenToTray() { return m_wnd.IsHiddenToTray(); }
+
+void CMainWndHostAdapter::ShowMainWindow()
+{
+    m_wnd.Show();
+    m_wnd.Raise();
+}
+
+void CMainWndHostAdapter::PlayMessageSound(const std::wstring& path)
+{
+    if (!m_sound)
+        m_sound = std::make_unique<CSoundPlayer>();
+    m_sound->Play(path);
 }
 
 IKVMTC2S* CMainWndHostAdapter::GetServerClient() { return m_wnd.GetServerClient(); }

@@ -58,7 +58,10 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
           m_host.Log(L"settings: " + text);
           ShowTaskbarNotice(text);
       }),
-      m_imc(this)
+      m_imc(m_hostAdapter, m_settings, uiLoop,
+            [this](IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self, bool minimised) {
+                return m_host.CreateSessionWindow(notify, peer, self, minimised);
+            })
 {
     m_dispatch = std::make_unique<CServerNotifyDispatch>(static_cast<IHostSession&>(*this),
                                                          static_cast<IHostWindow&>(*this), m_hostAdapter,
@@ -66,6 +69,12 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
 }
 
 CTelvoraDlg::~CTelvoraDlg() = default;
+
+IDlgMsg* ITelvoraDlgHost::CreateSessionWindow(IDlgMsgNotify& notify, const tagUserInfo& peer,
+                                              const tagUserInfo& self, bool minimised)
+{
+    return CreateDlgMsg(notify, peer, self, minimised);
+}
 
 bool CTelvoraDlg::OnInitDialog()
 {

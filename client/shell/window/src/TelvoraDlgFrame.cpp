@@ -314,7 +314,7 @@ void CTelvoraDlg::UpdateUserStatus(std::uint8_t status)
 
 std::wstring CTelvoraDlg::GetUserImage(std::uint32_t userId) const
 {
-    return m_imc.GetUserImage(userId);
+    return m_imc.CachedUserImage(userId);
 }
 
 void CTelvoraDlg::ShowUserCard(const CRect&)

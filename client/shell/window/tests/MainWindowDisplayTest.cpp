@@ -60,8 +60,34 @@ TEST_F(MainWindowTest, AChatRequestOfTheCommandLineOpensItsSessionOnceTheFriends
     WriteIni({});
     ASSERT_TRUE(StartClient(L"cmd=msg/uid=" + std::to_wstring(bob) + L"/"));
     ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().Contacts().IsFriendListComplete(); }));
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return !Wnd().Contacts().GetOpenedSessions().empty(); }));
-    EXPECT_EQ(Wnd().Contacts().GetOpenedSessions(), std::vector<std::uint32_t>{bob});
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return host.windows.Count() == 1; }));
+    EXPECT_NE(Wnd().Contacts().FindSessionWindow(bob), nullptr);
+    ASSERT_NE(host.windows.For(bob), nullptr);
+    EXPECT_FALSE(host.windows.For(bob)->minimised) << "the user asked for it";
+    EXPECT_EQ(host.windows.For(bob)->peer.username, "bob");
+}
+
+TEST_F(MainWindowTest, ASecondUsersMessageOpensItsWindowAndIsStored)
+{
+    SignInWindowAs("alice");
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().Contacts().IsFriendListComplete(); }));
+    std::uint32_t bob = 0;
+    auto raw = harness.SignIn("bob", CStandinHarness::Demo("bob").password, &bob);
+    ASSERT_TRUE(raw);
+    CCmdPacket line("VUD_IM", "MESSAGE", bob, Wnd().GetLocalUserID());
+    line.PutAttrib("msg", PW2A(L"晚上开会"));
+    ASSERT_TRUE(raw->SendPacket(line));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.windows.ChatCount(bob) == 1; }));
+    EXPECT_TRUE(host.windows.For(bob)->minimised);
+    // The windows draw presences from the main window's own lists.
+    EXPECT_EQ(Wnd().Contacts().GetSmallImageList(), &Wnd().GetImageList16());
+    EXPECT_EQ(Wnd().Contacts().GetLargeImageList(), &Wnd().GetImageList32());
+    std::list<tagMsgRecord> stored;
+    ASSERT_TRUE(Wnd().Contacts().LoadRecentMessages(bob, stored, 20));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().message, PW2A(L"晚上开会"));
+    EXPECT_EQ(stored.front().fromid, bob);
+    EXPECT_EQ(stored.front().toid, Wnd().GetLocalUserID());
 }
 
 TEST_F(MainWindowTest, WithoutAutomaticLoginOnlyTheLoginPanelShows)

@@ -18,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
+#include "RecordingDlgMsg.h"
 #include "TempFolder.h"
 #include "paths/UserFolders.h"
 #include "shell/DlgLogin.h"
@@ -166,6 +167,12 @@ public:
         questions.push_back(text);
         return answer;
     }
+    // Session windows that record what the contact manager hands them.
+    IDlgMsg* CreateSessionWindow(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self,
+                                 bool minimised) override
+    {
+        return windows.Make(notify, peer, self, minimised);
+    }
 
     bool LogHas(const std::wstring& part) const
     {
@@ -192,6 +199,7 @@ public:
     CTelvoraApp* app = nullptr;
     std::wstring socketPath;
     CTelvoraDlg* wnd = nullptr;
+    CRecordingWindows windows;
     int quits = 0;
     bool answer = true;
     std::vector<std::wstring> messages;
@@ -234,6 +242,8 @@ protected:
         folder = kvpath::WideFromUtf8(tmp.Path()) + L"/";
         std::ofstream(tmp / "version.xml")
             << "<?xml version=\"1.0\"?><config><software><version>Ver1.0.0</version></software></config>";
+        // The message store the program ships beside it.
+        std::filesystem::copy_file(KV_BIN_DIR "/tqa.db", tmp / "tqa.db");
         host.socketPath = kvpath::WideFromUtf8(tmp / "handover.sock");
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // The program itself, signed in to the stand-in servers of this process: a
-// second instance hands its chat request over and ends, and the first ends
-// cleanly when it is asked to.
+// second instance hands its chat request over and ends, the first ends
+// cleanly when it is asked to, and the signed-in program holds neither the
+// web engine nor a GL driver nor FFmpeg until a web pane opens.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,16 +10,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <wx/display.h>
+#include <wx/image.h>
+
+#include "MappedFiles.h"
 #include "TempFolder.h"
 #include "standin/StandinHarness.h"
+#include "ui/Screenshot.h"
+
+// Last: its macros (None, Status...) clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -35,8 +48,11 @@ public:
         const fs::path bin = fs::path(KV_QOV_PROGRAM).parent_path();
         fs::copy_file(KV_QOV_PROGRAM, m_tmp / "qov");
         fs::copy_file(bin / "version.xml", m_tmp / "version.xml");
+        fs::copy_file(bin / "tqa.db", m_tmp / "tqa.db");
         fs::create_directory_symlink(bin / "Skins", m_tmp / "Skins");
         fs::create_directory_symlink(bin / "Languages", m_tmp / "Languages");
+        fs::create_directory_symlink(bin / "VUVIVITAB", m_tmp / "VUVIVITAB");
+        fs::create_directory_symlink(bin / "Webs", m_tmp / "Webs");
         m_libs = bin.string();
     }
     const CTempFolder& Tmp() const { return m_tmp; }
@@ -94,6 +110,69 @@ int WaitExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
+// Where picture shows on the screen, pixel for pixel; its first place from
+// the top.
+std::optional<CPoint> FindOnScreen(const wxImage& picture)
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxImage shot = GrabScreen(CRect(screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1));
+    if (!shot.IsOk() || !picture.IsOk())
+        return std::nullopt;
+    const int w = picture.GetWidth(), h = picture.GetHeight(), sw = shot.GetWidth(), sh = shot.GetHeight();
+    const unsigned char* p = picture.GetData();
+    const unsigned char* s = shot.GetData();
+    for (int y = 0; y + h <= sh; ++y)
+        for (int x = 0; x + w <= sw; ++x) {
+            bool same = true;
+            for (int row = 0; row < h && same; ++row)
+                same = std::equal(p + row * w * 3, p + (row + 1) * w * 3, s + ((y + row) * sw + x) * 3);
+            if (same)
+                return CPoint(screen.x + x, screen.y + y);
+        }
+    return std::nullopt;
+}
+
+// A left click at a screen point, as the user's pointer makes it.
+bool ClickAt(CPoint at)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool ok = XTestQueryExtension(d, &event, &error, &major, &minor);
+    if (ok) {
+        XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return ok;
+}
+
+// Whether a child of parent runs under a command name starting with name.
+bool HasChild(pid_t parent, const std::string& name)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat))
+            continue;
+        // pid (comm) state ppid ...: comm may hold spaces and parentheses.
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && comm.rfind(name, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 class QovRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,6 +214,43 @@ TEST_F(QovRun, ASecondInstanceHandsItsChatRequestOverAndEnds)
     EXPECT_TRUE(WaitLog("session requested with user 1002")) << qov.Log();
     kill(first, SIGTERM);
     EXPECT_EQ(WaitExit(first, 10000), 0) << qov.Log();
+}
+
+TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens)
+{
+    // A web tab on the tab bar; no service site, so no mini home page
+    // loads after the sign-in.
+    std::ofstream(qov.Tmp() / "VUVIVI.INI", std::ios::app) << "[TabConfig]\nitem3=在线客服,service\n";
+    const pid_t pid = qov.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog("signed in as alice")) << qov.Log();
+    const std::initializer_list<std::string_view> engine = {"libwebkit2gtk", "libjavascriptcoregtk", "libflite",
+                                                            "libwx_gtk3u_webview", "libKVWebView"};
+    // Mesa's GL dispatch, its software rasteriser and the shader compiler
+    // under it.
+    const std::initializer_list<std::string_view> gl = {"libGLX_mesa", "swrast_dri", "kms_swrast_dri", "libLLVM"};
+    // FFmpeg and what it is built against come with the first coder or
+    // camera.
+    const std::initializer_list<std::string_view> codecs = {"libavcodec", "libavdevice", "libavfilter", "libswscale",
+                                                            "libSDL2"};
+    EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), engine), "");
+    EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), gl), "");
+    EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), codecs), "");
+
+    // The tab's first picture (of five) is what an unchosen tab shows.
+    wxImage strip(wxString::FromUTF8(KV_BIN_DIR "/VUVIVITAB/leftTab_default.bmp"), wxBITMAP_TYPE_BMP);
+    ASSERT_TRUE(strip.IsOk());
+    const wxImage tab = strip.GetSubImage(wxRect(0, 0, strip.GetWidth() / 5, strip.GetHeight()));
+    std::optional<CPoint> at;
+    ASSERT_TRUE(WaitUntil([&] { return (at = FindOnScreen(tab)).has_value(); }, 10000)) << "no service tab on screen";
+    ASSERT_TRUE(ClickAt(CPoint(at->x + tab.GetWidth() / 2, at->y + tab.GetHeight() / 2)));
+    // The engine comes in with the pane's browser and starts its page
+    // process.
+    EXPECT_TRUE(WaitUntil([&] { return !kvtest::MappedLibraries(kvtest::MappedFiles(pid), {"libwebkit2gtk"}).empty(); },
+                          15000));
+    EXPECT_TRUE(WaitUntil([&] { return HasChild(pid, "WebKitWebProces"); }, 15000));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 10000), 0) << qov.Log();
 }
 
 TEST_F(QovRun, WithoutAWindowLayerItEndsWithAnErrorStatus)

@@ -8,6 +8,7 @@
 // own, and deleting the stream returns only when no call is under way.
 #include "interfaces/KVExport.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ protected:
 class IAudioStream {
 public:
     virtual ~IAudioStream() = default;
+    // How long a played sample takes from the source to the device, in
+    // microseconds (0 when the backend does not know).
+    virtual std::int64_t OutputLatencyUs() const { return 0; }
 };
 
 struct AudioCaptureDevice {
@@ -47,6 +51,7 @@ public:
     virtual std::vector<AudioCaptureDevice> CaptureDevices() = 0;
     // 16000 Hz, 320 frames a block. Null when the stream cannot be opened.
     virtual IAudioStream* OpenCapture(int device, IAudioCaptureSink& sink) = 0;
+    // 1 or 2 channels, interleaved: the source fills bytes of them.
     virtual IAudioStream* OpenPlayout(int sampleRate, int channels, IAudioPlayoutSource& source) = 0;
 };
 
@@ -54,3 +59,8 @@ public:
 // owned; it must outlive them); null restores PortAudio. Call it while no
 // stream is open.
 KVAUDIOCTRL_API void SetAudioBackendForTest(IAudioBackend* backend);
+
+// The backend streams are opened on: the test's, else PortAudio. Other
+// media libraries of the process open theirs here too, so that PortAudio's
+// set-up calls never run on two threads at once.
+KVAUDIOCTRL_API IAudioBackend& CurrentAudioBackend();

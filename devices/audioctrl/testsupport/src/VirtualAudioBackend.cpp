@@ -55,12 +55,17 @@ protected:
                 ClockWaitFor(m_cond, lock, due - passed, [this] { return m_stop; });
             }
             lock.unlock();
+            if (!m_capture && m_backend.SkipHeldPlayout())
+                continue;
             // A captured block holds the period before its call; a played
             // block sounds in the period after it.
             const std::uint64_t first = epochSample + (m_capture ? k : k + 1) * static_cast<std::uint64_t>(m_blockSamples);
             if (m_capture) {
                 m_backend.MakeCapture(first, m_block.data(), m_blockSamples);
                 m_sink->OnCapturedPcm(m_block.data(), m_blockSamples * 2);
+                // Counted once handed over, so that a test stepping the
+                // clock sees what the block produced.
+                m_backend.CaptureDelivered();
             } else {
                 m_source->OnPlayoutRequest(m_block.data(), m_blockSamples * 2);
                 m_backend.KeepPlayed(first, m_block.data(), m_blockSamples);
@@ -116,6 +121,38 @@ void CVirtualAudioBackend::SetCaptureBlockBytes(int bytes)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_captureBlockBytes = bytes;
+}
+
+void CVirtualAudioBackend::SetPlayoutBlockBytes(int bytes)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_playoutBlockBytes = bytes;
+}
+
+void CVirtualAudioBackend::HoldPlayout(bool hold)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_holdPlayout = hold;
+}
+
+bool CVirtualAudioBackend::PlayoutHeld() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_holdPlayout;
+}
+
+bool CVirtualAudioBackend::SkipHeldPlayout()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_holdPlayout)
+        ++m_playoutSkips;
+    return m_holdPlayout;
+}
+
+std::uint64_t CVirtualAudioBackend::PlayoutSkips() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_playoutSkips;
 }
 
 int CVirtualAudioBackend::OpenCaptureStreams() const
@@ -189,13 +226,15 @@ IAudioStream* CVirtualAudioBackend::OpenCapture(int device, IAudioCaptureSink& s
 
 IAudioStream* CVirtualAudioBackend::OpenPlayout(int, int, IAudioPlayoutSource& source)
 {
+    int blockBytes = 0;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_failPlayout)
             return nullptr;
         ++m_openPlayout;
+        blockBytes = m_playoutBlockBytes;
     }
-    return new CVirtualStream(*this, false, 640, nullptr, &source);
+    return new CVirtualStream(*this, false, blockBytes, nullptr, &source);
 }
 
 void CVirtualAudioBackend::StreamClosed(bool capture)
@@ -242,6 +281,11 @@ void CVirtualAudioBackend::MakeCapture(std::uint64_t startSample, short* block, 
         block[i] = static_cast<short>(std::clamp(std::lround(value), -32768l, 32767l));
     }
     m_captured.insert(m_captured.end(), block, block + samples);
+}
+
+void CVirtualAudioBackend::CaptureDelivered()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
     ++m_captureBlocks;
 }
 
@@ -253,13 +297,16 @@ bool CVirtualAudioBackend::Step(CTestClock& clock, int periods, int periodMs)
             return false;
         const std::uint64_t capture = CaptureBlocks();
         const std::uint64_t playout = PlayoutBlocks();
+        const std::uint64_t skips = PlayoutSkips();
+        const bool held = OpenPlayoutStreams() && PlayoutHeld();
         const int captureCalls = OpenCaptureStreams() ? std::max(1, periodMs * 32 / m_captureBlockBytes) : 0;
-        const int playoutCalls = OpenPlayoutStreams() ? 1 : 0;
+        const int playoutCalls = OpenPlayoutStreams() && !held ? std::max(1, periodMs * 32 / m_playoutBlockBytes) : 0;
         clock.Advance(static_cast<std::uint32_t>(periodMs));
         if (!WaitUntil(
                 [&] {
                     return CaptureBlocks() >= capture + static_cast<std::uint64_t>(captureCalls) &&
-                           PlayoutBlocks() >= playout + static_cast<std::uint64_t>(playoutCalls);
+                           PlayoutBlocks() >= playout + static_cast<std::uint64_t>(playoutCalls) &&
+                           (!held || PlayoutSkips() > skips);
                 },
                 5000))
             return false;

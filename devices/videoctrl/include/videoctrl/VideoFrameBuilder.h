@@ -3,15 +3,17 @@
 // lives from frame to frame and only grows: when it holds fewer than
 // n + 1024 bytes it is made n + 2048 long.
 //
-// Threads: the one frame thread of its manager.
+// Threads: the one frame thread of its manager. Exported for the media-file
+// library, whose frames are built the same way.
 #include <cstdint>
 #include <memory>
 
+#include "interfaces/KVExport.h"
 #include "interfaces/VideoTypes.h"
 
 namespace videoctrl {
 
-class CVideoFrameBuilder {
+class KVVIDEOCTRL_API CVideoFrameBuilder {
 public:
     // The frame (header and picture) in the buffer; null when the buffer
     // cannot be had.

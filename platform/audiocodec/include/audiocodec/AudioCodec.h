@@ -132,7 +132,8 @@ KVAUDIOCODEC_API IAMRWBEncoder* CreateAMR_WB_Encoder();
 KVAUDIOCODEC_API IAMRWBDecoder* CreateAMR_WB_Decoder();
 KVAUDIOCODEC_API IG7221Encoder* CreateG7221Encoder(int sampleRate, int frameSamples, int bitRate);
 KVAUDIOCODEC_API IG7221Decoder* CreateG7221Decoder(int sampleRate, int frameSamples, int bitRate);
-// The AAC factories open the coder: null when libavcodec cannot.
+// The AAC factories open the coder, the first of them loading libavcodec:
+// null when it cannot be loaded or cannot open the coder.
 KVAUDIOCODEC_API IFaacEncoder* CreateFaacEncoder();
 KVAUDIOCODEC_API IFaacDecoder* CreateFaacDecoder();
 KVAUDIOCODEC_API IiLbcEncoder* CreateiLbcEncoder();

@@ -1,12 +1,13 @@
 #pragma once
-// The browser inside a web pane: a wxWebView (WebKitGTK) placed over the
-// whole client area of its window, its own border pushed just outside, with
-// the navigation rule of the pane. The browser is made with the pane's first
-// navigation. Without a web engine the pane shows a line saying so and
-// navigates nothing.
+// The browser inside a web pane: a browser of the web-view layer placed over
+// the whole client area of its window, its own border pushed just outside,
+// with the navigation rule of the pane. The browser, and with the first one
+// the web engine itself, is made with the pane's first navigation. Without a
+// web engine the pane then shows a line saying so and navigates nothing.
 //
 // Threads: user-interface thread.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/window.h>
@@ -14,8 +15,7 @@
 #include "ui/WinTypes.h"
 
 #include "shell/WebNavigator.h"
-
-class wxWebView;
+#include "webview/WebView.h"
 
 class CWebPane {
 public:
@@ -31,7 +31,7 @@ public:
     void Layout();
 
     // Null until the first navigation.
-    wxWebView* Browser() const { return m_browser; }
+    IWebView* Browser() const { return m_browser.get(); }
     const CWebNavigator& Navigator() const { return m_navigator; }
     // Navigations started, for the program's log and the tests.
     int NavigationCount() const { return m_navigations; }
@@ -42,7 +42,7 @@ private:
     bool MakeBrowser();
 
     wxWindow* m_host;
-    wxWebView* m_browser = nullptr;
+    std::unique_ptr<IWebView> m_browser;
     bool m_noEngine = false;
     CWebNavigator m_navigator;
     std::function<void()> m_navigated;

@@ -2,28 +2,33 @@
 // CMainWndHostAdapter: the main window's members as the host logic and the
 // managers see them: the contact manager as the host's contact receivers,
 // the vodozad-room host as its vodozad host, the window's services as the
-// host of the work-group and department managers, and the window's
-// furniture as the plug-in area, as the window the column layout places and
-// anchors, and as the view of the shell commands. Receivers whose subsystem
-// does not exist yet (the vodozad panel's tree, the work-group and
-// department trees, the bulletin window, the file libraries, audio-video
-// calls) drop what they get.
+// host of the IM session manager and of the work-group and department
+// managers, and the window's furniture as the plug-in area, as the window
+// the column layout places and anchors, and as the view of the shell
+// commands. Receivers whose subsystem does not exist yet (the vodozad
+// panel's tree, the work-group and department trees, the bulletin window)
+// drop what they get.
 //
 // Threads: user-interface thread, except OnUserItem, OnFriendGroupItem,
 // OnFileShareIMCommand and OnUserFileCommand (the server client's network
-// thread), which go to the contact manager's locked lists or are dropped.
+// thread), which the contact manager posts to the user-interface loop.
+#include <memory>
+
 #include "base/ThreadLoop.h"
 #include "frame/MainLayout.h"
+#include "im/IMHost.h"
 #include "org/DepartMgrHost.h"
 #include "org/GroupMgrHost.h"
 #include "shell/host/HostReceivers.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ShellCommands.h"
 
+class CSoundPlayer;
 class CTelvoraDlg;
 
 class CMainWndHostAdapter : public IHostContacts,
                             public IHostVodozad,
+                            public IIMHost,
                             public IGroupMgrHost,
                             public IDepartMgrHost,
                             public IPluginAreaView,
@@ -31,43 +36,65 @@ class CMainWndHostAdapter : public IHostContacts,
                             public IShellCommandView {
 public:
     // uiLoop: the window's loop, on which the adapter's deferred calls run.
-    CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop) : m_wnd(wnd), m_posts(uiLoop) {}
+    CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop);
+    ~CMainWndHostAdapter() override;
     // Set once the plug-in host exists: the posted address log line goes
     // there.
     void SetPluginHost(CPluginHost* host) { m_pluginHost = host; }
 
-    // IHostContacts.
-    void OnPicture(std::uint32_t, CCmdPacket&) override {}
+    // IHostContacts: every receiver goes to the contact manager.
+    void OnPicture(std::uint32_t userid, CCmdPacket& packet) override;
     void OnUserItem(tagUSER_ITEM& item) override;
     void OnDeleteFriend(std::uint32_t userid) override;
     void OnFriendGroupItem(tagContactGroupItem& item) override;
-    void OnDeleteFriendGroup(std::uint32_t) override {}
-    void OnUpdateFriendGroup(std::uint32_t, std::uint32_t) override {}
-    void OnPutAVCall(std::uint32_t) override {}
-    void OnAcceptAVCall(std::uint32_t) override {}
-    void OnRejectAVCall(std::uint32_t) override {}
-    void OnHangupAVCall(std::uint32_t) override {}
-    void OnUserData(std::uint32_t, CCmdPacket&) override {}
+    void OnDeleteFriendGroup(std::uint32_t groupid) override;
+    void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid) override;
+    void OnPutAVCall(std::uint32_t fromuid) override;
+    void OnAcceptAVCall(std::uint32_t fromuid) override;
+    void OnRejectAVCall(std::uint32_t fromuid) override;
+    void OnHangupAVCall(std::uint32_t fromuid) override;
+    void OnUserData(std::uint32_t fromuid, CCmdPacket& packet) override;
     void OnMessage(std::uint32_t fromuid, CCmdPacket& packet) override;
-    void OnSetTheme(std::uint32_t, const std::string&) override {}
+    void OnSetTheme(std::uint32_t fromuid, const std::string& theme) override;
     void OnUserStatus(std::uint32_t userid, std::uint8_t status) override;
     void OnUserOffline(std::uint32_t userid) override;
-    void OnLeaveWord(std::uint32_t, std::uint32_t, const std::string&) override {}
-    void OnBulletin(tagBULLETIN_ITEM&) override {}
-    void OnTabItem(tagTAB_ITEM&) override {}
-    void OnRequestAsk(std::uint16_t, std::uint32_t) override {}
-    void OnIPInfo(std::uint32_t, const std::string&) override {}
-    void OnMemo(std::uint32_t, CCmdPacket&) override {}
-    void OnAddTempFriend(const std::string&, std::uint32_t) override {}
-    void OnIMCommand(CCmdPacket&) override {}
-    void OnFileShareIMCommand(CCmdPacket&) override {}
-    void OnUserFileCommand(CCmdPacket&) override {}
+    void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg) override;
+    void OnBulletin(tagBULLETIN_ITEM& item) override;
+    void OnTabItem(tagTAB_ITEM& item) override;
+    void OnRequestAsk(std::uint16_t ret, std::uint32_t userid) override;
+    void OnIPInfo(std::uint32_t fromuid, const std::string& ipinfo) override;
+    void OnMemo(std::uint32_t userid, CCmdPacket& packet) override;
+    void OnAddTempFriend(const std::string& ret, std::uint32_t friendid) override;
+    void OnIMCommand(CCmdPacket& packet) override;
+    void OnFileShareIMCommand(CCmdPacket& packet) override;
+    void OnUserFileCommand(CCmdPacket& packet) override;
     void OnFetchFriendEnd() override;
     void OpenSessionById(std::uint32_t userid) override;
     void ShowUserFileMgr() override;
     void ShowMessageHistory(std::uint32_t userid) override;
-    IFileShare* GetFileShare() override { return nullptr; }
-    bool SelectUsers(std::list<tagUserInfo>&) override { return false; }
+    IFileShare* GetFileShare() override;
+    bool SelectUsers(std::list<tagUserInfo>& users) override;
+
+    // IIMHost (GetServerClient and Log below, ShowOptionsPage of the command
+    // view serve it too). The bulletin window does not exist yet.
+    const tagUserInfo& GetLocalUser() override;
+    void SetLocalStatus(std::uint8_t status) override;
+    std::wstring GetAppFolder() override;
+    std::wstring GetAutoReplyText(int index) override;
+    void ShowOwnPicture(const std::wstring& path) override;
+    void ShowNotice(const std::wstring& text) override;
+    CImageList* GetSmallImageList() override;
+    CImageList* GetLargeImageList() override;
+    void ShowFriends(const std::vector<tagContactGroupItem>& groups,
+                     const std::vector<tagUSER_ITEM>& friends) override;
+    void RemoveFromFriendList(std::uint32_t userid) override;
+    void CreateBulletinWindow() override {}
+    void DestroyBulletinWindow() override {}
+    void HideLoginWindow() override;
+    void ShowUserPanel() override;
+    bool IsHiddenToTray() override;
+    void ShowMainWindow() override;
+    void PlayMessageSound(const std::wstring& path) override;
 
     // IHostVodozad.
     bool IsInVodozad() override;
@@ -91,7 +118,8 @@ public:
     void TreeRemoveMember(std::uint32_t, std::uint32_t) override {}
     void TreeSetRoomStatus(std::uint32_t, std::uint8_t) override {}
 
-    // IGroupMgrHost and IDepartMgrHost (the server client is one of both).
+    // IGroupMgrHost and IDepartMgrHost (the server client is one of both,
+    // and of IIMHost).
     IKVMTC2S* GetServerClient() override;
     std::uint32_t GetLocalUserID() override;
     void Log(const std::wstring& line) override;
@@ -156,5 +184,7 @@ private:
     void ShowLayoutWindows(MAIN_CHILD child, bool show);
     CTelvoraDlg& m_wnd;
     CPluginHost* m_pluginHost = nullptr;
+    // Made at the first message sound: its thread runs from then on.
+    std::unique_ptr<CSoundPlayer> m_sound;
     CLoopToken m_posts;
 };

@@ -10,12 +10,11 @@
 //
 // Threads: everything runs on the user-interface thread, whose loop is given
 // at construction (the server client posts its notifications there),
-// except the notifications marked N in IKVMTC2S.h: the contact records go
-// through the dispatcher to the contact manager, which locks its lists, and
-// to the default-group list, which has a lock of its own; OnCheckVersion
-// reads only the program version, fixed after start-up, and starts the
-// updater; the file-sharing slots go to the contact adapter, which drops
-// them (no file library yet).
+// except the notifications marked N in IKVMTC2S.h: the contact records and
+// the file-sharing slots go through the dispatcher to the contact manager,
+// which hands them to the user-interface thread, and the contact records to
+// the default-group list, which has a lock of its own; OnCheckVersion reads
+// only the program version, fixed after start-up, and starts the updater.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "frame/MainTabModel.h"
 #include "frame/SkinCommands.h"
 #include "im/IMCImpl.h"
+#include "interfaces/IDlgMsg.h"
 #include "interfaces/IKVMTC2S.h"
 #include "org/DepartMgrCImpl.h"
 #include "org/GroupMgrCImpl.h"
@@ -76,6 +76,10 @@ public:
     // A message box (the start-up failure, the questions of the login panel).
     virtual void ShowMessage(const std::wstring& text, const std::wstring& caption) = 0;
     virtual bool AskYesNo(const std::wstring& text, const std::wstring& caption) = 0;
+    // A session window with a peer: the session library's; null when none
+    // can be made.
+    virtual IDlgMsg* CreateSessionWindow(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self,
+                                         bool minimised);
 };
 
 class CTelvoraDlg : public CSkinDialog,
@@ -202,6 +206,8 @@ public:
     // The 16- and 32-pixel pictures lent to the contact and group panels.
     const CImageList& GetImageList16() const { return m_images16; }
     const CImageList& GetImageList32() const { return m_images32; }
+    CImageList& GetImageList16() { return m_images16; }
+    CImageList& GetImageList32() { return m_images32; }
     CIMCImpl& Contacts() { return m_imc; }
     const std::wstring& GetLastNotice() const { return m_lastNotice; }
     std::wstring GetTrayTip() const { return m_trayTip; }
@@ -386,9 +392,7 @@ private:
     CImageList m_images16{16};
     CImageList m_images32{32};
 
-    // Managers: the contact manager is built with a pointer back to the
-    // window; the work-group and department managers reach it through the
-    // adapter, their host.
+    // Managers: they reach the window through the adapter, their host.
     CIMCImpl m_imc;
     CVodozadNotify m_vodozad;
     CGroupMgrCImpl m_groupMgr{m_hostAdapter, m_loop};

@@ -40,6 +40,11 @@ public:
     void SetNearEnd(std::function<double(std::uint64_t sample)> nearEnd);
     // Bytes per capture block (640 by default; 320 calls back each 10 ms).
     void SetCaptureBlockBytes(int bytes);
+    // Bytes per playout request (640 by default; 1920 asks each 60 ms).
+    void SetPlayoutBlockBytes(int bytes);
+    // While held, the playout stream stands still (its time passes without
+    // a call, as in an underrun); released, it goes on at the present time.
+    void HoldPlayout(bool hold);
     void FailCapture(bool fail) { m_failCapture = fail; }
     void FailPlayout(bool fail) { m_failPlayout = fail; }
 
@@ -66,8 +71,13 @@ public:
 private:
     friend class CVirtualStream;
     void MakeCapture(std::uint64_t startSample, short* block, int samples);
+    void CaptureDelivered();
     void KeepPlayed(std::uint64_t startSample, const short* block, int samples);
     void StreamClosed(bool capture);
+    bool PlayoutHeld() const;
+    // The playout stream's check each period: true (counted) while held.
+    bool SkipHeldPlayout();
+    std::uint64_t PlayoutSkips() const;
 
     mutable std::mutex m_mutex;
     std::uint32_t m_epoch;
@@ -75,6 +85,9 @@ private:
     EchoPath m_path;
     std::function<double(std::uint64_t)> m_nearEnd;
     int m_captureBlockBytes = 640;
+    int m_playoutBlockBytes = 640;
+    bool m_holdPlayout = false;
+    std::uint64_t m_playoutSkips = 0;
     bool m_failCapture = false;
     bool m_failPlayout = false;
     int m_openCapture = 0;

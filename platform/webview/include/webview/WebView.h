@@ -1,0 +1,74 @@
+#pragma once
+// A browser window of the web engine (WebKitGTK through wxWebView) for the
+// suite's web panes. The engine, its JavaScript engine and the media and
+// speech libraries it pulls in weigh tens of megabytes once mapped, so they
+// are not linked: they come in with the module libKVWebView.so, which the
+// first CreateWebView (or EngineAvailable) loads. A process that never
+// shows a page never maps them.
+//
+// Threads: user-interface thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+class IWebView {
+public:
+    // Destroys the browser window unless its parent already has.
+    virtual ~IWebView() = default;
+    // The browser window, a child of the parent it was made with; null once
+    // the parent has destroyed it.
+    virtual wxWindow* Window() const = 0;
+    virtual void LoadUrl(const std::wstring& url) = 0;
+};
+
+struct WebViewEvents {
+    // A navigation was committed; the address it reached.
+    std::function<void(const std::wstring& url)> navigated;
+    // A document finished loading.
+    std::function<void(const std::wstring& url)> loaded;
+};
+
+namespace kvweb {
+
+struct WebViewModuleEntry;
+
+// The page a new browser shows first; its events name this address.
+inline constexpr const wchar_t* kBlankUrl = L"about:blank";
+
+// Loads the module (once) and asks whether the engine can make a browser.
+bool EngineAvailable();
+// A browser at pos, size inside parent, showing kBlankUrl; null when the
+// engine is not available.
+std::unique_ptr<IWebView> CreateWebView(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                                        WebViewEvents events);
+// Why the module could not be loaded; empty while it is loaded or untried.
+std::string EngineError();
+
+// The loading itself, for a module of any name: EngineAvailable and
+// CreateWebView use one over "libKVWebView.so", found as the suite's shared
+// libraries are. A module that fails to load is not tried again; a loaded
+// one stays for the life of the process (the engine keeps threads and
+// types registered with GLib that an unload would leave dangling).
+class CWebViewLoader {
+public:
+    explicit CWebViewLoader(std::string moduleName);
+
+    bool EngineAvailable();
+    std::unique_ptr<IWebView> CreateWebView(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                                            WebViewEvents events);
+    const std::string& Error() const { return m_error; }
+
+private:
+    const WebViewModuleEntry* Load();
+
+    std::string m_moduleName;
+    bool m_tried = false;
+    const WebViewModuleEntry* m_entry = nullptr;
+    std::string m_error;
+};
+
+}  // namespace kvweb
