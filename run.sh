@@ -56,7 +56,7 @@ scripts/demo-settings.sh "$BIN/VUVIVI.INI" "$NODE_PORT" "$ACCOUNT" "$PASSWORD"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3>"$RUN/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$RUN/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$RUN/display" ] && break

@@ -44,7 +44,7 @@ for _ in $(seq 100); do grep -q 'standin ready' "$WORK/standin.log" && break; sl
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3>"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$WORK/display")"
