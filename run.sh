@@ -35,12 +35,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-read -r NODE_PORT COMMAND_PORT MCU_PORT < <(scripts/free-port.sh 3)
+read -r NODE_PORT COMMAND_PORT < <(scripts/free-port.sh 2)
 cat >"$RUN/standin.ini" <<INI
 [Standin]
 NodePort = $NODE_PORT
 CommandPort = $COMMAND_PORT
-McuPort = $MCU_PORT
 Database = $RUN/standin.db
 INI
 : >"$RUN/standin.log"
@@ -57,7 +56,7 @@ scripts/demo-settings.sh "$BIN/VUVIVI.INI" "$NODE_PORT" "$ACCOUNT" "$PASSWORD"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3>"$RUN/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$RUN/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$RUN/display" ] && break
@@ -83,6 +82,16 @@ if ! $signed_in; then
   exit 1
 fi
 grep 'signed in as' "$RUN/qov.log"
+# The relay endpoint that "MCU_ITEM" gave qov answers a NAT query: [7] comes
+# back as [7][address][port], where the query came from.
+ENDPOINT=$(grep -o 'has the relay endpoint [0-9.]*:[0-9]*' "$RUN/standin.log" | tail -n1 | awk '{print $NF}')
+if [ -n "$ENDPOINT" ]; then
+  exec 4<>"/dev/udp/${ENDPOINT%:*}/${ENDPOINT#*:}"
+  printf '\007' >&4
+  NAT=$(timeout 2 head -c 7 <&4 | od -An -tx1 | tr -d ' \n' || true)
+  exec 4>&-
+  echo "relay endpoint $ENDPOINT answers the NAT query with: ${NAT:-nothing}"
+fi
 sleep 1  # the friends panel fills in a moment later
 SHOT=$RUN/screenshot.png
 import -window root "$SHOT"

@@ -1,23 +1,60 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
-# Tests that need a display run under Xvfb.
+# Tests that need a display run in parallel like the others, each on a
+# display of its own (scripts/on-display.sh); the displays this run starts
+# are stopped at its end. Prints the time of each stage at the end and keeps
+# the logs and stage times in $BUILD/ci/ for scripts/ci-budget.sh.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
 
 BUILD=${BUILD_DIR:-build}
 WERROR=OFF
 [ "${CI:-}" = "true" ] && WERROR=ON
-cmake -S . -B "$BUILD" -G Ninja -DKV_WERROR=$WERROR >/dev/null
-cmake --build "$BUILD"
+# KV_JOBS caps the build and test workers on a machine shared with others.
+jobs=${KV_JOBS:-$(nproc)}
 
-jobs=$(nproc)
+mkdir -p "$BUILD/ci"
+LOGS=$BUILD/ci
+STAGES=$LOGS/stages.txt
+: >"$STAGES"
+
+# stage <name> <command...>: runs the command and records its wall time in
+# milliseconds and its exit status.
+stage() {
+    local name=$1 start rc=0
+    shift
+    start=$(date +%s%N)
+    "$@" || rc=$?
+    echo "$name $((($(date +%s%N) - start) / 1000000)) $rc" >>"$STAGES"
+    return $rc
+}
+
+KV_DISPLAY_POOL=$(mktemp -d "${TMPDIR:-/tmp}/kv-displays-XXXXXX")
+export KV_DISPLAY_POOL
+trap './scripts/on-display.sh --stop "$KV_DISPLAY_POOL"' EXIT
+
+# Logs of a ctest run keep its output while the terminal shows it too.
+run_ctest() {
+    local log=$1
+    shift
+    ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+stage packages ./scripts/install-deps.sh
+stage configure cmake -S . -B "$BUILD" -G Ninja -DKV_WERROR=$WERROR >/dev/null
+stage build cmake --build "$BUILD" -j "$jobs"
+
 status=0
-ctest --test-dir "$BUILD" -LE display --output-on-failure -j "$jobs" || status=$?
+stage tests run_ctest "$LOGS/tests.log" -LE display || status=$?
+: >"$LOGS/display.log"
 if ctest --test-dir "$BUILD" -N -L display | grep -q 'Total Tests: [1-9]'; then
-  # A window manager's timing can make a window test miss its moment once;
-  # such a test gets a second run, and fails only if it fails twice.
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$BUILD" -L display --output-on-failure -j "$jobs" --repeat until-pass:2 || status=$?
+    # A window manager's timing can make a window test miss its moment once;
+    # such a test gets a second run, and fails only if it fails twice. Those
+    # that needed it are named below.
+    stage display run_ctest "$LOGS/display.log" -L display --repeat until-pass:2 || status=$?
 fi
+
+echo
+./scripts/ci-budget.sh --summary "$BUILD"
 exit $status

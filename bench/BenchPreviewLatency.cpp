@@ -69,8 +69,9 @@ int main(int argc, char** argv)
             handed[static_cast<int>(n)] = Clock::now();
         });
         Notify notify;
-        IVideoCap* cap = CreateVideoCaptureMgr(panel, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264,
-                                               VIDEO_SIZE_352X288, FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
+        IVideoCap* cap =
+            CreateVideoCaptureMgr(panel, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
+                                  FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
         if (!cap)
             return 2;
         int last = -1;

@@ -130,7 +130,8 @@ void Conversions(int frames)
                                  same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
         }
         const int bpp = row.space == COLOR_SPACE_YUY2 ? 2 : 3;
-        std::uint8_t* dst[4] = {out.data(), out.data() + row.dw * row.dh, out.data() + row.dw * row.dh * 5 / 4, nullptr};
+        std::uint8_t* dst[4] = {out.data(), out.data() + row.dw * row.dh, out.data() + row.dw * row.dh * 5 / 4,
+                                nullptr};
         const int dstStride[4] = {row.dw, row.dw / 2, row.dw / 2, 0};
         auto [a, b] = InTurn(
             frames,
@@ -154,10 +155,11 @@ void Conversions(int frames)
                                                  row.dh, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
                         sws_scale(sws, frame->data, frame->linesize, 0, row.sh, dst, dstStride);
                     } else {
-                        const std::uint8_t* in[4] = {s.data() + (row.space == COLOR_SPACE_RGB24
-                                                                     ? static_cast<std::ptrdiff_t>(row.sh - 1) * row.sw * 3
-                                                                     : 0),
-                                                     nullptr, nullptr, nullptr};
+                        const std::uint8_t* in[4] = {
+                            s.data() + (row.space == COLOR_SPACE_RGB24
+                                            ? static_cast<std::ptrdiff_t>(row.sh - 1) * row.sw * 3
+                                            : 0),
+                            nullptr, nullptr, nullptr};
                         const int stride = row.sw * bpp * (row.space == COLOR_SPACE_RGB24 ? -1 : 1);
                         const int inStride[4] = {stride, 0, 0, 0};
                         sws_scale(sws, in, inStride, 0, row.sh, dst, dstStride);
@@ -175,8 +177,8 @@ void Conversions(int frames)
     Bytes i420(w * h * 3 / 2), rgb(w * h * 3);
     videoctrl::DrawTestPattern(1, w, h, i420.data());
     videoctrl::CPictureToRGB ours;
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     auto [a, b] = InTurn(
         frames,
         [&] {
@@ -223,8 +225,8 @@ void PlayPath(int frames, const std::string& dir)
                 if (decoder.Decode(f.data(), static_cast<std::uint32_t>(f.size())))
                     convert.Convert(COLOR_SPACE_I420, w, h, decoder.Output(), rgb.data(), true);
             ours = std::min(ours, Seconds(t));
-            theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264", "-i", file,
-                                                     "-pix_fmt", "bgr24", "-f", "null", "-"}));
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264",
+                                                                "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"}));
         }
         const std::string what = "play path H.264 " + std::to_string(w) + "x" + std::to_string(h);
         Report(what.c_str(), static_cast<double>(stream.size()) / ours, static_cast<double>(stream.size()) / theirs,
@@ -261,9 +263,9 @@ void CameraRoad(int frames, const std::string& dir)
                 CountingNotify notify;
                 videoctrl::CaptureEnvironment env;
                 const auto t = Clock::now();
-                IVideoCap* cap = videoctrl::CreateCaptureMgr(env, nullptr, VideoCaptureDeviceCount() - 1,
-                                                             VIDEO_CODEC_H264, size, FRAME_RATE_15, VIDEO_QUALITY_3,
-                                                             false, false, notify);
+                IVideoCap* cap =
+                    videoctrl::CreateCaptureMgr(env, nullptr, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264, size,
+                                                FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
                 if (!cap)
                     std::exit(2);
                 // The first sample sets the schedule's origin; then the clock
@@ -277,13 +279,40 @@ void CameraRoad(int frames, const std::string& dir)
                 cap->Release();
                 ours = std::min(ours, took);
             }
-            theirs = std::min(theirs, codectest::FFmpegSeconds({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", "640x480", "-i",
-                                                     dump, "-filter_threads", "1", "-vf",
-                                                     "scale=" + std::to_string(w) + ":" + std::to_string(h) +
-                                                         ":flags=" + (w == 640 ? "neighbor" : "bilinear"),
-                                                     "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
-                                                     "-tune", "zerolatency", "-crf", "26", "-g", "100", "-keyint_min",
-                                                     "5", "-bf", "0", "-threads", "0", "-f", "null", "-"}));
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-f",
+                                                                "rawvideo",
+                                                                "-pix_fmt",
+                                                                "yuyv422",
+                                                                "-s",
+                                                                "640x480",
+                                                                "-i",
+                                                                dump,
+                                                                "-filter_threads",
+                                                                "1",
+                                                                "-vf",
+                                                                "scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                                                                    ":flags=" + (w == 640 ? "neighbor" : "bilinear"),
+                                                                "-pix_fmt",
+                                                                "yuv420p",
+                                                                "-c:v",
+                                                                "libx264",
+                                                                "-preset",
+                                                                "veryfast",
+                                                                "-tune",
+                                                                "zerolatency",
+                                                                "-crf",
+                                                                "26",
+                                                                "-g",
+                                                                "100",
+                                                                "-keyint_min",
+                                                                "5",
+                                                                "-bf",
+                                                                "0",
+                                                                "-threads",
+                                                                "0",
+                                                                "-f",
+                                                                "null",
+                                                                "-"}));
         }
         const std::string what = "camera road YUY2 -> H.264 " + std::to_string(w) + "x" + std::to_string(h);
         Report(what.c_str(), frames / ours, frames / theirs, 0.85);
@@ -368,8 +397,10 @@ void CardGroup(int frames, const std::string& dir)
         int w, h;
         KVVIDEO_SIZE_TYPE size;
     };
-    const Channel channels[] = {{704, 576, VIDEO_SIZE_4CIF}, {704, 576, VIDEO_SIZE_4CIF},
-                                {352, 288, VIDEO_SIZE_352X288}, {352, 288, VIDEO_SIZE_352X288}};
+    const Channel channels[] = {{704, 576, VIDEO_SIZE_4CIF},
+                                {704, 576, VIDEO_SIZE_4CIF},
+                                {352, 288, VIDEO_SIZE_352X288},
+                                {352, 288, VIDEO_SIZE_352X288}};
     const auto large = Patterns(704, 576, 60), small = Patterns(352, 288, 60);
     codectest::WriteFile(dir + "/card704.yuv", large);
     codectest::WriteFile(dir + "/card352.yuv", small);
@@ -412,12 +443,47 @@ void CardGroup(int frames, const std::string& dir)
         for (int c = 0; c < 4; ++c)
             peers.emplace_back([&, c] {
                 const std::string size = std::to_string(channels[c].w) + "x" + std::to_string(channels[c].h);
-                took[c] = codectest::FFmpegSeconds(
-                    {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", "25", "-stream_loop", "-1", "-i",
-                     dir + (c < 2 ? "/card704.yuv" : "/card352.yuv"), "-frames:v", std::to_string(frames), "-c:v",
-                     "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "16", "-g", "200",
-                     "-keyint_min", "200", "-sc_threshold", "0", "-bf", "0", "-forced-idr", "1", "-maxrate", "10240k",
-                     "-bufsize", "10240k", "-threads", "0", "-f", "null", "-"});
+                took[c] = codectest::FFmpegSeconds({"-f",
+                                                    "rawvideo",
+                                                    "-pix_fmt",
+                                                    "yuv420p",
+                                                    "-s",
+                                                    size,
+                                                    "-r",
+                                                    "25",
+                                                    "-stream_loop",
+                                                    "-1",
+                                                    "-i",
+                                                    dir + (c < 2 ? "/card704.yuv" : "/card352.yuv"),
+                                                    "-frames:v",
+                                                    std::to_string(frames),
+                                                    "-c:v",
+                                                    "libx264",
+                                                    "-preset",
+                                                    "veryfast",
+                                                    "-tune",
+                                                    "zerolatency",
+                                                    "-crf",
+                                                    "16",
+                                                    "-g",
+                                                    "200",
+                                                    "-keyint_min",
+                                                    "200",
+                                                    "-sc_threshold",
+                                                    "0",
+                                                    "-bf",
+                                                    "0",
+                                                    "-forced-idr",
+                                                    "1",
+                                                    "-maxrate",
+                                                    "10240k",
+                                                    "-bufsize",
+                                                    "10240k",
+                                                    "-threads",
+                                                    "0",
+                                                    "-f",
+                                                    "null",
+                                                    "-"});
             });
         for (auto& t : peers)
             t.join();
@@ -425,8 +491,8 @@ void CardGroup(int frames, const std::string& dir)
             theirs[c] = std::max(theirs[c], frames / took[c]);
     }
     for (int c = 0; c < 4; ++c) {
-        const std::string what = "card group channel " + std::to_string(c) + " " + std::to_string(channels[c].w) +
-                                 "x" + std::to_string(channels[c].h);
+        const std::string what = "card group channel " + std::to_string(c) + " " + std::to_string(channels[c].w) + "x" +
+                                 std::to_string(channels[c].h);
         Report(what.c_str(), ours[c], theirs[c], 0.85);
     }
     SetCardFreeRunningForTest(false);
@@ -456,7 +522,8 @@ void CardPlayer(int frames, const std::string& dir)
     ResetCardTestHooks();
     SetCardConfigForTest(CardConfig{std::vector<CardChannelConfig>(1)});
     VideoCaptureDeviceInit(true);
-    SetCardSourceFactory([&](int, const std::string&, bool) { return std::make_unique<RepeatedSource>(&large, 704, 576); });
+    SetCardSourceFactory(
+        [&](int, const std::string&, bool) { return std::make_unique<RepeatedSource>(&large, 704, 576); });
     SetCardFreeRunningForTest(true);
     NullSurfaces surfaces;
     videoctrl::CaptureEnvironment env;

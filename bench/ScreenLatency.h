@@ -39,10 +39,8 @@ inline int NumberOnScreen(const wxImage& shot)
 // height top left of window, sorted; last: the newest number seen (-1 for
 // none). The first number seen is not counted: it may have waited for the
 // first grab.
-inline std::vector<double> ScreenLatencies(wxGUIEventLoop& loop, wxWindow* window, int width, int height,
-                                           int seconds,
-                                           const std::function<std::optional<Clock::time_point>(int)>& made,
-                                           int& last)
+inline std::vector<double> ScreenLatencies(wxGUIEventLoop& loop, wxWindow* window, int width, int height, int seconds,
+                                           const std::function<std::optional<Clock::time_point>(int)>& made, int& last)
 {
     std::vector<double> latencies;
     last = -1;

@@ -35,16 +35,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-read -r NODE_PORT COMMAND_PORT MCU_PORT < <(scripts/free-port.sh 3)
-printf '[Standin]\nNodePort = %s\nCommandPort = %s\nMcuPort = %s\nDatabase = :memory:\n' \
-  "$NODE_PORT" "$COMMAND_PORT" "$MCU_PORT" >"$WORK/standin.ini"
+read -r NODE_PORT COMMAND_PORT < <(scripts/free-port.sh 2)
+printf '[Standin]\nNodePort = %s\nCommandPort = %s\nDatabase = :memory:\n' \
+  "$NODE_PORT" "$COMMAND_PORT" >"$WORK/standin.ini"
 "$BIN/standin" --config "$WORK/standin.ini" >"$WORK/standin.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q 'standin ready' "$WORK/standin.log" && break; sleep 0.1; done
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3>"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$WORK/display")"

@@ -9,7 +9,7 @@ cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Display tests start their own displays (scripts/on-display.sh), stopped
+# once ctest ends.
 ctest --test-dir "$BUILD" -LE display --output-on-failure -j "$(nproc)"
-if ctest --test-dir "$BUILD" -N -L display | grep -q 'Total Tests: [1-9]'; then
-  xvfb-run -a ctest --test-dir "$BUILD" -L display --output-on-failure -j "$(nproc)"
-fi
+ctest --test-dir "$BUILD" -L display --output-on-failure -j "$(nproc)"

@@ -39,9 +39,9 @@ bool WaitFor(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock
     State& s = GetState();
     std::unique_lock<std::mutex> clockLock(s.waitMutex);
     const bool infinite = timeoutMs == kInfiniteWait;
-    const auto entry = s.waiters.insert(s.waiters.end(), &cv);
-    if (!infinite)
-        ++s.timedWaits;
+    // seenMove starts one behind: the wait counts as having looked only once
+    // it blocks.
+    const auto entry = s.waiters.insert(s.waiters.end(), Waiter{&cv, !infinite, s.moves - 1});
     std::uint64_t epoch = s.epoch;
     std::uint32_t start = GetTimestamp();
     clockLock.unlock();
@@ -65,6 +65,7 @@ bool WaitFor(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock
             result = pred();
             break;
         }
+        entry->seenMove = s.moves;
         if (infinite || s.testActive.load(std::memory_order_acquire)) {
             // Under the test clock only Advance (or a notify) ends the wait.
             if (realDeadline)
@@ -82,8 +83,6 @@ bool WaitFor(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock
 
     clockLock.lock();
     s.waiters.erase(entry);
-    if (!infinite)
-        --s.timedWaits;
     clockLock.unlock();
     return result;
 }

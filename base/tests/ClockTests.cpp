@@ -4,6 +4,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/ClockWait.h"
@@ -31,12 +33,6 @@ struct TimedWaiter {
     }
     ~TimedWaiter() { thread.join(); }
 };
-
-// Gives a waiter that should stay blocked the chance to end wrongly.
-void Settle()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-}
 
 }  // namespace
 
@@ -73,6 +69,26 @@ TEST(Clock, TestClockWrapsAt32Bits)
     EXPECT_EQ(GetTimestamp(), 100u);
 }
 
+TEST(ClockListener, RunsAfterEveryMoveOfTheTestClockUntilRemoved)
+{
+    std::vector<std::pair<bool, std::uint32_t>> seen;
+    EXPECT_FALSE(TestClockActive());
+    const std::uint32_t id = AddClockListener([&] { seen.emplace_back(TestClockActive(), GetTimestamp()); });
+    {
+        CTestClock clock(100);
+        clock.Advance(5);
+    }
+    RemoveClockListener(id);
+    {
+        CTestClock again;
+        again.Advance(1);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(true, 100u));
+    EXPECT_EQ(seen[1], std::make_pair(true, 105u));
+    EXPECT_FALSE(seen[2].first);  // removed: back on the real clock
+}
+
 TEST(ClockWait, ZeroTimeoutOnlyTestsThePredicate)
 {
     std::mutex mutex;
@@ -100,7 +116,8 @@ TEST(ClockWait, TestClockEndsTheWaitOnlyWhenAdvancedPastIt)
     TimedWaiter waiter(1000);
     ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1; }, 2000));
     clock.Advance(999);
-    Settle();
+    // Woken by the move, the wait looks at the time and blocks again.
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || waiter.done; }, 2000));
     EXPECT_FALSE(waiter.done);
     clock.Advance(1);
     ASSERT_TRUE(WaitUntil([&] { return waiter.done.load(); }, 2000));
@@ -113,7 +130,7 @@ TEST(ClockWait, TestClockWaitAcrossTheWrap)
     TimedWaiter waiter(100);
     ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1; }, 2000));
     clock.Advance(99);
-    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || waiter.done; }, 2000));
     EXPECT_FALSE(waiter.done);
     clock.Advance(1);
     ASSERT_TRUE(WaitUntil([&] { return waiter.done.load(); }, 2000));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "base/Event.h"
@@ -61,7 +60,8 @@ TEST(Event, TimedWaitEndsWhenTheTestClockPassesIt)
     std::thread waiter([&] { outcome = event.Wait(500) ? 1 : 0; });
     ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1; }, 2000));
     clock.Advance(499);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    // Woken by the move, the wait looks at the time and blocks again.
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || outcome != -1; }, 2000));
     EXPECT_EQ(outcome, -1);
     clock.Advance(1);
     EXPECT_TRUE(WaitUntil([&] { return outcome != -1; }, 2000));
@@ -84,17 +84,22 @@ TEST(Event, SetWithinTheTimeUnderTheTestClock)
 
 TEST(Event, AutoResetReleasesOneWaiterPerSet)
 {
+    // Timed waits on the test clock, so that a move of the clock shows when
+    // the wait left over has looked again after the Set.
+    CTestClock clock;
     CEvent event;
     std::atomic<int> released{0};
     auto wait = [&] {
-        if (event.Wait(kInfiniteWait))
+        if (event.Wait(60000))
             ++released;
     };
     std::thread first(wait);
     std::thread second(wait);
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 2; }, 2000));
     event.Set();
     ASSERT_TRUE(WaitUntil([&] { return released == 1; }, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    clock.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || released == 2; }, 2000));
     EXPECT_EQ(released, 1);
     event.Set();
     ASSERT_TRUE(WaitUntil([&] { return released == 2; }, 2000));

@@ -186,7 +186,8 @@ TEST_F(HeadlessLoopTest, PostsFromOtherThreadsAllArriveInEachThreadsOrder)
             n += s.size();
         return n;
     };
-    EXPECT_TRUE(WaitUntil(loop, [&] { return total() == kThreads * kPosts; }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        loop, [&] { return total() == kThreads * kPosts; }, 5000));
     for (auto& p : posters)
         p.join();
     for (const auto& s : seen) {
@@ -247,7 +248,8 @@ TEST_F(HeadlessLoopTest, RunAsAWorkersLoopWithTimersOnTheTestClock)
     std::atomic<int> ticks{0};
     workerLoop.SetTimer(1000, [&] { ++ticks; });
     clock.Advance(999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    // The worker's loop looks at the time and sleeps again until its timer.
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || ticks != 0; }, 2000));
     EXPECT_EQ(ticks, 0);
     clock.Advance(1);
     ASSERT_TRUE(WaitUntil([&] { return ticks == 1; }, 2000));
@@ -274,7 +276,8 @@ TEST(HeadlessLoop, RealClockTimerOnAWorker)
     CLoopThread worker;
     ASSERT_TRUE(worker.Start());
     std::atomic<int> fired{0};
-    worker.GetLoop().SetTimer(5, [&] { ++fired; }, false);
+    worker.GetLoop().SetTimer(
+        5, [&] { ++fired; }, false);
     EXPECT_TRUE(WaitUntil([&] { return fired == 1; }, 2000));
     worker.Stop();
     worker.Stop();
@@ -335,7 +338,8 @@ TEST_F(HeadlessLoopTest, TokenDropsWhatIsQueuedOnceItsOwnerIsGone)
     EXPECT_EQ(loop.RunPending(), 1u);
     owner->guard.Post([raw, &seen] { seen.push_back("late " + std::to_string(raw->log.size())); });
     owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("tick " + std::to_string(raw->log.size())); });
-    owner->guard.SetTimer(10, [raw, &seen] { seen.push_back("once " + std::to_string(raw->log.size())); }, false);
+    owner->guard.SetTimer(
+        10, [raw, &seen] { seen.push_back("once " + std::to_string(raw->log.size())); }, false);
     owner.reset();
     clock.Advance(50);
     loop.RunPending();
@@ -349,7 +353,8 @@ TEST_F(HeadlessLoopTest, TokenTimersRunUntilCancelledAndRefuseAfterwards)
     GuardedOwner owner(loop);
     int ticks = 0, once = 0;
     const IThreadLoop::TimerId repeating = owner.guard.SetTimer(10, [&] { ++ticks; });
-    owner.guard.SetTimer(15, [&] { ++once; }, false);
+    owner.guard.SetTimer(
+        15, [&] { ++once; }, false);
     EXPECT_NE(repeating, 0u);
     for (int i = 0; i < 3; ++i) {
         clock.Advance(10);

@@ -3,6 +3,7 @@
 // and drops between cells.
 //
 // KV_LAYOUT_WRITE_REFS=1 writes the reference pictures instead of comparing.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -28,13 +29,13 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-using kvtest::Settle;
+using kvtest::Settled;
 using kvtest::WaitUntil;
 
 // Without a window manager: the reference pictures and the full-screen
 // geometry were taken without one.
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(kvtest::GuiOptions{
-    "layout_display_tests", false, [] { InitSkin(); }, [] { UnInitSkin(); }}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(
+    kvtest::GuiOptions{"layout_display_tests", false, [] { InitSkin(); }, [] { UnInitSkin(); }}));
 
 const wxColour kColours[] = {{200, 60, 60}, {60, 160, 60}, {60, 90, 200}, {220, 180, 40}, {150, 70, 170}};
 
@@ -82,7 +83,7 @@ protected:
             ASSERT_GE(itf->AttachWnd(c, static_cast<std::uint32_t>(index)), 0);
         }
         ASSERT_TRUE(WaitUntil([this] { return host->IsShownOnScreen() && host->GetClientSize() == wxSize(640, 480); }));
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
         host->Take();
     }
     CDlgTMManager* Mgr() { return static_cast<CDlgTMManager*>(itf); }
@@ -95,11 +96,15 @@ protected:
             host->manager = nullptr;
         if (itf)
             itf->Release();
-        for (CDemoChild* c : kids)
-            c->Destroy();
+        std::vector<wxWindow*> gone(kids.begin(), kids.end());
         if (host)
-            host->Destroy();
-        Settle(50);
+            gone.push_back(host);
+        for (wxWindow* w : gone)
+            w->Destroy();
+        EXPECT_TRUE(WaitUntil([&gone] {
+            return std::none_of(gone.begin(), gone.end(),
+                                [](wxWindow* w) { return wxTheApp->IsScheduledForDestruction(w); });
+        }));
     }
 
     Host* host = nullptr;
@@ -138,13 +143,21 @@ TEST_F(LayoutDisplay, TemplatesMatchReferencePictures)
             // captions depend a little on the installed fonts.
             wxImage shot;
             CImageDiff diff;
-            WaitUntil([&] {
-                host->Raise();
-                Settle(100);
-                shot = grab();
-                diff = CompareImages(shot, want);
-                return diff.badFraction < 0.01;
-            }, 8000);
+            host->Raise();
+            std::function<bool()> settled = Settled();
+            WaitUntil(
+                [&] {
+                    if (!settled())
+                        return false;
+                    shot = grab();
+                    diff = CompareImages(shot, want);
+                    if (diff.badFraction < 0.01)
+                        return true;
+                    host->Raise();
+                    settled = Settled();
+                    return false;
+                },
+                8000);
             EXPECT_LT(diff.badFraction, 0.01) << r.file;
             if (diff.badFraction >= 0.01)
                 shot.SaveFile(wxString::FromUTF8("layout-") + r.file, wxBITMAP_TYPE_PNG);
@@ -241,7 +254,7 @@ TEST_F(LayoutDisplay, DropSwapsOnlyTheKindsThatMove)
     auto drop = [&](std::uint32_t from, std::uint32_t to) {
         const auto rec = Cell(from)->MakeDragRecord().Encode();
         Cell(to)->VideoDropTarget()->DeliverBytes(rec.data(), rec.size());
-        Settle(50);
+        ASSERT_TRUE(WaitUntil(Settled()));
     };
     drop(1, 4);
     EXPECT_EQ(video->GetParent(), Cell(4));
@@ -257,7 +270,7 @@ TEST_F(LayoutDisplay, DropSwapsOnlyTheKindsThatMove)
     Cell(4)->VideoDropTarget()->DeliverBytes(stranger.data(), stranger.size());
     const auto friendRec = CVideoDropRecord{DROP_VIDEO_FRIEND, 10001}.Encode();
     Cell(4)->VideoDropTarget()->DeliverBytes(friendRec.data(), friendRec.size());
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(video->GetParent(), Cell(4));
     EXPECT_EQ(video2->GetParent(), Cell(2));
 }

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
         for (int y : ys) {
             sim.MouseMove(panel->ClientToScreen(wxPoint(150, y)));
-            Settle(30);
+            EXPECT_TRUE(WaitUntil(Settled()));
         }
         if (release) {
             sim.MouseUp();
@@ -61,7 +61,7 @@ protected:
         }
     }
     // Lets queued window messages arrive.
-    void Flush() { Settle(100); }
+    void Flush() { EXPECT_TRUE(WaitUntil(Settled())); }
 
     wxPanel* view = nullptr;
     CSplitterBar* bar = nullptr;
@@ -114,7 +114,7 @@ TEST_F(Splitter, EscapeKeepsTheLastPositionAndMarginsBoundTheDrag)
     sim.MouseDown();
     ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
     sim.MouseMove(panel->ClientToScreen(wxPoint(150, 5)));
-    Settle(30);
+    ASSERT_TRUE(WaitUntil(Settled()));
     // The right button ends it too.
     sim.MouseDown(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(WaitUntil([&] { return !bar->IsDragging(); }));
@@ -133,7 +133,7 @@ TEST_F(Splitter, EscapeKeepsTheLastPositionAndMarginsBoundTheDrag)
     sim.MouseDown();
     ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
     sim.MouseMove(panel->ClientToScreen(wxPoint(150, 395)));
-    Settle(30);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseUp();
     ASSERT_TRUE(WaitUntil([&] { return !bar->IsDragging(); }));
     Flush();

@@ -31,9 +31,20 @@
 namespace {
 
 enum : UINT {
-    ID_CONTACTS = 32771, ID_CHAT = 32772, ID_VIDEO = 32773, ID_OPTIONS = 32774,
-    IDC_MENUBAR = 0xE801, IDC_TOOLBAR = 0xE800, IDC_BUTTON = 1001, IDC_CHECK = 1002, IDC_COMBO = 1003,
-    IDC_EDIT = 1004, IDC_STATIC = 1005, IDC_SLIDER = 1006, IDC_TREE = 1007, IDC_PICTURE = 1008,
+    ID_CONTACTS = 32771,
+    ID_CHAT = 32772,
+    ID_VIDEO = 32773,
+    ID_OPTIONS = 32774,
+    IDC_MENUBAR = 0xE801,
+    IDC_TOOLBAR = 0xE800,
+    IDC_BUTTON = 1001,
+    IDC_CHECK = 1002,
+    IDC_COMBO = 1003,
+    IDC_EDIT = 1004,
+    IDC_STATIC = 1005,
+    IDC_SLIDER = 1006,
+    IDC_TREE = 1007,
+    IDC_PICTURE = 1008,
 };
 
 class ControlsDialog : public CSkinDialog {
@@ -69,7 +80,8 @@ protected:
         wxArrayString choices;
         choices.Add("Online");
         choices.Add("Busy");
-        auto* combo = new CSkinComboBox(controls, IDC_COMBO, "", wxPoint(220, 10), wxSize(130, 24), choices, wxCB_READONLY);
+        auto* combo =
+            new CSkinComboBox(controls, IDC_COMBO, "", wxPoint(220, 10), wxSize(130, 24), choices, wxCB_READONLY);
         combo->SetSelection(0);
         new CSkinEdit(controls, IDC_EDIT, "demo", wxPoint(10, 44), wxSize(160, 24));
         auto* label = new CSkinStatic(controls, IDC_STATIC, "", wxPoint(180, 48), wxSize(170, 18));
@@ -98,32 +110,42 @@ protected:
     }
 };
 
-// Steps run one per tick of the event loop that runs at the time, which is
-// the menu's own loop while a menu is tracked.
+// Steps run one at a time on the event loop that runs then (the menu's own
+// loop while a menu is tracked), each once the display has settled after
+// the one before.
 class Script {
 public:
-    explicit Script(std::vector<std::function<void()>> steps, int intervalMs = 250) : m_steps(std::move(steps))
+    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
     {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_next < m_steps.size()) {
-                m_steps[m_next++]();
-            } else if (GetTrackedMenu() && m_escapes < 10) {
-                // A step that went wrong leaves a menu open: close it, so
-                // that the test ends with a failure instead of hanging.
-                ++m_escapes;
-                wxUIActionSimulator().Char(WXK_ESCAPE);
-            } else {
-                m_timer.Stop();
-            }
-        });
-        m_timer.Start(intervalMs);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        m_timer.Start(10);
     }
     bool Done() const { return m_next >= m_steps.size(); }
 
 private:
+    void Tick()
+    {
+        if (!m_settled)
+            m_settled = kvtest::Settled();
+        if (!m_settled())
+            return;
+        m_settled = nullptr;
+        if (m_next < m_steps.size()) {
+            m_steps[m_next++]();
+        } else if (GetTrackedMenu() && m_escapes < 10) {
+            // A step that went wrong leaves a menu open: close it, so
+            // that the test ends with a failure instead of hanging.
+            ++m_escapes;
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        } else {
+            m_timer.Stop();
+        }
+    }
+
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;
     int m_escapes = 0;
+    std::function<bool()> m_settled;
     wxTimer m_timer;
 };
 
@@ -137,19 +159,20 @@ protected:
         dlg->Create();
         dlg->Show();
         ASSERT_TRUE(WaitUntil([this] { return dlg->IsShownOnScreen(); }));
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
         dlg->Move(700, 400);
         dlg->Raise();
         ASSERT_TRUE(WaitUntil([this] { return std::abs(dlg->GetWindowRectScreen().left - 700) < 30; }, 3000));
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
         // Start with the mouse away from every control.
         sim.MouseMove(10, 1000);
-        Settle(200);
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     void TearDown() override
     {
-        dlg->Destroy();
-        Settle(50);
+        ControlsDialog* gone = dlg;
+        gone->Destroy();
+        EXPECT_TRUE(WaitUntil([gone] { return !wxTheApp->IsScheduledForDestruction(gone); }));
     }
     CPoint ItemCentre(CCoolBarCtrl& bar, UINT id)
     {
@@ -161,9 +184,9 @@ protected:
     void Click(CPoint p)
     {
         sim.MouseMove(p.x, p.y);
-        Settle(100);
+        ASSERT_TRUE(WaitUntil(Settled()));
         sim.MouseClick();
-        Settle(100);
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     static CPoint EntryCentre(int level, int entry)
     {
@@ -185,7 +208,7 @@ TEST_F(ControlsDisplay, ToolBarMatchesReferenceAndAClickSendsTheCommand)
     // Hovered, the item is drawn lit.
     sim.MouseMove(ItemCentre(dlg->toolBar, ID_CHAT).x, ItemCentre(dlg->toolBar, ID_CHAT).y);
     ASSERT_TRUE(WaitUntil([this] { return dlg->toolBar.GetHotItem() == dlg->toolBar.GetID(ID_CHAT); }));
-    Settle(150);
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(GrabScreen(ScreenRect(dlg->toolBar.GetBarWindow())), "ToolBarHover");
     sim.MouseClick();
     EXPECT_TRUE(WaitUntil([this] { return !dlg->commands.empty(); }));
@@ -260,7 +283,7 @@ TEST_F(ControlsDisplay, MenuBarOpensSwitchesAndChooses)
     });
     dlg->menuBar.OpenMenuBar();
     ASSERT_TRUE(WaitUntil([&] { return script.Done() && !GetTrackedMenu(); }, 6000));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], bar->GetSubMenu(0));
     EXPECT_EQ(seen[1], bar->GetSubMenu(1));
@@ -285,7 +308,7 @@ TEST_F(ControlsDisplay, MenuBarMouseSwitchesMenusAndAClickChooses)
         [&] { sim.MouseClick(); },
     });
     ASSERT_TRUE(WaitUntil([&] { return script.Done() && !GetTrackedMenu(); }, 6000));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], bar->GetSubMenu(0));
     EXPECT_EQ(seen[1], bar->GetSubMenu(1));
@@ -304,7 +327,7 @@ TEST_F(ControlsDisplay, ControlsMatchReferenceAndTheCheckBoxToggles)
     EXPECT_EQ(dlg->checks, std::vector<int>({0, 1}));
     // The slider follows the keys and reports its position.
     dlg->slider->SetFocus();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.Char(WXK_END);
     EXPECT_TRUE(WaitUntil([this] { return dlg->slider->GetPos() == 100; }));
 }
@@ -327,7 +350,7 @@ TEST_F(ControlsDisplay, ControlsOnAToolBarRepaintItOnFocusPassTheirEventsOnAndTa
     });
     int scrolls = 0;
     dlg->Bind(wxEVT_SCROLL_THUMBTRACK, [&scrolls](wxScrollEvent&) { ++scrolls; });
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     paints = 0;
     edit->SetFocus();

@@ -8,7 +8,7 @@
 
 #include "uitest/DisplayTest.h"
 
-using kvtest::Settle;
+using kvtest::Settled;
 using kvtest::WaitUntil;
 using kvtest::WindowManagerRunning;
 

@@ -30,12 +30,13 @@ protected:
     bool OnInitDialog() override
     {
         CSkinDialog::OnInitDialog();
-        CreateControls(GetClientPanel(), {
-            {IDC_LABEL, CtlKind::Static, L"Account:", CRect(CPoint(10, 12), CSize(90, 20))},
-            {IDC_CHECK, CtlKind::CheckBox, L"Remember", CRect(CPoint(10, 40), CSize(150, 22))},
-            {IDC_LIST, CtlKind::ListBox, L"", CRect(CPoint(10, 70), CSize(280, 60))},
-            {IDOK, CtlKind::Button, L"OK", CRect(CPoint(210, 140), CSize(80, 30))},
-        });
+        CreateControls(GetClientPanel(),
+                       {
+                           {IDC_LABEL, CtlKind::Static, L"Account:", CRect(CPoint(10, 12), CSize(90, 20))},
+                           {IDC_CHECK, CtlKind::CheckBox, L"Remember", CRect(CPoint(10, 40), CSize(150, 22))},
+                           {IDC_LIST, CtlKind::ListBox, L"", CRect(CPoint(10, 70), CSize(280, 60))},
+                           {IDOK, CtlKind::Button, L"OK", CRect(CPoint(210, 140), CSize(80, 30))},
+                       });
         AddAnchor(IDC_LIST, TOP_LEFT, BOTTOM_RIGHT);
         AddAnchor(IDOK, BOTTOM_RIGHT);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& ev) {
@@ -57,29 +58,38 @@ protected:
         // see only this one.
         dlg->Show();
         ASSERT_TRUE(WaitUntil([this] { return dlg->IsShownOnScreen(); }));
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
         dlg->Move(820, 560);
         dlg->Raise();
         // The window manager may place the frame a few pixels off the request.
         ASSERT_TRUE(WaitUntil([this] { return std::abs(dlg->GetWindowRectScreen().left - 820) < 30; }, 3000))
             << dlg->GetWindowRectScreen().left << "," << dlg->GetWindowRectScreen().top;
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     void TearDown() override
     {
-        dlg->Destroy();
-        Settle(50);
+        TestDialog* gone = dlg;
+        gone->Destroy();
+        EXPECT_TRUE(WaitUntil([gone] { return !wxTheApp->IsScheduledForDestruction(gone); }));
     }
     // Clicks at a point given relative to the window's top-left corner
     // (negative x from the right edge).
     void ClickAt(int x, int y)
     {
-        const CRect w = dlg->GetWindowRectScreen();
         wxUIActionSimulator sim;
-        sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
-        Settle(100);
+        // The window manager may still be moving the window (one back from
+        // the task bar comes to its place in steps): aim again until it
+        // stays where the pointer was aimed.
+        for (int moves = 0;; ++moves) {
+            const CRect w = dlg->GetWindowRectScreen();
+            sim.MouseMove((x < 0 ? w.right + x : w.left + x), w.top + y);
+            ASSERT_TRUE(WaitUntil(Settled()));
+            if (dlg->GetWindowRectScreen() == w)
+                break;
+            ASSERT_LT(moves, 20) << "the window does not keep its place";
+        }
         sim.MouseClick();
-        Settle(100);
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     TestDialog* dlg = nullptr;
 };
@@ -99,11 +109,14 @@ TEST_F(SkinDialogDisplay, CaptionButtonsMinimiseMaximiseAndClose)
     EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_MINIMIZE);
     if (WindowManagerRunning()) {
         EXPECT_TRUE(WaitUntil([this] { return dlg->IsIconized(); }));
+        // The state comes before the window is gone: a request to come back
+        // in between would be lost.
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     dlg->Iconize(false);
     dlg->Raise();
-    WaitUntil([this] { return !dlg->IsIconized(); });
-    Settle();
+    ASSERT_TRUE(WaitUntil([this] { return !dlg->IsIconized(); }));
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     ClickAt(-45 + 9, 14);
     EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_MAXIMIZE);
@@ -111,11 +124,11 @@ TEST_F(SkinDialogDisplay, CaptionButtonsMinimiseMaximiseAndClose)
         ASSERT_TRUE(WaitUntil([this] { return dlg->IsMaximized(); }));
         // The window manager sizes the window after it reports the state.
         WaitUntil([this] { return dlg->GetWindowRectScreen().Width() > 600; }, 3000);
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
         ClickAt(-45 + 9, 14);
         EXPECT_EQ(dlg->GetIssuedCommands().back(), SC_RESTORE);
         EXPECT_TRUE(WaitUntil([this] { return !dlg->IsMaximized(); }));
-        Settle();
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
 
     ClickAt(-25 + 9, 14);
@@ -131,7 +144,8 @@ TEST_F(SkinDialogDisplay, AnchoredControlsFollowTheSize)
     ASSERT_TRUE(list && ok && check);
     dlg->SetClientAreaSize(CSize(400, 260));
     ASSERT_TRUE(WaitUntil([this] { return dlg->GetClientAreaSize() == CSize(400, 260); }));
-    EXPECT_TRUE(WaitUntil([ok] { return ok->GetPosition() == wxPoint(310, 220); })) << ok->GetPosition().x << "," << ok->GetPosition().y;
+    EXPECT_TRUE(WaitUntil([ok] { return ok->GetPosition() == wxPoint(310, 220); }))
+        << ok->GetPosition().x << "," << ok->GetPosition().y;
     EXPECT_EQ(list->GetSize(), wxSize(380, 140));
     EXPECT_EQ(check->GetPosition(), wxPoint(10, 40));
 }

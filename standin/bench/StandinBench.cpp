@@ -21,7 +21,8 @@ struct CLoad {
 
     CLoad()
     {
-        CStandinHarness::RaiseOpenFileLimit(2 * kClients + 100);
+        // Each client, its server side and its relay endpoint (UDP and TCP).
+        CStandinHarness::RaiseOpenFileLimit(4 * kClients + 100);
         if (!harness.Start())
             return;
         for (int i = 0; i < kClients; ++i) {
@@ -98,7 +99,8 @@ void BM_RelayMessage(benchmark::State& state)
             state.SkipWithError("message lost");
             return;
         }
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        latencies.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {

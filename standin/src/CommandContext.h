@@ -14,6 +14,7 @@
 #include "SlowWork.h"
 #include "StandinStore.h"
 #include "base/CmdPacket.h"
+#include "standin/RelayAssigner.h"
 #include "standin/ServerScript.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinSettings.h"
@@ -32,6 +33,10 @@ public:
     // The session logged in: it may now send frames of any length and is
     // free of the login deadline.
     virtual void SessionSignedIn(SessionId) {}
+    // The session's media relay endpoints, one per relay in "MCU_ITEM"
+    // order; given back when the session ends.
+    virtual std::vector<CRelayItem> OpenRelayEndpoints(SessionId, std::uint32_t) { return {}; }
+    virtual void CloseRelayEndpoints(SessionId) {}
 };
 
 class CCommandContext {
@@ -68,7 +73,8 @@ public:
     std::string DepartName(std::uint32_t departid);
     // The nickname, or the account name when there is none.
     std::string ShowName(const CAccount& account) const;
-    // A user record as the receiver may see it (presence of an invisible user is 0).
+    // A user record as the receiver may see it (presence of an invisible user is
+    // 0).
     void PutUser(CCmdPacket& packet, const CAccount& account);
 
     // Tells friends, co-members of work groups and rooms, and the
@@ -78,8 +84,7 @@ public:
     void Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why);
     // False, with the packet refused, when a text the client set is longer
     // than this server keeps (FieldLimits.h).
-    bool Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text,
-              std::size_t maxBytes);
+    bool Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text, std::size_t maxBytes);
 
     // A bulletin from fromuid, stamped now, with the sender's account name.
     CBulletin MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type, const std::string& msg);

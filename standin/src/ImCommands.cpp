@@ -393,6 +393,13 @@ void CImCommands::GetMemo(CSession& s, const CCmdPacket& p)
     m_ctx.Send(s, answer);
 }
 
+namespace {
+
+// "USER_DATA" of this sub-command carries the peer-to-peer link set-up.
+constexpr std::uint32_t kPeerLinkSubcmd = 13;
+
+}  // namespace
+
 void CImCommands::Relay(CSession& s, const CCmdPacket& p)
 {
     const std::string cmd = p.GetCmd();
@@ -402,6 +409,9 @@ void CImCommands::Relay(CSession& s, const CCmdPacket& p)
     const bool toSelf = target != 0 && target == s.uid && cmd == "MESSAGE";
     if (target == 0 || (target == s.uid && !toSelf) || !m_ctx.Account(target))
         return m_ctx.Refuse(s, "VUD_IM", cmd, "no receiver");
+    if (cmd == "USER_DATA" && p.GetAttribUL("subcmd") == kPeerLinkSubcmd &&
+        m_ctx.Script().WithholdsPeerLink(s.uid, target))
+        return m_ctx.Log().Once("withheld", "peer link", "peer-to-peer signalling withheld by the test");
     CCmdPacket out(p);
     // The receiver learns who sent it from us, never from the packet.
     out.SetFromUID(s.uid);

@@ -184,11 +184,19 @@ void CSignInCommands::Admit(CSession& session, const CAccount& account)
     nat.PutAttribUL("natip", session.remoteIp);
     nat.PutAttribUS("natport", session.remotePort);
     m_ctx.Send(session, nat);
-    CCmdPacket mcu("VUD_IM", "MCU_ITEM", uid, uid);
-    for (const char* key : {"ip0", "ip1", "ip2"})
-        mcu.PutAttrib(key, m_ctx.Settings().listenAddress);
-    mcu.PutAttribUS("port", m_ctx.Settings().mcuPort);
-    m_ctx.Send(session, mcu);
+    // An endpoint of each relay for this session alone: its port is what
+    // the client sends to and hands its peers, so it serves this session's
+    // channels and nobody else's, and closes with the session.
+    for (const CRelayItem& item : m_ctx.Sender().OpenRelayEndpoints(session.id, uid)) {
+        CCmdPacket mcu("VUD_IM", "MCU_ITEM", uid, uid);
+        mcu.PutAttrib("ip0", item.address);
+        mcu.PutAttrib("ip1", item.address1.empty() ? item.address : item.address1);
+        mcu.PutAttrib("ip2", item.address2.empty() ? item.address : item.address2);
+        mcu.PutAttribUS("port", item.port);
+        m_ctx.Send(session, mcu);
+        m_ctx.Log().Info("user " + std::to_string(uid) + " has the relay endpoint " + item.address + ":" +
+                         std::to_string(item.port));
+    }
     if (m_ctx.Store().HasBulletin(uid, true))
         m_ctx.Send(session, CCmdPacket("VUD_GROUP", "HAS_BULLETIN", uid, uid));
 
@@ -200,6 +208,7 @@ void CSignInCommands::KickOut(CSession& previous, std::uint32_t uid)
 {
     m_ctx.Log().Info("user " + std::to_string(uid) + " signed in again: the earlier session is kicked out");
     m_rooms.LeaveRoom(previous, uid);
+    m_ctx.Sender().CloseRelayEndpoints(previous.id);
     m_ctx.Send(previous, CCmdPacket("VUD_IM", "KICK_OUT", uid, uid));
     m_ctx.Close(previous);
 }
@@ -276,6 +285,7 @@ void CSignInCommands::SignOut(CSession& session)
     const std::string domain = session.domain;
     const bool wasVisible = VisibleStatus(session.status) != 0;
     m_rooms.LeaveRoom(session, uid);
+    m_ctx.Sender().CloseRelayEndpoints(session.id);
     m_ctx.Sessions().Remove(session.id);
     m_ctx.Log().Info("user " + std::to_string(uid) + " signed out");
     if (wasVisible)

@@ -53,6 +53,15 @@ public:
     void HoldSession(SessionId id) override;
     void ResumeSession(SessionId id) override;
     void SessionSignedIn(SessionId id) override;
+    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t uid) override
+    {
+        return m_relays ? m_relays->OpenEndpoints(id, uid) : std::vector<CRelayItem>();
+    }
+    void CloseRelayEndpoints(SessionId id) override
+    {
+        if (m_relays)
+            m_relays->CloseEndpoints(id);
+    }
 
     void Run(const std::function<void()>& fn);
     CFrameConnection* UserConnection(std::uint32_t uid);
@@ -73,6 +82,7 @@ public:
     CStandinLog& m_log;
     CStandinSettings m_settings;
     CServerScript m_script;
+    IRelayAssigner* m_relays = nullptr;
     CStandinStore m_store;
     std::unique_ptr<asio::io_context> m_io;
     // Keeps the loop running while nothing is pending (between closing the
@@ -123,12 +133,12 @@ bool CStandinServer::CImpl::Start(const CStandinSettings& settings, std::string&
     m_io = std::make_unique<asio::io_context>(1);
     try {
         auto address = asio::ip::make_address_v4(m_settings.listenAddress);
-        m_nodeAcceptor = std::make_unique<CGuardedAcceptor>(
-            *m_io, tcp::endpoint(address, m_settings.nodePort), "node", m_log,
-            [this](tcp::socket socket) { OnAccepted(std::move(socket), true); });
-        m_commandAcceptor = std::make_unique<CGuardedAcceptor>(
-            *m_io, tcp::endpoint(address, m_settings.commandPort), "command", m_log,
-            [this](tcp::socket socket) { OnAccepted(std::move(socket), false); });
+        m_nodeAcceptor =
+            std::make_unique<CGuardedAcceptor>(*m_io, tcp::endpoint(address, m_settings.nodePort), "node", m_log,
+                                               [this](tcp::socket socket) { OnAccepted(std::move(socket), true); });
+        m_commandAcceptor =
+            std::make_unique<CGuardedAcceptor>(*m_io, tcp::endpoint(address, m_settings.commandPort), "command", m_log,
+                                               [this](tcp::socket socket) { OnAccepted(std::move(socket), false); });
     } catch (const boost::system::system_error& e) {
         error = "cannot listen on " + m_settings.listenAddress + ": " + e.what();
         m_nodeAcceptor.reset();
@@ -247,9 +257,9 @@ void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint3
     const bool node = IsNode(connection.Id());
     const std::uint32_t expected = node ? kNodeHandshakeType : kCommandHandshakeType;
     if (type != expected) {
-        m_log.Once(node ? "node handshake type" : "command handshake type", std::to_string(type),
-                   std::string(node ? "node" : "command") + " server: handshake of type " + std::to_string(type) +
-                       " refused");
+        m_log.Once(
+            node ? "node handshake type" : "command handshake type", std::to_string(type),
+            std::string(node ? "node" : "command") + " server: handshake of type " + std::to_string(type) + " refused");
         connection.CloseNow("wrong handshake type");
         return;
     }
@@ -265,9 +275,8 @@ void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint3
     // the byte streams: u32 length counting the NUL, the text, the NUL.
     CDataOutPacket out;
     out << (m_script.versionOverride.empty() ? m_settings.versionText : m_script.versionOverride);
-    connection.AnswerHandshake(answerType,
-                               std::string(reinterpret_cast<const char*>(out.GetData()),
-                                           static_cast<std::size_t>(out.GetLength())));
+    connection.AnswerHandshake(answerType, std::string(reinterpret_cast<const char*>(out.GetData()),
+                                                       static_cast<std::size_t>(out.GetLength())));
 }
 
 void CStandinServer::CImpl::OnFrame(CFrameConnection& connection, const char* data, std::uint32_t len)
@@ -410,6 +419,11 @@ CStandinLog& CStandinServer::Log()
     return m_impl->m_log;
 }
 
+void CStandinServer::SetRelayAssigner(IRelayAssigner* relays)
+{
+    m_impl->m_relays = relays;
+}
+
 void CStandinServer::SetScript(const CServerScript& script)
 {
     if (!m_impl->m_running) {
@@ -461,6 +475,13 @@ bool CStandinServer::IsOnline(std::uint32_t uid)
     bool ok = false;
     m_impl->Run([&] { ok = m_impl->m_handler && m_impl->m_handler->SessionOf(uid) != 0; });
     return ok;
+}
+
+std::uint64_t CStandinServer::SessionOfUser(std::uint32_t uid)
+{
+    std::uint64_t id = 0;
+    m_impl->Run([&] { id = m_impl->m_handler ? m_impl->m_handler->SessionOf(uid) : 0; });
+    return id;
 }
 
 std::size_t CStandinServer::SignedInCount()

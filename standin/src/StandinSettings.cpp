@@ -36,8 +36,8 @@ bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t& out)
 // value taken.
 struct CSettingKey {
     const char* name;
-    std::variant<std::string CStandinSettings::*, std::uint16_t CStandinSettings::*,
-                 std::uint32_t CStandinSettings::*, std::uint64_t CStandinSettings::*>
+    std::variant<std::string CStandinSettings::*, std::uint16_t CStandinSettings::*, std::uint32_t CStandinSettings::*,
+                 std::uint64_t CStandinSettings::*>
         field;
     std::uint64_t max = 0;
 };
@@ -49,7 +49,9 @@ const CSettingKey kSettingKeys[] = {
     {"ListenAddress", &CStandinSettings::listenAddress},
     {"NodePort", &CStandinSettings::nodePort, 65535},
     {"CommandPort", &CStandinSettings::commandPort, 65535},
-    {"McuPort", &CStandinSettings::mcuPort, 65535},
+    {"SecondRelayAddress", &CStandinSettings::secondRelayAddress},
+    {"RelayEnableRepeatMs", &CStandinSettings::relayEnableRepeatMs, kU32},
+    {"RelaySilenceMs", &CStandinSettings::relaySilenceMs, kU32},
     {"Version", &CStandinSettings::versionText},
     {"Database", &CStandinSettings::databasePath},
     {"Seed", &CStandinSettings::seedPath},
@@ -124,6 +126,15 @@ bool CStandinSettings::Validate(std::string& error) const
 {
     if (!IsLoopbackAddress(listenAddress)) {
         error = "ListenAddress " + listenAddress + " is not a loopback address";
+        return false;
+    }
+    if (!secondRelayAddress.empty() &&
+        (!IsLoopbackAddress(secondRelayAddress) || secondRelayAddress == listenAddress)) {
+        error = "SecondRelayAddress " + secondRelayAddress + " is not another loopback address";
+        return false;
+    }
+    if (relayEnableRepeatMs == 0) {
+        error = "RelayEnableRepeatMs must be at least 1";
         return false;
     }
     if (hashIterations == 0) {

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
 #include <signal.h>
 
+#include "standin/RelayAssignment.h"
+#include "standin/StandinRelay.h"
 #include "standin/StandinServer.h"
 
 namespace {
@@ -18,7 +21,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: standin [--config FILE]\n"
-                 "Runs the stand-in node and command servers on loopback.\n");
+                 "Runs the stand-in node and command servers and the media relay on loopback.\n");
 }
 
 }  // namespace
@@ -54,18 +57,45 @@ int main(int argc, char** argv)
 
     CStandinServer server;
     std::string error;
+    // The media relays: one on the servers' address, a second one when set.
+    CStandinRelay first(&server.Log());
+    CStandinRelay second(&server.Log());
+    std::vector<CStandinRelay*> relays{&first};
+    CRelaySettings relaySettings;
+    relaySettings.enableRepeatMs = settings.relayEnableRepeatMs;
+    relaySettings.silenceMs = settings.relaySilenceMs;
+    relaySettings.address = settings.listenAddress;
+    if (!first.Start(relaySettings, error)) {
+        std::fprintf(stderr, "standin: %s\n", error.c_str());
+        return 1;
+    }
+    std::string relayNames = settings.listenAddress;
+    if (!settings.secondRelayAddress.empty()) {
+        relaySettings.address = settings.secondRelayAddress;
+        if (!second.Start(relaySettings, error)) {
+            std::fprintf(stderr, "standin: %s\n", error.c_str());
+            return 1;
+        }
+        relays.push_back(&second);
+        relayNames += "," + settings.secondRelayAddress;
+    }
+    CRelayAssignment assignment(relays);
+    server.SetRelayAssigner(&assignment);
     if (!server.Start(settings, error)) {
         std::fprintf(stderr, "standin: %s\n", error.c_str());
         return 1;
     }
     // One line on stdout that scripts wait for.
-    std::printf("standin ready: node %s:%u command %s:%u\n", settings.listenAddress.c_str(), server.NodePort(),
-                settings.listenAddress.c_str(), server.CommandPort());
+    std::printf("standin ready: node %s:%u command %s:%u relay %s (an endpoint per signed-in session)\n",
+                settings.listenAddress.c_str(), server.NodePort(), settings.listenAddress.c_str(), server.CommandPort(),
+                relayNames.c_str());
     std::fflush(stdout);
     int received = 0;
     while (sigwait(&stops, &received) != 0) {
     }
     std::fprintf(stderr, "standin: stopping on signal %d\n", received);
     server.Stop();
+    second.Stop();
+    first.Stop();
     return 0;
 }

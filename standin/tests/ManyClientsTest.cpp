@@ -13,9 +13,12 @@ constexpr int kClients = 1000;
 
 TEST(ManyClients, ThousandSignedInExchangeMessagesWithoutLoss)
 {
-    // Each client and its server side take a descriptor in this process.
-    if (!CStandinHarness::RaiseOpenFileLimit(2 * kClients + 100))
-        GTEST_SKIP() << "the hard limit of open files is below " << 2 * kClients + 100;
+    // Each client and its server side take a descriptor in this process,
+    // and each signed-in user two more: its relay endpoint's UDP socket and
+    // TCP listener.
+    constexpr int kDescriptors = 4 * kClients + 100;
+    if (!CStandinHarness::RaiseOpenFileLimit(kDescriptors))
+        GTEST_SKIP() << "the hard limit of open files is below " << kDescriptors;
     CStandinHarness harness;
     ASSERT_TRUE(harness.Start()) << harness.LastError();
     auto started = std::chrono::steady_clock::now();
@@ -41,6 +44,7 @@ TEST(ManyClients, ThousandSignedInExchangeMessagesWithoutLoss)
         clients.push_back(std::move(client));
     }
     ASSERT_EQ(harness.Server().SignedInCount(), static_cast<std::size_t>(kClients));
+    ASSERT_EQ(harness.Relay().EndpointCount(), static_cast<std::size_t>(kClients));
 
     for (int i = 0; i < kClients; ++i) {
         CCmdPacket m("VUD_IM", "MESSAGE", ids[i], ids[(i + 1) % kClients]);

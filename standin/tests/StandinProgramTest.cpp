@@ -8,11 +8,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -184,6 +188,57 @@ TEST_P(StandinProgram, StopsCleanlyOnTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StandinProgram, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A NAT query to an endpoint: true when [7][address][port] comes back.
+bool AnswersNat(const std::string& address, std::uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    const char query = 7;
+    sendto(fd, &query, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd pfd{fd, POLLIN, 0};
+    char answer[16];
+    const ssize_t n = poll(&pfd, 1, 2000) > 0 ? recv(fd, answer, sizeof answer, 0) : -1;
+    sockaddr_in own{};
+    socklen_t len = sizeof own;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&own), &len);
+    close(fd);
+    // Where the query came from: a loopback address and this socket's port.
+    return n == 7 && answer[0] == 7 && answer[1] == 127 && std::memcmp(answer + 5, &own.sin_port, 2) == 0;
+}
+
+TEST_F(StandinProgramTest, RunsItsRelaysAndEachSignInGetsAnEndpointThatAnswersNatQueries)
+{
+    std::ofstream(m_config, std::ios::app) << "SecondRelayAddress = 127.0.0.2\n";
+    CStandinProgram program;
+    ASSERT_TRUE(program.Start(m_config));
+    const std::string ready = program.ReadyLine();
+    EXPECT_NE(ready.find(" relay 127.0.0.1,127.0.0.2"), std::string::npos) << ready;
+    unsigned nodePort = 0, commandPort = 0;
+    ASSERT_EQ(
+        std::sscanf(ready.c_str(), "standin ready: node 127.0.0.1:%u command 127.0.0.1:%u", &nodePort, &commandPort),
+        2);
+    CRawClient client;
+    std::string version;
+    ASSERT_TRUE(OpenCommandConnection(client, static_cast<std::uint16_t>(commandPort), version));
+    ASSERT_TRUE(client.SendPacket(MakeLogin("alice", "alice-demo", "demo", version)));
+    std::vector<std::pair<std::string, std::uint16_t>> relays;
+    while (auto item = client.WaitFor("VUD_IM", "MCU_ITEM", relays.empty() ? 5000 : 500))
+        relays.emplace_back(item->GetAttrib("ip0"), item->GetAttribUS("port"));
+    ASSERT_EQ(relays.size(), 2u);
+    EXPECT_EQ(relays[0].first, "127.0.0.1");
+    EXPECT_EQ(relays[1].first, "127.0.0.2");
+    for (const auto& [address, port] : relays)
+        EXPECT_TRUE(AnswersNat(address, port)) << address << ":" << port;
+    client.Close();
+    // Signed out: the endpoints are gone.
+    EXPECT_TRUE(WaitUntil([&] { return !AnswersNat(relays[0].first, relays[0].second); }, 5000));
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    EXPECT_EQ(program.WaitForExit(5000), 0);
+}
 
 TEST_F(StandinProgramTest, OutOfDescriptorsNewcomersAreClosedAndItRecovers)
 {

@@ -20,9 +20,13 @@ public:
     std::uint32_t Now() const;
     // Any thread. The time wraps at 2^32 ms as the real one does.
     void Advance(std::uint32_t ms);
-    // Threads now blocked in a timed wait of the suite's clock (CEvent::Wait,
-    // ClockWaitFor, a loop sleeping until its next timer). A test waits for
+    // Threads blocked in a timed wait of the suite's clock (CEvent::Wait,
+    // ClockWaitFor, a loop sleeping until its next timer) that have looked
+    // at the time since it last moved. An Advance wakes them and the count
+    // drops until each has looked again: a wait whose time is not up blocks
+    // anew and counts again, one whose time is up leaves. A test waits for
     // the count it expects before it advances, so the time it moves is
-    // measured by those waits.
+    // measured by those waits, and after it, to see that a wait whose time
+    // is not up yet stayed.
     std::size_t TimedWaits() const;
 };

@@ -14,6 +14,7 @@
 #include "base/HeadlessLoop.h"
 #include "base/TestClock.h"
 #include "base/TextConv.h"
+#include "base/testing/WaitUntil.h"
 #include "org/DepartMgrCImpl.h"
 #include "org/GroupMgrCImpl.h"
 #include "standin/SignInClient.h"
@@ -141,15 +142,13 @@ protected:
         OrgUser& u = *users.back();
         u.host.uid = Uid(name);
         EXPECT_TRUE(SignInClient(
-            *u.client, harness, name, [&](const auto& until) { return Pump(until); },
+            *u.client, harness, name, [&](const auto& until) { return WaitUntil(loop, until); },
             [&] { return u.session.Count("OnConnected") == 1; }, [&] { return u.session.Count("OnLogin(0,") == 1; }))
             << name;
         EXPECT_TRUE(u.groups.IsStarted());
         EXPECT_TRUE(u.departs.IsStarted());
         return u;
     }
-
-    bool Pump(const std::function<bool()>& until) { return loop.RunUntil(until, 5000); }
 
     CTestClock clock;
     CHeadlessLoop loop;
@@ -164,7 +163,8 @@ TEST_F(OrgManagers, GroupListWithItsMembersReachesTheTree)
     OrgUser& alice = SignIn("alice");
     // Alice made group 1 (four members besides her) and belongs to erin's
     // group 2 (three besides erin).
-    ASSERT_TRUE(Pump([&] { return alice.host.groupTree.size() == 2 && alice.host.groupMembers.size() == 9; }));
+    ASSERT_TRUE(
+        WaitUntil(loop, [&] { return alice.host.groupTree.size() == 2 && alice.host.groupMembers.size() == 9; }));
     EXPECT_EQ(alice.host.groupTree[0].groupid, 1u);
     EXPECT_EQ(PA2W(alice.host.groupTree[0].groupname), L"客户端项目组");
     EXPECT_EQ(alice.host.groupTree[0].groupcreator, Uid("alice"));
@@ -204,7 +204,7 @@ TEST_F(OrgManagers, GroupListWithItsMembersReachesTheTree)
     tagGROUP_ITEM late;
     late.groupid = 9;
     alice.groups.OnGroupItem(late);
-    ASSERT_TRUE(Pump([&] { return alice.host.groupTree.empty(); }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.groupTree.empty(); }));
     EXPECT_TRUE(alice.groups.GetGroups().empty());
     EXPECT_TRUE(alice.host.groupMembers.empty());
 }
@@ -213,26 +213,26 @@ TEST_F(OrgManagers, MembershipChangesFollowTheServer)
 {
     OrgUser& alice = SignIn("alice");
     OrgUser& bob = SignIn("bob");
-    ASSERT_TRUE(Pump([&] { return alice.host.GroupMember(1, Uid("bob")) && bob.host.HasGroup(1); }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.GroupMember(1, Uid("bob")) && bob.host.HasGroup(1); }));
     // Bob's sign-in reached alice as his presence in their group.
-    ASSERT_TRUE(Pump([&] { return alice.host.GroupMember(1, Uid("bob"))->userinfo.status != 0; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.GroupMember(1, Uid("bob"))->userinfo.status != 0; }));
 
     // The creator makes carol a manager, then removes bob: bob loses the
     // group, alice keeps it without him.
     alice.ServerGroups().SetMemberType(1, Uid("carol"), "manager");
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(WaitUntil(loop, [&] {
         const tagGROUP_MEMBER_ITEM* carol = bob.host.GroupMember(1, Uid("carol"));
         return carol && carol->membertype == "manager";
     }));
     alice.ServerGroups().DeleteGroupMember(1, Uid("bob"));
-    ASSERT_TRUE(Pump([&] { return !bob.host.HasGroup(1) && !alice.host.GroupMember(1, Uid("bob")); }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return !bob.host.HasGroup(1) && !alice.host.GroupMember(1, Uid("bob")); }));
     EXPECT_TRUE(bob.groups.GetMembers(1).empty());
     EXPECT_TRUE(alice.host.HasGroup(1));
     EXPECT_EQ(alice.groups.GetMembers(1).size(), 4u);
 
     // Alice leaves erin's group herself.
     alice.ServerGroups().ExitGroup(2);
-    ASSERT_TRUE(Pump([&] { return !alice.host.HasGroup(2); }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return !alice.host.HasGroup(2); }));
     EXPECT_TRUE(alice.groups.GetMembers(2).empty());
 }
 
@@ -240,12 +240,12 @@ TEST_F(OrgManagers, DepartmentFetchesFillTheTree)
 {
     OrgUser& alice = SignIn("alice");
     // At login only the top of the organisation.
-    ASSERT_TRUE(Pump([&] { return alice.host.departTree.size() == 1; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.departTree.size() == 1; }));
     EXPECT_EQ(alice.host.departTree[0].departid, 1u);
     EXPECT_EQ(PA2W(alice.host.departTree[0].departname), L"演示公司");
 
     alice.departs.FetchDepartItem(1);
-    ASSERT_TRUE(Pump([&] { return alice.host.departTree.size() == 4; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.departTree.size() == 4; }));
     std::vector<std::uint32_t> ids;
     for (const auto& d : alice.departs.GetDeparts())
         ids.push_back(d.departid);
@@ -253,7 +253,7 @@ TEST_F(OrgManagers, DepartmentFetchesFillTheTree)
     EXPECT_EQ(alice.host.departTree[1].parentid, 1u);
 
     alice.departs.FetchDepartMemberItem(2);
-    ASSERT_TRUE(Pump([&] { return alice.host.departMembers.size() == 5; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.departMembers.size() == 5; }));
     std::vector<std::string> names;
     for (const auto& m : alice.departs.GetMembers(2))
         names.push_back(m.userinfo.username);
@@ -262,7 +262,7 @@ TEST_F(OrgManagers, DepartmentFetchesFillTheTree)
 
     // Bob signing in reaches alice's department tree as his presence.
     SignIn("bob");
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(WaitUntil(loop, [&] {
         for (const auto& m : alice.host.departMembers)
             if (m.userinfo.userid == Uid("bob"))
                 return m.userinfo.status != 0;
@@ -273,7 +273,7 @@ TEST_F(OrgManagers, DepartmentFetchesFillTheTree)
     alice.departs.Stop();
     alice.departs.FetchDepartItem(2);
     alice.departs.FetchDepartMemberItem(3);
-    ASSERT_TRUE(Pump([&] { return alice.host.departTree.empty(); }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.departTree.empty(); }));
     EXPECT_TRUE(alice.departs.GetDeparts().empty());
     EXPECT_TRUE(alice.host.departMembers.empty());
 }
@@ -283,7 +283,7 @@ TEST_F(OrgManagers, GroupBulletinPullDeliversWhatWaitsAndEnds)
     // Erin and frank ask to join alice's group while she is away.
     for (const char* name : {"erin", "frank"}) {
         OrgUser& u = SignIn(name);
-        ASSERT_TRUE(Pump([&] { return u.host.groupMembers.size() == 4; })) << name;
+        ASSERT_TRUE(WaitUntil(loop, [&] { return u.host.groupMembers.size() == 4; })) << name;
         CCmdPacket apply;
         apply.PutAttribUL("groupid", 1);
         apply.PutAttrib("msg", std::string("let ") + name + " in");
@@ -291,13 +291,13 @@ TEST_F(OrgManagers, GroupBulletinPullDeliversWhatWaitsAndEnds)
         // The answer to a later request shows the server has taken this one.
         const int shown = u.host.groupTreeShown;
         u.ServerGroups().FetchGroupList();
-        ASSERT_TRUE(Pump([&] { return u.host.groupTreeShown > shown; })) << name;
+        ASSERT_TRUE(WaitUntil(loop, [&] { return u.host.groupTreeShown > shown; })) << name;
     }
 
     // At her sign-in the server says bulletins wait; the pull brings both,
     // oldest first, and asks once more without an answer.
     OrgUser& alice = SignIn("alice");
-    ASSERT_TRUE(Pump([&] { return alice.host.bulletins.size() == 2; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.bulletins.size() == 2; }));
     EXPECT_EQ(alice.host.bulletins[0].fromuid, Uid("erin"));
     EXPECT_EQ(alice.host.bulletins[0].msg, "let erin in");
     EXPECT_EQ(alice.host.bulletins[0].groupid, 1u);
@@ -309,9 +309,10 @@ TEST_F(OrgManagers, GroupBulletinPullDeliversWhatWaitsAndEnds)
     apply.PutAttribUL("groupid", 1);
     apply.PutAttrib("msg", "me too");
     grace.ServerGroups().ApplyJoinGroup(Uid("alice"), apply);
-    ASSERT_TRUE(Pump([&] { return alice.host.bulletins.size() == 3; }));
+    ASSERT_TRUE(WaitUntil(loop, [&] { return alice.host.bulletins.size() == 3; }));
     EXPECT_EQ(alice.host.bulletins[2].fromuid, Uid("grace"));
     // Nothing is delivered twice: each pull ended when the server had no
     // more to give.
-    EXPECT_FALSE(loop.RunUntil([&] { return alice.host.bulletins.size() > 3; }, 200));
+    EXPECT_FALSE(WaitUntil(
+        loop, [&] { return alice.host.bulletins.size() > 3; }, 200));
 }

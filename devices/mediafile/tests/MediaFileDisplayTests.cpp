@@ -35,7 +35,7 @@ protected:
         m_loop = std::make_unique<CWxThreadLoop>();
         frame->SetClientSize(kW, kH);
         panel->SetSize(kW, kH);
-        Settle(200);
+        EXPECT_TRUE(WaitUntil(Settled()));
         mftest::MediaSpec spec;
         spec.name = "shown.mp4";
         spec.width = kW;
@@ -70,8 +70,7 @@ protected:
 
 TEST_F(MediaFileDisplay, PicturesShowInTheParentMoveAndHide)
 {
-    IMediaFileCapture* capture =
-        CreateMediaFileCapture(UTF82WCS(m_path), panel, m_notify, AUDIO_CODEC_SPEEX_WB, kFps);
+    IMediaFileCapture* capture = CreateMediaFileCapture(UTF82WCS(m_path), panel, m_notify, AUDIO_CODEC_SPEEX_WB, kFps);
     ASSERT_NE(capture, nullptr);
     int first = -1, later = -1;
     EXPECT_TRUE(WaitUntil([&] { return (first = Shown(0, 0, kW, kH)) >= 0; }, 5000));
@@ -93,8 +92,7 @@ TEST_F(MediaFileDisplay, PicturesShowInTheParentMoveAndHide)
 
 TEST_F(MediaFileDisplay, ASeekWhileStoppedShowsTheNewPosition)
 {
-    IMediaFileCapture* capture =
-        CreateMediaFileCapture(UTF82WCS(m_path), panel, m_notify, AUDIO_CODEC_SPEEX_WB, kFps);
+    IMediaFileCapture* capture = CreateMediaFileCapture(UTF82WCS(m_path), panel, m_notify, AUDIO_CODEC_SPEEX_WB, kFps);
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return Shown(0, 0, kW, kH) >= 0; }, 5000));
     EXPECT_TRUE(capture->Stop());

@@ -52,8 +52,7 @@ public:
         CameraFormat current;
         const bool haveCurrent = m_camera.CurrentFormat(current);
         CameraFormat chosen;
-        if (!NegotiateFormat(m_camera.Formats(), haveCurrent ? &current : nullptr, 704, m_ntsc ? 480 : 576,
-                             chosen) ||
+        if (!NegotiateFormat(m_camera.Formats(), haveCurrent ? &current : nullptr, 704, m_ntsc ? 480 : 576, chosen) ||
             chosen.width % 2 || chosen.height % 2 || !m_camera.Open(chosen, m_ntsc ? 30 : 25) ||
             !m_converter.Create(chosen.colourSpace, chosen.width, chosen.height, chosen.width, chosen.height))
             return false;

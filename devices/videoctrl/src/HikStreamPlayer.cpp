@@ -71,8 +71,7 @@ void CHikStreamPlayer::OnDecoded(std::int32_t port, const std::uint8_t* buffer, 
 {
     std::lock_guard<std::mutex> lock(g_playerLock);
     const int slot = port - kFirstPort;
-    if (slot < 0 || slot >= kSlots || !g_players[slot] || !buffer || !info || info->type != kPlayFrameYV12 ||
-        size <= 0)
+    if (slot < 0 || slot >= kSlots || !g_players[slot] || !buffer || !info || info->type != kPlayFrameYV12 || size <= 0)
         return;
     g_players[slot]->m_owner.OnPicture(buffer, static_cast<std::uint32_t>(size), info->width, info->height);
 }

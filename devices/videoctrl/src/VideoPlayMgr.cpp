@@ -12,7 +12,9 @@ bool CVideoPlayMgr::AcceptableSize(int width, int height)
 
 CVideoPlayMgr::CVideoPlayMgr(IVideoPlayMgrNotify& notify, wxWindow* window, IThreadLoop& loop,
                              IVideoSurfaceFactory& surfaces)
-    : m_notify(notify), m_window(window), m_graph(surfaces),
+    : m_notify(notify),
+      m_window(window),
+      m_graph(surfaces),
       m_rebuild(std::make_unique<CCoalescedPost>(loop, [this] { Rebuild(); }))
 {
     // Card stream pictures come on the card player's thread, as it delivers
@@ -53,8 +55,7 @@ void CVideoPlayMgr::PlayVideoFrame(const std::uint8_t* frame, std::uint32_t leng
         return;
     }
     if (m_decoder.Decode(view.picture, static_cast<std::uint32_t>(view.pictureLength)))
-        m_graph.Push(m_decoder.Output(), m_decoder.OutputLength(), m_decoder.Width(), m_decoder.Height(),
-                     m_tag.load());
+        m_graph.Push(m_decoder.Output(), m_decoder.OutputLength(), m_decoder.Width(), m_decoder.Height(), m_tag.load());
 }
 
 void CVideoPlayMgr::Rebuild()

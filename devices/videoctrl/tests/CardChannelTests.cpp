@@ -71,7 +71,10 @@ protected:
         return CapPtr(videoctrl::CreateCaptureMgr(m_env, kPreview, index, VIDEO_CODEC_H264, size, rate, quality, false,
                                                   false, notify));
     }
-    static videoctrl::CVideoCaptureMgr& Mgr(const CapPtr& cap) { return *static_cast<videoctrl::CVideoCaptureMgr*>(cap.get()); }
+    static videoctrl::CVideoCaptureMgr& Mgr(const CapPtr& cap)
+    {
+        return *static_cast<videoctrl::CVideoCaptureMgr*>(cap.get());
+    }
     static CardChannelState State(int channel)
     {
         CardChannelState s;
@@ -517,8 +520,8 @@ TEST(CardDevices, UninitWithChannelsOpenLeavesThemToBeReleased)
     Notify a, b;
     IVideoCap* first = videoctrl::CreateCaptureMgr(env, kPreview, 0, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
                                                    FRAME_RATE_25, VIDEO_QUALITY_3, false, false, a);
-    IVideoCap* second = videoctrl::CreateCaptureMgr(env, kPreview, 1, VIDEO_CODEC_H264, VIDEO_SIZE_4CIF,
-                                                    FRAME_RATE_30, VIDEO_QUALITY_3, false, false, b);
+    IVideoCap* second = videoctrl::CreateCaptureMgr(env, kPreview, 1, VIDEO_CODEC_H264, VIDEO_SIZE_4CIF, FRAME_RATE_30,
+                                                    VIDEO_QUALITY_3, false, false, b);
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(WaitUntil([&] { return a.Count() >= 2 && b.Count() >= 2; }, 5000));
     VideoCaptureDeviceUninit();

@@ -55,7 +55,7 @@ protected:
         panel->SetSize(2 * kW + 20, kH);
         preview = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(kW, kH));
         play = new wxPanel(panel, wxID_ANY, wxPoint(kW + 20, 0), wxSize(kW, kH));
-        Settle(200);
+        EXPECT_TRUE(WaitUntil(Settled()));
         m_card = std::make_unique<videotest::ScopedCard>(2);
     }
     void TearDown() override
@@ -168,8 +168,8 @@ TEST_F(CardWindows, UninitWithChannelsOpenThenTheirRelease)
     ASSERT_TRUE(WaitUntil([&] { return a.frames >= 2 && b.frames >= 2; }, 8000));
     VideoCaptureDeviceUninit();
     const int after = a.frames;
-    Settle(100);
-    EXPECT_EQ(a.frames, after);
+    // No picture arrives once the card is shut, however long one waits.
+    EXPECT_FALSE(WaitUntil([&] { return a.frames != after; }, 200));
     first->Release();
     second->Release();
 }

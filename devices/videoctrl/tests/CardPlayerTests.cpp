@@ -147,8 +147,8 @@ TEST_F(CardPlayFixture, PicturesMatchTheChannelsSource)
     env.surfaces = &previews;
     videotest::Forwarder forward;
     forward.Set(m_player);
-    IVideoCap* cap = videoctrl::CreateCaptureMgr(env, kPreview, 0, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
-                                                 FRAME_RATE_25, VIDEO_QUALITY_3, false, false, forward);
+    IVideoCap* cap = videoctrl::CreateCaptureMgr(env, kPreview, 0, VIDEO_CODEC_H264, VIDEO_SIZE_352X288, FRAME_RATE_25,
+                                                 VIDEO_QUALITY_3, false, false, forward);
     ASSERT_TRUE(cap);
     ASSERT_TRUE(WaitUntil([&] { return Shown() >= 20; }, 10000));
     cap->Release();

@@ -195,8 +195,8 @@ TEST_F(CaptureFixture, EachColourSpaceGivesThePattern)
             videoctrl::CI420Converter c;
             ASSERT_TRUE(c.Create(COLOR_SPACE_I420, 640, 480, 352, 288));
             std::uint32_t length = static_cast<std::uint32_t>(expected.size());
-            ASSERT_TRUE(c.ConvertToI420(drawn.data(), static_cast<std::uint32_t>(drawn.size()), expected.data(),
-                                        &length));
+            ASSERT_TRUE(
+                c.ConvertToI420(drawn.data(), static_cast<std::uint32_t>(drawn.size()), expected.data(), &length));
         }
         EXPECT_GE(codectest::Psnr(pictures[0], expected), 28);
     }

@@ -28,8 +28,8 @@ public:
 // The frames (headers included) of a stream of the test pattern.
 std::vector<Bytes> Stream(KVVIDEO_CODEC_TYPE codec, int w, int h, int count, std::vector<Bytes>* pictures = nullptr)
 {
-    IVideoEncodeMgr* e = CreateVideoEncodeMgr(codec, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
-                                              VIDEO_QUALITY_3);
+    IVideoEncodeMgr* e =
+        CreateVideoEncodeMgr(codec, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), VIDEO_QUALITY_3);
     std::vector<Bytes> frames;
     if (!e)
         return frames;

@@ -30,8 +30,8 @@ using videotest::PatternNumberOnScreen;
 
 namespace {
 
-const auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"videoctrl_display_tests", true, [] { wxInitAllImageHandlers(); }, {}}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new GuiEnvironment(GuiOptions{"videoctrl_display_tests", true, [] { wxInitAllImageHandlers(); }, {}}));
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kW = 320, kH = 240;
@@ -61,7 +61,7 @@ protected:
         panel->SetSize(kW, kH);
         frame->SetClientSize(kW, kH);
         panel->SetSize(kW, kH);
-        Settle(200);
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     void TearDown() override
     {
@@ -123,8 +123,8 @@ TEST_F(RenderWindow, OverlayIsHalfTransparentRedAtFivePercent)
                     r.minX = std::min(r.minX, x);
                     r.minY = std::min(r.minY, y);
                     r.maxRed = std::max(r.maxRed, static_cast<int>(shot.GetRed(x, y)));
-                    r.maxOther = std::max({r.maxOther, static_cast<int>(shot.GetGreen(x, y)),
-                                           static_cast<int>(shot.GetBlue(x, y))});
+                    r.maxOther = std::max(
+                        {r.maxOther, static_cast<int>(shot.GetGreen(x, y)), static_cast<int>(shot.GetBlue(x, y))});
                 }
         return r;
     };
@@ -187,8 +187,8 @@ TEST_F(RenderWindow, CameraPreviewShowsThePatternAndItsCounter)
     EXPECT_GT(notify.frames.load(), 0);
     // Moved to the lower right quarter.
     EXPECT_EQ(cap->SetVideoPosition(kW / 2, kH / 2, kW / 2, kH / 2), 1);
-    EXPECT_TRUE(WaitUntil([&] { return PatternNumberOnScreen(Shot(panel), kW / 2, kH / 2, kW / 2, kH / 2) > later; },
-                          5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return PatternNumberOnScreen(Shot(panel), kW / 2, kH / 2, kW / 2, kH / 2) > later; }, 5000));
     EXPECT_EQ(cap->RepaintVideo(panel, nullptr), 0);
     EXPECT_FALSE(cap->SaveSnapshot(L"/tmp/camera-snapshot.bmp"));
     cap->Release();

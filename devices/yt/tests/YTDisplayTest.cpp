@@ -40,7 +40,10 @@ public:
     std::vector<int> events;
 };
 
-int SpeedEvent(int speed) { return -speed - 1; }
+int SpeedEvent(int speed)
+{
+    return -speed - 1;
+}
 
 // Pixels of a screen rectangle that differ from a part of an image.
 int DifferentPixels(const CRect& screen, const wxImage& image, const CRect& part)
@@ -99,7 +102,10 @@ protected:
     static const wxImage& Normal() { return YTBitmap(kYTBitmapButtons).Image(); }
     static const wxImage& Hot() { return YTBitmap(kYTBitmapButtonsHot).Image(); }
     void To(int x, int y) { yttest::PointerTo(screen.left + x, screen.top + y); }
-    bool Events(std::size_t n) { return WaitUntil([&] { return notify.events.size() >= n; }); }
+    bool Events(std::size_t n)
+    {
+        return WaitUntil([&] { return notify.events.size() >= n; });
+    }
 
     static constexpr int kWidth = 300;
     CNotify notify;
@@ -274,9 +280,9 @@ protected:
     {
         const CRect r = ScreenRect(control);
         yttest::PointerTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        Settle(50);
+        EXPECT_TRUE(WaitUntil(Settled()));
         yttest::LeftButton(true);
-        Settle(30);
+        EXPECT_TRUE(WaitUntil(Settled()));
         yttest::LeftButton(false);
     }
     // Runs the dialog modally while script drives it; the script ends it.
@@ -284,7 +290,7 @@ protected:
     {
         wxTheApp->CallAfter([&dlg, script] {
             EXPECT_TRUE(WaitUntil([&] { return dlg.IsShownOnScreen(); }));
-            Settle(200);
+            EXPECT_TRUE(WaitUntil(Settled()));
             script();
             EXPECT_TRUE(WaitUntil([&] { return !dlg.IsModal(); })) << "the dialog stayed open";
             if (dlg.IsModal())
@@ -349,7 +355,7 @@ TEST_F(SettingsDialog, TestModeSendsThePanelsPressesToTheChosenPortAndCancelWrit
 
         // Tilt up, pressed and released on the panel.
         yttest::PointerTo(r.left + 3 * 16 + 8, r.top + 8);
-        Settle(50);
+        EXPECT_TRUE(WaitUntil(Settled()));
         yttest::LeftButton(true);
         ASSERT_TRUE(WaitUntil([&] { return processors.commands == 1; }));
         yttest::LeftButton(false);

@@ -11,8 +11,7 @@ namespace kvnet::internal {
 
 class CBrocastService : public CUdpEndpointThread, public IBrocastService {
 public:
-    CBrocastService(IBrocastServiceNotify& notify, std::uint32_t address,
-                    std::vector<std::uint16_t> ports);
+    CBrocastService(IBrocastServiceNotify& notify, std::uint32_t address, std::vector<std::uint16_t> ports);
     ~CBrocastService() override;
 
     bool Open() { return m_endpoint.Open(true, m_ports.data(), static_cast<int>(m_ports.size())); }

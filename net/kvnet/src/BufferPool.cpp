@@ -4,11 +4,16 @@
 
 namespace kvnet::internal {
 
-CBufferPool::~CBufferPool() { Flush(); }
+CBufferPool::~CBufferPool()
+{
+    Flush();
+}
 
-bool CBufferPool::PutData(const char* data, int len, bool raw) {
+bool CBufferPool::PutData(const char* data, int len, bool raw)
+{
     auto* block = new (std::nothrow) CDataBuffer;
-    if (!block) return false;
+    if (!block)
+        return false;
     if (!(raw ? block->StoreData(data, len) : block->StoreFrame(data, len))) {
         delete block;
         return false;
@@ -23,26 +28,31 @@ bool CBufferPool::PutData(const char* data, int len, bool raw) {
     return true;
 }
 
-CDataBuffer* CBufferPool::GetDataBuffer() {
+CDataBuffer* CBufferPool::GetDataBuffer()
+{
     CAutoLock lock(&m_lock);
-    if (m_blocks.empty()) return nullptr;
+    if (m_blocks.empty())
+        return nullptr;
     CDataBuffer* block = m_blocks.front();
     m_blocks.pop_front();
     return block;
 }
 
-int CBufferPool::GetCount() {
+int CBufferPool::GetCount()
+{
     CAutoLock lock(&m_lock);
     return static_cast<int>(m_blocks.size());
 }
 
-void CBufferPool::Flush() {
+void CBufferPool::Flush()
+{
     std::deque<CDataBuffer*> blocks;
     {
         CAutoLock lock(&m_lock);
         blocks.swap(m_blocks);
     }
-    for (CDataBuffer* block : blocks) delete block;
+    for (CDataBuffer* block : blocks)
+        delete block;
 }
 
 }  // namespace kvnet::internal

@@ -6,30 +6,39 @@
 
 namespace kvnet::internal {
 
-CDataBuffer::~CDataBuffer() { delete[] m_data; }
+CDataBuffer::~CDataBuffer()
+{
+    delete[] m_data;
+}
 
-bool CDataBuffer::Reserve(std::size_t size) {
-    if (m_data && static_cast<std::size_t>(m_capacity) >= size) return true;
+bool CDataBuffer::Reserve(std::size_t size)
+{
+    if (m_data && static_cast<std::size_t>(m_capacity) >= size)
+        return true;
     delete[] m_data;
     m_data = nullptr;
     m_capacity = 0;
     m_cursor = nullptr;
     m_remaining = 0;
     m_data = new (std::nothrow) char[size];
-    if (!m_data) return false;
+    if (!m_data)
+        return false;
     m_capacity = static_cast<int>(size);
     return true;
 }
 
-bool CDataBuffer::StoreData(const char* data, int len) {
-    if (!data || len < 1 || !Reserve(static_cast<std::size_t>(len))) return false;
+bool CDataBuffer::StoreData(const char* data, int len)
+{
+    if (!data || len < 1 || !Reserve(static_cast<std::size_t>(len)))
+        return false;
     std::memcpy(m_data, data, static_cast<std::size_t>(len));
     m_cursor = m_data;
     m_remaining = len;
     return true;
 }
 
-bool CDataBuffer::StoreFrame(const char* data, int len) {
+bool CDataBuffer::StoreFrame(const char* data, int len)
+{
     if (!data || len < 1 || len > INT_MAX - 4 || !Reserve(static_cast<std::size_t>(len) + 4))
         return false;
     const auto n = static_cast<unsigned>(len);
@@ -43,8 +52,10 @@ bool CDataBuffer::StoreFrame(const char* data, int len) {
     return true;
 }
 
-bool CDataBuffer::Consume(int n) {
-    if (n < 0 || m_remaining < n) return false;
+bool CDataBuffer::Consume(int n)
+{
+    if (n < 0 || m_remaining < n)
+        return false;
     m_cursor += n;
     m_remaining -= n;
     return true;

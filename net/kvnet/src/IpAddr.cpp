@@ -8,16 +8,18 @@
 
 #include "kvnet/ITcpClient.h"
 
-std::string GetIpAddr(std::uint32_t ip) {
+std::string GetIpAddr(std::uint32_t ip)
+{
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (ip >> 24) & 255u, (ip >> 16) & 255u,
-                  (ip >> 8) & 255u, ip & 255u);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (ip >> 24) & 255u, (ip >> 16) & 255u, (ip >> 8) & 255u, ip & 255u);
     return text;
 }
 
-std::uint32_t GetIpAddr(const std::string& host) {
+std::uint32_t GetIpAddr(const std::string& host)
+{
     in_addr dotted{};
-    if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) return ntohl(dotted.s_addr);
+    if (inet_pton(AF_INET, host.c_str(), &dotted) == 1)
+        return ntohl(dotted.s_addr);
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

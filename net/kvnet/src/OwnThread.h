@@ -19,8 +19,10 @@ public:
     void StartFinished() { m_startFinished.store(true); }
     bool IsStartFinished() const { return m_startFinished.load(); }
     // Release, before it waits for the thread and destroys the object.
-    void WaitStartFinished() const {
-        while (!m_startFinished.load()) std::this_thread::yield();
+    void WaitStartFinished() const
+    {
+        while (!m_startFinished.load())
+            std::this_thread::yield();
     }
 
 private:

@@ -5,16 +5,15 @@
 
 namespace kvnet::internal {
 
-std::string Base64Encode(const std::string& bytes) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::string Base64Encode(const std::string& bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -23,7 +22,8 @@ std::string Base64Encode(const std::string& bytes) {
     const std::size_t rest = bytes.size() - i;
     if (rest) {
         unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (rest == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
@@ -32,8 +32,9 @@ std::string Base64Encode(const std::string& bytes) {
     return out;
 }
 
-std::string BuildHttpConnectRequest(const std::string& host, std::uint16_t port,
-                                    const std::string& user, const std::string& password) {
+std::string BuildHttpConnectRequest(const std::string& host, std::uint16_t port, const std::string& user,
+                                    const std::string& password)
+{
     std::string request = "CONNECT " + host + ":" + std::to_string(port) + " HTTP/1.1\r\n";
     if (!user.empty())
         request += "Proxy-authorization: Basic " + Base64Encode(user + ":" + password) + "\r\n";
@@ -41,19 +42,23 @@ std::string BuildHttpConnectRequest(const std::string& host, std::uint16_t port,
     return request;
 }
 
-bool IsHttpConnectAccepted(const char* head, std::size_t len) {
+bool IsHttpConnectAccepted(const char* head, std::size_t len)
+{
     std::istringstream in(std::string(head, len));
     std::string version;
     long status = 0;
-    if (!(in >> version >> status)) return false;
+    if (!(in >> version >> status))
+        return false;
     return version.compare(0, 5, "HTTP/") == 0 && status == 200;
 }
 
-std::string BuildSocks5Greeting(bool withUser) {
+std::string BuildSocks5Greeting(bool withUser)
+{
     return withUser ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
 }
 
-std::string BuildSocks5Auth(const std::string& user, const std::string& password) {
+std::string BuildSocks5Auth(const std::string& user, const std::string& password)
+{
     const std::string u = user.substr(0, 255);
     const std::string p = password.substr(0, 255);
     std::string out;
@@ -65,7 +70,8 @@ std::string BuildSocks5Auth(const std::string& user, const std::string& password
     return out;
 }
 
-std::string BuildSocks5Connect(std::uint32_t ip, std::uint16_t port) {
+std::string BuildSocks5Connect(std::uint32_t ip, std::uint16_t port)
+{
     std::string out("\x05\x01\x00\x01", 4);
     out += static_cast<char>(ip >> 24);
     out += static_cast<char>(ip >> 16);
@@ -76,12 +82,17 @@ std::string BuildSocks5Connect(std::uint32_t ip, std::uint16_t port) {
     return out;
 }
 
-int Socks5ReplyRest(unsigned char addressType, int nameLen) {
+int Socks5ReplyRest(unsigned char addressType, int nameLen)
+{
     switch (addressType) {
-    case 0x01: return 4 + 2;
-    case 0x04: return 16 + 2;
-    case 0x03: return nameLen < 0 ? -1 : nameLen + 2;
-    default: return -1;
+    case 0x01:
+        return 4 + 2;
+    case 0x04:
+        return 16 + 2;
+    case 0x03:
+        return nameLen < 0 ? -1 : nameLen + 2;
+    default:
+        return -1;
     }
 }
 

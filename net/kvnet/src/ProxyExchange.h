@@ -12,8 +12,8 @@ std::string Base64Encode(const std::string& bytes);
 
 // "CONNECT host:port HTTP/1.1", the authorisation line only when a user is
 // given, then the blank line.
-std::string BuildHttpConnectRequest(const std::string& host, std::uint16_t port,
-                                    const std::string& user, const std::string& password);
+std::string BuildHttpConnectRequest(const std::string& host, std::uint16_t port, const std::string& user,
+                                    const std::string& password);
 // The proxy's reply head (up to and including the blank line): accepted only
 // for a version token beginning with "HTTP/" followed by status 200.
 bool IsHttpConnectAccepted(const char* head, std::size_t len);

@@ -11,17 +11,21 @@ namespace {
 
 class CReaper {
 public:
-    ~CReaper() {
+    ~CReaper()
+    {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_stop = true;
         }
         m_wake.notify_all();
-        if (m_thread.joinable()) m_thread.join();
-        for (auto& finish : m_work) finish();
+        if (m_thread.joinable())
+            m_thread.join();
+        for (auto& finish : m_work)
+            finish();
     }
 
-    void Add(std::function<void()> finish) {
+    void Add(std::function<void()> finish)
+    {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_work.push_back(std::move(finish));
@@ -38,11 +42,13 @@ public:
     }
 
 private:
-    void Run() {
+    void Run()
+    {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stop || !m_work.empty(); });
-            if (m_work.empty()) return;
+            if (m_work.empty())
+                return;
             auto finish = std::move(m_work.front());
             m_work.pop_front();
             lock.unlock();
@@ -58,13 +64,17 @@ private:
     std::thread m_thread;
 };
 
-CReaper& Reaper() {
+CReaper& Reaper()
+{
     static CReaper reaper;
     return reaper;
 }
 
 }  // namespace
 
-void DeferRelease(std::function<void()> finish) { Reaper().Add(std::move(finish)); }
+void DeferRelease(std::function<void()> finish)
+{
+    Reaper().Add(std::move(finish));
+}
 
 }  // namespace kvnet::internal

@@ -14,16 +14,16 @@ namespace {
 
 constexpr std::size_t kReceiveSize = 65535;
 
-std::uint32_t V4(const boost::asio::ip::tcp::endpoint& ep) {
+std::uint32_t V4(const boost::asio::ip::tcp::endpoint& ep)
+{
     return ep.address().is_v4() ? ep.address().to_v4().to_uint() : 0;
 }
 
 }  // namespace
 
-CTcpClient::CTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
-                       int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
-                       const std::string& user, const std::string& password,
-                       const KVNetLimits& limits)
+CTcpClient::CTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port, int proxyType,
+                       const std::string& proxyHost, std::uint16_t proxyPort, const std::string& user,
+                       const std::string& password, const KVNetLimits& limits)
     : CFrame(limits.maxRecordLength),
       m_notify(notify),
       m_host(host),
@@ -37,24 +37,30 @@ CTcpClient::CTcpClient(ITcpClientNotify& notify, const std::string& host, std::u
       m_io(1),
       m_socket(m_io),
       m_receive(kReceiveSize),
-      m_pump(m_socket, *this, m_outstanding, [this] { Close(); }) {}
+      m_pump(m_socket, *this, m_outstanding, [this] { Close(); })
+{
+}
 
 CTcpClient::~CTcpClient() = default;
 
-void CTcpClient::ThreadProcMain() {
+void CTcpClient::ThreadProcMain()
+{
     m_own.Enter();
-    if (!m_stopping.load()) Begin();
+    if (!m_stopping.load())
+        Begin();
     m_io.run();
     Close();
 }
 
-void CTcpClient::Begin() {
+void CTcpClient::Begin()
+{
     const bool proxied = m_proxyType == KVNET_PROXY_HTTP || m_proxyType == KVNET_PROXY_SOCKS5;
     if (!Resolve(proxied ? m_proxyHost : m_host, proxied ? m_proxyPort : m_port)) {
         Close();
         return;
     }
-    if (m_stopping.load()) return;
+    if (m_stopping.load())
+        return;
     if (m_proxyType == KVNET_PROXY_HTTP)
         ConnectNext(0, &CTcpClient::StartHttpConnect);
     else if (m_proxyType == KVNET_PROXY_SOCKS5)
@@ -63,41 +69,46 @@ void CTcpClient::Begin() {
         ConnectNext(0, &CTcpClient::OnConnected);
 }
 
-bool CTcpClient::Resolve(const std::string& host, std::uint16_t port) {
+bool CTcpClient::Resolve(const std::string& host, std::uint16_t port)
+{
     boost::asio::ip::tcp::resolver resolver(m_io);
     boost::system::error_code ec;
-    auto results = resolver.resolve(host, std::to_string(port),
-                                    boost::asio::ip::tcp::resolver::numeric_service, ec);
-    if (ec) return false;
-    for (const auto& entry : results) m_endpoints.push_back(entry.endpoint());
+    auto results = resolver.resolve(host, std::to_string(port), boost::asio::ip::tcp::resolver::numeric_service, ec);
+    if (ec)
+        return false;
+    for (const auto& entry : results)
+        m_endpoints.push_back(entry.endpoint());
     return !m_endpoints.empty();
 }
 
-void CTcpClient::ConnectNext(std::size_t index, Step onConnected) {
-    if (m_closed.load()) return;
+void CTcpClient::ConnectNext(std::size_t index, Step onConnected)
+{
+    if (m_closed.load())
+        return;
     if (index >= m_endpoints.size()) {
         Close();
         return;
     }
     boost::system::error_code ignored;
     m_socket.close(ignored);
-    m_socket.async_connect(m_endpoints[index],
-                           [this, index, onConnected](const boost::system::error_code& ec) {
-                               if (m_closed.load()) return;
-                               if (ec)
-                                   ConnectNext(index + 1, onConnected);
-                               else
-                                   (this->*onConnected)();
-                           });
+    m_socket.async_connect(m_endpoints[index], [this, index, onConnected](const boost::system::error_code& ec) {
+        if (m_closed.load())
+            return;
+        if (ec)
+            ConnectNext(index + 1, onConnected);
+        else
+            (this->*onConnected)();
+    });
 }
 
-void CTcpClient::StartHttpConnect() {
+void CTcpClient::StartHttpConnect()
+{
     m_request = BuildHttpConnectRequest(m_host, m_port, m_user, m_password);
     boost::asio::async_write(
-        m_socket, boost::asio::buffer(m_request),
-        [this](const boost::system::error_code& ec, std::size_t) {
+        m_socket, boost::asio::buffer(m_request), [this](const boost::system::error_code& ec, std::size_t) {
             m_request.assign(m_request.size(), '\0');  // it may carry credentials
-            if (m_closed.load()) return;
+            if (m_closed.load())
+                return;
             if (ec) {
                 Close();
                 return;
@@ -105,50 +116,56 @@ void CTcpClient::StartHttpConnect() {
             m_exchange.clear();
             // The head may arrive in any number of segments; read until the
             // blank line, within a bound.
-            boost::asio::async_read_until(
-                m_socket, boost::asio::dynamic_buffer(m_exchange, kMaxHttpReplyHead), "\r\n\r\n",
-                [this](const boost::system::error_code& ec2, std::size_t headLen) {
-                    if (m_closed.load()) return;
-                    if (ec2 || !IsHttpConnectAccepted(m_exchange.data(), headLen)) {
-                        Close();
-                        return;
-                    }
-                    // Bytes after the head already belong to the server's stream.
-                    m_exchange.erase(0, headLen);
-                    OnConnected();
-                });
+            boost::asio::async_read_until(m_socket, boost::asio::dynamic_buffer(m_exchange, kMaxHttpReplyHead),
+                                          "\r\n\r\n",
+                                          [this](const boost::system::error_code& ec2, std::size_t headLen) {
+                                              if (m_closed.load())
+                                                  return;
+                                              if (ec2 || !IsHttpConnectAccepted(m_exchange.data(), headLen)) {
+                                                  Close();
+                                                  return;
+                                              }
+                                              // Bytes after the head already belong to the server's stream.
+                                              m_exchange.erase(0, headLen);
+                                              OnConnected();
+                                          });
         });
 }
 
-void CTcpClient::Exchange(std::string bytes, std::size_t readLen, Step next) {
+void CTcpClient::Exchange(std::string bytes, std::size_t readLen, Step next)
+{
     m_request = std::move(bytes);
-    boost::asio::async_write(
-        m_socket, boost::asio::buffer(m_request),
-        [this, readLen, next](const boost::system::error_code& ec, std::size_t) {
-            m_request.assign(m_request.size(), '\0');
-            if (m_closed.load()) return;
-            if (ec) {
-                Close();
-                return;
-            }
-            m_exchange.assign(readLen, '\0');
-            boost::asio::async_read(m_socket, boost::asio::buffer(m_exchange),
-                                    [this, next](const boost::system::error_code& ec2, std::size_t) {
-                                        if (m_closed.load()) return;
-                                        if (ec2) {
-                                            Close();
-                                            return;
-                                        }
-                                        (this->*next)();
-                                    });
-        });
+    boost::asio::async_write(m_socket, boost::asio::buffer(m_request),
+                             [this, readLen, next](const boost::system::error_code& ec, std::size_t) {
+                                 m_request.assign(m_request.size(), '\0');
+                                 if (m_closed.load())
+                                     return;
+                                 if (ec) {
+                                     Close();
+                                     return;
+                                 }
+                                 m_exchange.assign(readLen, '\0');
+                                 boost::asio::async_read(
+                                     m_socket, boost::asio::buffer(m_exchange),
+                                     [this, next](const boost::system::error_code& ec2, std::size_t) {
+                                         if (m_closed.load())
+                                             return;
+                                         if (ec2) {
+                                             Close();
+                                             return;
+                                         }
+                                         (this->*next)();
+                                     });
+                             });
 }
 
-void CTcpClient::StartSocks5() {
+void CTcpClient::StartSocks5()
+{
     Exchange(BuildSocks5Greeting(!m_user.empty()), 2, &CTcpClient::Socks5Authenticate);
 }
 
-void CTcpClient::Socks5Authenticate() {
+void CTcpClient::Socks5Authenticate()
+{
     const auto method = static_cast<unsigned char>(m_exchange[1]);
     if (method == 0x00) {
         Socks5Request();
@@ -159,7 +176,8 @@ void CTcpClient::Socks5Authenticate() {
     }
 }
 
-void CTcpClient::Socks5AfterAuth() {
+void CTcpClient::Socks5AfterAuth()
+{
     if (m_exchange[1] != '\0') {
         Close();
         return;
@@ -167,7 +185,8 @@ void CTcpClient::Socks5AfterAuth() {
     Socks5Request();
 }
 
-void CTcpClient::Socks5Request() {
+void CTcpClient::Socks5Request()
+{
     const std::uint32_t ip = GetIpAddr(m_host);
     if (!ip) {
         Close();
@@ -178,7 +197,8 @@ void CTcpClient::Socks5Request() {
     Exchange(BuildSocks5Connect(ip, m_port), 4, &CTcpClient::Socks5ReadReplyRest);
 }
 
-void CTcpClient::Socks5ReadReplyRest() {
+void CTcpClient::Socks5ReadReplyRest()
+{
     if (m_exchange[1] != '\0') {
         Close();
         return;
@@ -188,7 +208,8 @@ void CTcpClient::Socks5ReadReplyRest() {
         m_exchange.assign(rest, '\0');
         boost::asio::async_read(m_socket, boost::asio::buffer(m_exchange),
                                 [this](const boost::system::error_code& ec, std::size_t) {
-                                    if (m_closed.load()) return;
+                                    if (m_closed.load())
+                                        return;
                                     if (ec) {
                                         Close();
                                         return;
@@ -207,30 +228,34 @@ void CTcpClient::Socks5ReadReplyRest() {
         return;
     }
     m_exchange.assign(1, '\0');
-    boost::asio::async_read(m_socket, boost::asio::buffer(m_exchange),
-                            [this, finish](const boost::system::error_code& ec, std::size_t) {
-                                if (m_closed.load()) return;
-                                if (ec) {
-                                    Close();
-                                    return;
-                                }
-                                finish(static_cast<std::size_t>(Socks5ReplyRest(
-                                    0x03, static_cast<unsigned char>(m_exchange[0]))));
-                            });
+    boost::asio::async_read(
+        m_socket, boost::asio::buffer(m_exchange), [this, finish](const boost::system::error_code& ec, std::size_t) {
+            if (m_closed.load())
+                return;
+            if (ec) {
+                Close();
+                return;
+            }
+            finish(static_cast<std::size_t>(Socks5ReplyRest(0x03, static_cast<unsigned char>(m_exchange[0]))));
+        });
 }
 
-void CTcpClient::OnConnected() {
+void CTcpClient::OnConnected()
+{
     boost::system::error_code ec;
     if (m_sendBufferBytes)
-        m_socket.set_option(
-            boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ec);
+        m_socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ec);
     const auto local = m_socket.local_endpoint(ec);
-    if (!ec) m_localIp.store(V4(local));
+    if (!ec)
+        m_localIp.store(V4(local));
     const auto remote = m_socket.remote_endpoint(ec);
-    if (!ec) m_remoteIp.store(V4(remote));
+    if (!ec)
+        m_remoteIp.store(V4(remote));
     m_connected.store(true);
-    if (!m_released.load()) m_notify.OnTcpClientNotifyConnected();
-    if (m_closed.load()) return;
+    if (!m_released.load())
+        m_notify.OnTcpClientNotifyConnected();
+    if (m_closed.load())
+        return;
     if (!m_exchange.empty()) {
         std::string early;
         early.swap(m_exchange);
@@ -238,25 +263,31 @@ void CTcpClient::OnConnected() {
             Close();
             return;
         }
-        if (m_closed.load()) return;
+        if (m_closed.load())
+            return;
     }
     StartRead();
 }
 
-void CTcpClient::StartRead() {
+void CTcpClient::StartRead()
+{
     m_socket.async_read_some(boost::asio::buffer(m_receive),
                              [this](const boost::system::error_code& ec, std::size_t n) {
-                                 if (m_closed.load()) return;
+                                 if (m_closed.load())
+                                     return;
                                  if (ec || !OnReceivedData(m_receive.data(), static_cast<int>(n))) {
                                      Close();
                                      return;
                                  }
-                                 if (!m_closed.load()) StartRead();
+                                 if (!m_closed.load())
+                                     StartRead();
                              });
 }
 
-bool CTcpClient::OnValidate(std::uint32_t type, const void* data, int len) {
-    if (m_released.load() || m_closed.load()) return false;
+bool CTcpClient::OnValidate(std::uint32_t type, const void* data, int len)
+{
+    if (m_released.load() || m_closed.load())
+        return false;
     if (!m_notify.OnTcpClientNotifyValidate(type, data, len)) {
         Close();
         return false;
@@ -264,8 +295,10 @@ bool CTcpClient::OnValidate(std::uint32_t type, const void* data, int len) {
     return !m_closed.load();
 }
 
-bool CTcpClient::OnReceivedFrame(const char* data, int len) {
-    if (m_released.load() || m_closed.load()) return false;
+bool CTcpClient::OnReceivedFrame(const char* data, int len)
+{
+    if (m_released.load() || m_closed.load())
+        return false;
     if (!m_notify.OnTcpClientNotifyReceivedFrame(data, len)) {
         Close();
         return false;
@@ -273,13 +306,17 @@ bool CTcpClient::OnReceivedFrame(const char* data, int len) {
     return !m_closed.load();
 }
 
-void CTcpClient::SendData(const char* data, int len, bool raw) {
-    if (!m_connected.load() || m_closed.load()) return;
+void CTcpClient::SendData(const char* data, int len, bool raw)
+{
+    if (!m_connected.load() || m_closed.load())
+        return;
     m_pump.Send(data, len, raw);
 }
 
-void CTcpClient::Close() {
-    if (m_closed.exchange(true)) return;
+void CTcpClient::Close()
+{
+    if (m_closed.exchange(true))
+        return;
     m_connected.store(false);
     m_pump.Stop();
     boost::system::error_code ignored;
@@ -289,7 +326,8 @@ void CTcpClient::Close() {
     m_remoteIp.store(0);
 }
 
-void CTcpClient::Release() {
+void CTcpClient::Release()
+{
     m_released.store(true);
     m_stopping.store(true);
     if (m_own.IsCurrent()) {
@@ -311,10 +349,10 @@ void CTcpClient::Release() {
 
 using kvnet::internal::CTcpClient;
 
-ITcpClient* CreateTcpClientEx(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
-                              int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
-                              const std::string& user, const std::string& password,
-                              const KVNetLimits* limits) {
+ITcpClient* CreateTcpClientEx(ITcpClientNotify& notify, const std::string& host, std::uint16_t port, int proxyType,
+                              const std::string& proxyHost, std::uint16_t proxyPort, const std::string& user,
+                              const std::string& password, const KVNetLimits* limits)
+{
     CTcpClient* client = nullptr;
     try {
         client = new CTcpClient(notify, host, port, proxyType, proxyHost, proxyPort, user, password,
@@ -330,9 +368,9 @@ ITcpClient* CreateTcpClientEx(ITcpClientNotify& notify, const std::string& host,
     return client;
 }
 
-ITcpClient* CreateTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
-                            int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
-                            const std::string& user, const std::string& password) {
-    return CreateTcpClientEx(notify, host, port, proxyType, proxyHost, proxyPort, user, password,
-                             nullptr);
+ITcpClient* CreateTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port, int proxyType,
+                            const std::string& proxyHost, std::uint16_t proxyPort, const std::string& user,
+                            const std::string& password)
+{
+    return CreateTcpClientEx(notify, host, port, proxyType, proxyHost, proxyPort, user, password, nullptr);
 }

@@ -21,9 +21,9 @@ namespace kvnet::internal {
 
 class CTcpClient : public CThread, public CBufferPool, public CFrame, public ITcpClient {
 public:
-    CTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
-               int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
-               const std::string& user, const std::string& password, const KVNetLimits& limits);
+    CTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port, int proxyType,
+               const std::string& proxyHost, std::uint16_t proxyPort, const std::string& user,
+               const std::string& password, const KVNetLimits& limits);
     ~CTcpClient() override;
 
     // By the creating thread once StartThread has returned.

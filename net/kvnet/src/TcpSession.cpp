@@ -20,18 +20,23 @@ CTcpSession::CTcpSession(std::shared_ptr<CServerLink> link, const KVNetLimits& l
       m_socket(m_io),
       m_validateTimer(m_io),
       m_receive(kReceiveSize),
-      m_pump(m_socket, *this, m_outstanding, [this] { Close(); }) {}
+      m_pump(m_socket, *this, m_outstanding, [this] { Close(); })
+{
+}
 
-CTcpSession::~CTcpSession() { Uncount(); }
+CTcpSession::~CTcpSession()
+{
+    Uncount();
+}
 
-bool CTcpSession::Start() {
+bool CTcpSession::Start()
+{
     m_link->unvalidated.fetch_add(1);
     m_counted = true;
     m_started.store(true);
     if (m_sendBufferBytes) {
         boost::system::error_code ignored;
-        m_socket.set_option(
-            boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ignored);
+        m_socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ignored);
     }
     ++m_outstanding;
     StartRead();
@@ -40,7 +45,8 @@ bool CTcpSession::Start() {
         // thread and a descriptor for ever.
         m_validateTimer.expires_after(std::chrono::milliseconds(m_validateTimeoutMs));
         m_validateTimer.async_wait([this](const boost::system::error_code& ec) {
-            if (!ec && !IsValidated()) Close();
+            if (!ec && !IsValidated())
+                Close();
         });
     }
     if (StartThread()) {
@@ -55,29 +61,35 @@ bool CTcpSession::Start() {
     return false;
 }
 
-void CTcpSession::ThreadProcMain() {
+void CTcpSession::ThreadProcMain()
+{
     m_own.Enter();
     m_io.run();
     Close();
 }
 
-void CTcpSession::StartRead() {
+void CTcpSession::StartRead()
+{
     m_socket.async_read_some(boost::asio::buffer(m_receive),
                              [this](const boost::system::error_code& ec, std::size_t n) {
                                  --m_outstanding;
-                                 if (m_closed.load()) return;
+                                 if (m_closed.load())
+                                     return;
                                  if (ec || !OnReceivedData(m_receive.data(), static_cast<int>(n))) {
                                      Close();
                                      return;
                                  }
-                                 if (m_closed.load()) return;
+                                 if (m_closed.load())
+                                     return;
                                  ++m_outstanding;
                                  StartRead();
                              });
 }
 
-bool CTcpSession::OnValidate(std::uint32_t type, const void* data, int len) {
-    if (m_released.load() || m_closed.load()) return false;
+bool CTcpSession::OnValidate(std::uint32_t type, const void* data, int len)
+{
+    if (m_released.load() || m_closed.load())
+        return false;
     bool accepted = false;
     {
         ++t_validateDepth;
@@ -95,10 +107,13 @@ bool CTcpSession::OnValidate(std::uint32_t type, const void* data, int len) {
     return !m_closed.load();
 }
 
-bool CTcpSession::OnReceivedFrame(const char* data, int len) {
-    if (m_released.load() || m_closed.load()) return false;
+bool CTcpSession::OnReceivedFrame(const char* data, int len)
+{
+    if (m_released.load() || m_closed.load())
+        return false;
     ITcpSessionNotify* notify = m_notify.load();
-    if (!notify) return true;
+    if (!notify)
+        return true;
     if (!notify->OnTcpSessionNotifyReceivedFrame(data, len)) {
         Close();
         return false;
@@ -106,19 +121,25 @@ bool CTcpSession::OnReceivedFrame(const char* data, int len) {
     return !m_closed.load();
 }
 
-void CTcpSession::SendData(const char* data, int len, bool raw) {
-    if (!m_started.load() || m_closed.load()) return;
+void CTcpSession::SendData(const char* data, int len, bool raw)
+{
+    if (!m_started.load() || m_closed.load())
+        return;
     m_pump.Send(data, len, raw);
 }
 
-void CTcpSession::Uncount() {
-    if (!m_counted) return;
+void CTcpSession::Uncount()
+{
+    if (!m_counted)
+        return;
     m_counted = false;
     m_link->unvalidated.fetch_sub(1);
 }
 
-void CTcpSession::Close() {
-    if (m_closed.load()) return;
+void CTcpSession::Close()
+{
+    if (m_closed.load())
+        return;
     m_pump.Stop();
     boost::system::error_code ignored;
     m_socket.close(ignored);
@@ -128,12 +149,14 @@ void CTcpSession::Close() {
     m_closed.store(true);
 }
 
-void CTcpSession::Release() {
+void CTcpSession::Release()
+{
     m_released.store(true);
     if (m_own.IsCurrent()) {
         Close();
         DeferRelease([this] {
-            if (m_started.load()) m_own.WaitStartFinished();
+            if (m_started.load())
+                m_own.WaitStartFinished();
             WaitForStop();
             delete this;
         });
@@ -141,7 +164,8 @@ void CTcpSession::Release() {
     }
     // A session never started (the one the next accept would fill) has no
     // thread to wait for.
-    if (m_started.load()) m_own.WaitStartFinished();
+    if (m_started.load())
+        m_own.WaitStartFinished();
     boost::asio::post(m_io, [this] { Close(); });
     WaitForStop();
     delete this;

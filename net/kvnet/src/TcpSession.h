@@ -29,9 +29,7 @@ public:
     boost::asio::ip::tcp::socket& Socket() { return m_socket; }
     bool Start();
 
-    bool IsClosed() override {
-        return m_own.IsStartFinished() && m_closed.load() && m_outstanding.load() == 0;
-    }
+    bool IsClosed() override { return m_own.IsStartFinished() && m_closed.load() && m_outstanding.load() == 0; }
     void Release() override;
     void SendData(const char* data, int len, bool raw) override;
     void SetNotify(ITcpSessionNotify* notify) override { m_notify.store(notify); }

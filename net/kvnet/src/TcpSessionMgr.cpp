@@ -6,19 +6,25 @@
 
 namespace kvnet::internal {
 
-CTcpSessionMgr::~CTcpSessionMgr() { ReleaseAll(); }
+CTcpSessionMgr::~CTcpSessionMgr()
+{
+    ReleaseAll();
+}
 
-void CTcpSessionMgr::AddSession(CTcpSession* session) {
+void CTcpSessionMgr::AddSession(CTcpSession* session)
+{
     CAutoLock lock(&m_lock);
     m_sessions.emplace(static_cast<ITcpSession*>(session), session);
 }
 
-bool CTcpSessionMgr::RemoveSession(ITcpSession* session) {
+bool CTcpSessionMgr::RemoveSession(ITcpSession* session)
+{
     CAutoLock lock(&m_lock);
     return m_sessions.erase(session) == 1;
 }
 
-void CTcpSessionMgr::DoCheck() {
+void CTcpSessionMgr::DoCheck()
+{
     std::vector<CTcpSession*> closed;
     {
         CAutoLock lock(&m_lock);
@@ -31,16 +37,19 @@ void CTcpSessionMgr::DoCheck() {
             }
         }
     }
-    for (CTcpSession* session : closed) session->Release();
+    for (CTcpSession* session : closed)
+        session->Release();
 }
 
-void CTcpSessionMgr::ReleaseAll() {
+void CTcpSessionMgr::ReleaseAll()
+{
     std::map<ITcpSession*, CTcpSession*> sessions;
     {
         CAutoLock lock(&m_lock);
         sessions.swap(m_sessions);
     }
-    for (auto& entry : sessions) entry.second->Release();
+    for (auto& entry : sessions)
+        entry.second->Release();
 }
 
 }  // namespace kvnet::internal

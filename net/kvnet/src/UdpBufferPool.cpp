@@ -4,11 +4,16 @@
 
 namespace kvnet::internal {
 
-CUdpBufferPool::~CUdpBufferPool() { Flush(); }
+CUdpBufferPool::~CUdpBufferPool()
+{
+    Flush();
+}
 
-bool CUdpBufferPool::PutData(const char* data, int len, std::uint32_t ip, std::uint16_t port) {
+bool CUdpBufferPool::PutData(const char* data, int len, std::uint32_t ip, std::uint16_t port)
+{
     auto* datagram = new (std::nothrow) CUdpDataBuffer;
-    if (!datagram) return false;
+    if (!datagram)
+        return false;
     if (!datagram->StoreData(data, len, ip, port)) {
         delete datagram;
         return false;
@@ -23,21 +28,25 @@ bool CUdpBufferPool::PutData(const char* data, int len, std::uint32_t ip, std::u
     return true;
 }
 
-CUdpDataBuffer* CUdpBufferPool::GetDataBuffer() {
+CUdpDataBuffer* CUdpBufferPool::GetDataBuffer()
+{
     CAutoLock lock(&m_lock);
-    if (m_datagrams.empty()) return nullptr;
+    if (m_datagrams.empty())
+        return nullptr;
     CUdpDataBuffer* datagram = m_datagrams.front();
     m_datagrams.pop_front();
     return datagram;
 }
 
-void CUdpBufferPool::Flush() {
+void CUdpBufferPool::Flush()
+{
     std::deque<CUdpDataBuffer*> datagrams;
     {
         CAutoLock lock(&m_lock);
         datagrams.swap(m_datagrams);
     }
-    for (CUdpDataBuffer* datagram : datagrams) delete datagram;
+    for (CUdpDataBuffer* datagram : datagrams)
+        delete datagram;
 }
 
 }  // namespace kvnet::internal

@@ -6,7 +6,9 @@ CUdpClient::CUdpClient(IUdpClientNotify& notify)
     : CUdpEndpointThread([this](const char* data, int len, std::uint32_t ip, std::uint16_t port) {
           m_notify.OnUdpClientNotifyReceivedFrame(data, len, ip, port);
       }),
-      m_notify(notify) {}
+      m_notify(notify)
+{
+}
 
 CUdpClient::~CUdpClient() = default;
 
@@ -14,7 +16,8 @@ CUdpClient::~CUdpClient() = default;
 
 using kvnet::internal::CUdpClient;
 
-IUdpClient* CreateUdpClient(IUdpClientNotify& notify, std::uint16_t port) {
+IUdpClient* CreateUdpClient(IUdpClientNotify& notify, std::uint16_t port)
+{
     return kvnet::internal::StartUdpEndpoint<CUdpClient>([port](CUdpClient& client) { return client.Open(port); },
                                                          notify);
 }

@@ -14,7 +14,8 @@ public:
     bool Open(std::uint16_t port) { return m_endpoint.Open(false, &port, 1); }
 
     void Release() override { ReleaseEndpoint(); }
-    void SendTo(const char* data, int len, std::uint32_t ip, std::uint16_t port) override {
+    void SendTo(const char* data, int len, std::uint32_t ip, std::uint16_t port) override
+    {
         m_endpoint.SendTo(data, len, ip, port);
     }
     std::uint16_t GetPort() override { return m_endpoint.GetPort(); }

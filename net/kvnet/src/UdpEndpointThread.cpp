@@ -6,7 +6,8 @@ namespace kvnet::internal {
 
 CUdpEndpointThread::~CUdpEndpointThread() = default;
 
-void CUdpEndpointThread::ReleaseEndpoint() {
+void CUdpEndpointThread::ReleaseEndpoint()
+{
     m_endpoint.MarkReleased();
     if (m_endpoint.OnOwnThread()) {
         m_endpoint.Close();

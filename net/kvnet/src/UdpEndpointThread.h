@@ -35,7 +35,8 @@ protected:
 // Builds an owner, opens it and starts its thread; null, with nothing left
 // behind, when any of these fails.
 template <class Owner, class Open, class... Args>
-Owner* StartUdpEndpoint(Open open, Args&&... args) {
+Owner* StartUdpEndpoint(Open open, Args&&... args)
+{
     Owner* owner = nullptr;
     try {
         owner = new Owner(std::forward<Args>(args)...);

@@ -21,8 +21,8 @@ class CWritePump {
 public:
     // outstanding counts the write in flight (the owner counts its read there
     // too); onFailure closes the owner, on the service thread.
-    CWritePump(boost::asio::ip::tcp::socket& socket, CBufferPool& pool,
-               std::atomic<int>& outstanding, std::function<void()> onFailure);
+    CWritePump(boost::asio::ip::tcp::socket& socket, CBufferPool& pool, std::atomic<int>& outstanding,
+               std::function<void()> onFailure);
     CWritePump(const CWritePump&) = delete;
     CWritePump& operator=(const CWritePump&) = delete;
 

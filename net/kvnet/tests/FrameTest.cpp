@@ -21,12 +21,14 @@ namespace {
 class CRecordingFrame : public CFrame {
 public:
     explicit CRecordingFrame(std::uint32_t cap = 64u << 20) : CFrame(cap) {}
-    bool OnValidate(std::uint32_t type, const void* data, int len) override {
+    bool OnValidate(std::uint32_t type, const void* data, int len) override
+    {
         events.push_back("V" + std::to_string(type) + ":" +
                          std::string(static_cast<const char*>(data), static_cast<std::size_t>(len)));
         return acceptValidation;
     }
-    bool OnReceivedFrame(const char* data, int len) override {
+    bool OnReceivedFrame(const char* data, int len) override
+    {
         events.push_back("F:" + std::string(data, static_cast<std::size_t>(len)));
         return ++frames != refuseFrameNumber;
     }
@@ -46,27 +48,30 @@ struct SplitCase {
     std::vector<Events> after;       // events after each read, cumulative
 };
 
-std::vector<SplitCase> SplitCases() {
+std::vector<SplitCase> SplitCases()
+{
     const std::string v = HandshakeRecord(7, "hello");
     const std::string f1 = FrameRecord("abc");
     const std::string f2 = FrameRecord("defgh");
     const std::string big = FrameRecord(std::string(3000, 'x'));
     return {
-        {"validation and two frames in one read", {v + f1 + f2},
-         {{"V7:hello", "F:abc", "F:defgh"}}},
-        {"frame split over three reads", {v + f1.substr(0, 2), f1.substr(2, 3), f1.substr(5) + f2.substr(0, 3)},
+        {"validation and two frames in one read", {v + f1 + f2}, {{"V7:hello", "F:abc", "F:defgh"}}},
+        {"frame split over three reads",
+         {v + f1.substr(0, 2), f1.substr(2, 3), f1.substr(5) + f2.substr(0, 3)},
          {{"V7:hello"}, {"V7:hello"}, {"V7:hello", "F:abc"}}},
         {"header split byte by byte",
          {v.substr(0, 1), v.substr(1, 6), v.substr(7, 1), v.substr(8)},
          {{}, {}, {}, {"V7:hello"}}},
         {"empty frame delivered with length 0", {v + Be32(0)}, {{"V7:hello", "F:"}}},
         {"empty validation record", {HandshakeRecord(0, "") + f1}, {{"V0:", "F:abc"}}},
-        {"frame larger than the first buffer", {v + big.substr(0, 100), big.substr(100)},
+        {"frame larger than the first buffer",
+         {v + big.substr(0, 100), big.substr(100)},
          {{"V7:hello"}, {"V7:hello", "F:" + std::string(3000, 'x')}}},
     };
 }
 
-TEST(FrameTest, DeliversRecordsAsTheirLastByteArrives) {
+TEST(FrameTest, DeliversRecordsAsTheirLastByteArrives)
+{
     for (const auto& c : SplitCases()) {
         SCOPED_TRACE(c.name);
         CRecordingFrame frame;
@@ -77,7 +82,8 @@ TEST(FrameTest, DeliversRecordsAsTheirLastByteArrives) {
     }
 }
 
-TEST(FrameTest, AnyChunkingGivesTheSameRecords) {
+TEST(FrameTest, AnyChunkingGivesTheSameRecords)
+{
     std::string stream = HandshakeRecord(0x01020304u, "id");
     Events expected = {"V16909060:id"};
     for (int i = 0; i < 50; ++i) {
@@ -94,21 +100,24 @@ TEST(FrameTest, AnyChunkingGivesTheSameRecords) {
     }
 }
 
-TEST(FrameTest, RefusedValidationDeliversNoFrameEvenIfBuffered) {
+TEST(FrameTest, RefusedValidationDeliversNoFrameEvenIfBuffered)
+{
     CRecordingFrame frame;
     frame.acceptValidation = false;
     EXPECT_FALSE(frame.Feed(HandshakeRecord(1, "x") + FrameRecord("never")));
     EXPECT_EQ(frame.events, (Events{"V1:x"}));
 }
 
-TEST(FrameTest, RefusedFrameStopsTheRead) {
+TEST(FrameTest, RefusedFrameStopsTheRead)
+{
     CRecordingFrame frame;
     frame.refuseFrameNumber = 1;
     EXPECT_FALSE(frame.Feed(HandshakeRecord(1, "") + FrameRecord("a") + FrameRecord("b")));
     EXPECT_EQ(frame.events, (Events{"V1:", "F:a"}));
 }
 
-TEST(FrameTest, LengthsAboveTheCapCloseBeforeAllocating) {
+TEST(FrameTest, LengthsAboveTheCapCloseBeforeAllocating)
+{
     struct Case {
         const char* name;
         std::string bytes;
@@ -130,13 +139,15 @@ TEST(FrameTest, LengthsAboveTheCapCloseBeforeAllocating) {
     }
 }
 
-TEST(FrameTest, EmptyOrNullReadIsRefused) {
+TEST(FrameTest, EmptyOrNullReadIsRefused)
+{
     CRecordingFrame frame;
     EXPECT_FALSE(frame.OnReceivedData(nullptr, 5));
     EXPECT_FALSE(frame.OnReceivedData("x", 0));
 }
 
-TEST(FrameTest, ResetAwaitsAValidationRecordAgain) {
+TEST(FrameTest, ResetAwaitsAValidationRecordAgain)
+{
     CRecordingFrame frame;
     ASSERT_TRUE(frame.Feed(HandshakeRecord(1, "a") + "\0\0"));
     frame.Reset();
@@ -144,20 +155,25 @@ TEST(FrameTest, ResetAwaitsAValidationRecordAgain) {
     EXPECT_EQ(frame.events, (Events{"V1:a", "V2:b"}));
 }
 
-std::string Pending(const CDataBuffer& block) {
+std::string Pending(const CDataBuffer& block)
+{
     return std::string(block.GetData(), static_cast<std::size_t>(block.GetLen()));
 }
 
-TEST(SendQueueTest, RawBlocksAreUnchangedAndFramesGetALengthPrefix) {
+TEST(SendQueueTest, RawBlocksAreUnchangedAndFramesGetALengthPrefix)
+{
     CDataBuffer raw;
     ASSERT_TRUE(raw.StoreData("0123456789AB", 12));
     EXPECT_EQ(Pending(raw), "0123456789AB");
     CDataBuffer frame;
     ASSERT_TRUE(frame.StoreFrame("0123456789AB", 12));
-    EXPECT_EQ(Pending(frame), std::string("\0\0\0\x0C", 4) + "0123456789AB");
+    EXPECT_EQ(Pending(frame), std::string("\0\0\0\x0C"
+                                          "0123456789AB",
+                                          16));
 }
 
-TEST(SendQueueTest, ConsumeAdvancesTheCursorOfAShortWrite) {
+TEST(SendQueueTest, ConsumeAdvancesTheCursorOfAShortWrite)
+{
     CDataBuffer block;
     ASSERT_TRUE(block.StoreData("abcdef", 6));
     EXPECT_TRUE(block.Consume(2));
@@ -171,7 +187,8 @@ TEST(SendQueueTest, ConsumeAdvancesTheCursorOfAShortWrite) {
     EXPECT_EQ(Pending(block), "xy");
 }
 
-TEST(SendQueueTest, NothingIsStoredForNullOrEmptyData) {
+TEST(SendQueueTest, NothingIsStoredForNullOrEmptyData)
+{
     CDataBuffer block;
     EXPECT_FALSE(block.StoreData(nullptr, 3));
     EXPECT_FALSE(block.StoreData("a", 0));
@@ -183,7 +200,8 @@ TEST(SendQueueTest, NothingIsStoredForNullOrEmptyData) {
     EXPECT_EQ(pool.GetCount(), 0);
 }
 
-TEST(SendQueueTest, BlocksLeaveInTheOrderTheyCame) {
+TEST(SendQueueTest, BlocksLeaveInTheOrderTheyCame)
+{
     CBufferPool pool;
     EXPECT_EQ(pool.GetDataBuffer(), nullptr);
     ASSERT_TRUE(pool.PutData("one", 3, true));

@@ -10,25 +10,33 @@ using namespace kvnet::internal;
 
 namespace {
 
-TEST(ProxyExchangeTest, Base64OfTheStandardVectors) {
+TEST(ProxyExchangeTest, Base64OfTheStandardVectors)
+{
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"user:pass", "dXNlcjpwYXNz"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"user:pass", "dXNlcjpwYXNz"},
         {std::string("\xff\xfe\x00", 3), "//4A"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(Base64Encode(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Base64Encode(in), out) << in;
 }
 
-TEST(ProxyExchangeTest, HttpConnectRequestCarriesAuthorisationOnlyWithAUser) {
-    EXPECT_EQ(BuildHttpConnectRequest("127.0.0.1", 8080, "", "ignored"),
-              "CONNECT 127.0.0.1:8080 HTTP/1.1\r\n\r\n");
+TEST(ProxyExchangeTest, HttpConnectRequestCarriesAuthorisationOnlyWithAUser)
+{
+    EXPECT_EQ(BuildHttpConnectRequest("127.0.0.1", 8080, "", "ignored"), "CONNECT 127.0.0.1:8080 HTTP/1.1\r\n\r\n");
     EXPECT_EQ(BuildHttpConnectRequest("media.example", 443, "user", "pass"),
               "CONNECT media.example:443 HTTP/1.1\r\n"
               "Proxy-authorization: Basic dXNlcjpwYXNz\r\n\r\n");
 }
 
-TEST(ProxyExchangeTest, OnlyAnHttpVersionWithStatus200IsAccepted) {
+TEST(ProxyExchangeTest, OnlyAnHttpVersionWithStatus200IsAccepted)
+{
     const std::vector<std::pair<std::string, bool>> cases = {
         {"HTTP/1.1 200 Connection established\r\n\r\n", true},
         {"HTTP/1.0 200\r\n\r\n", true},
@@ -47,19 +55,23 @@ TEST(ProxyExchangeTest, OnlyAnHttpVersionWithStatus200IsAccepted) {
         EXPECT_EQ(IsHttpConnectAccepted(head.data(), head.size()), accepted) << head;
 }
 
-TEST(ProxyExchangeTest, Socks5Messages) {
+TEST(ProxyExchangeTest, Socks5Messages)
+{
     EXPECT_EQ(BuildSocks5Greeting(false), std::string("\x05\x01\x00", 3));
     EXPECT_EQ(BuildSocks5Greeting(true), std::string("\x05\x02\x00\x02", 4));
-    EXPECT_EQ(BuildSocks5Auth("bob", "secret"), std::string("\x01\x03" "bob" "\x06" "secret"));
+    EXPECT_EQ(BuildSocks5Auth("bob", "secret"), std::string("\x01\x03"
+                                                            "bob"
+                                                            "\x06"
+                                                            "secret"));
     const std::string longAuth = BuildSocks5Auth(std::string(300, 'u'), std::string(256, 'p'));
     ASSERT_EQ(longAuth.size(), 1u + 1 + 255 + 1 + 255);
     EXPECT_EQ(static_cast<unsigned char>(longAuth[1]), 255);
     EXPECT_EQ(static_cast<unsigned char>(longAuth[257]), 255);
-    EXPECT_EQ(BuildSocks5Connect(0x7F000001u, 0x1F90),
-              std::string("\x05\x01\x00\x01\x7F\x00\x00\x01\x1F\x90", 10));
+    EXPECT_EQ(BuildSocks5Connect(0x7F000001u, 0x1F90), std::string("\x05\x01\x00\x01\x7F\x00\x00\x01\x1F\x90", 10));
 }
 
-TEST(ProxyExchangeTest, Socks5ReplyLengthFollowsTheAddressType) {
+TEST(ProxyExchangeTest, Socks5ReplyLengthFollowsTheAddressType)
+{
     EXPECT_EQ(Socks5ReplyRest(0x01, -1), 6);
     EXPECT_EQ(Socks5ReplyRest(0x04, -1), 18);
     EXPECT_EQ(Socks5ReplyRest(0x03, 11), 13);

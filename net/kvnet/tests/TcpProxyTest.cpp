@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/LoopbackPort.h"
 #include "nettest/Microsocks.h"
 #include "nettest/ScriptedPeer.h"
 #include "nettest/Tinyproxy.h"
-#include "nettest/WaitUntil.h"
 #include "nettest/WireRecords.h"
 #include "support/Recorders.h"
 
@@ -36,14 +36,18 @@ struct Released {
 class EchoServer : public ITcpServerNotify {
 public:
     EchoServer() { server.store(CreateTcpServer(*this, 0)); }
-    ~EchoServer() {
+    ~EchoServer()
+    {
         server.load()->Release();
-        for (auto& echo : echoes) echo->session->Release();
+        for (auto& echo : echoes)
+            echo->session->Release();
     }
     std::uint16_t Port() const { return server.load()->GetPort(); }
 
-    bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void*, int) override {
-        if (type != 7) return false;
+    bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void*, int) override
+    {
+        if (type != 7)
+            return false;
         WaitUntil([this] { return server.load() != nullptr; }, 2000);
         server.load()->RemoveSession(session);
         auto echo = std::make_unique<Echo>();
@@ -58,7 +62,8 @@ public:
 private:
     struct Echo : ITcpSessionNotify {
         ITcpSession* session = nullptr;
-        bool OnTcpSessionNotifyReceivedFrame(const char* data, int len) override {
+        bool OnTcpSessionNotifyReceivedFrame(const char* data, int len) override
+        {
             session->SendData(data, len, false);
             return true;
         }
@@ -74,12 +79,13 @@ struct Outcome {
     bool echoed;
 };
 
-Outcome RunClient(int proxyType, std::uint16_t proxyPort, std::uint16_t destPort,
-                  const std::string& user, const std::string& password) {
+Outcome RunClient(int proxyType, std::uint16_t proxyPort, std::uint16_t destPort, const std::string& user,
+                  const std::string& password)
+{
     CClientRecorder notify;
     notify.validationToSend = kHello;
-    std::unique_ptr<ITcpClient, Released> client(CreateTcpClient(
-        notify, "127.0.0.1", destPort, proxyType, "127.0.0.1", proxyPort, user, password));
+    std::unique_ptr<ITcpClient, Released> client(
+        CreateTcpClient(notify, "127.0.0.1", destPort, proxyType, "127.0.0.1", proxyPort, user, password));
     notify.client.store(client.get());
     WaitUntil([&] { return client->IsClosed() || !notify.Validations().empty(); });
     if (!notify.Validations().empty()) {
@@ -96,7 +102,8 @@ struct ProxyCase {
     bool ok;
 };
 
-TEST(TcpProxyTest, TinyproxyHttpConnect) {
+TEST(TcpProxyTest, TinyproxyHttpConnect)
+{
     EchoServer dest;
     CTinyproxy open;
     CTinyproxy guarded;
@@ -121,7 +128,8 @@ TEST(TcpProxyTest, TinyproxyHttpConnect) {
     }
 }
 
-TEST(TcpProxyTest, TinyproxyRefusesAPortItDoesNotAllow) {
+TEST(TcpProxyTest, TinyproxyRefusesAPortItDoesNotAllow)
+{
     EchoServer dest;
     CTinyproxy proxy;
     ASSERT_TRUE(proxy.Start({"", "", {static_cast<std::uint16_t>(dest.Port() == 1 ? 2 : 1)}}))
@@ -130,7 +138,8 @@ TEST(TcpProxyTest, TinyproxyRefusesAPortItDoesNotAllow) {
     EXPECT_FALSE(o.connected);
 }
 
-TEST(TcpProxyTest, MicrosocksSocks5) {
+TEST(TcpProxyTest, MicrosocksSocks5)
+{
     EchoServer dest;
     CMicrosocks open;
     CMicrosocks guarded;
@@ -158,7 +167,8 @@ TEST(TcpProxyTest, MicrosocksSocks5) {
     }
 }
 
-TEST(TcpProxyTest, MicrosocksToAClosedPortCloses) {
+TEST(TcpProxyTest, MicrosocksToAClosedPortCloses)
+{
     CMicrosocks proxy;
     ASSERT_TRUE(proxy.Start());
     const Outcome o = RunClient(KVNET_PROXY_SOCKS5, proxy.Port(), FreeLoopbackPort(), "", "");
@@ -167,15 +177,18 @@ TEST(TcpProxyTest, MicrosocksToAClosedPortCloses) {
 
 // After its reply the scripted proxy plays the server: it reads the client's
 // validation record, answers it and echoes one frame.
-void PlayServer(CFd& c) {
-    if (ReadExactly(c, kHello.size()) != kHello) return;
+void PlayServer(CFd& c)
+{
+    if (ReadExactly(c, kHello.size()) != kHello)
+        return;
     WriteAll(c, kAnswer);
     const std::string frame = ReadExactly(c, 8);
     WriteAll(c, frame);
     WaitForClose(c, 2000);
 }
 
-void WriteByteByByte(CFd& c, const std::string& bytes) {
+void WriteByteByByte(CFd& c, const std::string& bytes)
+{
     for (char b : bytes) {
         WriteAll(c, &b, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,7 +201,8 @@ struct ScriptCase {
     bool ok;
 };
 
-TEST(TcpProxyTest, ScriptedHttpReplies) {
+TEST(TcpProxyTest, ScriptedHttpReplies)
+{
     const std::vector<ScriptCase> cases = {
         {"HTTP/1.0 200 split byte by byte",
          [](CFd& c) {
@@ -201,21 +215,40 @@ TEST(TcpProxyTest, ScriptedHttpReplies) {
          [](CFd& c) {
              ReadUntil(c, "\r\n\r\n");
              WriteAll(c, "HTTP/1.1 200 OK\r\n\r\n" + kAnswer.substr(0, 5));
-             if (ReadExactly(c, kHello.size()) != kHello) return;
+             if (ReadExactly(c, kHello.size()) != kHello)
+                 return;
              WriteAll(c, kAnswer.substr(5));
              WriteAll(c, ReadExactly(c, 8));
              WaitForClose(c, 2000);
          },
          true},
-        {"407", [](CFd& c) { ReadUntil(c, "\r\n\r\n"); WriteAll(c, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"); PlayServer(c); }, false},
-        {"not HTTP", [](CFd& c) { ReadUntil(c, "\r\n\r\n"); WriteAll(c, "SSH-2.0 200\r\n\r\n"); PlayServer(c); }, false},
-        {"closed before the blank line", [](CFd& c) { ReadUntil(c, "\r\n\r\n"); WriteAll(c, "HTTP/1.1 200 OK\r\n"); }, false},
+        {"407",
+         [](CFd& c) {
+             ReadUntil(c, "\r\n\r\n");
+             WriteAll(c, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+             PlayServer(c);
+         },
+         false},
+        {"not HTTP",
+         [](CFd& c) {
+             ReadUntil(c, "\r\n\r\n");
+             WriteAll(c, "SSH-2.0 200\r\n\r\n");
+             PlayServer(c);
+         },
+         false},
+        {"closed before the blank line",
+         [](CFd& c) {
+             ReadUntil(c, "\r\n\r\n");
+             WriteAll(c, "HTTP/1.1 200 OK\r\n");
+         },
+         false},
         {"head that never ends",
          [](CFd& c) {
              ReadUntil(c, "\r\n\r\n");
              WriteAll(c, "HTTP/1.1 200 OK\r\n");
              const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
-             for (int i = 0; i < 40 && WriteAll(c, line); ++i) {}
+             for (int i = 0; i < 40 && WriteAll(c, line); ++i) {
+             }
              WaitForClose(c, 2000);
          },
          false},
@@ -229,7 +262,8 @@ TEST(TcpProxyTest, ScriptedHttpReplies) {
     }
 }
 
-TEST(TcpProxyTest, HttpRequestAsTheProxyReadsIt) {
+TEST(TcpProxyTest, HttpRequestAsTheProxyReadsIt)
+{
     std::mutex mutex;
     std::vector<std::string> requests;
     CScriptedPeer proxy([&](CFd& c) {
@@ -252,16 +286,20 @@ TEST(TcpProxyTest, HttpRequestAsTheProxyReadsIt) {
 
 const std::string kSocksConnect = std::string("\x05\x01\x00\x01\x7F\x00\x00\x01\x0F\xA0", 10);
 
-TEST(TcpProxyTest, ScriptedSocks5Replies) {
+TEST(TcpProxyTest, ScriptedSocks5Replies)
+{
     const std::string ok4 = std::string("\x05\x00\x00\x01\x7F\x00\x00\x01\x12\x34", 10);
     const std::vector<ScriptCase> cases = {
         {"every reply split byte by byte",
          [&](CFd& c) {
-             if (ReadExactly(c, 4) != std::string("\x05\x02\x00\x02", 4)) return;
+             if (ReadExactly(c, 4) != std::string("\x05\x02\x00\x02", 4))
+                 return;
              WriteByteByByte(c, std::string("\x05\x02", 2));
-             if (ReadExactly(c, 1 + 1 + 4 + 1 + 4) != std::string("\x01\x04user\x04pass", 11)) return;
+             if (ReadExactly(c, 1 + 1 + 4 + 1 + 4) != std::string("\x01\x04user\x04pass", 11))
+                 return;
              WriteByteByByte(c, std::string("\x01\x00", 2));
-             if (ReadExactly(c, 10) != kSocksConnect) return;
+             if (ReadExactly(c, 10) != kSocksConnect)
+                 return;
              WriteByteByByte(c, ok4);
              PlayServer(c);
          },
@@ -290,7 +328,8 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
              WriteAll(c, std::string("\x05\xFF", 2));
              // No credentials may follow.
              char b;
-             if (ReadExactly(c, &b, 1, 500)) WriteAll(c, "credentials sent");
+             if (ReadExactly(c, &b, 1, 500))
+                 WriteAll(c, "credentials sent");
          },
          false},
         {"authentication refused",
@@ -311,7 +350,8 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
              PlayServer(c);
          },
          false},
-        {"unknown address type", [&](CFd& c) {
+        {"unknown address type",
+         [&](CFd& c) {
              ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
              ReadExactly(c, 10);
@@ -319,7 +359,8 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
              PlayServer(c);
          },
          false},
-        {"closed mid reply", [&](CFd& c) {
+        {"closed mid reply",
+         [&](CFd& c) {
              ReadExactly(c, 4);
              WriteAll(c, std::string("\x05\x00", 2));
              ReadExactly(c, 10);
@@ -336,7 +377,8 @@ TEST(TcpProxyTest, ScriptedSocks5Replies) {
     }
 }
 
-TEST(TcpProxyTest, Socks5WithoutUserOffersOnlyNoAuthentication) {
+TEST(TcpProxyTest, Socks5WithoutUserOffersOnlyNoAuthentication)
+{
     std::string greeting;
     std::mutex mutex;
     CScriptedPeer proxy([&](CFd& c) {
@@ -345,7 +387,8 @@ TEST(TcpProxyTest, Socks5WithoutUserOffersOnlyNoAuthentication) {
             greeting = ReadExactly(c, 3);
         }
         WriteAll(c, std::string("\x05\x00", 2));
-        if (ReadExactly(c, 10) != kSocksConnect) return;
+        if (ReadExactly(c, 10) != kSocksConnect)
+            return;
         WriteAll(c, std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         PlayServer(c);
     });

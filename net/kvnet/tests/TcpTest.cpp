@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/BlackholeListener.h"
 #include "nettest/LoopbackPort.h"
 #include "nettest/ScriptedPeer.h"
-#include "nettest/WaitUntil.h"
 #include "nettest/WireRecords.h"
 #include "support/Recorders.h"
 
@@ -43,22 +43,25 @@ using ServerPtr = std::unique_ptr<ITcpServer, ServerDeleter>;
 using ClientPtr = std::unique_ptr<ITcpClient, ClientDeleter>;
 using SessionPtr = std::unique_ptr<ITcpSession, SessionDeleter>;
 
-ServerPtr StartServer(CServerRecorder& notify, const KVNetLimits* limits = nullptr) {
+ServerPtr StartServer(CServerRecorder& notify, const KVNetLimits* limits = nullptr)
+{
     ServerPtr server(CreateTcpServerEx(notify, 0, limits));
     notify.server.store(server.get());
     return server;
 }
 
-ClientPtr StartClient(CClientRecorder& notify, std::uint16_t port, int proxyType = 0,
-                      std::uint16_t proxyPort = 0, const std::string& user = "",
-                      const std::string& password = "", const KVNetLimits* limits = nullptr) {
-    ClientPtr client(CreateTcpClientEx(notify, "127.0.0.1", port, proxyType, "127.0.0.1", proxyPort,
-                                       user, password, limits));
+ClientPtr StartClient(CClientRecorder& notify, std::uint16_t port, int proxyType = 0, std::uint16_t proxyPort = 0,
+                      const std::string& user = "", const std::string& password = "",
+                      const KVNetLimits* limits = nullptr)
+{
+    ClientPtr client(
+        CreateTcpClientEx(notify, "127.0.0.1", port, proxyType, "127.0.0.1", proxyPort, user, password, limits));
     notify.client.store(client.get());
     return client;
 }
 
-std::chrono::milliseconds TimeOf(const std::function<void()>& fn) {
+std::chrono::milliseconds TimeOf(const std::function<void()>& fn)
+{
     const auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -67,7 +70,8 @@ std::chrono::milliseconds TimeOf(const std::function<void()>& fn) {
 // A client and a server that accepted each other, the session taken over.
 class ConnectedPair : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         serverNotify.answer = kAnswer;
         serverNotify.sessionNotify = &sessionNotify;
         server = StartServer(serverNotify);
@@ -88,13 +92,16 @@ protected:
     SessionPtr session;
 };
 
-TEST_F(ConnectedPair, ValidationRecordsAndFramesGoBothWays) {
+TEST_F(ConnectedPair, ValidationRecordsAndFramesGoBothWays)
+{
     EXPECT_EQ(serverNotify.Validations(), std::vector<std::string>{"7:client-7"});
     EXPECT_EQ(clientNotify.Validations(), std::vector<std::string>{"8:server-8"});
     EXPECT_TRUE(serverNotify.removed.load());
 
-    for (const char* f : {"up-1", "up-2", "up-3"}) client->SendData(f, 4, false);
-    for (const char* f : {"down-1", "down-2"}) session->SendData(f, 6, false);
+    for (const char* f : {"up-1", "up-2", "up-3"})
+        client->SendData(f, 4, false);
+    for (const char* f : {"down-1", "down-2"})
+        session->SendData(f, 6, false);
     ASSERT_TRUE(WaitUntil([&] { return sessionNotify.FrameCount() == 3 && clientNotify.FrameCount() == 2; }));
     EXPECT_EQ(sessionNotify.Frames(), (std::vector<std::string>{"up-1", "up-2", "up-3"}));
     EXPECT_EQ(clientNotify.Frames(), (std::vector<std::string>{"down-1", "down-2"}));
@@ -104,7 +111,8 @@ TEST_F(ConnectedPair, ValidationRecordsAndFramesGoBothWays) {
     EXPECT_FALSE(session->IsClosed());
 }
 
-TEST_F(ConnectedPair, RefusedFrameClosesBothEnds) {
+TEST_F(ConnectedPair, RefusedFrameClosesBothEnds)
+{
     sessionNotify.onFrame = [](const std::string& f) { return f != "bad"; };
     client->SendData("bad", 3, false);
     ASSERT_TRUE(WaitUntil([&] { return session->IsClosed() && client->IsClosed(); }));
@@ -115,7 +123,8 @@ TEST_F(ConnectedPair, RefusedFrameClosesBothEnds) {
     EXPECT_EQ(client->GetBufferedCount(), 0);
 }
 
-TEST_F(ConnectedPair, TakenOverSessionOutlivesDoCheckAndTheServer) {
+TEST_F(ConnectedPair, TakenOverSessionOutlivesDoCheckAndTheServer)
+{
     EXPECT_FALSE(server->RemoveSession(session.get()));
     server->DoCheck();
     server.reset();
@@ -124,13 +133,16 @@ TEST_F(ConnectedPair, TakenOverSessionOutlivesDoCheckAndTheServer) {
     EXPECT_EQ(clientNotify.Frames().front(), "still here");
 }
 
-TEST_F(ConnectedPair, ReleaseFromInsideANotifyIsDeferredSafely) {
+TEST_F(ConnectedPair, ReleaseFromInsideANotifyIsDeferredSafely)
+{
     std::atomic<int> afterRelease{0};
     std::atomic<bool> released{false};
     sessionNotify.onFrame = [&](const std::string&) {
-        if (released.load()) ++afterRelease;
+        if (released.load())
+            ++afterRelease;
         released.store(true);
-        if (ITcpSession* s = session.release()) s->Release();
+        if (ITcpSession* s = session.release())
+            s->Release();
         return true;
     };
     client->SendData("a", 1, false);
@@ -159,7 +171,8 @@ TEST_F(ConnectedPair, ReleaseFromInsideANotifyIsDeferredSafely) {
     EXPECT_EQ(second.FrameCount(), 1u);
 }
 
-TEST(TcpServerTest, PortZeroGivesTheChosenPortAndASecondServerOnItFails) {
+TEST(TcpServerTest, PortZeroGivesTheChosenPortAndASecondServerOnItFails)
+{
     CServerRecorder notify;
     ServerPtr first(CreateTcpServer(notify, 0));
     ASSERT_TRUE(first);
@@ -167,7 +180,8 @@ TEST(TcpServerTest, PortZeroGivesTheChosenPortAndASecondServerOnItFails) {
     EXPECT_EQ(CreateTcpServer(notify, first->GetPort()), nullptr);
 }
 
-TEST(TcpServerTest, RefusedValidationClosesTheConnection) {
+TEST(TcpServerTest, RefusedValidationClosesTheConnection)
+{
     CServerRecorder serverNotify;
     serverNotify.acceptedType = 99;
     ServerPtr server = StartServer(serverNotify);
@@ -179,10 +193,12 @@ TEST(TcpServerTest, RefusedValidationClosesTheConnection) {
     server->DoCheck();
 }
 
-TEST(TcpServerTest, PeerThatClosesWithoutSendingIsReleasedByDoCheck) {
+TEST(TcpServerTest, PeerThatClosesWithoutSendingIsReleasedByDoCheck)
+{
     CServerRecorder serverNotify;
     ServerPtr server = StartServer(serverNotify);
-    for (int i = 0; i < 5; ++i) ConnectTcp(server->GetPort());
+    for (int i = 0; i < 5; ++i)
+        ConnectTcp(server->GetPort());
     // The sessions close on their own; DoCheck releases them without waiting
     // for their validation or blocking.
     EXPECT_TRUE(WaitUntil([&] {
@@ -192,7 +208,8 @@ TEST(TcpServerTest, PeerThatClosesWithoutSendingIsReleasedByDoCheck) {
     EXPECT_EQ(serverNotify.Validations().size(), 0u);
 }
 
-TEST(TcpServerTest, FramesBeforeSetNotifyAreDropped) {
+TEST(TcpServerTest, FramesBeforeSetNotifyAreDropped)
+{
     CServerRecorder serverNotify;
     serverNotify.takeOver = false;
     ServerPtr server = StartServer(serverNotify);
@@ -211,7 +228,8 @@ TEST(TcpServerTest, FramesBeforeSetNotifyAreDropped) {
     serverNotify.Session(0)->Release();
 }
 
-TEST(TcpServerTest, OversizedRecordLengthClosesTheSession) {
+TEST(TcpServerTest, OversizedRecordLengthClosesTheSession)
+{
     KVNetLimits limits;
     limits.maxRecordLength = 1024;
     for (const std::string& bytes : {Be32(7) + Be32(0xFFFFFFF0u), kHello + Be32(1025)}) {
@@ -228,7 +246,8 @@ TEST(TcpServerTest, OversizedRecordLengthClosesTheSession) {
 // in its table.
 class LimitedServer : public ::testing::Test {
 protected:
-    void Start() {
+    void Start()
+    {
         serverNotify.takeOver = false;
         server = StartServer(serverNotify, &limits);
         ASSERT_TRUE(server);
@@ -239,7 +258,8 @@ protected:
     ServerPtr server;
 };
 
-TEST_F(LimitedServer, SilentPeerIsClosedAtTheValidationLimit) {
+TEST_F(LimitedServer, SilentPeerIsClosedAtTheValidationLimit)
+{
     limits.validateTimeoutMs = 200;
     ASSERT_NO_FATAL_FAILURE(Start());
     CFd silent = ConnectTcp(server->GetPort());
@@ -252,7 +272,8 @@ TEST_F(LimitedServer, SilentPeerIsClosedAtTheValidationLimit) {
     EXPECT_FALSE(WaitForClose(prompt, 300));
 }
 
-TEST_F(LimitedServer, UnvalidatedSessionsAreCapped) {
+TEST_F(LimitedServer, UnvalidatedSessionsAreCapped)
+{
     limits.maxUnvalidatedSessions = 2;
     ASSERT_NO_FATAL_FAILURE(Start());
     CFd a = ConnectTcp(server->GetPort());
@@ -269,16 +290,19 @@ TEST_F(LimitedServer, UnvalidatedSessionsAreCapped) {
     EXPECT_TRUE(WaitUntil([&] { return serverNotify.SessionCount() == 2; }));
 }
 
-int OpenDescriptors() {
+int OpenDescriptors()
+{
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir)) ++count;
+        while (readdir(dir))
+            ++count;
         closedir(dir);
     }
     return count;
 }
 
-TEST_F(LimitedServer, AcceptGoesOnAfterRunningOutOfDescriptors) {
+TEST_F(LimitedServer, AcceptGoesOnAfterRunningOutOfDescriptors)
+{
     limits.acceptRetryMs = 20;
     ASSERT_NO_FATAL_FAILURE(Start());
 
@@ -293,7 +317,8 @@ TEST_F(LimitedServer, AcceptGoesOnAfterRunningOutOfDescriptors) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     for (;;) {
         CFd fd(::socket(AF_INET, SOCK_DGRAM, 0));
-        if (!fd) break;
+        if (!fd)
+            break;
         filler.push_back(std::move(fd));
     }
     sockaddr_in sa{};
@@ -310,7 +335,8 @@ TEST_F(LimitedServer, AcceptGoesOnAfterRunningOutOfDescriptors) {
     EXPECT_TRUE(WaitUntil([&] { return serverNotify.SessionCount() == 1; }));
 }
 
-TEST(TcpClientTest, SendDataBeforeConnectedIsIgnored) {
+TEST(TcpClientTest, SendDataBeforeConnectedIsIgnored)
+{
     // The proxy holds the exchange until the test has tried to send early.
     std::atomic<bool> go{false};
     std::mutex mutex;
@@ -344,7 +370,8 @@ TEST(TcpClientTest, SendDataBeforeConnectedIsIgnored) {
 // validation record.
 class ClientOnRawPeer : public ::testing::Test {
 protected:
-    void Connect(const KVNetLimits* limits = nullptr) {
+    void Connect(const KVNetLimits* limits = nullptr)
+    {
         notify.validationToSend = kHello;
         client = StartClient(notify, port, 0, 0, "", "", limits);
         peer = AcceptTcp(listener);
@@ -358,7 +385,8 @@ protected:
     CFd peer;
 };
 
-TEST_F(ClientOnRawPeer, IsClosedAfterThePeerCloses) {
+TEST_F(ClientOnRawPeer, IsClosedAfterThePeerCloses)
+{
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(WaitUntil([&] { return client->GetRemoteAddress() == kLoopback; }));
     peer.Reset();
@@ -367,7 +395,8 @@ TEST_F(ClientOnRawPeer, IsClosedAfterThePeerCloses) {
     EXPECT_LT(TimeOf([&] { client.reset(); }).count(), 500);
 }
 
-TEST(TcpClientTest, RefusedServerValidationCloses) {
+TEST(TcpClientTest, RefusedServerValidationCloses)
+{
     std::uint16_t port = 0;
     CFd listener = ListenTcp(&port);
     CClientRecorder notify;
@@ -380,7 +409,8 @@ TEST(TcpClientTest, RefusedServerValidationCloses) {
     EXPECT_EQ(notify.FrameCount(), 0u);
 }
 
-TEST(TcpClientTest, UnreachableDestinationClosesWithoutCallback) {
+TEST(TcpClientTest, UnreachableDestinationClosesWithoutCallback)
+{
     CClientRecorder notify;
     ClientPtr refused = StartClient(notify, FreeLoopbackPort());
     ClientPtr unresolved(CreateTcpClient(notify, "no-such-host.invalid", 80, 0, "", 0, "", ""));
@@ -389,7 +419,8 @@ TEST(TcpClientTest, UnreachableDestinationClosesWithoutCallback) {
     EXPECT_EQ(notify.connected.load(), 0);
 }
 
-TEST(TcpClientTest, ReleaseReturnsPromptlyWhileConnectingOrInAProxyExchange) {
+TEST(TcpClientTest, ReleaseReturnsPromptlyWhileConnectingOrInAProxyExchange)
+{
     // A listener whose backlog is full never completes the next handshake.
     CBlackholeListener full;
     ASSERT_TRUE(full.IsReady());
@@ -412,7 +443,8 @@ TEST(TcpClientTest, ReleaseReturnsPromptlyWhileConnectingOrInAProxyExchange) {
 
 // Frame i of the short-write test: 64 KiB that differ from frame to frame,
 // so that a frame sent twice, lost or out of order shows in the stream.
-std::string PatternPayload(int i) {
+std::string PatternPayload(int i)
+{
     std::string payload(64 * 1024, '\0');
     for (std::size_t j = 0; j < payload.size(); ++j)
         payload[j] = static_cast<char>((i * 131 + j * 7 + j / 251) & 0xFF);
@@ -422,7 +454,8 @@ std::string PatternPayload(int i) {
 // The stream the peer sees must be the frames in order, byte for byte, also
 // when the socket takes only part of each write.
 
-TEST_F(ClientOnRawPeer, SendOrderIsKeptUnderShortWrites) {
+TEST_F(ClientOnRawPeer, SendOrderIsKeptUnderShortWrites)
+{
     KVNetLimits limits;
     limits.sendBufferBytes = 4096;
     ASSERT_NO_FATAL_FAILURE(Connect(&limits));
@@ -436,7 +469,8 @@ TEST_F(ClientOnRawPeer, SendOrderIsKeptUnderShortWrites) {
             client->SendData(payload.data(), static_cast<int>(payload.size()), false);
         }
     });
-    for (int i = 0; i < kFrames; ++i) expected += FrameRecord(PatternPayload(i));
+    for (int i = 0; i < kFrames; ++i)
+        expected += FrameRecord(PatternPayload(i));
     sender.join();
     std::string got;
     char chunk[1500];
@@ -448,14 +482,16 @@ TEST_F(ClientOnRawPeer, SendOrderIsKeptUnderShortWrites) {
     EXPECT_TRUE(got == expected) << "stream differs from the frames queued";
 }
 
-TEST_F(ClientOnRawPeer, ClearBuffersDropsWhatHasNotStarted) {
+TEST_F(ClientOnRawPeer, ClearBuffersDropsWhatHasNotStarted)
+{
     KVNetLimits limits;
     limits.sendBufferBytes = 4096;
     ASSERT_NO_FATAL_FAILURE(Connect(&limits));
     const int small = 4096;
     setsockopt(peer.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     const std::string payload(60000, 'q');
-    for (int i = 0; i < 50; ++i) client->SendData(payload.data(), static_cast<int>(payload.size()), false);
+    for (int i = 0; i < 50; ++i)
+        client->SendData(payload.data(), static_cast<int>(payload.size()), false);
     ASSERT_TRUE(WaitUntil([&] { return client->GetBufferedCount() > 10; }, 1000));
     client->ClearBuffers();
     EXPECT_EQ(client->GetBufferedCount(), 0);
@@ -465,11 +501,13 @@ TEST_F(ClientOnRawPeer, ClearBuffersDropsWhatHasNotStarted) {
     for (;;) {
         const std::string header = ReadExactly(peer, 4);
         ASSERT_EQ(header.size(), 4u);
-        const auto len = (std::uint32_t(std::uint8_t(header[0])) << 24) | (std::uint32_t(std::uint8_t(header[1])) << 16) |
+        const auto len = (std::uint32_t(std::uint8_t(header[0])) << 24) |
+                         (std::uint32_t(std::uint8_t(header[1])) << 16) |
                          (std::uint32_t(std::uint8_t(header[2])) << 8) | std::uint8_t(header[3]);
         const std::string body = ReadExactly(peer, len);
         ASSERT_EQ(body.size(), len);
-        if (body == "end") break;
+        if (body == "end")
+            break;
         ASSERT_EQ(body, payload);
         ++frames;
     }

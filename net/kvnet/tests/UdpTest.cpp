@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
 #include "nettest/LoopbackPort.h"
-#include "nettest/WaitUntil.h"
 
 using namespace nettest;
 
@@ -38,40 +38,48 @@ struct Datagram {
 class CUdpRecorder : public IUdpClientNotify, public IBrocastServiceNotify {
 public:
     std::function<void()> onDatagram;
-    void OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port) override {
+    void OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port) override
+    {
         Add({std::string(data, static_cast<std::size_t>(len)), ip, port});
     }
-    void OnBrocastServiceNotifyReceivedFrame(const char* data, int len) override {
+    void OnBrocastServiceNotifyReceivedFrame(const char* data, int len) override
+    {
         Add({std::string(data, static_cast<std::size_t>(len)), 0, 0});
     }
-    std::vector<Datagram> Received() {
+    std::vector<Datagram> Received()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return received;
     }
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return received.size();
     }
 
 private:
-    void Add(Datagram d) {
+    void Add(Datagram d)
+    {
         {
             std::lock_guard<std::mutex> lock(mutex);
             received.push_back(std::move(d));
         }
-        if (onDatagram) onDatagram();
+        if (onDatagram)
+            onDatagram();
     }
     std::mutex mutex;
     std::vector<Datagram> received;
 };
 
 // A plain UDP socket on 0.0.0.0:port (0: any).
-CFd UdpSocket(std::uint16_t port, std::uint16_t* bound = nullptr) {
+CFd UdpSocket(std::uint16_t port, std::uint16_t* bound = nullptr)
+{
     CFd fd(::socket(AF_INET, SOCK_DGRAM, 0));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return CFd();
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+        return CFd();
     if (bound) {
         socklen_t len = sizeof sa;
         getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len);
@@ -80,7 +88,8 @@ CFd UdpSocket(std::uint16_t port, std::uint16_t* bound = nullptr) {
     return fd;
 }
 
-void SendUdp(const CFd& fd, const std::string& bytes, std::uint16_t port, std::uint32_t ip = kLoopback) {
+void SendUdp(const CFd& fd, const std::string& bytes, std::uint16_t port, std::uint32_t ip = kLoopback)
+{
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -89,9 +98,11 @@ void SendUdp(const CFd& fd, const std::string& bytes, std::uint16_t port, std::u
 }
 
 // One datagram within timeoutMs, with the kernel's receive time.
-bool RecvUdp(const CFd& fd, std::string* data, timespec* when = nullptr, int timeoutMs = 2000) {
+bool RecvUdp(const CFd& fd, std::string* data, timespec* when = nullptr, int timeoutMs = 2000)
+{
     pollfd p{fd.Get(), POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return false;
     char buf[65536];
     char control[256];
     iovec iov{buf, sizeof buf};
@@ -101,7 +112,8 @@ bool RecvUdp(const CFd& fd, std::string* data, timespec* when = nullptr, int tim
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(fd.Get(), &msg, 0);
-    if (n < 0) return false;
+    if (n < 0)
+        return false;
     data->assign(buf, static_cast<std::size_t>(n));
     if (when) {
         *when = {};
@@ -112,7 +124,8 @@ bool RecvUdp(const CFd& fd, std::string* data, timespec* when = nullptr, int tim
     return true;
 }
 
-TEST(UdpClientTest, PortZeroGivesTheChosenPortAndATakenPortFails) {
+TEST(UdpClientTest, PortZeroGivesTheChosenPortAndATakenPortFails)
+{
     CUdpRecorder notify;
     std::unique_ptr<IUdpClient, Released> client(CreateUdpClient(notify, 0));
     ASSERT_TRUE(client);
@@ -120,7 +133,8 @@ TEST(UdpClientTest, PortZeroGivesTheChosenPortAndATakenPortFails) {
     EXPECT_EQ(CreateUdpClient(notify, client->GetPort()), nullptr);
 }
 
-TEST(UdpClientTest, HundredDatagramsArriveInOrderWithTheirSender) {
+TEST(UdpClientTest, HundredDatagramsArriveInOrderWithTheirSender)
+{
     CUdpRecorder senderNotify, receiverNotify;
     std::unique_ptr<IUdpClient, Released> sender(CreateUdpClient(senderNotify, 0));
     std::unique_ptr<IUdpClient, Released> receiver(CreateUdpClient(receiverNotify, 0));
@@ -139,7 +153,8 @@ TEST(UdpClientTest, HundredDatagramsArriveInOrderWithTheirSender) {
     }
 }
 
-TEST(UdpClientTest, LargestDatagramIsDeliveredWhole) {
+TEST(UdpClientTest, LargestDatagramIsDeliveredWhole)
+{
     CUdpRecorder notify;
     std::unique_ptr<IUdpClient, Released> client(CreateUdpClient(notify, 0));
     CFd peer = UdpSocket(0);
@@ -149,7 +164,8 @@ TEST(UdpClientTest, LargestDatagramIsDeliveredWhole) {
     EXPECT_EQ(notify.Received()[0].data, big);
 }
 
-TEST(UdpClientTest, EmptyDatagramsAreNeitherDeliveredNorSent) {
+TEST(UdpClientTest, EmptyDatagramsAreNeitherDeliveredNorSent)
+{
     CUdpRecorder notify;
     std::unique_ptr<IUdpClient, Released> client(CreateUdpClient(notify, 0));
     std::uint16_t peerPort = 0;
@@ -167,11 +183,13 @@ TEST(UdpClientTest, EmptyDatagramsAreNeitherDeliveredNorSent) {
     EXPECT_EQ(got, "real");
 }
 
-TEST(UdpClientTest, KeepsReceivingAfterSendingToAClosedPort) {
+TEST(UdpClientTest, KeepsReceivingAfterSendingToAClosedPort)
+{
     CUdpRecorder notify;
     std::unique_ptr<IUdpClient, Released> client(CreateUdpClient(notify, 0));
     const std::uint16_t closed = FreeUdpPort();
-    for (int i = 0; i < 5; ++i) client->SendTo("lost", 4, kLoopback, closed);
+    for (int i = 0; i < 5; ++i)
+        client->SendTo("lost", 4, kLoopback, closed);
     CFd peer = UdpSocket(0);
     for (int i = 0; i < 5; ++i) {
         SendUdp(peer, "later " + std::to_string(i), client->GetPort());
@@ -181,7 +199,8 @@ TEST(UdpClientTest, KeepsReceivingAfterSendingToAClosedPort) {
     EXPECT_EQ(notify.Received()[4].data, "later 4");
 }
 
-TEST(UdpClientTest, NoNotifyAfterRelease) {
+TEST(UdpClientTest, NoNotifyAfterRelease)
+{
     CUdpRecorder notify;
     IUdpClient* client = CreateUdpClient(notify, 0);
     const std::uint16_t port = client->GetPort();
@@ -193,14 +212,16 @@ TEST(UdpClientTest, NoNotifyAfterRelease) {
     EXPECT_FALSE(WaitUntil([&] { return notify.Count() > 1; }, 100));
 }
 
-TEST(UdpClientTest, ReleaseFromInsideTheNotify) {
+TEST(UdpClientTest, ReleaseFromInsideTheNotify)
+{
     CUdpRecorder notify;
     std::atomic<IUdpClient*> client{nullptr};
     std::atomic<int> calls{0};
     std::atomic<int> finished{0};
     notify.onDatagram = [&] {
         ++calls;
-        if (IUdpClient* c = client.exchange(nullptr)) c->Release();
+        if (IUdpClient* c = client.exchange(nullptr))
+            c->Release();
         ++finished;
     };
     IUdpClient* raw = CreateUdpClient(notify, 0);
@@ -208,15 +229,20 @@ TEST(UdpClientTest, ReleaseFromInsideTheNotify) {
     const std::uint16_t port = raw->GetPort();
     client.store(raw);
     CFd peer = UdpSocket(0);
-    for (int i = 0; i < 10; ++i) SendUdp(peer, "d", port);
+    for (int i = 0; i < 10; ++i)
+        SendUdp(peer, "d", port);
     ASSERT_TRUE(WaitUntil([&] { return finished.load() >= 1; }));
     EXPECT_FALSE(WaitUntil([&] { return calls.load() > 1; }, 100));
 }
 
 // Broadcast ports of the test's own: ten that were free a moment ago.
-std::vector<std::uint16_t> TestPorts() { return FreeUdpPorts(KVNET_BROCAST_PORT_COUNT); }
+std::vector<std::uint16_t> TestPorts()
+{
+    return FreeUdpPorts(KVNET_BROCAST_PORT_COUNT);
+}
 
-TEST(BrocastServiceTest, TakesTheFirstFreePortOfItsList) {
+TEST(BrocastServiceTest, TakesTheFirstFreePortOfItsList)
+{
     const auto ports = TestPorts();
     CFd taken = UdpSocket(ports[0]);
     ASSERT_TRUE(taken);
@@ -231,12 +257,15 @@ TEST(BrocastServiceTest, TakesTheFirstFreePortOfItsList) {
     EXPECT_EQ(notify.Received()[0].ip, 0u);
 }
 
-TEST(BrocastServiceTest, TheFactoryBindsTheFirstFreePortOfItsOwnList) {
+TEST(BrocastServiceTest, TheFactoryBindsTheFirstFreePortOfItsOwnList)
+{
     // The listed ports this machine leaves free right now.
     std::vector<std::uint16_t> free;
     for (std::uint16_t port : KVNET_BROCAST_PORTS)
-        if (UdpSocket(port)) free.push_back(port);
-    if (free.size() < 2) GTEST_SKIP() << "fewer than two of the ten broadcast ports are free on this machine";
+        if (UdpSocket(port))
+            free.push_back(port);
+    if (free.size() < 2)
+        GTEST_SKIP() << "fewer than two of the ten broadcast ports are free on this machine";
     // Another instance holds the first free one: the service takes the next.
     CFd other = UdpSocket(free[0]);
     ASSERT_TRUE(other);
@@ -250,14 +279,17 @@ TEST(BrocastServiceTest, TheFactoryBindsTheFirstFreePortOfItsOwnList) {
     service.reset();
     // With all ten taken there is no service.
     std::vector<CFd> holders;
-    for (std::uint16_t port : KVNET_BROCAST_PORTS) holders.push_back(UdpSocket(port));
+    for (std::uint16_t port : KVNET_BROCAST_PORTS)
+        holders.push_back(UdpSocket(port));
     CUdpRecorder none;
     IBrocastService* refused = CreateBrocastService(none);
     EXPECT_EQ(refused, nullptr);
-    if (refused) refused->Release();
+    if (refused)
+        refused->Release();
 }
 
-TEST(BrocastServiceTest, TenCopiesLeaveInListOrder) {
+TEST(BrocastServiceTest, TenCopiesLeaveInListOrder)
+{
     const auto ports = TestPorts();
     CUdpRecorder notify;
     std::unique_ptr<IBrocastService, Released> service(
@@ -285,13 +317,14 @@ TEST(BrocastServiceTest, TenCopiesLeaveInListOrder) {
         arrivals.push_back({when, i});
     }
     std::stable_sort(arrivals.begin(), arrivals.end(), [](const auto& a, const auto& b) {
-        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec
-                                                : a.first.tv_nsec < b.first.tv_nsec;
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
     });
-    for (std::size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(arrivals[i].second, i);
+    for (std::size_t i = 0; i < arrivals.size(); ++i)
+        EXPECT_EQ(arrivals[i].second, i);
 }
 
-TEST(BrocastServiceTest, TwoServicesHearEachOther) {
+TEST(BrocastServiceTest, TwoServicesHearEachOther)
+{
     const auto ports = TestPorts();
     CUdpRecorder first, second;
     std::unique_ptr<IBrocastService, Released> a(
@@ -310,24 +343,26 @@ TEST(BrocastServiceTest, TwoServicesHearEachOther) {
     EXPECT_FALSE(WaitUntil([&] { return first.Count() > 2; }, 100));
 }
 
-TEST(BrocastServiceTest, NoFreePortInTheListFails) {
+TEST(BrocastServiceTest, NoFreePortInTheListFails)
+{
     const auto ports = TestPorts();
     std::vector<CFd> held;
-    for (auto p : ports) held.push_back(UdpSocket(p));
+    for (auto p : ports)
+        held.push_back(UdpSocket(p));
     CUdpRecorder notify;
     EXPECT_EQ(CreateBrocastServiceEx(notify, kLoopbackBroadcast, ports.data(), static_cast<int>(ports.size())),
               nullptr);
 }
 
-TEST(BrocastServiceTest, DefaultListIsTheSuitesTenPorts) {
-    const std::vector<std::uint16_t> expected = {32226, 32432, 33895, 42931, 44432,
-                                                 46585, 50330, 54625, 55993, 56605};
-    EXPECT_EQ(std::vector<std::uint16_t>(std::begin(KVNET_BROCAST_PORTS), std::end(KVNET_BROCAST_PORTS)),
-              expected);
+TEST(BrocastServiceTest, DefaultListIsTheSuitesTenPorts)
+{
+    const std::vector<std::uint16_t> expected = {32226, 32432, 33895, 42931, 44432, 46585, 50330, 54625, 55993, 56605};
+    EXPECT_EQ(std::vector<std::uint16_t>(std::begin(KVNET_BROCAST_PORTS), std::end(KVNET_BROCAST_PORTS)), expected);
     EXPECT_EQ(KVNET_BROCAST_ADDRESS, 0xFFFFFFFFu);
 }
 
-TEST(GetIpAddrTest, ConvertsBothWays) {
+TEST(GetIpAddrTest, ConvertsBothWays)
+{
     EXPECT_EQ(GetIpAddr(kLoopback), "127.0.0.1");
     EXPECT_EQ(GetIpAddr(0xC0A80164u), "192.168.1.100");
     EXPECT_EQ(GetIpAddr(std::string("127.0.0.1")), kLoopback);

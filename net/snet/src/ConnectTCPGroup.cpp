@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <new>
 #include <vector>
 
@@ -11,9 +10,10 @@
 #include "HttpConnectThread.h"
 #include "Socks5ConnectThread.h"
 #include "base/Clock.h"
+#include "base/ClockWait.h"
 
 namespace {
-constexpr auto kSupervisorPause = std::chrono::milliseconds(100);
+constexpr std::uint32_t kSupervisorPauseMs = 100;
 
 std::string Text(const char* s)
 {
@@ -169,7 +169,11 @@ void CConnectTCPGroup::OnAttemptFailed(CConnectThread* attempt)
 bool CConnectTCPGroup::Pause()
 {
     std::unique_lock<std::mutex> lock(m_pauseMutex);
-    m_pauseCv.wait_for(lock, kSupervisorPause, [this] { return m_bWake; });
+    // The limit is part of what ends the pause: a pause measures its time
+    // from its start, so a move of the clock just before it would otherwise
+    // wait for the next one.
+    ClockWaitFor(m_pauseCv, lock, kSupervisorPauseMs,
+                 [this] { return m_bWake || snet::ElapsedSince(m_uStart, GetTimestamp()) > kLimitMs; });
     m_bWake = false;
     lock.unlock();
     CAutoLock guard(&m_cs);

@@ -36,8 +36,9 @@ protected:
 private:
     void Start(CConnectThread* attempt);
     void MoveToFinished(CConnectThread* attempt);
-    // Real-time pause of the supervisor; false when the connector is being
-    // released.
+    // Pause of the supervisor on the suite's clock, so that it looks at the
+    // limit whenever a test clock moves; an attempt that ends and Release cut
+    // it short. False when the connector is being released.
     bool Pause();
     // Decides the single outcome; true when this call won it.
     bool ClaimOutcome();
@@ -48,14 +49,14 @@ private:
     // The 60 s limit counts from creation, not from when the thread first
     // runs: a busy machine may start the thread late.
     std::uint32_t m_uStart;
-    bool m_bStop = false;       // under m_cs
-    bool m_bStarted = false;    // under m_cs
-    bool m_bSucceeded = false;  // under m_cs
-    bool m_bReported = false;   // under m_cs
+    bool m_bStop = false;                       // under m_cs
+    bool m_bStarted = false;                    // under m_cs
+    bool m_bSucceeded = false;                  // under m_cs
+    bool m_bReported = false;                   // under m_cs
     std::list<CConnectThread*> m_listRunning;   // under m_cs
     std::list<CConnectThread*> m_listFinished;  // under m_cs
 
     std::mutex m_pauseMutex;
-    std::condition_variable m_pauseCv;
+    std::condition_variable_any m_pauseCv;
     bool m_bWake = false;  // under m_pauseMutex
 };

@@ -40,10 +40,10 @@ TEST(ConnectTCPGroup, RefusedAttemptReportsFailureOnce)
     IConnectTCPGroup* group = CreateConnectTCPGroup(notify);
     group->Connect(kLoopback, nettest::FreeLoopbackPort(), 0);
     ASSERT_TRUE(WaitUntil([&] { return notify.Done(); }));
-    WaitUntil([] { return false; }, 250);
+    // Released, the group has ended its threads: what it reported is all.
+    group->Release();
     EXPECT_EQ(notify.failed.load(), 1);
     EXPECT_EQ(notify.connected.load(), 0);
-    group->Release();
 }
 
 TEST(ConnectTCPGroup, FirstSuccessWinsOverAHangingAttempt)
@@ -57,11 +57,11 @@ TEST(ConnectTCPGroup, FirstSuccessWinsOverAHangingAttempt)
     group->Connect(kLoopback, nettest::FreeLoopbackPort(), 0);
     group->Connect(kLoopback, echo.Port(), 0);
     ASSERT_TRUE(WaitUntil([&] { return notify.connected.load() == 1; }));
-    WaitUntil([] { return false; }, 250);
+    // The hanging attempt ends with the release: still no failure.
+    group->Release();
     EXPECT_EQ(notify.connected.load(), 1);
     EXPECT_EQ(notify.failed.load(), 0);
     EXPECT_EQ(notify.lastPort, echo.Port());
-    group->Release();
 }
 
 TEST(ConnectTCPGroup, NoAttemptFailsAfterTheLimit)
@@ -69,9 +69,11 @@ TEST(ConnectTCPGroup, NoAttemptFailsAfterTheLimit)
     CTestClock clock(10000);
     CGroupNotify notify;
     IConnectTCPGroup* group = CreateConnectTCPGroup(notify);
-    WaitUntil([] { return false; }, 150);
+    // The supervisor pauses on the clock; after a move it looks at the limit
+    // and pauses again.
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1; }));
     clock.Advance(59000);
-    WaitUntil([] { return false; }, 250);
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || notify.failed.load() != 0; }));
     EXPECT_EQ(notify.failed.load(), 0);
     clock.Advance(2000);
     EXPECT_TRUE(WaitUntil([&] { return notify.failed.load() == 1; }));
@@ -86,9 +88,12 @@ TEST(ConnectTCPGroup, HangingAttemptFailsAtTheLimitAndReleasesPromptly)
     CGroupNotify notify;
     IConnectTCPGroup* group = CreateConnectTCPGroup(notify);
     group->Connect(kLoopback, hole.Port(), 0);
-    WaitUntil([] { return false; }, 150);
+    ASSERT_TRUE(WaitUntil([&] { return nettest::ConnectsUnderWay(hole.Port()) == 1 && clock.TimedWaits() == 1; }));
+    // At the limit, not past it.
+    clock.Advance(60000);
+    ASSERT_TRUE(WaitUntil([&] { return clock.TimedWaits() == 1 || notify.Done(); }));
     EXPECT_FALSE(notify.Done());
-    clock.Advance(60001);
+    clock.Advance(1);
     EXPECT_TRUE(WaitUntil([&] { return notify.failed.load() == 1; }));
     EXPECT_LT(ElapsedMs([&] { group->Release(); }), 500);
     EXPECT_EQ(notify.connected.load(), 0);
@@ -102,7 +107,7 @@ TEST(ConnectTCPGroup, ReleaseDuringABlockedConnectIsPrompt)
     IConnectTCPGroup* group = CreateConnectTCPGroup(notify);
     group->Connect(kLoopback, hole.Port(), 0);
     group->Connect(kLoopback, hole.Port(), 0);
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(WaitUntil([&] { return nettest::ConnectsUnderWay(hole.Port()) == 2; }));
     EXPECT_LT(ElapsedMs([&] { group->Release(); }), 500);
     EXPECT_FALSE(notify.Done());
 }

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <thread>
+#include <fstream>
+#include <sstream>
+
+#include "base/testing/WaitUntil.h"
 
 namespace nettest {
 
@@ -100,8 +104,7 @@ CFd ListenTcp(std::uint16_t* port, int backlog)
 {
     CFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a = Address(kLoopback, 0);
-    if (!fd || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-        ::listen(fd.Get(), backlog) != 0)
+    if (!fd || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd.Get(), backlog) != 0)
         return CFd();
     if (port != nullptr)
         *port = BoundPort(fd.Get());
@@ -150,16 +153,34 @@ bool TcpPair(int& a, int& b)
 
 bool WaitForListener(std::uint16_t port, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int fd = ConnectLoopback(port);
-        if (fd >= 0) {
+    return WaitUntil(
+        [port] {
+            const int fd = ConnectLoopback(port);
+            if (fd < 0)
+                return false;
             ::close(fd);
             return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        },
+        static_cast<std::uint32_t>(std::max(timeoutMs, 0)));
+}
+
+int ConnectsUnderWay(std::uint16_t port)
+{
+    // Lines of /proc/net/tcp: "sl local rem st ...", addresses as hex
+    // "0100007F:1F90" (the address in memory order, the port as a number).
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "%08X:%04X", htonl(kLoopback), port);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state;
+        if (fields >> slot >> local >> rem >> state && rem == remote && state == "02")
+            ++count;
     }
-    return false;
+    return count;
 }
 
 std::string ReadExactly(int fd, std::size_t n, int timeoutMs)

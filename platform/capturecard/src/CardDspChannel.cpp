@@ -243,8 +243,7 @@ bool CCardDspChannel::OpenEncoderLocked()
     return true;
 }
 
-int CCardDspChannel::GetVideoPara(VideoStandard_t* standard, int* brightness, int* contrast, int* saturation,
-                                  int* hue)
+int CCardDspChannel::GetVideoPara(VideoStandard_t* standard, int* brightness, int* contrast, int* saturation, int* hue)
 {
     if (standard)
         *standard = m_ntsc ? StandardNTSC : StandardPAL;
@@ -278,8 +277,8 @@ int CCardDspChannel::SetEncoderPictureFormat(int format)
 
 int CCardDspChannel::SetIBPMode(int keyFrameInterval, int bFrames, int pFrames, int frameRate)
 {
-    if (keyFrameInterval < 1 || keyFrameInterval > 1000 || bFrames < 0 || bFrames > 2 || pFrames < 0 ||
-        frameRate < 1 || frameRate > kMaxRate)
+    if (keyFrameInterval < 1 || keyFrameInterval > 1000 || bFrames < 0 || bFrames > 2 || pFrames < 0 || frameRate < 1 ||
+        frameRate > kMaxRate)
         return -1;
     std::lock_guard<std::mutex> lock(m_lock);
     Stream& s = Selected();

@@ -38,8 +38,7 @@ bool Hik_PlayM4_OpenStream(std::int32_t port, const std::uint8_t* header, std::u
                            std::uint32_t bufferSize)
 {
     if (!InRange(port) || !header || headerSize < sizeof kStreamMagic ||
-        !std::equal(kStreamMagic, kStreamMagic + 4, header) || bufferSize < kMinBuffer ||
-        bufferSize > kMaxBuffer)
+        !std::equal(kStreamMagic, kStreamMagic + 4, header) || bufferSize < kMinBuffer || bufferSize > kMaxBuffer)
         return false;
     std::lock_guard<std::mutex> lock(g_lock);
     auto& slot = g_ports[static_cast<std::size_t>(port)];

@@ -55,8 +55,9 @@ int ChannelClose(int handle)
 
 int GetVideoPara(int handle, VideoStandard_t* standard, int* brightness, int* contrast, int* saturation, int* hue)
 {
-    return OnChannel(__func__, handle,
-                     [&](CCardDspChannel& c) { return c.GetVideoPara(standard, brightness, contrast, saturation, hue); });
+    return OnChannel(__func__, handle, [&](CCardDspChannel& c) {
+        return c.GetVideoPara(standard, brightness, contrast, saturation, hue);
+    });
 }
 
 int SetupSubChannel(int handle, int subChannel)

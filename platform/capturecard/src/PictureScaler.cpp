@@ -25,8 +25,8 @@ bool CPictureScaler::Scale(const std::uint8_t* in, int sw, int sh, std::uint8_t*
         return false;
     if (!m_sws || m_from[0] != sw || m_from[1] != sh || m_to[0] != dw || m_to[1] != dh) {
         av->sws_freeContext(m_sws);
-        m_sws = av->sws_getContext(sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                   nullptr, nullptr, nullptr);
+        m_sws = av->sws_getContext(sw, sh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                   nullptr, nullptr);
         if (!m_sws)
             return false;
         m_from[0] = sw;

@@ -179,8 +179,8 @@ void CPlayPort::Decode(const std::uint8_t* data, std::size_t size)
         std::uint8_t* frame = nullptr;
         int frameSize = 0;
         const int used = av->av_parser_parse2(m_parser, m_context, &frame, &frameSize, data,
-                                              static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)),
-                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+                                              static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)), AV_NOPTS_VALUE,
+                                              AV_NOPTS_VALUE, 0);
         if (used < 0)
             break;
         data += used;
@@ -233,8 +233,8 @@ void CPlayPort::Deliver(const AVFrame& picture)
         // Other layouts a stream may announce (4:2:2, 4:4:4, more bits).
         if (!m_sws || m_swsFormat != picture.format || m_swsWidth != w || m_swsHeight != h) {
             av->sws_freeContext(m_sws);
-            m_sws = av->sws_getContext(w, h, static_cast<AVPixelFormat>(picture.format), w, h,
-                                       AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+            m_sws = av->sws_getContext(w, h, static_cast<AVPixelFormat>(picture.format), w, h, AV_PIX_FMT_YUV420P,
+                                       SWS_POINT, nullptr, nullptr, nullptr);
             m_swsFormat = picture.format;
             m_swsWidth = w;
             m_swsHeight = h;

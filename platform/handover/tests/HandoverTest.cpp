@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "base/testing/WaitUntil.h"
 #include "paths/UserFolders.h"
 
 namespace {
@@ -30,12 +29,11 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(f);
-        m_cv.notify_all();
     }
-    bool WaitFor(std::size_t count)
+    std::size_t Count()
     {
-        std::unique_lock<std::mutex> g(m_lock);
-        return m_cv.wait_for(g, std::chrono::seconds(5), [&] { return m_items.size() >= count; });
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_items.size();
     }
     std::vector<Fields> Items()
     {
@@ -45,7 +43,6 @@ public:
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_cv;
     std::vector<Fields> m_items;
 };
 
@@ -66,7 +63,7 @@ TEST_F(HandoverTest, RequestsReachTheReceiver)
     EXPECT_EQ(kvhandover::SendRequest(m_path, {L"chat", L"1234"}), SendResult::Delivered);
     EXPECT_EQ(kvhandover::SendRequest(m_path, {L"cast", L"77", L"2"}), SendResult::Delivered);
     EXPECT_EQ(kvhandover::SendRequest(m_path, {L"chat", L"用户\t with blanks", L""}), SendResult::Delivered);
-    ASSERT_TRUE(m_inbox.WaitFor(3));
+    ASSERT_TRUE(WaitUntil([this] { return m_inbox.Count() >= 3; }));
     const auto items = m_inbox.Items();
     EXPECT_EQ(items[0], (Fields{L"chat", L"1234"}));
     EXPECT_EQ(items[1], (Fields{L"cast", L"77", L"2"}));
@@ -90,7 +87,7 @@ TEST_F(HandoverTest, OnlyOneServerPerSocketAndStaleSocketsAreReplaced)
 
     // A socket file left behind by a process that died.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strcpy(addr.sun_path, kvpath::Utf8FromWide(m_path).c_str());
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
@@ -108,7 +105,7 @@ TEST_F(HandoverTest, OversizedAndMalformedRequestsAreDropped)
               SendResult::Failed);
     // A frame whose last field has no NUL.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strcpy(addr.sun_path, kvpath::Utf8FromWide(m_path).c_str());
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
@@ -118,7 +115,7 @@ TEST_F(HandoverTest, OversizedAndMalformedRequestsAreDropped)
     EXPECT_EQ(::recv(fd, &answer, 1, 0), 0) << "closed without an answer";
     ::close(fd);
     EXPECT_EQ(kvhandover::SendRequest(m_path, {L"chat", L"5"}), SendResult::Delivered);
-    ASSERT_TRUE(m_inbox.WaitFor(1));
+    ASSERT_TRUE(WaitUntil([this] { return m_inbox.Count() >= 1; }));
     EXPECT_EQ(m_inbox.Items().size(), 1u);
 }
 
@@ -139,7 +136,7 @@ TEST_F(HandoverTest, ConnectionFromAnotherUserIsRefused)
         // The client also refuses a listener of another user, so send the
         // frame by hand.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, kvpath::Utf8FromWide(m_path).c_str());
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
@@ -155,7 +152,7 @@ TEST_F(HandoverTest, ConnectionFromAnotherUserIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got an answer or could not connect";
     EXPECT_EQ(m_server.RefusedCount(), 1u);
     EXPECT_EQ(kvhandover::SendRequest(m_path, {L"chat", L"1"}), SendResult::Delivered);
-    ASSERT_TRUE(m_inbox.WaitFor(1));
+    ASSERT_TRUE(WaitUntil([this] { return m_inbox.Count() >= 1; }));
     EXPECT_EQ(m_inbox.Items(), (std::vector<Fields>{{L"chat", L"1"}}));
 }
 

@@ -62,7 +62,7 @@ TEST(UiEnvironment, AWindowThatRendersWithGLMakesItsContextWhenItOpens)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(canvas->SwapBuffers());
     frame->Destroy();
-    kvtest::Settle(100);
+    EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
 }
 
 }  // namespace

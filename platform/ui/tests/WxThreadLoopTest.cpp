@@ -1,6 +1,5 @@
 // The user-interface thread's loop and the tray icon, on a real X server.
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -9,39 +8,29 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include "base/TestClock.h"
 #include "ui/WxThreadLoop.h"
 #include "ui/WxTray.h"
+#include "uitest/DisplayTest.h"
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+using kvtest::Settled;
+using kvtest::WaitUntil;
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new kvtest::GuiEnvironment(kvtest::GuiOptions{"ui_display_tests", true, {}, {}}));
+
+// Waits until a fresh timer of the loop with the given interval has fired
+// three times: timers of the same interval started before it had as long.
+bool ThreePeriodsPass(CWxThreadLoop& loop, std::uint32_t intervalMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    int ticks = 0;
+    const auto id = loop.SetTimer(intervalMs, [&] { ++ticks; });
+    const bool passed = WaitUntil([&] { return ticks >= 3; });
+    loop.KillTimer(id);
+    return passed;
 }
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("GDK_BACKEND", "x11", 1);
-        static int argc = 1;
-        static char name[] = "ui_display_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxTheApp->CallOnInit();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 TEST(WxThreadLoop, RegistersAndRunsPostsFromOtherThreadsInOrder)
 {
@@ -69,11 +58,12 @@ TEST(WxThreadLoop, TimersRepeatOnceAndStopWhenKilled)
     CWxThreadLoop loop;
     int repeating = 0, once = 0;
     const auto rid = loop.SetTimer(10, [&] { ++repeating; });
-    loop.SetTimer(10, [&] { ++once; }, false);
+    loop.SetTimer(
+        10, [&] { ++once; }, false);
     ASSERT_TRUE(WaitUntil([&] { return repeating >= 3; }));
     loop.KillTimer(rid);
     const int at = repeating;
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(ThreePeriodsPass(loop, 10));
     EXPECT_EQ(repeating, at);
     EXPECT_EQ(once, 1);
     // A timer killed before the loop could start it never runs.
@@ -82,8 +72,59 @@ TEST(WxThreadLoop, TimersRepeatOnceAndStopWhenKilled)
         const auto id = loop.SetTimer(5, [&] { ++never; });
         loop.KillTimer(id);
     }).join();
-    WaitUntil([] { return false; }, 60);
+    ASSERT_TRUE(ThreePeriodsPass(loop, 5));
     EXPECT_EQ(never, 0);
+}
+
+TEST(WxThreadLoop, TimersFollowTheTestClock)
+{
+    CTestClock clock;
+    CWxThreadLoop loop;
+    int repeating = 0, once = 0, fromWorker = 0;
+    const auto rid = loop.SetTimer(1000, [&] { ++repeating; });
+    loop.SetTimer(
+        500, [&] { ++once; }, false);
+    // Set on another thread: counts from the call, not from when the loop
+    // gets to it.
+    std::thread([&] {
+        loop.SetTimer(
+            300, [&] { ++fromWorker; }, false);
+    }).join();
+    clock.Advance(299);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(fromWorker, 0);
+    clock.Advance(700);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(repeating, 0);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(fromWorker, 1);
+    clock.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return repeating == 1; }));
+    // Behind by several periods: one call, and the period counts from it.
+    clock.Advance(3500);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(repeating, 2);
+    clock.Advance(999);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(repeating, 2);
+    loop.KillTimer(rid);
+    clock.Advance(5000);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(repeating, 2);
+    EXPECT_EQ(once, 1);
+}
+
+TEST(WxThreadLoop, ATimerStartsItsTimeAgainWhenATestClockComes)
+{
+    CWxThreadLoop loop;
+    int ticks = 0;
+    loop.SetTimer(60000, [&] { ++ticks; });
+    CTestClock clock(5);
+    clock.Advance(59999);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(ticks, 0);
+    clock.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return ticks == 1; }));
 }
 
 TEST(WxThreadLoop, ATimerKilledAfterTheEventLoopEndedIsFreedWithTheLoop)
@@ -110,8 +151,14 @@ TEST(WxTray, AddModifyDelete)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "tray");
     int looked = 0;
-    CWxTray tray([&](int id) { ++looked; wxImage img(16, 16); img.SetRGB(wxRect(0, 0, 16, 16), id & 0xFF, 0, 0); return img; },
-                 frame, 0x8001);
+    CWxTray tray(
+        [&](int id) {
+            ++looked;
+            wxImage img(16, 16);
+            img.SetRGB(wxRect(0, 0, 16, 16), id & 0xFF, 0, 0);
+            return img;
+        },
+        frame, 0x8001);
     EXPECT_NE(tray.Add(7, L"tip"), 0);
     EXPECT_TRUE(tray.IsShown(7));
     EXPECT_EQ(looked, 1);

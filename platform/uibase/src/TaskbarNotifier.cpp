@@ -1,11 +1,14 @@
 #include "uibase/TaskbarNotifier.h"
 
-#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+
+#include "base/Clock.h"
 
 namespace {
 
@@ -13,10 +16,19 @@ constexpr int kPlainWidth = 200;
 constexpr int kPlainHeight = 110;
 constexpr int kTickMs = 15;
 
-std::int64_t SteadyMs()
+// The base library's clock (test clock aware), unwrapped: a notice shown
+// across its wrap at 2^32 ms still moves forward.
+std::function<std::int64_t()> BaseClock()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return [last = GetTimestamp(), total = std::int64_t(0)]() mutable {
+        const std::uint32_t now = GetTimestamp();
+        // A step back (a test clock installed after the notifier) is no move.
+        const std::uint32_t step = now - last;
+        if (step < 0x80000000u)
+            total += step;
+        last = now;
+        return total;
+    };
 }
 
 // Lines of text that fit width: broken at the last blank when there is one
@@ -53,9 +65,12 @@ std::vector<wxString> BreakLines(wxDC& dc, const wxString& text, int width)
 
 }  // namespace
 
-CTaskbarNotifier::CTaskbarNotifier() : m_now(SteadyMs) {}
+CTaskbarNotifier::CTaskbarNotifier() : m_now(BaseClock()) {}
 
-CTaskbarNotifier::~CTaskbarNotifier() { m_timer.Stop(); }
+CTaskbarNotifier::~CTaskbarNotifier()
+{
+    m_timer.Stop();
+}
 
 bool CTaskbarNotifier::Create(wxWindow* parent)
 {
@@ -164,8 +179,8 @@ wxFont CTaskbarNotifier::TextFont(bool hover) const
     return MakeFont(spec);
 }
 
-void CTaskbarNotifier::Show(const std::wstring& text, int appearTime, int appearStep, int timeToStay,
-                            int disappearStep, int flag)
+void CTaskbarNotifier::Show(const std::wstring& text, int appearTime, int appearStep, int timeToStay, int disappearStep,
+                            int flag)
 {
     if (!m_created)
         return;

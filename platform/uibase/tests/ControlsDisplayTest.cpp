@@ -50,7 +50,7 @@ protected:
     {
         wxUIActionSimulator sim;
         sim.MouseMove(screen.x, screen.y);
-        Settle(50);
+        EXPECT_TRUE(WaitUntil(Settled()));
         sim.MouseClick();
     }
     // The colour the screen shows at a point of a window.
@@ -62,14 +62,14 @@ protected:
     }
     static bool Near(COLORREF a, COLORREF b, int tolerance = 8)
     {
-        return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-               std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+        return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+               std::abs(GetGValue(a) - GetGValue(b)) <= tolerance && std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
     }
     static wxImage Solid(int w, int h, COLORREF c)
     {
         wxImage image(w, h);
-        image.SetRGB(wxRect(0, 0, w, h), static_cast<unsigned char>(GetRValue(c)), static_cast<unsigned char>(GetGValue(c)),
-                     static_cast<unsigned char>(GetBValue(c)));
+        image.SetRGB(wxRect(0, 0, w, h), static_cast<unsigned char>(GetRValue(c)),
+                     static_cast<unsigned char>(GetGValue(c)), static_cast<unsigned char>(GetBValue(c)));
         return image;
     }
 };
@@ -145,7 +145,7 @@ TEST_F(RichEdit, AcceptLinkOfAFileOfferSendsTwoTwentyOneWithItsParameterAndNothi
     EXPECT_EQ(clicks[0].link.linkText, L"接受");
     // The word inside the file name is no link.
     ClickAt(ScreenPointOf(static_cast<long>(history->GetText().find(L"接受")) + 1));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(clicks.size(), 1u);
 
     // The view closes the offer: its words are plain, clicks send nothing.
@@ -155,7 +155,7 @@ TEST_F(RichEdit, AcceptLinkOfAFileOfferSendsTwoTwentyOneWithItsParameterAndNothi
     EXPECT_FALSE(history->FindAsk(22, nullptr, 0));
     ClickAt(ScreenPointOf(LastPositionOf(L"接受") + 1));
     ClickAt(ScreenPointOf(LastPositionOf(L"拒绝") + 1));
-    Settle(300);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(clicks.size(), 1u);
     wxRichTextAttr style;
     ASSERT_TRUE(history->GetStyle(LastPositionOf(L"接受"), style));
@@ -272,8 +272,8 @@ TEST_F(RichEdit, DetectedAddressOpensWithXdgOpenAsOneArgument)
 TEST_F(RichEdit, ClearAllTextEmptiesTextLinksAndUndo)
 {
     history->AppendMsg(L"一行", L"Tahoma", 9, 0, 0);
-    history->ReplaceToLink(CFM_COLOR, 0, 0x545454, L"您邀请对方进行视频电话。\n请等待回应或取消视频电话的邀请。\n—\n", L"取消",
-                           11, 1, 0);
+    history->ReplaceToLink(CFM_COLOR, 0, 0x545454, L"您邀请对方进行视频电话。\n请等待回应或取消视频电话的邀请。\n—\n",
+                           L"取消", 11, 1, 0);
     ASSERT_TRUE(history->FindAsk(11, nullptr, 0));
     history->ClearAllText();
     EXPECT_EQ(history->GetText(), L"");
@@ -303,7 +303,8 @@ TEST_F(Controls, PickerCellThirteenSendsTenThousandThirteenAndClosesEscapeSendsN
     new CImageSelector(emotions, GetEmotionCodes(), origin.x, origin.y, 10, frame);
     CImageSelector* picker = CImageSelector::Current();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
     EXPECT_EQ(picker->GetClientSize(), wxSize(260, 156));
     const CRect cell = picker->CellRect(13);
     EXPECT_EQ(picker->CellAt(CPoint(cell.left + 5, cell.top + 5)), 13);
@@ -316,7 +317,8 @@ TEST_F(Controls, PickerCellThirteenSendsTenThousandThirteenAndClosesEscapeSendsN
     new CImageSelector(emotions, GetEmotionCodes(), origin.x, origin.y, 10, frame);
     picker = CImageSelector::Current();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
     // The key as the picker's window gets it (X keys follow the focus,
     // which a display without a window manager does not move).
     wxKeyEvent esc(wxEVT_CHAR_HOOK);
@@ -330,11 +332,12 @@ TEST_F(Controls, PickerCellThirteenSendsTenThousandThirteenAndClosesEscapeSendsN
     new CImageSelector(emotions, GetEmotionCodes(), origin.x, origin.y, 10, frame);
     picker = CImageSelector::Current();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return picker->IsShownOnScreen() && Near(PixelOf(picker, CPoint(13, 13)), RGB(255, 214, 64)); }));
     const wxPoint outside = picker->ClientToScreen(wxPoint(300, 200));
     ClickAt(CPoint(outside.x, outside.y));
     EXPECT_TRUE(WaitUntil([] { return CImageSelector::Current() == nullptr; }));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(commands, std::vector<int>{10013});
 }
 
@@ -347,14 +350,15 @@ TEST_F(Controls, ButtonSTLightsItsHoverBackgroundSwapsIconsAndLooksPressedWhenCh
     const COLORREF face = button->GetColor(CButtonST::BTNST_COLOR_BK_IN);
     ASSERT_TRUE(button->OffsetColor(CButtonST::BTNST_COLOR_BK_IN, 30));
     EXPECT_EQ(button->GetColor(CButtonST::BTNST_COLOR_BK_IN),
-              RGB(std::min(255, GetRValue(face) + 30), std::min(255, GetGValue(face) + 30), std::min(255, GetBValue(face) + 30)));
+              RGB(std::min(255, GetRValue(face) + 30), std::min(255, GetGValue(face) + 30),
+                  std::min(255, GetBValue(face) + 30)));
     EXPECT_FALSE(button->OffsetColor(6, 30));
     button->CreateToolTip(L"增加页", 100);
     int clicks = 0;
     panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& ev) { clicks += ev.GetId() == 1616; });
     frame->Show();
     ASSERT_TRUE(WaitUntil([&] { return button->IsShownOnScreen(); }));
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     // Away from it: the "out" icon on the normal face.
     EXPECT_TRUE(Near(PixelOf(button, CPoint(20, 20)), RGB(200, 0, 0)));
     EXPECT_TRUE(Near(PixelOf(button, CPoint(3, 3)), button->GetColor(CButtonST::BTNST_COLOR_BK_OUT)));
@@ -368,6 +372,9 @@ TEST_F(Controls, ButtonSTLightsItsHoverBackgroundSwapsIconsAndLooksPressedWhenCh
     sim.MouseClick();
     ASSERT_TRUE(WaitUntil([&] { return clicks == 1; }));
     EXPECT_FALSE(button->GetCheck()) << "a click does not check it";
+    // The press's grab ends with crossing events of its own: they come
+    // before the pointer leaves, not after.
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     // Checked, away from the mouse: the hover face and the "in" icon, sunk.
     sim.MouseMove(button->ClientToScreen(wxPoint(200, 200)));
@@ -404,7 +411,7 @@ TEST_F(Controls, LabelPaintsItsColourAndClicksOnlyAsALink)
     ASSERT_TRUE(WaitUntil([&] { return !clicked.empty(); }));
     const wxPoint b = plain->ClientToScreen(wxPoint(6, 6));
     ClickAt(CPoint(b.x, b.y));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(clicked, std::vector<int>{1589});
 }
 
@@ -527,11 +534,11 @@ TEST_F(Controls, SlidersMoveWithTheMouseAndReportTheirMessages)
     }));
     wxUIActionSimulator sim;
     sim.MouseMove(msn->ClientToScreen(wxPoint(thumb.left + thumb.Width() / 2, 10)));
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseDown();
     for (int x = thumb.left; x <= 100; x += 10) {
         sim.MouseMove(msn->ClientToScreen(wxPoint(x, 10)));
-        Settle(20);
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     sim.MouseUp();
     ASSERT_TRUE(WaitUntil([&] { return !messages.empty() && messages.back().second == msn->GetPos(); }));
@@ -542,15 +549,16 @@ TEST_F(Controls, SlidersMoveWithTheMouseAndReportTheirMessages)
     // The media slider: 2048 to its parent, 0 while held, not 0 on release.
     EXPECT_TRUE(panelMessages.empty());
     auto* me = new MeSlider(panel, 1080, CRect(CPoint(20, 100), CSize(200, 16)));
-    ASSERT_TRUE(me->LoadBitmaps(Solid(200, 4, RGB(120, 120, 120)), Solid(200, 4, RGB(0, 120, 0)), Solid(8, 16, RGB(0, 0, 0))));
+    ASSERT_TRUE(
+        me->LoadBitmaps(Solid(200, 4, RGB(120, 120, 120)), Solid(200, 4, RGB(0, 120, 0)), Solid(8, 16, RGB(0, 0, 0))));
     me->SetRange(0, 1000);
     ASSERT_TRUE(WaitUntil([&] { return me->IsShownOnScreen(); }));
     sim.MouseMove(me->ClientToScreen(wxPoint(4, 8)));
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseDown();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseMove(me->ClientToScreen(wxPoint(100, 8)));
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_TRUE(me->IsDragging());
     sim.MouseUp();
     ASSERT_TRUE(WaitUntil([&] { return !panelMessages.empty() && panelMessages.back().second != 0; }));
@@ -563,9 +571,9 @@ TEST_F(Controls, SlidersMoveWithTheMouseAndReportTheirMessages)
     me->Enable(false);
     const int pos = me->GetPos();
     sim.MouseMove(me->ClientToScreen(wxPoint(190, 8)));
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
-    Settle(200);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(me->GetPos(), pos);
     EXPECT_TRUE(panelMessages.empty());
 }
@@ -575,7 +583,8 @@ TEST_F(Controls, PictureButtonShowsTheImageOfItsModeAndState)
     // Eight images: play (normal, hover, pressed, disabled), pause (the same).
     wxImage strip(8 * 16, 16);
     for (int i = 0; i < 8; ++i)
-        strip.SetRGB(wxRect(i * 16, 0, 16, 16), static_cast<unsigned char>(i * 30), 100, static_cast<unsigned char>(250 - i * 30));
+        strip.SetRGB(wxRect(i * 16, 0, 16, 16), static_cast<unsigned char>(i * 30), 100,
+                     static_cast<unsigned char>(250 - i * 30));
     auto* play = new CWBButton(panel, 1081, CRect(CPoint(20, 20), CSize(16, 16)));
     EXPECT_FALSE(play->LoadBitmaps(strip, 9, 16));
     ASSERT_TRUE(play->LoadBitmaps(strip, 8, 16));

@@ -13,10 +13,12 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/display.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include "base/TestClock.h"
 #include "base/TextConv.h"
 #include "uibase/KVUIBase.h"
 #include "ui/ControlTable.h"
@@ -28,9 +30,13 @@ namespace {
 
 // Test paths hold Chinese names; they cross as UTF-8 bytes whatever the
 // locale of the test program.
-std::wstring W(const fs::path& p) { return FSPath2WCS(p.string()); }
+std::wstring W(const fs::path& p)
+{
+    return FSPath2WCS(p.string());
+}
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{"uibase_display_tests", true, [] { EnsureImageHandlers(); }, {}}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new GuiEnvironment(GuiOptions{"uibase_display_tests", true, [] { EnsureImageHandlers(); }, {}}));
 const std::string kData = KV_UIBASE_TEST_DATA;
 
 class Host : public FrameHost {
@@ -58,32 +64,32 @@ TEST_F(Host, ToolTipButtonPaintsClicksAndCarriesItsTip)
         if (ev.GetId() == 1201)
             ++clicks;
     });
-    Settle();
-    ExpectMatchesReference(CRect(ScreenRect(button).left, ScreenRect(button).top, ScreenRect(off).right,
-                                 ScreenRect(off).bottom),
-                           kData, "ToolTipButton");
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ExpectMatchesReference(
+        CRect(ScreenRect(button).left, ScreenRect(button).top, ScreenRect(off).right, ScreenRect(off).bottom), kData,
+        "ToolTipButton");
 
     wxUIActionSimulator sim;
     const CRect r = ScreenRect(button);
     sim.MouseMove(r.left + 30, r.top + 10);
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
     EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
     // Released outside: no click.
     sim.MouseDown();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseMove(r.left + 30, r.bottom + 40);
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseUp();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(button->IsPressed());
     // A disabled button sends nothing.
     const CRect o = ScreenRect(off);
     sim.MouseMove(o.left + 30, o.top + 10);
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(clicks, 1);
 }
 
@@ -120,11 +126,11 @@ TEST_F(Host, MyBitMapDrawsStretchedAndAtItsSize)
     const wxImage out = canvas.ConvertToImage();
     EXPECT_EQ(out.GetRed(1, 1), 255);
     EXPECT_EQ(out.GetBlue(7, 7), 0);
-    EXPECT_EQ(out.GetBlue(8, 0), 255);   // the blue half, stretched to x 8..15
+    EXPECT_EQ(out.GetBlue(8, 0), 255);  // the blue half, stretched to x 8..15
     EXPECT_EQ(out.GetRed(15, 7), 0);
-    EXPECT_EQ(out.GetRed(17, 9), 255);   // at its size at (16, 8)
+    EXPECT_EQ(out.GetRed(17, 9), 255);  // at its size at (16, 8)
     EXPECT_EQ(out.GetBlue(19, 9), 255);
-    EXPECT_EQ(out.GetGreen(17, 1), 255); // white: not drawn there
+    EXPECT_EQ(out.GetGreen(17, 1), 255);  // white: not drawn there
 }
 
 class Notifier : public ::testing::Test {
@@ -148,8 +154,9 @@ protected:
     }
     void TearDown() override
     {
-        notifier->Destroy();
-        Settle(50);
+        CTaskbarNotifier* gone = notifier;
+        gone->Destroy();
+        EXPECT_TRUE(WaitUntil([gone] { return !wxTheApp->IsScheduledForDestruction(gone); }));
         fs::remove_all(scratch);
     }
     // As the main window sets it up.
@@ -168,7 +175,7 @@ protected:
     {
         now = t;
         notifier->Step();
-        Settle(150);
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     fs::path scratch;
     std::wstring skin;
@@ -193,7 +200,7 @@ TEST_F(Notifier, SlidesOutAboveTheTaskBarStaysAndGoes)
         << notifier->GetScreenPosition().x << "," << notifier->GetScreenPosition().y;
     At(500);
     ASSERT_TRUE(WaitUntil([this] { return notifier->GetSize() == wxSize(160, 90); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(notifier), kData, "TaskbarNotifier");
     At(5499);
     EXPECT_EQ(notifier->GetMotion().Phase(), NotifierPhase::Staying);
@@ -217,7 +224,7 @@ TEST_F(Notifier, ErpNoticeStaysUntilClickedAndReportsWhatItCarries)
     const CRect text = notifier->GetTextRect();
     wxUIActionSimulator sim;
     sim.MouseMove(r.left + (text.left + text.right) / 2, r.top + (text.top + text.bottom) / 2);
-    Settle(150);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
     ASSERT_TRUE(WaitUntil([&] { return clicks.size() == 1; }));
     EXPECT_EQ(clicks[0].erp.fromUid, 4711u);
@@ -226,7 +233,7 @@ TEST_F(Notifier, ErpNoticeStaysUntilClickedAndReportsWhatItCarries)
     EXPECT_EQ(notifier->GetMotion().Phase(), NotifierPhase::Disappearing);
     // The pointer still over it holds it; once it leaves, the slide goes on.
     sim.MouseMove(10, 10);
-    Settle(150);
+    ASSERT_TRUE(WaitUntil(Settled()));
     At(now + 600);
     EXPECT_FALSE(notifier->IsShown());
 }
@@ -245,9 +252,39 @@ TEST_F(Notifier, WithoutAWindowOrSkinNothingBreaks)
     EXPECT_FALSE(notifier->IsShown());
 }
 
+TEST(NotifierClock, WithoutAClockOfItsOwnTheTestClockMovesIt)
+{
+    CTestClock clock;
+    auto* n = new CTaskbarNotifier();
+    ASSERT_TRUE(n->Create(nullptr));
+    n->Show(L"plain", 0, 500, 1000, 500, 1);
+    EXPECT_EQ(n->GetMotion().VisibleHeight(), 0);
+    // Its timer reads the clock on every tick; the clock stands until moved.
+    clock.Advance(250);
+    EXPECT_TRUE(WaitUntil([n] { return n->GetMotion().VisibleHeight() == 55; }));
+    wxTimer probe;
+    int ticks = 0;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+    probe.Start(15);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }));
+    probe.Stop();
+    EXPECT_EQ(n->GetMotion().VisibleHeight(), 55);
+    clock.Advance(250);
+    EXPECT_TRUE(WaitUntil([n] { return n->GetMotion().Phase() == NotifierPhase::Staying; }));
+    clock.Advance(1250);
+    EXPECT_TRUE(WaitUntil([n] { return n->GetMotion().VisibleHeight() == 55; }));
+    EXPECT_EQ(n->GetMotion().Phase(), NotifierPhase::Disappearing);
+    clock.Advance(250);
+    EXPECT_TRUE(WaitUntil([n] { return !n->IsShown(); }));
+    n->Destroy();
+    EXPECT_TRUE(WaitUntil([n] { return !wxTheApp->IsScheduledForDestruction(n); }));
+}
+
 class Page : public CPropertyPage {
 public:
-    Page(UINT id, const std::wstring& caption, std::vector<std::string>* log) : CPropertyPage(id, caption), m_log(log) {}
+    Page(UINT id, const std::wstring& caption, std::vector<std::string>* log) : CPropertyPage(id, caption), m_log(log)
+    {
+    }
     bool refuseKill = false;
     bool refuseApply = false;
     bool OnInitDialog() override
@@ -299,7 +336,7 @@ TEST(TreePropSheetDisplay, PagesInATreeWithCaptionAndApply)
     ASSERT_TRUE(WaitUntil([&] { return sheet->IsShownOnScreen(); }));
     ASSERT_TRUE(sheet->SelectPageTreeItem(2));
     EXPECT_EQ(sheet->GetTree()->GetSelection(), sheet->GetPageItem(2));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(sheet), kData, "TreePropSheet");
 
     // A page that refuses to go keeps the sheet on it.
@@ -322,7 +359,7 @@ TEST(TreePropSheetDisplay, PagesInATreeWithCaptionAndApply)
     reply->refuseApply = false;
     EXPECT_FALSE(sheet->SelectPageTreeItem(9));
     sheet->Destroy();
-    Settle(50);
+    EXPECT_TRUE(WaitUntil([sheet] { return !wxTheApp->IsScheduledForDestruction(sheet); }));
 }
 
 TEST(TreePropSheetDisplay, ModalRunEndsWithOkOrACloseRequest)
@@ -385,7 +422,7 @@ TEST_F(Folders, PathDialogOpensAtTheStartFolderAndReturnsTheChoice)
     dlg.Move(660, 380);
     dlg.Show();
     ASSERT_TRUE(WaitUntil([&] { return dlg.IsShownOnScreen(); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(&dlg), kData, "PathDialog");
     dlg.Hide();
 
@@ -461,16 +498,16 @@ TEST_F(Pictures, PictureListReportsSelectionsAndThePreviewShowsThem)
     EXPECT_EQ(reports[0]->fileName, L"a_red.bmp");
     EXPECT_EQ(list->GetEntry(1)->fileName, L"b_green.png");
     EXPECT_TRUE(preview->HasImage());
-    Settle();
-    ExpectMatchesReference(CRect(ScreenRect(list).left, ScreenRect(list).top, ScreenRect(preview).right,
-                                 ScreenRect(list).bottom),
-                           kData, "PictureList");
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ExpectMatchesReference(
+        CRect(ScreenRect(list).left, ScreenRect(list).top, ScreenRect(preview).right, ScreenRect(list).bottom), kData,
+        "PictureList");
 
     // A click on a row reports it.
     wxUIActionSimulator sim;
     const CRect r = ScreenRect(list);
     sim.MouseMove(r.left + 60, r.top + 4 + 38 + 19);
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
     ASSERT_TRUE(WaitUntil([&] { return reports.size() == 2; }));
     EXPECT_EQ(reports[1]->fileName, L"b_green.png");

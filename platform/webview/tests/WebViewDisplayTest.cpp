@@ -21,11 +21,11 @@ namespace {
 
 using kvtest::WaitUntil;
 
-const auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(kvtest::GuiOptions{"webview_display_tests", true, {}, {}}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new kvtest::GuiEnvironment(kvtest::GuiOptions{"webview_display_tests", true, {}, {}}));
 
-const std::initializer_list<std::string_view> kEngineLibraries = {"libwebkit2gtk", "libjavascriptcoregtk",
-                                                                  "libflite", "libwx_gtk3u_webview"};
+const std::initializer_list<std::string_view> kEngineLibraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libflite",
+                                                                  "libwx_gtk3u_webview"};
 
 std::wstring FileUrl(const std::string& path)
 {
@@ -59,7 +59,8 @@ TEST(WebView, TheEngineComesWithTheFirstBrowserWhichLoadsPagesAndGoesWithItsObje
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"web", wxPoint(60, 60), wxSize(320, 240));
     frame->Show();
     Seen seen;
-    std::unique_ptr<IWebView> view = kvweb::CreateWebView(frame, 1064, wxPoint(-2, -2), wxSize(322, 242), Recording(seen));
+    std::unique_ptr<IWebView> view =
+        kvweb::CreateWebView(frame, 1064, wxPoint(-2, -2), wxSize(322, 242), Recording(seen));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->Window(), nullptr);
     EXPECT_EQ(view->Window()->GetParent(), frame);
@@ -76,7 +77,7 @@ TEST(WebView, TheEngineComesWithTheFirstBrowserWhichLoadsPagesAndGoesWithItsObje
     view.reset();
     EXPECT_EQ(frame->GetChildren().IndexOf(window), wxNOT_FOUND);
     frame->Destroy();
-    kvtest::Settle(100);
+    EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
 }
 
 TEST(WebView, AParentDestroyedFirstTakesTheBrowserAlong)
@@ -86,7 +87,8 @@ TEST(WebView, AParentDestroyedFirstTakesTheBrowserAlong)
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"web", wxPoint(60, 60), wxSize(320, 240));
     frame->Show();
     Seen seen;
-    std::unique_ptr<IWebView> view = kvweb::CreateWebView(frame, wxID_ANY, wxPoint(0, 0), wxSize(320, 240), Recording(seen));
+    std::unique_ptr<IWebView> view =
+        kvweb::CreateWebView(frame, wxID_ANY, wxPoint(0, 0), wxSize(320, 240), Recording(seen));
     ASSERT_NE(view, nullptr);
     view->LoadUrl(kvweb::kBlankUrl);
     delete frame;
@@ -94,7 +96,7 @@ TEST(WebView, AParentDestroyedFirstTakesTheBrowserAlong)
     // Neither a page asked for now nor the object's end reaches the window.
     view->LoadUrl(kvweb::kBlankUrl);
     view.reset();
-    kvtest::Settle(100);
+    EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
 }
 
 }  // namespace

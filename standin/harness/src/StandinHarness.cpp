@@ -19,14 +19,28 @@ CStandinSettings CStandinHarness::TestSettings()
     return s;
 }
 
+CHarnessRelays CHarnessRelays::ShortTimers(std::uint32_t silenceMs)
+{
+    CHarnessRelays r;
+    r.relay.enableRepeatMs = 200;
+    r.relay.silenceMs = silenceMs;
+    r.relay.firstFrameMs = 500;
+    r.relay.housekeepingMs = 50;
+    return r;
+}
+
 CStandinHarness::CStandinHarness() : CStandinHarness(TestSettings()) {}
 
-CStandinHarness::CStandinHarness(const CStandinSettings& settings)
+CStandinHarness::CStandinHarness(const CStandinSettings& settings, const CHarnessRelays& relays)
     : m_settings(settings),
       m_log([this](const std::string& line) {
           std::lock_guard<std::mutex> lock(m_logMutex);
           m_logLines.push_back(line);
       }),
+      m_relayOptions(relays),
+      m_relay(&m_log),
+      m_second(&m_log),
+      m_impostor(&m_log),
       m_server(&m_log)
 {
 }
@@ -39,17 +53,56 @@ CStandinHarness::~CStandinHarness()
 bool CStandinHarness::Start()
 {
     m_error.clear();
+    CRelaySettings s = m_relayOptions.relay;
+    s.address = "127.0.0.1";
+    if (!m_relay.Start(s, m_error))
+        return false;
+    std::vector<CStandinRelay*> order{&m_relay};
+    if (m_relayOptions.second) {
+        s.address = "127.0.0.2";
+        if (!m_second.Start(s, m_error))
+            return false;
+        order.insert(m_relayOptions.secondFirst ? order.begin() : order.end(), &m_second);
+    }
+    if (m_relayOptions.impostor) {
+        s.address = "127.0.0.3";
+        s.impostor = true;
+        if (!m_impostor.Start(s, m_error))
+            return false;
+    }
+    m_assignment = std::make_unique<CRelayAssignment>(order, m_relayOptions.impostor ? &m_impostor : nullptr);
+    m_server.SetRelayAssigner(m_assignment.get());
     return m_server.Start(m_settings, m_error);
 }
 
 void CStandinHarness::Stop()
 {
+    // The server first: its sessions give their endpoints back as they end.
     m_server.Stop();
+    m_impostor.Stop();
+    m_second.Stop();
+    m_relay.Stop();
+}
+
+std::uint16_t CStandinHarness::RelayPort(std::uint32_t uid)
+{
+    // The command server's session id is the endpoint's key.
+    const std::uint64_t session = m_server.SessionOfUser(uid);
+    return session == 0 ? 0 : m_relay.EndpointPort(session);
+}
+
+void CStandinHarness::WithholdPeerLink(std::uint32_t a, std::uint32_t b)
+{
+    m_script.withheldPeerLinks.insert({a, b});
+    m_server.SetScript(m_script);
 }
 
 void CStandinHarness::UseScript(const CServerScript& script)
 {
-    m_server.SetScript(script);
+    const auto withheld = m_script.withheldPeerLinks;
+    m_script = script;
+    m_script.withheldPeerLinks.insert(withheld.begin(), withheld.end());
+    m_server.SetScript(m_script);
 }
 
 void CStandinHarness::UseScenario(StandinScenario scenario)
@@ -84,7 +137,7 @@ void CStandinHarness::UseScenario(StandinScenario scenario)
         script.reverseAnswers = true;
         break;
     }
-    m_server.SetScript(script);
+    UseScript(script);
 }
 
 std::string CStandinHarness::DemoDomain()

@@ -2,7 +2,9 @@
 // Knobs with which tests make the stand-in behave like a server at fault or
 // in an unusual mood. The defaults are a well-behaved server.
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 enum class WriteMode {
     // One write per frame.
@@ -32,4 +34,13 @@ struct CServerScript {
     std::uint32_t delayMs = 0;
     // Write each request's answers in reverse order.
     bool reverseAnswers = false;
+    // Pairs of users between whom the peer-to-peer link set-up ("USER_DATA"
+    // with "subcmd" 13) is not passed on, either way, so that their media
+    // must take the relay.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> withheldPeerLinks;
+
+    bool WithholdsPeerLink(std::uint32_t a, std::uint32_t b) const
+    {
+        return withheldPeerLinks.count({a, b}) != 0 || withheldPeerLinks.count({b, a}) != 0;
+    }
 };

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/CmdPacket.h"
+#include "standin/RelayAssigner.h"
 #include "standin/ServerScript.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinSettings.h"
@@ -39,6 +40,10 @@ public:
     const CStandinSettings& Settings() const;
     CStandinLog& Log();
 
+    // The media relays whose endpoints each sign-in gets; set before Start,
+    // outlives the server. Without one, no "MCU_ITEM" is sent.
+    void SetRelayAssigner(IRelayAssigner* relays);
+
     // Scripting for tests.
     void SetScript(const CServerScript& script);
     // Sends a packet to a signed-in user as it stands; false when off line.
@@ -48,6 +53,8 @@ public:
     // Closes a signed-in user's connection at once.
     bool DropUser(std::uint32_t uid);
     bool IsOnline(std::uint32_t uid);
+    // The session id of a signed-in user, 0 when off line.
+    std::uint64_t SessionOfUser(std::uint32_t uid);
     std::size_t SignedInCount();
     // Open connections of both servers.
     std::size_t ConnectionCount();

@@ -12,9 +12,15 @@ struct CStandinSettings {
     // 0 asks the system for a free port (tests do so).
     std::uint16_t nodePort = 26500;
     std::uint16_t commandPort = 26501;
-    // The media relay that "MCU_ITEM" names. No relay listens there yet; the
-    // address is what the client stores and hands to its media code.
-    std::uint16_t mcuPort = 26502;
+    // A second media relay on another loopback address (say 127.0.0.2),
+    // named in a second "MCU_ITEM"; empty for none. The first relay listens
+    // on listenAddress. Each signed-in session gets an endpoint of its own
+    // on each relay.
+    std::string secondRelayAddress;
+    // How often a relay tells a sender to send or not (and keeps desktop and
+    // file senders alive), and how long a silent leg of a relay lives.
+    std::uint32_t relayEnableRepeatMs = 5000;
+    std::uint32_t relaySilenceMs = 180000;
 
     // The command server's version text in its handshake answer. The client
     // compares it exactly with the text it derives from its version.xml

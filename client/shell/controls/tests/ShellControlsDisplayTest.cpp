@@ -29,15 +29,16 @@ using namespace kvtest;
 
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(GuiOptions{
-    "shell_controls_display_tests", true,
-    [] {
-        EnsureImageHandlers();
-        InitSkin();
-        SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
-        LoadSkin(L"BlueStreak.xml", L"");
-    },
-    {}}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new GuiEnvironment(GuiOptions{"shell_controls_display_tests",
+                                  true,
+                                  [] {
+                                      EnsureImageHandlers();
+                                      InitSkin();
+                                      SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
+                                      LoadSkin(L"BlueStreak.xml", L"");
+                                  },
+                                  {}}));
 const std::string kData = KV_SHELL_TEST_DATA;
 
 class Host : public FrameHost {
@@ -97,7 +98,7 @@ TEST_F(Host, TabButtonCutsFramesUnscaledAndDrawsItsStates)
     auto* sink = new wxButton(panel, 2005, "x", wxPoint(10, 120), wxSize(40, 26));
     sink->SetFocus();
     ASSERT_TRUE(WaitUntil([&] { return sink->HasFocus(); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     const CRect row(ScreenRect(normal).left, ScreenRect(normal).top, ScreenRect(wide).right, ScreenRect(wide).bottom);
     ExpectMatchesReference(row, kData, "TabButtons");
 
@@ -106,7 +107,7 @@ TEST_F(Host, TabButtonCutsFramesUnscaledAndDrawsItsStates)
     wxUIActionSimulator sim;
     sim.MouseMove(ScreenRect(normal).left + 18, ScreenRect(normal).top + 18);
     ASSERT_TRUE(WaitUntil([&] { return normal->IsHovering(); }));
-    Settle(150);
+    ASSERT_TRUE(WaitUntil(Settled()));
     const wxImage hovered = GrabScreen(ScreenRect(normal));
     EXPECT_EQ(hovered.GetRed(18, 18), 250);
     EXPECT_EQ(hovered.GetGreen(18, 18), 200);
@@ -114,7 +115,7 @@ TEST_F(Host, TabButtonCutsFramesUnscaledAndDrawsItsStates)
     EXPECT_EQ(hovered.GetGreen(35, 36), GetGValue(GetSysColour(SysColour::ButtonFace)));
     sim.MouseMove(ScreenRect(checked).left + 18, ScreenRect(checked).top + 18);
     ASSERT_TRUE(WaitUntil([&] { return checked->IsHovering() && !normal->IsHovering(); }));
-    Settle(150);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(GrabScreen(ScreenRect(checked)).GetGreen(18, 18), 160);
     EXPECT_EQ(GrabScreen(ScreenRect(normal)).GetRed(18, 18), 200);
 
@@ -141,9 +142,10 @@ TEST_F(Host, PromptEditStaticAndLogList)
     EXPECT_EQ(edit->GetValue().ToStdWstring(), L"查找联系人");
     EXPECT_EQ(edit->GetPromptText(), L"查找联系人");
 
-    auto* bulletin = new CMyMStatic(panel, 3003,
-                                    L"明天上午九点在三楼会议室召开全体员工大会，请大家准时参加，不得缺席迟到早退。会后各部门提交本季度工作总结。",
-                                    CRect(CPoint(10, 46), CSize(150, 44)));
+    auto* bulletin = new CMyMStatic(
+        panel, 3003,
+        L"明天上午九点在三楼会议室召开全体员工大会，请大家准时参加，不得缺席迟到早退。会后各部门提交本季度工作总结。",
+        CRect(CPoint(10, 46), CSize(150, 44)));
     bulletin->SetTextColor(RGB(103, 102, 100));
     bulletin->SetBkColor(RGB(255, 255, 255));
     bulletin->SetTextOffsetX(4);
@@ -152,10 +154,10 @@ TEST_F(Host, PromptEditStaticAndLogList)
     bold->SetBold(true);
     EXPECT_EQ(bold->GetFontSpec().weight, 700);
     EXPECT_FALSE(bold->SetBitmap(L"no\\such.bmp"));
-    Settle();
-    ExpectMatchesReference(CRect(ScreenRect(edit).left, ScreenRect(edit).top, ScreenRect(other).right,
-                                 ScreenRect(bulletin).bottom),
-                           kData, "EditAndStatic");
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ExpectMatchesReference(
+        CRect(ScreenRect(edit).left, ScreenRect(edit).top, ScreenRect(other).right, ScreenRect(bulletin).bottom), kData,
+        "EditAndStatic");
 
     edit->SetFocus();
     ASSERT_TRUE(WaitUntil([&] { return edit->GetValue().empty(); }));
@@ -165,10 +167,10 @@ TEST_F(Host, PromptEditStaticAndLogList)
     ASSERT_TRUE(WaitUntil([&] { return edit->GetValue().empty(); }));
     edit->ChangeValue(L"张三");
     other->SetFocus();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(edit->GetValue().ToStdWstring(), L"张三");
     edit->SetFocus();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(edit->GetValue().ToStdWstring(), L"张三");
     EXPECT_EQ(edit->GetInsertionPoint(), edit->GetLastPosition());
 }
@@ -192,7 +194,7 @@ TEST_F(Host, LogListKeepsItsScrollRangeAsWideAsTheWidestLine)
     int vx = 0, vy = 0;
     list->GetViewStart(&vx, &vy);
     EXPECT_EQ(vx + list->GetClientSize().x, list->GetHorizontalExtent());
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(list), kData, "LogListScrolled");
     list->Scroll(0, 0);
 
@@ -223,7 +225,7 @@ protected:
     void TearDown() override
     {
         log->Destroy();
-        Settle(50);
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     std::tm stamp{};
     CDlgLog* log = nullptr;
@@ -248,7 +250,7 @@ TEST_F(LogWindow, LinesInArrivalOrderWithTheirTimeAndTheTwoButtons)
     log->Move(640, 420);
     log->Show();
     ASSERT_TRUE(WaitUntil([this] { return log->IsShownOnScreen(); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(log->GetClientPanel()), kData, "DlgLog");
 
     // Resizing keeps the controls at their distances from the edges.
@@ -263,7 +265,7 @@ TEST_F(LogWindow, LinesInArrivalOrderWithTheirTimeAndTheTwoButtons)
     auto click = [&](UINT id) {
         const CRect r = ScreenRect(GetDlgItem(panel, id));
         sim.MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        Settle(100);
+        EXPECT_TRUE(WaitUntil(Settled()));
         sim.MouseClick();
     };
     click(CDlgLog::IDC_CLEAR);
@@ -291,25 +293,21 @@ TEST(AboutBox, ShowsVersionAndOpensOnlyWebLinks)
     about->Move(640, 420);
     about->Show();
     ASSERT_TRUE(WaitUntil([&] { return about->IsShownOnScreen(); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMatchesReference(ScreenRect(panel), kData, "AboutDlg");
     wxTheApp->CallAfter([&] { about->EndDialog(IDOK); });
     about->Hide();
     about->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     struct Row {
         const wchar_t* link;
         bool opens;
     } rows[] = {
-        {L"http://www.example.com", true},
-        {L"HTTPS://example.com/about", true},
-        {L"www.example.com", true},
-        {L"www.", false},
-        {L"/usr/bin/xterm", false},
-        {L"file:///etc/passwd", false},
-        {L"http://a.com\" --x", false},
-        {L"", false},
+        {L"http://www.example.com", true}, {L"HTTPS://example.com/about", true},
+        {L"www.example.com", true},        {L"www.", false},
+        {L"/usr/bin/xterm", false},        {L"file:///etc/passwd", false},
+        {L"http://a.com\" --x", false},    {L"", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(CAboutDlg::IsOpenableLink(r.link), r.opens) << std::string(r.link, r.link + wcslen(r.link));

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kvtest::Settle;
+using kvtest::Settled;
 using kvtest::WaitUntil;
 
 // A program folder of the test's own: the built pictures, skin (with the
@@ -161,13 +161,13 @@ protected:
         top = new TestTop(host, frame, CSize(280, 57));
         top->SetPosition(wxPoint(0, 0));
         ASSERT_TRUE(top->OnInitDialog());
-        tab = new CDlgMainTab(host, frame, ProgramFolder().wstring() + L"/", L"http://example.org",
-                              [this](int n) { return tabItems.count(n) ? tabItems[n] : std::wstring(); },
-                              CSize(37, 342));
+        tab = new CDlgMainTab(
+            host, frame, ProgramFolder().wstring() + L"/", L"http://example.org",
+            [this](int n) { return tabItems.count(n) ? tabItems[n] : std::wstring(); }, CSize(37, 342));
         tab->SetPosition(wxPoint(0, 64));
         frame->Show();
         ASSERT_TRUE(WaitUntil([this] { return frame->IsShownOnScreen(); }));
-        Settle();
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     void TearDown() override
     {
@@ -180,7 +180,7 @@ protected:
         top->ApplySkin();
         top->Refresh();
         tab->Refresh();
-        Settle();
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     void CompareWithReference(wxWindow* w, const std::string& name)
     {
@@ -218,11 +218,11 @@ TEST_F(FrameDisplay, TopBarAndTabBarMatchTheReferences)
         top->SetWorkLogCount(0);
         top->SetSysMsgCount(17);
         top->SetPairCounts(5, 1);
-        Settle();
+        EXPECT_TRUE(WaitUntil(Settled()));
         CompareWithReference(top, c.name);
     }
     tab->SelectFriendsTab();
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     CompareWithReference(tab, "TabBar");
 }
 

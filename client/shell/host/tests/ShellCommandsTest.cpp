@@ -12,6 +12,7 @@
 
 #include "HostFakes.h"
 #include "base/HeadlessLoop.h"
+#include "base/testing/WaitUntil.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ShellCommands.h"
 
@@ -108,8 +109,8 @@ struct CommandsFixture : ::testing::Test {
     CPluginHost pluginHost{window, contacts, vodozad, plugins, area, loop, CPluginHostContext{}};
     FakeLauncher launcher;
     FakeCommandView view{log};
-    CShellCommands commands{window,   contacts, plugins, pluginHost, launcher, view, L"/opt/qov/",
-                            L"http://www.example.com/"};
+    CShellCommands commands{window,   contacts, plugins,      pluginHost,
+                            launcher, view,     L"/opt/qov/", L"http://www.example.com/"};
 };
 
 }  // namespace
@@ -227,8 +228,8 @@ TEST_F(CommandsFixture, PanelCommandsShowExactlyOnePanel)
         int command;
         MainPanel panel;
     };
-    const Row rows[] = {{2027, PANEL_USER}, {2028, PANEL_GROUP}, {2029, PANEL_VODOZAD}, {2030, PANEL_DEPART},
-                        {2065, PANEL_SIPPHONE}, {2066, PANEL_MC}};
+    const Row rows[] = {{2027, PANEL_USER},   {2028, PANEL_GROUP},    {2029, PANEL_VODOZAD},
+                        {2030, PANEL_DEPART}, {2065, PANEL_SIPPHONE}, {2066, PANEL_MC}};
     for (bool withPlugins : {false, true}) {
         plugins.sipPhone = withPlugins ? &sip : nullptr;
         plugins.mc = withPlugins ? &mc : nullptr;
@@ -247,7 +248,7 @@ TEST_F(CommandsFixture, PanelCommandsShowExactlyOnePanel)
             EXPECT_EQ(panelCalls.size(), withPlugins ? 7u : 5u) << row.command;
             const std::string shown = row.panel == PANEL_SIPPHONE ? "sip.ShowWindow 1"
                                       : row.panel == PANEL_MC     ? "mc.Show 1"
-                                                                  : "view.ShowPanel " + std::to_string(row.panel) + " 1";
+                                                              : "view.ShowPanel " + std::to_string(row.panel) + " 1";
             if (!plugin || withPlugins) {
                 ASSERT_FALSE(panelCalls.empty());
                 EXPECT_EQ(panelCalls.back(), shown) << row.command;
@@ -321,16 +322,12 @@ TEST(SpawnLauncher, StartsWithArgumentVectorInTheWorkingFolder)
     // An argument with shell characters reaches the program as one word.
     ASSERT_TRUE(launcher.StartProgram(script.wstring(), {outFile.wstring(), L"a b; $(false) 'c'"}, dir.wstring()));
     std::string text;
-    for (int i = 0; i < 200 && text.find('\n') == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The script writes its two lines one after the other.
+    EXPECT_TRUE(WaitUntil([&] {
         std::ifstream in(outFile);
         text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    for (int i = 0; i < 200 && text.find("'c'") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(outFile);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+        return text.find("'c'") != std::string::npos;
+    }));
     EXPECT_EQ(text, dir.string() + "\na b; $(false) 'c'");
     EXPECT_FALSE(launcher.StartProgram((dir / "Missing").wstring(), {}, L""));
     fs::remove_all(dir);

@@ -60,7 +60,7 @@ TEST(VodozadNotifierDisplay, SlidesInShowsTheInvitationAndAcceptsOnClick)
     ASSERT_TRUE(notifier->Core().OfferInvitation(7, 1001, L"    alice邀请您参加会议室，请点击此处参加该会议室。"));
     EXPECT_FALSE(notifier->IsIdle());
     ASSERT_TRUE(WaitUntil([&] { return notifier->Core().GetState() == CVodozadNotifierCore::STATE_WAITING; }, 5000));
-    Settle(300);
+    ASSERT_TRUE(WaitUntil(Settled()));
 
     const wxRect work = wxDisplay(0u).GetClientArea();
     const wxPoint at = notifier->GetScreenPosition();
@@ -84,12 +84,12 @@ TEST(VodozadNotifierDisplay, SlidesInShowsTheInvitationAndAcceptsOnClick)
 
     wxUIActionSimulator sim;
     sim.MouseMove(at.x + 100, at.y + 50);
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseClick();
     ASSERT_TRUE(WaitUntil([&] { return !owner.answers.empty(); }, 3000));
     EXPECT_EQ(owner.answers, (std::vector<std::string>{"accept 0 7 1001"}));
     EXPECT_TRUE(notifier->IsIdle());
     EXPECT_FALSE(notifier->IsShown());
     notifier->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }

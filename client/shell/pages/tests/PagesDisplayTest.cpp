@@ -51,7 +51,7 @@
 
 namespace {
 
-using kvtest::Settle;
+using kvtest::Settled;
 using kvtest::WaitUntil;
 
 kvtest::GuiOptions PagesGui()
@@ -72,7 +72,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvi
 
 void Shoot(wxWindow* w, const std::string& name)
 {
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     CRect rect;
     if (auto* top = dynamic_cast<CTopLevelWindow*>(w)) {
         rect = top->GetWindowRectScreen();
@@ -88,9 +88,7 @@ void Shoot(wxWindow* w, const std::string& name)
     }
     if (std::getenv("KV_SHOT_MARGIN"))
         rect = CRect(rect.left - 20, rect.top - 40, rect.right + 20, rect.bottom + 20);
-    const wxImage shot = GrabScreen(rect);
-    ASSERT_TRUE(shot.IsOk()) << name;
-    kvtest::ExpectImageMatchesReference(shot, KV_PAGES_TEST_DATA, name);
+    kvtest::ExpectMatchesReference(rect, KV_PAGES_TEST_DATA, name);
 }
 
 void Type(const wxWindow* parent, UINT id, const std::wstring& text)
@@ -187,12 +185,12 @@ protected:
     void TearDown() override
     {
         sheet->Destroy();
-        Settle(50);
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
     void ShowPage(CPropertyPage* page)
     {
         ASSERT_TRUE(sheet->SetActivePage(page));
-        Settle(100);
+        EXPECT_TRUE(WaitUntil(Settled()));
     }
 
     FakeOwner owner;
@@ -389,7 +387,7 @@ TEST(Dialogs, Registration)
     EXPECT_EQ(owner.registrations[0].password, "pw");
     EXPECT_EQ(owner.registrations[0].mobile, "13900000000");
     dlg->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 TEST(Dialogs, Sms)
@@ -411,7 +409,7 @@ TEST(Dialogs, Sms)
     EXPECT_EQ(GetItemText(c, CDlgSms::IDC_MOBILE), L"13800000000");
     EXPECT_TRUE(dlg->IsShown());
     dlg->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 TEST(Dialogs, PhoneWindowAndUserIdPrompt)
@@ -438,7 +436,7 @@ TEST(Dialogs, PhoneWindowAndUserIdPrompt)
     EXPECT_EQ(prompt->GetUserId(), 999999999u);
     prompt->Destroy();
     phone->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 TEST(Dialogs, UserIdRange)
@@ -447,8 +445,14 @@ TEST(Dialogs, UserIdRange)
         const wchar_t* text;
         bool ok;
         std::uint32_t id;
-    } rows[] = {{L"0", true, 0},          {L"42", true, 42},  {L" 7 ", true, 7},          {L"999999999", true, 999999999},
-                {L"1000000000", false, 0}, {L"-1", false, 0}, {L"", false, 0},            {L"12a", false, 0},
+    } rows[] = {{L"0", true, 0},
+                {L"42", true, 42},
+                {L" 7 ", true, 7},
+                {L"999999999", true, 999999999},
+                {L"1000000000", false, 0},
+                {L"-1", false, 0},
+                {L"", false, 0},
+                {L"12a", false, 0},
                 {L"99999999999999", false, 0}};
     for (const auto& r : rows) {
         std::uint32_t id = 0;
@@ -490,7 +494,7 @@ TEST(Dialogs, PictureView)
     // 20 x 80 pixels at 96 dots per inch.
     EXPECT_EQ(view->Picture().WidthHimetric(), 529);
     EXPECT_EQ(view->Picture().HeightHimetric(), 2117);
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
     Shoot(view, "PictureView");
     // Stretched over the whole view whatever its own proportions: red on top,
     // blue below, edge to edge.
@@ -501,7 +505,7 @@ TEST(Dialogs, PictureView)
     EXPECT_GT(shot.GetRed(157, 10), 150);
     EXPECT_GT(shot.GetBlue(157, 110), 150);
     frame->Destroy();
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 // A loopback web server of one page that counts the requests it answers.
@@ -558,8 +562,9 @@ private:
                 status = "404 Not Found";
                 body = "none";
             }
-            const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            const std::string reply = "HTTP/1.1 " + status +
+                                      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body;
             send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(c);
         }
@@ -595,8 +600,8 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
     EXPECT_TRUE(pane->Navigate(url));
     ASSERT_NE(pane->Pane().Browser(), nullptr);
     EXPECT_FALSE(pane->Navigate(url));  // still loading: not restarted
-    ASSERT_TRUE(WaitUntil([&] { return pane->Pane().Navigator().IsCompleted() && pane->Pane().LoadedCount() >= 1; },
-                          15000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return pane->Pane().Navigator().IsCompleted() && pane->Pane().LoadedCount() >= 1; }, 15000));
     EXPECT_EQ(web.PageRequests(), 1);
     Shoot(frame, "TabWebPane");
 
@@ -609,7 +614,7 @@ TEST(WebPanes, TabPaneLoadsOncePerCompletedNavigation)
     EXPECT_EQ(b.y, -2);
     EXPECT_EQ(b.width, pane->GetClientSize().x + 2);
     frame->Destroy();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 TEST(WebPanes, OfficePaneNeverReloadsTheSamePage)
@@ -628,10 +633,10 @@ TEST(WebPanes, OfficePaneNeverReloadsTheSamePage)
     ASSERT_TRUE(WaitUntil([&] { return pane->Pane().LoadedCount() >= 1; }, 15000));
     EXPECT_FALSE(pane->Navigate(url));
     EXPECT_EQ(pane->Pane().NavigationCount(), 1);
-    Settle(500);
+    ASSERT_TRUE(WaitUntil(Settled()));
     Shoot(frame, "OfficeWebPane");
     frame->Destroy();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 TEST(WebPanes, MiniPageShowsTwentySecondsAfterNavigating)
@@ -664,7 +669,7 @@ TEST(WebPanes, MiniPageShowsTwentySecondsAfterNavigating)
     mini->Close();
     EXPECT_FALSE(mini->IsShown());
     mini->Destroy();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FakeOwner.h"
+#include "base/testing/WaitUntil.h"
 #include "shell/SoundPlayer.h"
 
 namespace {
@@ -70,17 +71,6 @@ const WaveCase kWaves[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaveFiles, ::testing::ValuesIn(kWaves),
                          [](const ::testing::TestParamInfo<WaveCase>& i) { return std::string(i.param.name); });
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 TEST(SoundPlayer, NoDeviceIsSilentAndPlayReturnsAtOnce)
 {

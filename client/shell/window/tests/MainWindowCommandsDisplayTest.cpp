@@ -121,7 +121,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
 {
     WriteIni({.extra = "[Url]\nService=http://127.0.0.1:1\n"});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     CTelvoraDlg& wnd = Wnd();
     CShellCommands& commands = *wnd.GetShellCommands();
     const std::wstring product = GetSkinString(2071);
@@ -143,7 +143,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
     const auto companion = [this, app](int id, const std::string& name, bool inAppFolder) {
         Command(id);
         const std::string line = name + " " + (inAppFolder ? app : fs::current_path().string());
-        EXPECT_TRUE(PumpUntil([&] { return Started(line); })) << ReadText(tmp / "started.txt");
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return Started(line); })) << ReadText(tmp / "started.txt");
     };
     const auto panel = [this, &commands](int id, MainPanel shown) {
         Command(id);
@@ -152,7 +152,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
     const auto officePane = [this](int id) {
         Narrow();
         Command(id);
-        EXPECT_TRUE(PumpUntil([&] { return OfficePaneShown(); }));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return OfficePaneShown(); }));
     };
     // Commands whose plug-in or library is absent, and the idle ids: nothing
     // opens and nothing is said.
@@ -160,7 +160,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
         const std::wstring before = Wnd().GetLastNotice();
         const std::size_t windows = wxTopLevelWindows.size();
         Command(id);
-        Settle(50);
+        EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
         EXPECT_EQ(Wnd().GetLastNotice(), before);
         EXPECT_EQ(wxTopLevelWindows.size(), windows);
     };
@@ -196,7 +196,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
         {2009,
          [&] {
              Command(2009);
-             EXPECT_TRUE(PumpUntil([&] { return commands.GetShownPanel() == PANEL_VODOZAD; }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return commands.GetShownPanel() == PANEL_VODOZAD; }));
              EXPECT_EQ(wnd.GetTabBar()->Model().GetSelected(), static_cast<unsigned>(IDC_TAB_VODOZAD));
          }},
         {2010,
@@ -218,7 +218,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              ASSERT_NE(wnd.GetLogWindow(), nullptr);
              EXPECT_FALSE(wnd.GetLogWindow()->IsShown());
              Command(2019);
-             EXPECT_TRUE(PumpUntil([&] { return wnd.GetLogWindow()->IsShown(); }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return wnd.GetLogWindow()->IsShown(); }));
              wnd.GetLogWindow()->Hide();
          }},
         {2020, [&] { nothing(2020); }},
@@ -272,18 +272,19 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
         {1130,
          [&] {
              Command(1130);
-             EXPECT_TRUE(PumpUntil([&] { return Opened("http://127.0.0.1:1"); }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return Opened("http://127.0.0.1:1"); }));
          }},
         {32930,
          [&] {
              Command(32930);
-             EXPECT_TRUE(PumpUntil([&] { return Opened(app + "/help/QOVIMS统一通讯平台(Sorvak)客户端使用手册.CHM"); }));
+             EXPECT_TRUE(
+                 kvtest::WaitUntil([&] { return Opened(app + "/help/QOVIMS统一通讯平台(Sorvak)客户端使用手册.CHM"); }));
          }},
         {20780,
          [&] {
              fs::remove(tmp / "opened.txt");
              Command(20780);
-             EXPECT_TRUE(PumpUntil([&] { return Opened("客户端使用手册.CHM"); }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return Opened("客户端使用手册.CHM"); }));
          }},
         {32847, [&] { notice(32847, L"查找好友向导暂未提供"); }},
         {33003, [&] { notice(33003, L"消息记录暂未提供"); }},
@@ -308,13 +309,13 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
          [&] {
              Command(32913);
              EXPECT_FALSE(commands.IsHiddenToTray());
-             EXPECT_TRUE(PumpUntil([&] { return wnd.IsShown(); }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return wnd.IsShown(); }));
          }},
         {2004,
          [&] {
              Command(2004);
              EXPECT_EQ(wnd.GetSessionState(), CTelvoraDlg::SESSION_IDLE);
-             EXPECT_TRUE(PumpUntil([&] { return wnd.GetLoginWindow()->IsShown(); }));
+             EXPECT_TRUE(kvtest::WaitUntil([&] { return wnd.GetLoginWindow()->IsShown(); }));
          }},
         {2006,
          [&] {
@@ -343,7 +344,7 @@ TEST_F(MainWindowCommands, TheSystemMenusAboutItemOpensTheAboutBox)
     CModalSeen seen;
     CloseModalWhenUp(seen);
     Wnd().PostSysCommand(CTelvoraDlg::IDM_ABOUTBOX);
-    EXPECT_TRUE(PumpUntil([&] { return seen.count == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return seen.count == 1; }));
     EXPECT_EQ(seen.title, L"关于 " + GetSkinString(2071));
 }
 
@@ -358,11 +359,11 @@ TEST_F(MainWindowCommands, TheUserLogWindowGetsTheShellsLinesAsTheSettingSays)
             std::ofstream(tmp / "VUVIVI.INI") << ini;
         }
         ASSERT_TRUE(StartClient());
-        ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
         CHListBox* list = Wnd().GetLogWindow()->GetList();
         // The node server's answer is always written; other lines only with
         // the setting on.
-        ASSERT_TRUE(PumpUntil([&] { return list->GetCount() >= 1; }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return list->GetCount() >= 1; }));
         const std::wstring first = list->GetText(0);
         EXPECT_NE(first.find(L"C2N服务分配的C2S服务器为：127.0.0.1:"), std::wstring::npos);
         ASSERT_GE(first.size(), 11u);
@@ -378,7 +379,7 @@ TEST_F(MainWindowCommands, TheUserLogWindowGetsTheShellsLinesAsTheSettingSays)
         EXPECT_EQ(host.LogHas(line), showLog);
         app->ExitInstance();
         app.reset();
-        Settle(100);
+        EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     }
 }
 
@@ -386,7 +387,7 @@ TEST_F(MainWindowCommands, CustomReplyOfThePresenceMenuOpensTheOptionsOnTheReply
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     CModalSeen seen;
     // The user's keys in the real presence menu: the away entry by its
     // mnemonic, the last entry of its submenu ("自定义..."), Enter; then the
@@ -395,7 +396,7 @@ TEST_F(MainWindowCommands, CustomReplyOfThePresenceMenuOpensTheOptionsOnTheReply
     CKeySteps keys({[&] { sim.Char('a'); }, [&] { sim.Char(WXK_END); }, [&] { sim.Char(WXK_RETURN); },
                     [&] { CloseModalWhenUp(seen); }});
     Wnd().GetTitlePanel()->OnUserButton();
-    EXPECT_TRUE(PumpUntil([&] { return seen.count == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return seen.count == 1; }));
     EXPECT_EQ(seen.title, L"选项");
     EXPECT_EQ(seen.page, CTelvoraDlg::PAGE_REPLIES);
     EXPECT_FALSE(Wnd().IsOptionPagesOpen());
@@ -405,7 +406,7 @@ TEST_F(MainWindowCommands, ASecondRequestSelectsItsPageInTheOpenSheetAndLogoutCl
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     int pageAfterSecond = -1;
     int sheets = 0;
     wxTheApp->CallAfter([&] {
@@ -458,7 +459,7 @@ TEST_F(MainWindowCommands, TheTrayTipIsTheProductNameFromStartUpAndFollowsTheSig
     ASSERT_NE(Wnd().GetTray(), nullptr);
     // The picture is set after the tip at start-up; the tip stays.
     EXPECT_EQ(Wnd().GetTray()->GetTip(CTelvoraDlg::TRAY_ICON_ID), product);
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     EXPECT_EQ(Wnd().GetTray()->GetTip(CTelvoraDlg::TRAY_ICON_ID), product + L":" + Wnd().GetLocalDisplayName());
 }
 
@@ -466,7 +467,7 @@ TEST_F(MainWindowCommands, TheTrayMenuIsASkinnedMenuWithTheSessionsStates)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     std::vector<std::pair<UINT, UINT>> entries;  // id, flags
     std::wstring aboutText;
     wxUIActionSimulator sim;
@@ -484,7 +485,7 @@ TEST_F(MainWindowCommands, TheTrayMenuIsASkinnedMenuWithTheSessionsStates)
     wxCommandEvent click(kvEVT_TRAY, CTelvoraDlg::TRAY_CALLBACK);
     click.SetInt(TRAY_RBUTTONDOWN);
     Wnd().GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(PumpUntil([&] { return keys.Done() && !GetTrackedMenu(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return keys.Done() && !GetTrackedMenu(); }));
     ASSERT_EQ(entries.size(), 17u);
     EXPECT_EQ(entries[0].first, 32772u);
     EXPECT_TRUE(entries[0].second & MF_GRAYED);  // signed in: no second login

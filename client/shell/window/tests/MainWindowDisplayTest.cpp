@@ -26,11 +26,11 @@ TEST_P(SignInOrder, AutomaticLoginReachesTheSignedInState)
         harness.UseScenario(StandinScenario::ReversedLoginOrder);
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); })) << Wnd().GetLoginWindow()->GetStatusText();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); })) << Wnd().GetLoginWindow()->GetStatusText();
     EXPECT_EQ(Wnd().GetLocalUserID(), CStandinHarness::Demo("alice").uid);
     EXPECT_TRUE(host.LogHas(L"signed in as alice"));
     // The main window and the tray icon appear, the login panel hides.
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().IsShown(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().IsShown(); }));
     EXPECT_FALSE(Wnd().GetLoginWindow()->IsShown());
     ASSERT_NE(Wnd().GetTray(), nullptr);
     EXPECT_TRUE(Wnd().GetTray()->IsShown(CTelvoraDlg::TRAY_ICON_ID));
@@ -38,7 +38,7 @@ TEST_P(SignInOrder, AutomaticLoginReachesTheSignedInState)
     // The user button: the nickname (the account when it has none) and the presence.
     EXPECT_EQ(Wnd().GetTitlePanel()->GetUserLine(), L"艾丽丝[在线↓]");
     // The friends of the demo organisation fill the panel.
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetUserPanel()->GetFriendCount() == 3; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetUserPanel()->GetFriendCount() == 3; }));
     EXPECT_TRUE(Wnd().Contacts().IsFriendListComplete());
     EXPECT_EQ(host.LogCount(L"signed in as"), 1);
     // The friends outside any friend group are the default group, each once.
@@ -46,9 +46,9 @@ TEST_P(SignInOrder, AutomaticLoginReachesTheSignedInState)
     for (const tagUSER_ITEM& f : Wnd().GetDefaultGroupFriends())
         defaults.push_back(f.userid);
     std::sort(defaults.begin(), defaults.end());
-    EXPECT_EQ(defaults, (std::vector<std::uint32_t>{CStandinHarness::Demo("bob").uid,
-                                                    CStandinHarness::Demo("carol").uid,
-                                                    CStandinHarness::Demo("erin").uid}));
+    EXPECT_EQ(defaults,
+              (std::vector<std::uint32_t>{CStandinHarness::Demo("bob").uid, CStandinHarness::Demo("carol").uid,
+                                          CStandinHarness::Demo("erin").uid}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SignInOrder, ::testing::Values(false, true),
@@ -59,8 +59,8 @@ TEST_F(MainWindowTest, AChatRequestOfTheCommandLineOpensItsSessionOnceTheFriends
     const std::uint32_t bob = CStandinHarness::Demo("bob").uid;
     WriteIni({});
     ASSERT_TRUE(StartClient(L"cmd=msg/uid=" + std::to_wstring(bob) + L"/"));
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().Contacts().IsFriendListComplete(); }));
-    EXPECT_TRUE(PumpUntil([&] { return host.windows.Count() == 1; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().Contacts().IsFriendListComplete(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return host.windows.Count() == 1; }));
     EXPECT_NE(Wnd().Contacts().FindSessionWindow(bob), nullptr);
     ASSERT_NE(host.windows.For(bob), nullptr);
     EXPECT_FALSE(host.windows.For(bob)->minimised) << "the user asked for it";
@@ -70,14 +70,14 @@ TEST_F(MainWindowTest, AChatRequestOfTheCommandLineOpensItsSessionOnceTheFriends
 TEST_F(MainWindowTest, ASecondUsersMessageOpensItsWindowAndIsStored)
 {
     SignInWindowAs("alice");
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().Contacts().IsFriendListComplete(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().Contacts().IsFriendListComplete(); }));
     std::uint32_t bob = 0;
     auto raw = harness.SignIn("bob", CStandinHarness::Demo("bob").password, &bob);
     ASSERT_TRUE(raw);
     CCmdPacket line("VUD_IM", "MESSAGE", bob, Wnd().GetLocalUserID());
     line.PutAttrib("msg", PW2A(L"晚上开会"));
     ASSERT_TRUE(raw->SendPacket(line));
-    ASSERT_TRUE(PumpUntil([&] { return host.windows.ChatCount(bob) == 1; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.windows.ChatCount(bob) == 1; }));
     EXPECT_TRUE(host.windows.For(bob)->minimised);
     // The windows draw presences from the main window's own lists.
     EXPECT_EQ(Wnd().Contacts().GetSmallImageList(), &Wnd().GetImageList16());
@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, WithoutAutomaticLoginOnlyTheLoginPanelShows)
 {
     WriteIni({.autoLogin = false});
     ASSERT_TRUE(StartClient());
-    Settle(300);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_TRUE(Wnd().GetLoginWindow()->IsShown());
     EXPECT_FALSE(Wnd().IsShown());
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
@@ -106,13 +106,13 @@ TEST_F(MainWindowTest, TheServersPasswordIsNeverWrittenAndAnUnsavedOneIsNotKept)
     WriteIni({.save = false});
     // Without a saved password the automatic login has nothing to send.
     ASSERT_TRUE(StartClient());
-    Settle(300);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
     CDlgLogin& login = *Wnd().GetLoginWindow();
     EXPECT_EQ(login.GetPasswordText(), L"");
     login.SetFields(L"alice", L"alice-demo", L"demo");
     login.OnLoginButton();
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     const std::string ini = IniText();
     EXPECT_EQ(ini.find("alice-demo"), std::string::npos) << ini;
     EXPECT_NE(ini.find("userid_password=\n"), std::string::npos) << ini;
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ASavedClearPasswordIsStoredProtected)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     const std::string ini = IniText();
     EXPECT_EQ(ini.find("alice-demo"), std::string::npos) << ini;
     EXPECT_EQ(Wnd().Settings().GetLastPassword(), L"alice-demo");
@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, EachRefusalCodeShowsItsText)
 {
     WriteIni({.password = "wrong"});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"密码错误"; })) << Wnd().GetLastNotice();
-    ASSERT_TRUE(PumpUntil([&] { return host.LogHas(L"reason 1"); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"密码错误"; })) << Wnd().GetLastNotice();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.LogHas(L"reason 1"); }));
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
     EXPECT_FALSE(Wnd().IsReconnecting());
     EXPECT_TRUE(Wnd().GetLoginWindow()->IsLoginEnabled());
@@ -209,27 +209,29 @@ TEST_F(MainWindowTest, EachRefusalCodeShowsItsText)
     CDlgLogin& login = *Wnd().GetLoginWindow();
     login.SetFields(L"nobody", L"pw", L"demo");
     login.OnLoginButton();
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"登陆的用户帐号不存在"; })) << Wnd().GetLastNotice();
-    PumpUntil([&] { return Wnd().GetSessionState() == CTelvoraDlg::SESSION_IDLE; });
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"登陆的用户帐号不存在"; }))
+        << Wnd().GetLastNotice();
+    kvtest::WaitUntil([&] { return Wnd().GetSessionState() == CTelvoraDlg::SESSION_IDLE; });
     login.SetFields(L"alice", L"alice-demo", L"nowhere");
     login.OnLoginButton();
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"用户所属地址不存在"; })) << Wnd().GetLastNotice();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"用户所属地址不存在"; }))
+        << Wnd().GetLastNotice();
 }
 
 TEST_F(MainWindowTest, ADroppedConnectionCountsDownAndSignsInAgain)
 {
     WriteIni({.reconnect = 2});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     const std::uint32_t uid = Wnd().GetLocalUserID();
     ASSERT_TRUE(harness.Server().DropUser(uid));
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().IsReconnecting(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().IsReconnecting(); }));
     EXPECT_EQ(Wnd().GetLastNotice(), L"由于您网络不稳定，造成连接不顺畅，网络连接中……");
     EXPECT_FALSE(Wnd().IsShown());
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLoginWindow()->GetStatusText() == L"距离下次登陆还剩余1秒"; }));
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLoginWindow()->GetStatusText() == L"距离下次登陆还剩余1秒"; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     EXPECT_EQ(host.LogCount(L"signed in as"), 2);
-    EXPECT_TRUE(PumpUntil([&] { return harness.Server().IsOnline(uid); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return harness.Server().IsOnline(uid); }));
 }
 
 TEST_F(MainWindowTest, AFailedConnectIsShownAndTheCountDownGoesOn)
@@ -238,29 +240,30 @@ TEST_F(MainWindowTest, AFailedConnectIsShownAndTheCountDownGoesOn)
     {
         // A port that nobody may connect to: the session cannot start.
         std::string ini = IniText();
-        ini.replace(ini.find("ServerPort="), std::string("ServerPort=").size() + std::to_string(harness.NodePort()).size(),
-                    "ServerPort=0");
+        ini.replace(ini.find("ServerPort="),
+                    std::string("ServerPort=").size() + std::to_string(harness.NodePort()).size(), "ServerPort=0");
         std::ofstream(tmp / "VUVIVI.INI") << ini;
     }
     ASSERT_TRUE(StartClient());
-    EXPECT_TRUE(PumpUntil([&] { return !Wnd().GetLastNotice().empty(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !Wnd().GetLastNotice().empty(); }));
     EXPECT_EQ(Wnd().GetLastNotice(), L"无法连接服务器，请检查服务器地址、端口和代理设置");
     EXPECT_NE(Wnd().GetSessionState(), CTelvoraDlg::SESSION_CONNECTING);
     EXPECT_TRUE(Wnd().IsReconnecting());
     // The count-down tries again, and again fails visibly.
-    EXPECT_TRUE(PumpUntil([&] { return host.LogCount(L"cannot connect") >= 2; }, 5000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return host.LogCount(L"cannot connect") >= 2; }, 5000));
 }
 
 TEST_F(MainWindowTest, KickOutDoesNotRetry)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     auto other = harness.SignIn("alice", "alice-demo");
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"您已经在别的地方登陆"; })) << Wnd().GetLastNotice();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"您已经在别的地方登陆"; }))
+        << Wnd().GetLastNotice();
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
-    Settle(1500);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_FALSE(Wnd().IsReconnecting());
     EXPECT_EQ(host.LogCount(L"signed in as"), 1);
 }
@@ -270,12 +273,12 @@ TEST_F(MainWindowTest, ARefusedVersionStartsTheUpdater)
     harness.UseScenario(StandinScenario::VersionMismatch);
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return host.LogHas(L"reason 3"); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.LogHas(L"reason 3"); }));
     const auto programs = host.Programs();
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0], folder + L"Freshen.exe");
     EXPECT_NE(Wnd().GetLastNotice().find(L"升级"), std::wstring::npos);
-    Settle(1500);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_FALSE(Wnd().IsReconnecting());
     EXPECT_FALSE(SignedIn());
 }
@@ -285,7 +288,7 @@ TEST_F(MainWindowTest, ALinksAccountIsAskedForBeforeItSignsIn)
     WriteIni({.autoLogin = false});
     host.answer = false;
     ASSERT_TRUE(StartClient(L"tavmeet://sdomain&demo&bob&bob-demo&0&"));
-    Settle(300);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_NE(host.questions[0].find(L"bob"), std::wstring::npos);
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
@@ -297,7 +300,7 @@ TEST_F(MainWindowTest, ALinksAccountSignsInOnceTheUserAgrees)
     WriteIni({.autoLogin = false});
     host.answer = true;
     ASSERT_TRUE(StartClient(L"tavmeet://sdomain&demo&bob&bob-demo&0&"));
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     EXPECT_EQ(Wnd().GetLocalUserName(), L"bob");
     EXPECT_EQ(host.questions.size(), 1u);
 }
@@ -307,31 +310,32 @@ TEST_F(MainWindowTest, LogoutAndExitReleaseEverything)
     const int before = ThreadCount();
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     Wnd().DoLogout();
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
     EXPECT_EQ(Wnd().GetServerClient(), nullptr);
     EXPECT_FALSE(Wnd().IsShown());
     EXPECT_TRUE(Wnd().GetLoginWindow()->IsLoginEnabled());
-    EXPECT_TRUE(PumpUntil([&] { return !harness.Server().IsOnline(CStandinHarness::Demo("alice").uid); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !harness.Server().IsOnline(CStandinHarness::Demo("alice").uid); }));
     Wnd().ExitApplication();
     EXPECT_EQ(host.quits, 1);
     EXPECT_EQ(app->ExitInstance(), 0);
     EXPECT_EQ(host.wnd, nullptr);
     app.reset();
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= before; }, 5000)) << ThreadCount() << " > " << before << ": " << ThreadNames();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return ThreadCount() <= before; }, 5000))
+        << ThreadCount() << " > " << before << ": " << ThreadNames();
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeDoNotCloseTheMainWindow)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     for (int id : {wxID_OK, wxID_CANCEL}) {
         wxCommandEvent ev(wxEVT_BUTTON, id);
         Wnd().GetEventHandler()->ProcessEvent(ev);
     }
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_TRUE(Wnd().IsShown());
     EXPECT_EQ(host.quits, 0);
 }
@@ -351,7 +355,8 @@ void ExpectScreenMatchesReference(const CRect& rect, const std::string& name)
         return;
     }
     wxImage expected;
-    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG)) << "no reference picture; run once with KV_UPDATE_REFERENCE=1";
+    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG))
+        << "no reference picture; run once with KV_UPDATE_REFERENCE=1";
     const CImageDiff diff = CompareImages(shot, expected);
     EXPECT_LT(diff.meanDelta, 6.0) << "see " << out;
     EXPECT_LT(diff.badFraction, 0.03) << "see " << out;
@@ -364,7 +369,7 @@ TEST_F(MainWindowTest, LoginPanelMatchesItsReferencePicture)
     CDlgLogin& login = *Wnd().GetLoginWindow();
     login.Move(760, 520);
     login.Raise();
-    Settle(600);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     ExpectScreenMatchesReference(login.GetWindowRectScreen(), "LoginPanel");
 }
 
@@ -372,9 +377,9 @@ TEST_F(MainWindowTest, SignedInMainWindowMatchesItsReferencePicture)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().GetUserPanel()->GetFriendCount() == 3; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().GetUserPanel()->GetFriendCount() == 3; }));
     Wnd().Move(40, 40);
-    Settle(500);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     ExpectScreenMatchesReference(Wnd().GetWindowRectScreen(), "MainWindow");
 }
 

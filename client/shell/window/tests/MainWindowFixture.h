@@ -5,10 +5,6 @@
 // host records what the window asks of the program around it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,25 +30,7 @@
 #include "ui/ControlTable.h"
 #include "ui/WxThreadLoop.h"
 #include "uibase/TreePropSheet.h"
-
-// Pumps the wx loop until done() holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
-        if (wxTheApp)
-            wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-inline void Settle(int ms = 200)
-{
-    PumpUntil([] { return false; }, ms);
-}
+#include "uitest/DisplayTest.h"
 
 // What the modal window that came up was: its title and, for the options
 // sheet, the page it showed and its number of pages. The watcher ends the
@@ -117,42 +95,34 @@ inline int ThreadCount()
     return n;
 }
 
-// The GUI once per test program. ctest runs each case as its own program in
-// parallel: a lock on a file gives the screen to one at a time.
-class CShellGuiEnvironment : public ::testing::Environment {
+// The GUI once per test program, with the skin and the user-interface loop;
+// the display is the test's own under ctest (one test program on a display
+// at a time), without a window manager, as the references were taken.
+class CShellGuiEnvironment : public kvtest::GuiEnvironment {
 public:
-    void SetUp() override
-    {
-        m_lock = open("/tmp/kv-shell-display-tests.lock", O_RDWR | O_CREAT, 0666);
-        if (m_lock >= 0)
-            flock(m_lock, LOCK_EX);
-        static int argc = 1;
-        static char name[] = "shell_display_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        // A logged error goes to the test's output, not to a modal box.
-        delete wxLog::SetActiveTarget(new wxLogStderr());
-        wxTheApp->CallOnInit();
-        InitSkin();
-        SkinStore().SetBaseFolder(kvpath::WideFromUtf8(KV_BIN_DIR "/"));
-        m_loop = std::make_unique<CWxThreadLoop>();
-        SetMainThreadLoop(m_loop.get());
-    }
-    void TearDown() override
-    {
-        SetMainThreadLoop(nullptr);
-        m_loop.reset();
-        UnInitSkin();
-        wxEntryCleanup();
-        if (m_lock >= 0)
-            close(m_lock);
-    }
+    CShellGuiEnvironment() : kvtest::GuiEnvironment(Options()) {}
     static IThreadLoop& Loop() { return *GetMainThreadLoop(); }
 
 private:
-    int m_lock = -1;
-    std::unique_ptr<CWxThreadLoop> m_loop;
+    static kvtest::GuiOptions Options()
+    {
+        kvtest::GuiOptions o;
+        o.programName = "shell_display_tests";
+        o.startWindowManager = false;
+        o.afterStart = [] {
+            InitSkin();
+            SkinStore().SetBaseFolder(kvpath::WideFromUtf8(KV_BIN_DIR "/"));
+            s_loop = std::make_unique<CWxThreadLoop>();
+            SetMainThreadLoop(s_loop.get());
+        };
+        o.beforeStop = [] {
+            SetMainThreadLoop(nullptr);
+            s_loop.reset();
+            UnInitSkin();
+        };
+        return o;
+    }
+    static inline std::unique_ptr<CWxThreadLoop> s_loop;
 };
 
 class CTestShellHost : public ITelvoraAppHost, public ITelvoraDlgHost {
@@ -280,15 +250,15 @@ protected:
     {
         if (app)
             app->ExitInstance();
-        Settle(100);
+        kvtest::WaitUntil(kvtest::Settled());
         harness.Stop();
     }
 
     void WriteIni(const CDemoIni& d)
     {
         std::ofstream ini(tmp / "VUVIVI.INI");
-        ini << "[Login]\nServerIP=127.0.0.1\nServerPort=" << harness.NodePort()
-            << "\nReconnectInterval=" << d.reconnect << "\nProxyType=0\nShowLog=1\n"
+        ini << "[Login]\nServerIP=127.0.0.1\nServerPort=" << harness.NodePort() << "\nReconnectInterval=" << d.reconnect
+            << "\nProxyType=0\nShowLog=1\n"
             << "[messenger_login]\nuserid_count=1\nuserid_0=" << d.account << "\nuserid_sel=" << d.account
             << "\nuserid_password=" << d.password << "\nuserid_domain=" << d.domain
             << "\nuserid_save=" << (d.save ? 1 : 0) << "\nauto_login=" << (d.autoLogin ? 1 : 0) << "\n"
@@ -308,7 +278,7 @@ protected:
     {
         WriteIni({.account = name, .password = CStandinHarness::Demo(name).password});
         ASSERT_TRUE(StartClient());
-        ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     }
     CTelvoraDlg& Wnd() { return *host.wnd; }
     bool SignedIn() { return host.wnd && host.wnd->GetSessionState() == CTelvoraDlg::SESSION_LOGGED_IN; }

@@ -31,9 +31,9 @@ TEST_F(MainWindowFrame, PresenceIsSentAndTheTitleChangesWhenTheServerConfirms)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     CDlgMainTop& top = *Wnd().GetTitlePanel();
-    ASSERT_TRUE(PumpUntil([&] { return top.GetUserLine().find(L"[在线↓]") != std::wstring::npos; }))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return top.GetUserLine().find(L"[在线↓]") != std::wstring::npos; }))
         << std::string(wxString(top.GetUserLine()).utf8_str());
 
     struct Step {
@@ -51,7 +51,7 @@ TEST_F(MainWindowFrame, PresenceIsSentAndTheTitleChangesWhenTheServerConfirms)
         top.OnPresenceChosen(st.choice);
         // Only sent: the server has not answered on this turn of the loop.
         EXPECT_EQ(top.GetUserLine(), before);
-        EXPECT_TRUE(PumpUntil([&] { return top.GetUserLine().find(st.status) != std::wstring::npos; }))
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return top.GetUserLine().find(st.status) != std::wstring::npos; }))
             << std::string(wxString(top.GetUserLine()).utf8_str());
     }
     EXPECT_EQ(Wnd().GetAutoReplyIndex(), -1);
@@ -61,9 +61,9 @@ TEST_F(MainWindowFrame, TabBarShowsExactlyOnePanel)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
     CDlgMainTab& tab = *Wnd().GetTabBar();
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().GetUserPanel()->IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetUserPanel()->IsShown(); }));
     // After login the friends tab is the selected one.
     EXPECT_EQ(tab.Model().GetSelected(), static_cast<unsigned>(IDC_TAB_USER));
     // Without TabConfig only the four fixed tabs show.
@@ -83,7 +83,7 @@ TEST_F(MainWindowFrame, AWebTabShowsTheTabBrowserAloneAtItsPageAndTheMiniPageFol
 {
     WriteIni({.extra = "[TabConfig]\nitem3=在线客服,service\n[Url]\nService=http://127.0.0.1:9/\n"});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().GetUserPanel()->IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().GetUserPanel()->IsShown(); }));
     CDlgMainTab& tab = *Wnd().GetTabBar();
     CDlgTabIE* browser = Wnd().GetTabBrowser();
     ASSERT_NE(browser, nullptr);
@@ -116,7 +116,7 @@ TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)
 {
     WriteIni({.autoLogin = false});
     ASSERT_TRUE(StartClient());
-    Settle(200);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     const CSkinCommands* cmds = Wnd().SkinCommands();
     ASSERT_NE(cmds, nullptr);
     EXPECT_TRUE(cmds->IsChecked(ID_SKIN_BLUESTREAK));
@@ -124,7 +124,7 @@ TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)
 
     wxCommandEvent none(wxEVT_MENU, ID_SKIN_NONE);
     Wnd().GetClientPanel()->GetEventHandler()->ProcessEvent(none);
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_NE(IniText().find("Skin=\n"), std::string::npos) << IniText();
     EXPECT_TRUE(cmds->IsChecked(ID_SKIN_NONE));
     EXPECT_FALSE(cmds->IsChecked(ID_SKIN_BLUESTREAK));
@@ -136,7 +136,7 @@ TEST_F(MainWindowFrame, SkinAndLanguageCommandsStoreTheirKeyAndCheckTheirItem)
     Wnd().GetClientPanel()->GetEventHandler()->ProcessEvent(en);
     wxCommandEvent blue(wxEVT_MENU, ID_SKIN_BLUESTREAK);
     Wnd().GetClientPanel()->GetEventHandler()->ProcessEvent(blue);
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     const std::string ini = IniText();
     EXPECT_NE(ini.find("Lang=Languages\\default-en.xml"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Skin=Skins\\BlueStreak.xml"), std::string::npos) << ini;
@@ -192,9 +192,8 @@ void ExpectColumn(CTelvoraDlg& wnd, int startWidth)
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.window, nullptr) << r.child;
-        EXPECT_EQ(RectOf(r.window), r.expected)
-            << r.child << " at client " << client.cx << "x" << client.cy << ": " << Text(RectOf(r.window))
-            << " instead of " << Text(r.expected);
+        EXPECT_EQ(RectOf(r.window), r.expected) << r.child << " at client " << client.cx << "x" << client.cy << ": "
+                                                << Text(RectOf(r.window)) << " instead of " << Text(r.expected);
     }
     EXPECT_TRUE(wnd.GetTabBar()->IsShown());
     EXPECT_TRUE(wnd.MenuBar().GetBarWindow()->IsShown());
@@ -204,14 +203,14 @@ void ExpectColumn(CTelvoraDlg& wnd, int startWidth)
 bool ResizeClient(CTelvoraDlg& wnd, CSize size)
 {
     wnd.SetClientAreaSize(size);
-    return PumpUntil([&] { return ClientSize(wnd) == size; }, 3000);
+    return kvtest::WaitUntil([&] { return ClientSize(wnd) == size; }, 3000);
 }
 
 TEST_F(MainWindowFrame, SignedOutColumnFollowsTheGeometryTableAtEverySize)
 {
     WriteIni({.autoLogin = false});
     ASSERT_TRUE(StartClient());
-    Settle(200);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     CTelvoraDlg& wnd = Wnd();
     EXPECT_FALSE(wnd.IsShown());
     // The bars carry the control ids of the classic bars.
@@ -225,8 +224,8 @@ TEST_F(MainWindowFrame, SignedOutColumnFollowsTheGeometryTableAtEverySize)
     EXPECT_NE(wnd.SecondToolBar().GetID(2011), nullptr);
     EXPECT_NE(wnd.BottomBar().GetID(2081), nullptr);
     EXPECT_NE(wnd.PluginBar().GetID(2082), nullptr);
-    for (CCoolBarCtrl* bar : {static_cast<CCoolBarCtrl*>(&wnd.MenuBar()), &wnd.MainToolBar(), &wnd.SecondToolBar(),
-                              &wnd.BottomBar()})
+    for (CCoolBarCtrl* bar :
+         {static_cast<CCoolBarCtrl*>(&wnd.MenuBar()), &wnd.MainToolBar(), &wnd.SecondToolBar(), &wnd.BottomBar()})
         EXPECT_NE(bar->GetWatermark(), nullptr) << bar->GetBarWindow()->GetId();
     // The plug-in area belongs to the wide window.
     EXPECT_FALSE(wnd.PluginBar().GetBarWindow()->IsShown());
@@ -253,18 +252,18 @@ TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     CTelvoraDlg& wnd = Wnd();
     CDlgMainTop& top = *wnd.GetTitlePanel();
     const CSize minimum(wnd.GetMinSize().x, wnd.GetMinSize().y);
     // A narrow window the user made larger and moved.
     wnd.Move(60, 40);
     ASSERT_TRUE(ResizeClient(wnd, CSize(320, 620)));
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     const wxPoint before = wnd.GetPosition();
 
     top.OnWideButton();
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     ASSERT_TRUE(wnd.IsWideLayout());
     const CRect work = GetWorkAreaOf(&wnd);
     EXPECT_EQ(RectOf(&wnd), work);
@@ -304,7 +303,7 @@ TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
     EXPECT_TRUE(officeButton->m_bVisible);
 
     top.OnWideButton();
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_FALSE(wnd.IsWideLayout());
     EXPECT_FALSE(wide->m_bChecked);
     EXPECT_EQ(wnd.GetPosition(), before);
@@ -319,12 +318,12 @@ TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
     // A pane chosen from the menu while narrow widens the window first.
     wxCommandEvent officeCmd(wxEVT_MENU, 2082);
     wnd.GetClientPanel()->GetEventHandler()->ProcessEvent(officeCmd);
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_TRUE(wnd.IsWideLayout());
     EXPECT_TRUE(office->IsShown());
     EXPECT_TRUE(wide->m_bChecked);
     wnd.ToggleWideLayout();
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_FALSE(office->IsShown());
     EXPECT_EQ(wnd.GetPosition(), before);
 }
@@ -343,7 +342,7 @@ TEST_F(MainWindowFrame, BottomStripIsTiledOnlyWhenTheSkinHasItsPicture)
 {
     WriteIni({});
     ASSERT_TRUE(StartClient());
-    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
     CTelvoraDlg& wnd = Wnd();
     wnd.Raise();
     const std::wstring lang = wnd.Settings().lang;
@@ -362,7 +361,7 @@ TEST_F(MainWindowFrame, BottomStripIsTiledOnlyWhenTheSkinHasItsPicture)
     const auto near = [](const wxColour& a, const wxColour& b) {
         return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) <= 12;
     };
-    EXPECT_TRUE(PumpUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000))
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000))
         << std::string(ScreenColourAt(wnd, probe).GetAsString().utf8_str());
 
     // The same skin without the strip's watermark, from a program folder of
@@ -386,26 +385,26 @@ TEST_F(MainWindowFrame, BottomStripIsTiledOnlyWhenTheSkinHasItsPicture)
     }
     SkinStore().SetBaseFolder(folder);
     wnd.ApplySkin(lang, L"Skins\\NoStrip.xml");
-    Settle(200);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_EQ(wnd.GetBottomBackground(), nullptr);
     // The rest of the skin still applies.
     EXPECT_NE(wnd.GetWindowSkin(), nullptr);
     EXPECT_NE(wnd.BottomBar().GetWatermark(), nullptr);
     EXPECT_NE(wnd.MainToolBar().GetID(32847), nullptr);
     EXPECT_NE(wnd.MenuBar().GetMenu(), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return !near(ScreenColourAt(wnd, probe), want); }, 3000))
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !near(ScreenColourAt(wnd, probe), want); }, 3000))
         << std::string(ScreenColourAt(wnd, probe).GetAsString().utf8_str());
 
     // Back to the shipped skin: the strip returns.
     SkinStore().SetBaseFolder(kvpath::WideFromUtf8(KV_BIN_DIR "/"));
     wnd.ApplySkin(lang, shipped);
-    Settle(200);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     ASSERT_NE(wnd.GetBottomBackground(), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return near(ScreenColourAt(wnd, probe), want); }, 3000));
 
     // No skin file at all: no window skin and no strip; the bars stay, empty.
     wnd.ApplySkin(lang, L"");
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_EQ(wnd.GetBottomBackground(), nullptr);
     EXPECT_EQ(wnd.MenuBar().GetMenu(), nullptr);
     EXPECT_EQ(wnd.MainToolBar().GetCount(), 0);

@@ -32,12 +32,13 @@ TEST_F(MainWindowHost, AnInvitationThePopUpCannotShowIsDeclinedOnTheWire)
     ASSERT_NE(Wnd().GetInvitationNotifier(), nullptr);
 
     PeerStack alice;
-    ASSERT_TRUE(alice.EnterRoomOne(harness, "alice", [](auto done) { return PumpUntil(done); })) << alice.Lines();
+    ASSERT_TRUE(alice.EnterRoomOne(harness, "alice", [](auto done) { return kvtest::WaitUntil(done); }))
+        << alice.Lines();
 
     // The application folder has no picture for the pop-up: the window
     // answers no at once, so the inviter is never left waiting.
     alice.InviteToRoomOne("carol");
-    EXPECT_TRUE(PumpUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return alice.Has("vodozad.OnVodozadCommand REJECT_INVITATION"); }));
     EXPECT_TRUE(Wnd().GetInvitationNotifier()->IsIdle());
 }
 
@@ -67,10 +68,10 @@ TEST_F(MainWindowHost, TheCaptionHidesToTheTrayAndTheTrayBringsItBack)
 {
     SignInWindowAs("alice");
     // The window is up on the screen before its caption can be clicked.
-    ASSERT_TRUE(PumpUntil([&] { return Wnd().Contacts().IsFriendListComplete(); }));
-    Settle(300);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Wnd().Contacts().IsFriendListComplete(); }));
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     Wnd().Close();
-    Settle(100);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_FALSE(Wnd().IsShown());
     EXPECT_TRUE(Wnd().IsHiddenToTray());
     EXPECT_EQ(host.quits, 0);
@@ -79,7 +80,7 @@ TEST_F(MainWindowHost, TheCaptionHidesToTheTrayAndTheTrayBringsItBack)
     wxCommandEvent click(kvEVT_TRAY, CTelvoraDlg::TRAY_CALLBACK);
     click.SetInt(TRAY_LBUTTONDBLCLK);
     Wnd().GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().IsShown(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().IsShown(); }));
     EXPECT_FALSE(Wnd().IsHiddenToTray());
 
     Command(CShellCommands::CMD_EXIT);
@@ -92,8 +93,8 @@ TEST_F(MainWindowHost, LogoutCommandSignsOutAndShowsTheLoginPanel)
     Command(CShellCommands::CMD_LOGOUT);
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
     EXPECT_EQ(Wnd().GetServerClient(), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLoginWindow()->IsShown(); }));
-    EXPECT_TRUE(PumpUntil([&] { return !harness.Server().IsOnline(CStandinHarness::Demo("alice").uid); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLoginWindow()->IsShown(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !harness.Server().IsOnline(CStandinHarness::Demo("alice").uid); }));
 }
 
 TEST_F(MainWindowHost, TheOptionsCommandOpensTheSheetWithEveryPage)
@@ -148,14 +149,14 @@ TEST_F(MainWindowHost, ARoomsPasswordIsAskedForAndTheServerJudgesIt)
     AnswerPasswordPrompt({}, prompts);
     Wnd().JoinVodozad(kRoom, L"*");
     EXPECT_EQ(prompts, 1);
-    Settle(300);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     EXPECT_TRUE(host.messages.empty());
 
     // A wrong one: the server refuses it, and the user is told so.
     AnswerPasswordPrompt({L"chair-demo"}, prompts);
     Wnd().JoinVodozad(kRoom, L"*");
     EXPECT_EQ(prompts, 2);
-    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !host.messages.empty(); }));
     EXPECT_EQ(host.messages, std::vector<std::wstring>{L"提示:会议室密码错误。"});
 
     // Blanks only are refused by the prompt itself; then the right one.
@@ -166,9 +167,9 @@ TEST_F(MainWindowHost, ARoomsPasswordIsAskedForAndTheServerJudgesIt)
     EXPECT_EQ(host.messages, std::vector<std::wstring>{L"提示:请输入会议室密码。"});
     // Admitted: the server now holds erin inside the room, and says so to
     // a second join, which asks nothing.
-    Settle(500);
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
     Wnd().JoinVodozad(kRoom, L"");
-    EXPECT_TRUE(PumpUntil([&] { return Wnd().GetLastNotice() == L"您已经在该会议室中"; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"您已经在该会议室中"; }));
     EXPECT_EQ(prompts, 3);
     EXPECT_EQ(host.messages.size(), 1u);
 }

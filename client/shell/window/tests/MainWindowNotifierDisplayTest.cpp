@@ -52,31 +52,32 @@ TEST_F(MainWindowNotifiers, AnInvitationComesOutAndIsAnsweredFromTheCloseBoxAndT
     EXPECT_EQ(popup->GetParent(), nullptr);
 
     PeerStack alice;
-    ASSERT_TRUE(alice.EnterRoomOne(harness, "alice", [](auto done) { return PumpUntil(done); })) << alice.Lines();
+    ASSERT_TRUE(alice.EnterRoomOne(harness, "alice", [](auto done) { return kvtest::WaitUntil(done); }))
+        << alice.Lines();
 
     // Declined from the close box.
     alice.InviteToRoomOne("bob");
-    ASSERT_TRUE(PumpUntil([&] { return !popup->IsIdle(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !popup->IsIdle(); }));
     EXPECT_EQ(popup->Core().GetTitle(), L"会议室邀请");
     EXPECT_NE(popup->Core().GetText().find(L"邀请您参加会议室，请点击此处参加该会议室。"), std::wstring::npos);
-    ASSERT_TRUE(PumpUntil([&] { return popup->Core().GetState() == CVodozadNotifierCore::STATE_WAITING; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return popup->Core().GetState() == CVodozadNotifierCore::STATE_WAITING; }));
     EXPECT_TRUE(popup->IsShown());
     const wxRect work = wxDisplay(0u).GetClientArea();
-    EXPECT_EQ(popup->GetRect(), wxRect(work.GetRight() + 1 - kPictureW, work.GetBottom() + 1 - kPictureH,
-                                       kPictureW, kPictureH));
+    EXPECT_EQ(popup->GetRect(),
+              wxRect(work.GetRight() + 1 - kPictureW, work.GetBottom() + 1 - kPictureH, kPictureW, kPictureH));
     ReleaseAt(popup, 188, 10);
     EXPECT_TRUE(popup->IsIdle());
     EXPECT_FALSE(popup->IsShown());
-    ASSERT_TRUE(PumpUntil([&] { return alice.Count("vodozad.OnVodozadCommand REJECT_INVITATION") == 1; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return alice.Count("vodozad.OnVodozadCommand REJECT_INVITATION") == 1; }));
 
     // Asked again and accepted from the text: the stand-in tells Alice and
     // lets Bob in, which Alice sees as his entry into her room.
     alice.InviteToRoomOne("bob");
-    ASSERT_TRUE(PumpUntil([&] { return !popup->IsIdle(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !popup->IsIdle(); }));
     ReleaseAt(popup, 100, 60);
     EXPECT_TRUE(popup->IsIdle());
-    ASSERT_TRUE(PumpUntil([&] { return alice.Count("vodozad.OnVodozadCommand ACCEPT_INVITATION") == 1; }));
-    EXPECT_TRUE(PumpUntil([&] { return alice.Count("vodozad.OnVodozadCommand JOIN_VODOZAD") == 1; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return alice.Count("vodozad.OnVodozadCommand ACCEPT_INVITATION") == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return alice.Count("vodozad.OnVodozadCommand JOIN_VODOZAD") == 1; }));
     EXPECT_EQ(alice.Count("vodozad.OnVodozadCommand REJECT_INVITATION"), 1);
 }
 
@@ -134,7 +135,7 @@ TEST_F(MainWindowNotifiers, WithoutThePictureNoticesStillShow)
     ASSERT_NE(notifier, nullptr);
     Wnd().ShowTaskbarNotice(L"连接成功");
     EXPECT_EQ(notifier->GetText(), L"连接成功");
-    EXPECT_TRUE(PumpUntil([&] { return notifier->IsShown(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return notifier->IsShown(); }));
 }
 
 }  // namespace

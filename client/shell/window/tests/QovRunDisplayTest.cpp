@@ -71,8 +71,7 @@ public:
             argv.push_back(t.data());
         argv.push_back(nullptr);
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-        {
+        for (char** e = environ; *e; ++e) {
             const std::string var(*e);
             if (var.rfind("LD_LIBRARY_PATH=", 0) != 0 && var.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
                 (withDisplay || var.rfind("DISPLAY=", 0) != 0))
@@ -103,13 +102,9 @@ private:
 // killed).
 int WaitExit(pid_t pid, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
@@ -238,7 +233,7 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens
     // capture-card channels encode with) come with the first coder, camera
     // or card channel.
     const std::initializer_list<std::string_view> codecs = {"libavcodec", "libavdevice", "libavfilter",
-                                                            "libswscale", "libSDL2", "libx264"};
+                                                            "libswscale", "libSDL2",     "libx264"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), engine), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), gl), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), codecs), "");
@@ -252,8 +247,8 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens
     ASSERT_TRUE(ClickAt(CPoint(at->x + tab.GetWidth() / 2, at->y + tab.GetHeight() / 2)));
     // The engine comes in with the pane's browser and starts its page
     // process.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return !kvtest::MappedLibraries(kvtest::MappedFiles(pid), {"libwebkit2gtk"}).empty(); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return !kvtest::MappedLibraries(kvtest::MappedFiles(pid), {"libwebkit2gtk"}).empty(); },
+                          15000));
     EXPECT_TRUE(WaitUntil([&] { return HasChild(pid, "WebKitWebProces"); }, 15000));
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 10000), 0) << qov.Log();

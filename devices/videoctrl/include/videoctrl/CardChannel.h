@@ -86,8 +86,7 @@ protected:
 private:
     bool SetUp(KVVIDEO_SIZE_TYPE size, FRAME_RATE_TYPE rate, KVVIDEO_QUALITY_TYPE quality);
     static void ImageStream(std::uint32_t channel, void* context);
-    static int StreamDirectRead(std::uint32_t channel, void* data, std::uint32_t length, int frameType,
-                                void* context);
+    static int StreamDirectRead(std::uint32_t channel, void* data, std::uint32_t length, int frameType, void* context);
 
     wxWindow* m_window = nullptr;
     int m_index = -1;

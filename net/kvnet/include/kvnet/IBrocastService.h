@@ -36,8 +36,8 @@ protected:
 
 // The ports every instance of the suite shares, in the order they are taken.
 constexpr int KVNET_BROCAST_PORT_COUNT = 10;
-inline constexpr std::uint16_t KVNET_BROCAST_PORTS[KVNET_BROCAST_PORT_COUNT] = {
-    32226, 32432, 33895, 42931, 44432, 46585, 50330, 54625, 55993, 56605};
+inline constexpr std::uint16_t KVNET_BROCAST_PORTS[KVNET_BROCAST_PORT_COUNT] = {32226, 32432, 33895, 42931, 44432,
+                                                                                46585, 50330, 54625, 55993, 56605};
 // The limited broadcast address 255.255.255.255, host order.
 constexpr std::uint32_t KVNET_BROCAST_ADDRESS = 0xFFFFFFFFu;
 
@@ -48,7 +48,6 @@ extern "C" {
 KVNET_API IBrocastService* CreateBrocastService(IBrocastServiceNotify& notify);
 // The same with the caller's destination address (host order) and port list
 // (1 to 10 ports); null or empty ports: the default list.
-KVNET_API IBrocastService* CreateBrocastServiceEx(IBrocastServiceNotify& notify,
-                                                  std::uint32_t address,
+KVNET_API IBrocastService* CreateBrocastServiceEx(IBrocastServiceNotify& notify, std::uint32_t address,
                                                   const std::uint16_t* ports, int portCount);
 }

@@ -57,14 +57,12 @@ extern "C" {
 // Starts the client thread, which connects. Success is reported by
 // OnTcpClientNotifyConnected, failure only by IsClosed() turning true.
 // Null when the thread cannot be started.
-KVNET_API ITcpClient* CreateTcpClient(ITcpClientNotify& notify, const std::string& host,
-                                      std::uint16_t port, int proxyType,
-                                      const std::string& proxyHost, std::uint16_t proxyPort,
+KVNET_API ITcpClient* CreateTcpClient(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
+                                      int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
                                       const std::string& user, const std::string& password);
 // As CreateTcpClient with the caller's limits (null: the defaults).
-KVNET_API ITcpClient* CreateTcpClientEx(ITcpClientNotify& notify, const std::string& host,
-                                        std::uint16_t port, int proxyType,
-                                        const std::string& proxyHost, std::uint16_t proxyPort,
+KVNET_API ITcpClient* CreateTcpClientEx(ITcpClientNotify& notify, const std::string& host, std::uint16_t port,
+                                        int proxyType, const std::string& proxyHost, std::uint16_t proxyPort,
                                         const std::string& user, const std::string& password,
                                         const KVNetLimits* limits);
 }

@@ -43,8 +43,7 @@ class KVNET_API ITcpServerNotify {
 public:
     // The peer's validation record. True keeps the session, false closes it.
     // Here the user usually calls RemoveSession, SetNotify and SendData(raw).
-    virtual bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type,
-                                            const void* data, int len) = 0;
+    virtual bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data, int len) = 0;
 
 protected:
     ~ITcpServerNotify() = default;
@@ -70,6 +69,5 @@ extern "C" {
 // be bound or the thread cannot be started.
 KVNET_API ITcpServer* CreateTcpServer(ITcpServerNotify& notify, std::uint16_t port);
 // As CreateTcpServer with the caller's limits (null: the defaults).
-KVNET_API ITcpServer* CreateTcpServerEx(ITcpServerNotify& notify, std::uint16_t port,
-                                        const KVNetLimits* limits);
+KVNET_API ITcpServer* CreateTcpServerEx(ITcpServerNotify& notify, std::uint16_t port, const KVNetLimits* limits);
 }

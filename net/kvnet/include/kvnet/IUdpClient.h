@@ -13,8 +13,7 @@ class KVNET_API IUdpClientNotify {
 public:
     // One datagram of at least one byte, with the sender's address and port in
     // host order; data is valid only during the call.
-    virtual void OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip,
-                                                std::uint16_t port) = 0;
+    virtual void OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port) = 0;
 
 protected:
     ~IUdpClientNotify() = default;

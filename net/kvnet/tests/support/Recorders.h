@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
 #include "kvnet/KVNet.h"
-#include "nettest/WaitUntil.h"
 
 namespace kvnet_test {
 
 // A validation record as the recorders keep it: "<type>:<data>".
-inline std::string ValidationText(std::uint32_t type, const void* data, int len) {
+inline std::string ValidationText(std::uint32_t type, const void* data, int len)
+{
     return std::to_string(type) + ":" + std::string(static_cast<const char*>(data), static_cast<std::size_t>(len));
 }
 
@@ -26,11 +27,13 @@ public:
     // answer.
     std::function<bool(const std::string&)> onFrame;
 
-    std::vector<std::string> Frames() {
+    std::vector<std::string> Frames()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return frames;
     }
-    std::size_t FrameCount() {
+    std::size_t FrameCount()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return frames.size();
     }
@@ -39,7 +42,8 @@ public:
     std::vector<std::string> frames;
 
 protected:
-    bool RecordFrame(const char* data, int len) {
+    bool RecordFrame(const char* data, int len)
+    {
         std::string frame(data, static_cast<std::size_t>(len));
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -59,21 +63,24 @@ public:
     // wait for it.
     std::atomic<ITcpClient*> client{nullptr};
 
-    void OnTcpClientNotifyConnected() override {
+    void OnTcpClientNotifyConnected() override
+    {
         ++connected;
         if (!validationToSend.empty()) {
-            nettest::WaitUntil([this] { return client.load() != nullptr; }, 2000);
+            WaitUntil([this] { return client.load() != nullptr; }, 2000);
             client.load()->SendData(validationToSend.data(), static_cast<int>(validationToSend.size()), true);
         }
     }
-    bool OnTcpClientNotifyValidate(std::uint32_t type, const void* data, int len) override {
+    bool OnTcpClientNotifyValidate(std::uint32_t type, const void* data, int len) override
+    {
         std::lock_guard<std::mutex> lock(mutex);
         validations.push_back(ValidationText(type, data, len));
         return acceptValidation;
     }
     bool OnTcpClientNotifyReceivedFrame(const char* data, int len) override { return RecordFrame(data, len); }
 
-    std::vector<std::string> Validations() {
+    std::vector<std::string> Validations()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return validations;
     }
@@ -98,33 +105,39 @@ public:
     ITcpSessionNotify* sessionNotify = nullptr;
     std::atomic<ITcpServer*> server{nullptr};
 
-    bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data,
-                                    int len) override {
+    bool OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data, int len) override
+    {
         {
             std::lock_guard<std::mutex> lock(mutex);
             validations.push_back(ValidationText(type, data, len));
         }
-        if (type != acceptedType) return false;
+        if (type != acceptedType)
+            return false;
         if (takeOver) {
-            nettest::WaitUntil([this] { return server.load() != nullptr; }, 2000);
+            WaitUntil([this] { return server.load() != nullptr; }, 2000);
             removed = server.load()->RemoveSession(session);
         }
-        if (sessionNotify) session->SetNotify(sessionNotify);
-        if (!answer.empty()) session->SendData(answer.data(), static_cast<int>(answer.size()), true);
+        if (sessionNotify)
+            session->SetNotify(sessionNotify);
+        if (!answer.empty())
+            session->SendData(answer.data(), static_cast<int>(answer.size()), true);
         std::lock_guard<std::mutex> lock(mutex);
         sessions.push_back(session);
         return true;
     }
 
-    std::vector<std::string> Validations() {
+    std::vector<std::string> Validations()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return validations;
     }
-    std::size_t SessionCount() {
+    std::size_t SessionCount()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return sessions.size();
     }
-    ITcpSession* Session(std::size_t i) {
+    ITcpSession* Session(std::size_t i)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return i < sessions.size() ? sessions[i] : nullptr;
     }

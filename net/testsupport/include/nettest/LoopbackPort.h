@@ -23,6 +23,9 @@ std::vector<std::uint16_t> FreeUdpPorts(int count);
 // True once something accepts TCP connections on 127.0.0.1:port, within
 // timeoutMs of real time.
 bool WaitForListener(std::uint16_t port, int timeoutMs = 5000);
+// TCP connects of this machine to 127.0.0.1:port that wait for the far end's
+// answer (SYN sent, nothing back): what a full listen queue leaves hanging.
+int ConnectsUnderWay(std::uint16_t port);
 
 // Listens on 127.0.0.1 on a port the system chooses, put in *port.
 CFd ListenTcp(std::uint16_t* port, int backlog = 16);

@@ -6,8 +6,9 @@
 // Threads: construct and destroy on the user-interface thread after the wx
 // application exists; construction registers the loop as that thread's
 // current loop. Post, SetTimer and KillTimer may be called from any thread.
-// Timers run on the wx event loop's wall clock, not on a test clock: tests
-// that drive time use their own loop.
+// Timers measure the base library's clock, as those of every loop do: under
+// a test clock they fire when it is advanced past them (a timer that falls
+// behind fires once and keeps its period from then), never on wall time.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,10 @@ public:
 
 private:
     class Timer;
-    void StartOnLoop(TimerId id, std::uint32_t intervalMs, std::function<void()> fn, bool repeat);
+    void StartOnLoop(TimerId id, std::uint32_t intervalMs, std::uint32_t baseMs, std::function<void()> fn, bool repeat);
+    // User-interface thread, after the test clock moved, came or went; now
+    // is the time right after.
+    void OnClockMoved(bool onTestClock, std::uint32_t now);
 
     std::unique_ptr<wxEvtHandler> m_handler;
     std::mutex m_lock;
@@ -39,5 +43,7 @@ private:
     std::map<TimerId, std::unique_ptr<Timer>> m_timers;  // user-interface thread only
     std::vector<std::unique_ptr<Timer>> m_retired;       // user-interface thread only: killed, freed after the event
     std::map<TimerId, bool> m_live;                      // under m_lock: ids not killed yet
+    bool m_onTestClock;                                  // user-interface thread only
+    std::uint32_t m_clockListener = 0;
     IThreadLoop* m_previous;
 };

@@ -1,10 +1,14 @@
 #include "uitest/DisplayTest.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,12 +17,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
-// Last: its macros (None, Status...) clash with the names above.
+#include "base/testing/WaitUntil.h"
+
+// Last: their macros (None, Status...) clash with the names above.
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 extern char** environ;
 
@@ -37,29 +48,199 @@ bool WindowManagerRunning()
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (wxTheApp)
-            wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return ::WaitUntil(
+        [&done] {
+            if (wxTheApp)
+                wxTheApp->Yield(true);
+            return done();
+        },
+        static_cast<std::uint32_t>(std::max(timeoutMs, 0)));
 }
 
-void Settle(int ms)
+namespace {
+
+// Mapped and not minimised: a minimised window draws nothing (its frame
+// clock stands still until it comes back).
+bool OnScreen(GdkWindow* window)
 {
-    WaitUntil([] { return false; }, ms);
+    return window && !gdk_window_is_destroyed(window) && gdk_window_is_viewable(window) &&
+           !(gdk_window_get_state(window) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
 }
+
+// Asks the frame clock of every shown top-level window for a frame and
+// counts the frames drawn since. A frame runs the layout and the painting
+// that were pending when it was asked for.
+class CFrameWatch {
+public:
+    CFrameWatch() = default;
+    CFrameWatch(const CFrameWatch&) = delete;
+    CFrameWatch& operator=(const CFrameWatch&) = delete;
+    ~CFrameWatch() { Clear(); }
+
+    void Ask()
+    {
+        Clear();
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+            // A plug (the tray icon's, with no tray to take it) draws only
+            // once embedded: it is no window of the test's.
+            if (GTK_IS_PLUG(l->data))
+                continue;
+            GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data));
+            GdkFrameClock* clock = OnScreen(window) ? gdk_window_get_frame_clock(window) : nullptr;
+            if (!clock)
+                continue;
+            auto entry = std::make_unique<Entry>();
+            entry->window = GDK_WINDOW(g_object_ref(window));
+            entry->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+            entry->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), &entry->frames);
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+            m_entries.push_back(std::move(entry));
+        }
+        g_list_free(tops);
+    }
+    // Every window still shown has drawn a frame since Ask.
+    bool Drawn() const
+    {
+        for (const auto& e : m_entries)
+            if (e->frames == 0 && OnScreen(e->window))
+                return false;
+        return true;
+    }
+    void Clear()
+    {
+        for (const auto& e : m_entries) {
+            g_signal_handler_disconnect(e->clock, e->handler);
+            g_object_unref(e->clock);
+            g_object_unref(e->window);
+        }
+        m_entries.clear();
+    }
+
+private:
+    struct Entry {
+        GdkWindow* window = nullptr;
+        GdkFrameClock* clock = nullptr;
+        gulong handler = 0;
+        int frames = 0;
+    };
+    static void OnAfterPaint(GdkFrameClock*, gpointer frames) { ++*static_cast<int*>(frames); }
+
+    std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+// Some window of the process has a part waiting to be painted.
+bool PaintPending()
+{
+    bool pending = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !pending; l = l->next) {
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data));
+        if (!OnScreen(window))
+            continue;
+        // Taking the area is the only way to look at it: it goes back at once.
+        if (cairo_region_t* area = gdk_window_get_update_area(window)) {
+            gdk_window_invalidate_region(window, area, TRUE);
+            cairo_region_destroy(area);
+            pending = true;
+        }
+    }
+    g_list_free(tops);
+    return pending;
+}
+
+// A top-level window is shown, or back from the task bar, but the window
+// manager has not mapped it yet; or it is minimised and still mapped.
+bool WindowManagerBehind(GdkDisplay* display)
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        GtkWidget* widget = top->GetHandle();
+        GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+        if (!window || gdk_window_is_destroyed(window) || !GDK_IS_X11_WINDOW(window))
+            continue;
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), &attrs))
+            continue;
+        const auto* frame = dynamic_cast<const wxTopLevelWindow*>(top);  // pop-ups are no frames
+        const bool wanted = top->IsShown() && !(frame && frame->IsIconized());
+        const bool mapped = attrs.map_state == IsViewable;
+        if (wanted != mapped && (wanted || top->IsShown()))
+            return true;
+    }
+    return false;
+}
+
+// After a round trip to the X server: something is still to be handled.
+bool Busy(GdkDisplay* display)
+{
+    gdk_display_sync(display);
+    return (wxTheApp && wxTheApp->HasPendingEvents()) || g_main_context_pending(nullptr) || PaintPending() ||
+           WindowManagerBehind(display);
+}
+
+}  // namespace
+
+std::function<bool()> Settled()
+{
+    struct State {
+        CFrameWatch frames;
+        bool asked = false;
+    };
+    auto state = std::make_shared<State>();
+    return [state] {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display)
+            return true;
+        if (!state->asked) {
+            if (Busy(display))
+                return false;
+            state->frames.Ask();
+            state->asked = true;
+            return false;
+        }
+        if (!state->frames.Drawn())
+            return false;
+        state->frames.Clear();
+        state->asked = false;
+        // What the frame sent or brought back starts the round again.
+        return !Busy(display);
+    };
+}
+
+namespace {
+
+// A display serves one test after another: the pointer starts in the bottom
+// left corner, where no test opens a window, not where the last test left it.
+void ResetPointer()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    const int screen = DefaultScreen(d);
+    XWarpPointer(d, None, RootWindow(d, screen), 0, 0, 0, 0, 0, DisplayHeight(d, screen) - 1);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+}  // namespace
 
 GuiEnvironment::GuiEnvironment(GuiOptions options) : m_options(std::move(options)) {}
 
 void GuiEnvironment::SetUp()
 {
-    m_lock = open("/tmp/kv-skin-display-tests.lock", O_RDWR | O_CREAT, 0666);
+    // ctest gives each running test a display of its own; programs started
+    // by hand on one display take it one at a time.
+    const char* display = std::getenv("DISPLAY");
+    std::string lockName = display ? display : "none";
+    std::replace_if(
+        lockName.begin(), lockName.end(), [](char c) { return c == '/' || c == ':'; }, '_');
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string lockPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-display-tests-" +
+                                 std::to_string(getuid()) + "-" + lockName + ".lock";
+    m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lock >= 0)
         flock(m_lock, LOCK_EX);
+    ResetPointer();
     if (m_options.startWindowManager && !WindowManagerRunning() && std::filesystem::exists("/usr/bin/openbox")) {
         char arg0[] = "openbox";
         char arg1[] = "--sm-disable";
@@ -69,14 +250,20 @@ void GuiEnvironment::SetUp()
         else
             m_wm = 0;
     }
+    // The tests speak X11 to the server, whatever session they are started from.
+    setenv("GDK_BACKEND", "x11", 1);
     // wxWidgets keeps argv for the program's life.
     static int argc = 1;
     static std::string name;
     name = m_options.programName;
     static char* argv[] = {name.data(), nullptr};
     wxApp::SetInstance(new wxApp());
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "cannot open the display " << (display ? display : "(none)");
+    if (!wxEntryStart(argc, argv)) {
+        // A failed environment would only mark the cases skipped: without a
+        // display the program fails.
+        std::fprintf(stderr, "cannot open the display %s\n", display ? display : "(none)");
+        std::exit(1);
+    }
     // A logged error must not open a modal box that waits for a click no
     // test gives: the log goes to the test's output.
     delete wxLog::SetActiveTarget(new wxLogStderr());
@@ -117,17 +304,27 @@ void ExpectImageMatchesReference(const wxImage& shot, const std::string& dataDir
         return;
     }
     wxImage expected;
-    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG)) << "no reference picture " << ref
-                                                           << "; run once with KV_UPDATE_REFERENCE=1";
+    ASSERT_TRUE(expected.LoadFile(ref, wxBITMAP_TYPE_PNG))
+        << "no reference picture " << ref << "; run once with KV_UPDATE_REFERENCE=1";
     const CImageDiff diff = CompareImages(shot, expected);
     EXPECT_LT(diff.meanDelta, maxMean) << "see " << out;
     EXPECT_LT(diff.badFraction, maxBad) << "see " << out;
 }
 
 void ExpectMatchesReference(const CRect& rect, const std::string& dataDir, const std::string& name, double maxMean,
-                            double maxBad)
+                            double maxBad, int waitMs)
 {
-    ExpectImageMatchesReference(GrabScreen(rect), dataDir, name, maxMean, maxBad);
+    wxImage shot = GrabScreen(rect);
+    wxImage expected;
+    if (!std::getenv("KV_UPDATE_REFERENCE") && expected.LoadFile(dataDir + "/" + name + ".png", wxBITMAP_TYPE_PNG))
+        WaitUntil(
+            [&] {
+                shot = GrabScreen(rect);
+                const CImageDiff diff = CompareImages(shot, expected);
+                return diff.meanDelta < maxMean && diff.badFraction < maxBad;
+            },
+            waitMs);
+    ExpectImageMatchesReference(shot, dataDir, name, maxMean, maxBad);
 }
 
 }  // namespace kvtest

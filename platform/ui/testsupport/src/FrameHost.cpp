@@ -1,3 +1,4 @@
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
@@ -13,13 +14,14 @@ void FrameHost::SetUp()
     panel->SetBackgroundColour(ToWx(GetSysColour(SysColour::ButtonFace)));
     frame->Show();
     ASSERT_TRUE(WaitUntil([this] { return frame->IsShownOnScreen(); }));
-    Settle();
+    ASSERT_TRUE(WaitUntil(Settled()));
 }
 
 void FrameHost::TearDown()
 {
-    frame->Destroy();
-    Settle(50);
+    wxFrame* gone = frame;
+    gone->Destroy();
+    EXPECT_TRUE(WaitUntil([gone] { return !wxTheApp->IsScheduledForDestruction(gone); }));
 }
 
 }  // namespace kvtest

@@ -73,6 +73,8 @@ public:
     void HideNow();
 
     void SetClickHandler(std::function<void(const CTaskbarNotifierClick&)> handler) { m_onClick = std::move(handler); }
+    // The motion's clock in ms; the base library's clock by default, so that
+    // a test clock drives it.
     void SetClock(std::function<std::int64_t()> nowMs) { m_now = std::move(nowMs); }
     // One step of the motion at the clock's time; the timer calls it.
     void Step();

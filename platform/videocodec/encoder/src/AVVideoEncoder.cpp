@@ -97,7 +97,7 @@ bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* le
     int strides[4];
     av->av_image_fill_arrays(planes, strides, picture, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
     av->av_image_copy(m_frame->data, m_frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
-                  AV_PIX_FMT_YUV420P, m_width, m_height);
+                      AV_PIX_FMT_YUV420P, m_width, m_height);
     m_frame->pts = m_pts++;
     m_frame->pict_type = *keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_frame->quality = m_quality;

@@ -52,8 +52,8 @@ bool CMjpegEncoder::Open(int width, int height, int quantiser)
     m_frame->width = width;
     m_frame->height = height;
     m_frame->quality = m_context->global_quality;
-    m_toFull = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUVJ420P,
-                                  SWS_POINT, nullptr, nullptr, nullptr);
+    m_toFull = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUVJ420P, SWS_POINT,
+                                  nullptr, nullptr, nullptr);
     if (av->av_frame_get_buffer(m_frame, 0) < 0 || !m_toFull) {
         Close();
         return false;

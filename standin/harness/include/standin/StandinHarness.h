@@ -15,6 +15,8 @@
 
 #include "base/testing/WaitUntil.h"
 #include "standin/RawClient.h"
+#include "standin/RelayAssignment.h"
+#include "standin/StandinRelay.h"
 #include "standin/StandinServer.h"
 
 enum class StandinScenario {
@@ -35,6 +37,21 @@ enum class StandinScenario {
     DelayedAnswers,
     // The answers to one request come in reverse order.
     ReversedAnswers,
+};
+
+// The media relays a harness runs: always one at 127.0.0.1; a second one at
+// 127.0.0.2, named first or second in "MCU_ITEM"; an impostor at 127.0.0.3
+// answering as a further address of the first relay's set with ids of its
+// own. The timers and caps of every relay come from relay.
+struct CHarnessRelays {
+    bool second = false;
+    bool secondFirst = false;
+    bool impostor = false;
+    CRelaySettings relay;
+    // Short timers for tests that wait for repetitions and silence. Legs
+    // that answer no keep-alive and pause under loss outlive a silence
+    // limit only if it is long: tests that do not wait for silence give one.
+    static CHarnessRelays ShortTimers(std::uint32_t silenceMs = 1500);
 };
 
 struct CDemoAccount {
@@ -63,18 +80,49 @@ public:
     static CStandinSettings TestSettings();
 
     CStandinHarness();
-    explicit CStandinHarness(const CStandinSettings& settings);
+    explicit CStandinHarness(const CStandinSettings& settings, const CHarnessRelays& relays = CHarnessRelays());
     ~CStandinHarness();
 
     // False (with the message in LastError) when the servers cannot start.
     bool Start();
     void Stop();
-    const std::string& LastError() const { return m_error; }
+    const std::string& LastError() const
+    {
+        return m_error;
+    }
 
-    CStandinServer& Server() { return m_server; }
-    std::uint16_t NodePort() const { return m_server.NodePort(); }
-    std::uint16_t CommandPort() const { return m_server.CommandPort(); }
-    const std::string& VersionText() const { return m_settings.versionText; }
+    CStandinServer& Server()
+    {
+        return m_server;
+    }
+    CStandinRelay& Relay()
+    {
+        return m_relay;
+    }
+    CStandinRelay& SecondRelay()
+    {
+        return m_second;
+    }
+    CStandinRelay& Impostor()
+    {
+        return m_impostor;
+    }
+    // The relay endpoint of a signed-in user's session (0 when none).
+    std::uint16_t RelayPort(std::uint32_t uid);
+    // The command server passes no peer-to-peer link set-up between the two.
+    void WithholdPeerLink(std::uint32_t a, std::uint32_t b);
+    std::uint16_t NodePort() const
+    {
+        return m_server.NodePort();
+    }
+    std::uint16_t CommandPort() const
+    {
+        return m_server.CommandPort();
+    }
+    const std::string& VersionText() const
+    {
+        return m_settings.versionText;
+    }
 
     void UseScenario(StandinScenario scenario);
     // The raw knobs, for cases the scenarios do not name.
@@ -114,6 +162,12 @@ private:
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_logLines;
     CStandinLog m_log;
+    CHarnessRelays m_relayOptions;
+    CStandinRelay m_relay;
+    CStandinRelay m_second;
+    CStandinRelay m_impostor;
+    std::unique_ptr<CRelayAssignment> m_assignment;
+    CServerScript m_script;
     CStandinServer m_server;
     std::string m_error;
 };

@@ -1,13 +1,9 @@
 #pragma once
 // What the display test programs share: the GUI started once per test
-// program on the X server (Xvfb under ./test.sh), a window manager when the
-// display has none, one test program on the screen at a time, waiting for a
-// condition while the event loop runs, a frame to put controls in, and
-// reference pictures.
-//
-// ctest runs each case as its own program, in parallel: a lock on one file
-// makes them take the screen one at a time, so no other case's window covers
-// the one being clicked or photographed.
+// program on the X server (a display of its own under ctest, see
+// scripts/on-display.sh), a window manager when the display has none, one
+// test program on a display at a time, waiting for a condition while the
+// event loop runs, a frame to put controls in, and reference pictures.
 #include <functional>
 #include <string>
 #include <utility>
@@ -26,10 +22,17 @@ class wxWindow;
 namespace kvtest {
 
 bool WindowManagerRunning();
-// Runs the event loop until done() holds or the time is up; returns done().
+// The wait of display tests: runs the event loop until done() holds or
+// timeoutMs of real time pass; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Lets the event loop run for a while (paints, window-manager replies).
-void Settle(int ms = 300);
+// A condition for WaitUntil that holds once the display has caught up with
+// the test: the X server has answered everything sent to it (pointer moves
+// and clicks of wxUIActionSimulator too), every event that came back has
+// been handled, and every shown window has drawn a frame since, with nothing
+// left to draw. After it, pictures, sizes and clicks are what the steps
+// before made them. What the window manager does on its own time (placing a
+// window, a state change) is waited for by its own condition.
+std::function<bool()> Settled();
 
 struct GuiOptions {
     std::string programName = "display_tests";
@@ -74,8 +77,10 @@ CRect ScreenRect(const wxWindow* w);
 // in the working folder to look at after a failure.
 void ExpectImageMatchesReference(const wxImage& shot, const std::string& dataDir, const std::string& name,
                                  double maxMean = 6.0, double maxBad = 0.03);
-// Photographs rect and compares it as above.
+// Photographs rect and compares it as above, once the screen shows the
+// reference or waitMs pass: what another process draws (a web engine's
+// pages) comes after the test's own windows have settled.
 void ExpectMatchesReference(const CRect& rect, const std::string& dataDir, const std::string& name,
-                            double maxMean = 6.0, double maxBad = 0.03);
+                            double maxMean = 6.0, double maxBad = 0.03, int waitMs = 3000);
 
 }  // namespace kvtest

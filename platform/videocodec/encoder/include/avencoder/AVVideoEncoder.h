@@ -37,8 +37,8 @@ public:
     bool Open(std::int32_t width, std::int32_t height, const AVEncoderSettings& settings);
     void Close();
     // The encode slot of every encoder (see VideoCodec.h).
-    bool Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out,
-                std::int32_t* outLength, bool* keyFrame);
+    bool Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out, std::int32_t* outLength,
+                bool* keyFrame);
 
 private:
     AVCodecContext* m_ctx = nullptr;

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The time budget of a whole test run: the time of each stage (packages,
+# configure, build, tests without a display, display tests), the ten slowest
+# tests, and every test that passed only on its second run (a flaky test
+# shows here before it fails a run).
+#
+#   scripts/ci-budget.sh [test.sh's environment]   runs ./test.sh, then prints the budget
+#   scripts/ci-budget.sh --last [BUILD]            the budget of the last run in BUILD
+#   scripts/ci-budget.sh --summary BUILD           stage times and second runs only (test.sh's end)
+#
+# It reads what test.sh leaves in BUILD/ci: stages.txt ("name ms status"
+# per line) and the output of the two ctest runs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+mode=full
+case "${1:-}" in
+--last)
+    BUILD=${2:-${BUILD_DIR:-build}}
+    ;;
+--summary)
+    mode=summary
+    BUILD=${2:-${BUILD_DIR:-build}}
+    ;;
+*)
+    BUILD=${BUILD_DIR:-build}
+    ./test.sh
+    status=$?
+    echo
+    "$0" --last "$BUILD"
+    exit $status
+    ;;
+esac
+
+LOGS=$BUILD/ci
+if [ ! -s "$LOGS/stages.txt" ]; then
+    echo "no run recorded in $LOGS (run ./test.sh first)" >&2
+    exit 1
+fi
+
+seconds() { awk -v ms="$1" 'BEGIN { printf "%.1f s", ms / 1000 }'; }
+
+# "name status seconds" for every result line of a ctest log, in order;
+# status is Passed or what ctest printed instead (Failed, Timeout, ...).
+results() {
+    [ -f "$1" ] || return 0
+    awk '/Test +#[0-9]+: / {
+        line = $0
+        sub(/.*Test +#[0-9]+: /, "", line)
+        name = line
+        sub(/ .*/, "", name)
+        rest = substr(line, length(name) + 1)
+        t = rest
+        if (!sub(/ sec.*$/, "", t))
+            next
+        sub(/.* /, "", t)
+        status = rest
+        sub(/^ *\.* */, "", status)
+        sub(/^\*+/, "", status)
+        sub(/ .*/, "", status)
+        print name, status, t
+    }' "$1"
+}
+
+# The number of tests of a ctest log, from its closing line.
+counted() {
+    [ -f "$1" ] && sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$1" | tail -n 1
+}
+
+echo "Stage times:"
+total=0
+while read -r name ms rc; do
+    total=$((total + ms))
+    label=$name
+    case $name in
+    tests) label="tests without display" ;;
+    display) label="display tests" ;;
+    esac
+    count=""
+    case $name in
+    tests) count=$(counted "$LOGS/tests.log") ;;
+    display) count=$(counted "$LOGS/display.log") ;;
+    esac
+    printf '  %-22s %10s%s%s\n' "$label" "$(seconds "$ms")" "${count:+  ($count tests)}" "$([ "$rc" = 0 ] || echo "  exit $rc")"
+done <"$LOGS/stages.txt"
+printf '  %-22s %10s\n' "whole run" "$(seconds "$total")"
+
+# A name that failed first and passed later in the same log.
+second=$(results "$LOGS/display.log" | awk '
+    $2 != "Passed" { failed[$1] = 1 }
+    $2 == "Passed" && ($1 in failed) { print $1; delete failed[$1] }')
+echo
+if [ -n "$second" ]; then
+    echo "Display tests that passed only on their second run:"
+    echo "$second" | sed 's/^/  /'
+else
+    echo "Display tests that passed only on their second run: none"
+fi
+[ "$mode" = summary ] && exit 0
+
+echo
+echo "Ten slowest tests:"
+{
+    results "$LOGS/tests.log"
+    results "$LOGS/display.log"
+} | awk '{ if (!($1 in worst) || $3 > worst[$1]) worst[$1] = $3 } END { for (k in worst) print worst[k], k }' |
+    sort -rn | head -n 10 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'

@@ -1,0 +1,118 @@
+#pragma once
+// A stand-in media relay of the platform on loopback: the relay that the
+// command server names in "MCU_ITEM". For each signed-in session it opens an
+// endpoint, a UDP socket and a TCP listener on one port number, which serves
+// every medium (audio, video, whiteboard, desktop, file) over both, answers
+// the NAT query, and fetches channels from another relay when a receiver
+// names one (a cascade). The endpoint is the token: a channel is served only
+// to those who reach it at the endpoint where it was registered.
+//
+// It links none of the client's media, network or socket libraries: its
+// datagram codec, reliable session and whiteboard store are its own, on
+// Boost.Asio, and its timers run on Asio's steady clock, never on the base
+// library's test clock.
+//
+// Threads: Start and Stop on the owner's thread; every other method may be
+// called from any thread and waits for the relay's I/O thread to do its part.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "standin/StandinLog.h"
+
+struct CRelaySettings {
+    // The relay's address; loopback only.
+    std::string address = "127.0.0.1";
+    // The relay asks a sender to send (audio, video) while any sink is
+    // enabled, else not to, and keeps desktop and file senders alive, this
+    // often; a cascaded relay repeats its own receiver state as often.
+    std::uint32_t enableRepeatMs = 5000;
+    // A sink, sender, whiteboard session or cascade leg silent this long is
+    // dropped.
+    std::uint32_t silenceMs = 180000;
+    // A TCP connection that has not sent its first frame by then is closed.
+    std::uint32_t firstFrameMs = 10000;
+    // How often the relay looks at the times above.
+    std::uint32_t housekeepingMs = 1000;
+
+    // Caps; each hit is counted and logged once.
+    std::uint32_t maxChannelsPerEndpoint = 256;   // streams and whiteboards
+    std::uint32_t maxSinksPerEndpoint = 1024;     // sinks and cascade legs
+    std::uint32_t maxSessionsPerEndpoint = 1024;  // whiteboard sessions
+    std::uint32_t reorderWindow = 256;            // packets held out of order per session
+    std::uint32_t maxFrameBytes = 16u << 20;
+    // Queued bytes per sink: a video sink then drops to the next key frame,
+    // the others lose the frame that does not fit.
+    std::uint64_t sinkQueueBytes = 8u << 20;
+    std::uint32_t storeObjects = 100000;
+    std::uint64_t storeBytes = 64u << 20;
+    // The longest TCP frame taken; a longer one closes the connection.
+    std::uint32_t tcpFrameLength = (16u << 20) + 64;
+    // What the relay holds in all (queued frames, reassembly, stores).
+    std::uint64_t heldBytes = 512ull << 20;
+
+    // Test control: answers every connect, also for channels it does not
+    // hold, with ids of its own (a relay that clients must ignore).
+    bool impostor = false;
+
+    bool Validate(std::string& error) const;
+};
+
+// What a test does to one endpoint's datagrams in one direction; one seed
+// gives one pattern.
+struct CRelayImpairment {
+    double loss = 0;
+    double duplicate = 0;
+    double reorder = 0;  // share held back 1 to 8 ms more
+    std::uint32_t delayMs = 0;
+    std::uint32_t seed = 1;
+};
+
+enum class ERelayForce { Enable, Disable, KeyFrame };
+
+class CStandinRelay {
+public:
+    explicit CStandinRelay(CStandinLog* log = nullptr);
+    ~CStandinRelay();
+    CStandinRelay(const CStandinRelay&) = delete;
+    CStandinRelay& operator=(const CStandinRelay&) = delete;
+
+    bool Start(const CRelaySettings& settings, std::string& error);
+    void Stop();
+    bool IsRunning() const;
+    const CRelaySettings& Settings() const;
+    CStandinLog& Log();
+
+    // Opens the endpoint of a session (key: the command server's session);
+    // port 0 lets the system choose a number free for both UDP and TCP. The
+    // port, or 0 when none could be opened.
+    std::uint16_t OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port = 0);
+    // Closes it with its channels, sinks and whiteboard sessions at once.
+    void CloseEndpoint(std::uint64_t key);
+    std::uint16_t EndpointPort(std::uint64_t key);
+    std::size_t EndpointCount();
+
+    // Test controls.
+    void SetImpairment(std::uint16_t port, bool inbound, const CRelayImpairment& impairment);
+    // Everything that arrives is dropped unanswered.
+    void SetSilent(bool silent);
+    // Sends the sender of every channel of that id an enable, a disable or a
+    // key-frame request.
+    void Force(std::uint32_t channel, ERelayForce what);
+
+    // Observation. Datagrams per medium, command and direction (out: sent by
+    // the relay); drops and cap hits by reason.
+    std::uint64_t Datagrams(std::uint8_t type, std::uint8_t command, bool out);
+    std::uint64_t Dropped(const std::string& reason);
+    std::size_t SinkCount(std::uint16_t port);
+    std::size_t ChannelCount(std::uint16_t port);
+    std::size_t BoardSessionCount(std::uint16_t port);
+    // Objects in the store of a channel at an endpoint.
+    std::size_t StoreObjects(std::uint16_t port, std::uint32_t channel);
+    std::uint64_t HeldBytes();
+    std::uint64_t PeakHeldBytes();
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> m_impl;
+};
