@@ -5,7 +5,10 @@
 int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& gainControl, bool& echoCancellation,
                          bool& voiceDetection, wxWindow* parent)
 {
-    auto* sheet = new CSetupAudioSheet(parent, LoadWizardPicture());
+    // Gone when the function returns, not at the next idle time: callers
+    // count their top-level windows.
+    CSetupAudioSheet wizard(parent, LoadWizardPicture());
+    CSetupAudioSheet* sheet = &wizard;
     sheet->device = device;
     sheet->codec = codec;
     sheet->noiseSuppression = noiseSuppression;
@@ -21,6 +24,5 @@ int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& 
         echoCancellation = sheet->echoCancellation;
         voiceDetection = sheet->voiceDetection;
     }
-    sheet->Destroy();
     return finished ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
+#include "interfaces/AVWizard.h"
 #include "shell/AboutDlg.h"
 #include "shell/DlgLog.h"
 #include "shell/DlgLogin.h"
@@ -216,7 +217,10 @@ void CTelvoraDlg::ShowSearchWizard(const std::wstring&, int)
 
 void CTelvoraDlg::DoAudioSettingWizard()
 {
-    ShowTaskbarNotice(L"音频调节向导暂未提供");
+    // Modal; a logout meanwhile closes it, which ends the run with 0.
+    if (::DoAudioSettingWizard(m_settings.audioDevice, m_settings.audioCodec, m_settings.denoise, m_settings.agc,
+                               m_settings.aec, m_settings.vad, this) == 1)
+        m_settings.SaveAudioSettings();
 }
 
 void CTelvoraDlg::DoVideoSettingWizard()

@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/wizard.h>
 
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
@@ -205,8 +206,8 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              EXPECT_EQ(seen.title, L"选项");
              EXPECT_EQ(seen.page, CTelvoraDlg::PAGE_NETWORK);
          }},
-        {2011, [&] { notice(2011, L"音频调节向导暂未提供"); }},
-        {20778, [&] { notice(20778, L"音频调节向导暂未提供"); }},
+        {2011, [&] { modal(2011, L"音频调节向导"); }},
+        {20778, [&] { modal(20778, L"音频调节向导"); }},
         {2012, [&] { notice(2012, L"视频调节向导暂未提供"); }},
         {20779, [&] { notice(20779, L"视频调节向导暂未提供"); }},
         {2013, [&] { notice(2013, L"文件管理器暂未提供"); }},
@@ -423,6 +424,54 @@ TEST_F(MainWindowCommands, ASecondRequestSelectsItsPageInTheOpenSheetAndLogoutCl
     EXPECT_EQ(pageAfterSecond, CTelvoraDlg::PAGE_PICTURE);
     EXPECT_FALSE(Wnd().IsOptionPagesOpen());
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
+}
+
+// The audio wizard from the menu: Finish writes the Audio section, Cancel
+// and a logout while it is up write nothing.
+TEST_F(MainWindowCommands, AudioWizardFinishSavesCancelAndLogoutDoNot)
+{
+    WriteIni({});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    const auto wizard = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* wz = dynamic_cast<wxWizard*>(w); wz && wz->IsModal() && wz->GetTitle() == L"音频调节向导")
+                return wz;
+        return static_cast<wxWizard*>(nullptr);
+    };
+    const auto press = [](wxWizard* wz, int id) {
+        wxCommandEvent ev(wxEVT_BUTTON, id);
+        ev.SetEventObject(wz->FindWindow(id));
+        wz->FindWindow(id)->GetEventHandler()->ProcessEvent(ev);
+    };
+    const auto run = [&](int command, const std::function<void(wxWizard*)>& end) {
+        bool seen = false;
+        wxTheApp->CallAfter([&] {
+            seen = PumpUntil([&] { return wizard() != nullptr; });
+            if (seen)
+                end(wizard());
+        });
+        Command(command);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(wizard(), nullptr);
+    };
+    ASSERT_EQ(IniText().find("[Audio]"), std::string::npos);
+
+    run(2011, [&](wxWizard* wz) { press(wz, wxID_CANCEL); });
+    EXPECT_EQ(IniText().find("[Audio]"), std::string::npos);
+
+    run(20778, [&](wxWizard*) { Wnd().DoLogout(); });
+    EXPECT_EQ(IniText().find("[Audio]"), std::string::npos);
+    EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
+
+    run(2011, [&](wxWizard* wz) {
+        press(wz, wxID_FORWARD);
+        PumpUntil([&] { return wz->GetCurrentPage() && wz->GetCurrentPage()->FindWindow(9002); });
+        press(wz, wxID_FORWARD);
+    });
+    const std::string ini = IniText();
+    EXPECT_NE(ini.find("[Audio]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("AudioCodec="), std::string::npos) << ini;
 }
 
 TEST_F(MainWindowCommands, AtStartUpTheImageListsAreCutFromTheShippedPictures)
