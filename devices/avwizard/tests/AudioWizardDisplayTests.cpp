@@ -14,10 +14,13 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/slider.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 #include <wx/wizard.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -120,6 +123,13 @@ protected:
         return result;
     }
     void Next(wxWizard* wizard) { Press(wizard, wxID_FORWARD); }
+    // Next, then the test page's level slider once it is up (null if not).
+    CLevelSliderCtrl* OpenTestPage(wxWizard* wizard)
+    {
+        Next(wizard);
+        WaitUntil([&] { return Find<CLevelSliderCtrl>(wizard, 9009) != nullptr; });
+        return Find<CLevelSliderCtrl>(wizard, 9009);
+    }
     // Plays a tone into the microphone sink until the test ends.
     void PlayIntoMicrophone()
     {
@@ -187,6 +197,8 @@ TEST_F(AudioWizard, DevicePageRows)
             auto* device = Find<wxChoice>(wizard, 9006);
             auto* codec = Find<wxChoice>(wizard, 9007);
             ASSERT_TRUE(device && codec);
+            // The side picture drawn at build time beside the program.
+            EXPECT_NE(Find<wxStaticBitmap>(wizard, 9008), nullptr);
             EXPECT_EQ(static_cast<int>(device->GetCount()), std::min(devices, kAudioDeviceRows));
             EXPECT_EQ(device->GetSelection(), row.shownDevice);
             EXPECT_EQ(codec->GetStringSelection(), wxString::FromUTF8(row.shownCodec));
@@ -234,13 +246,12 @@ TEST_F(AudioWizard, ToneLightsTheMeterAndShowsTheBitRate)
     EnableAudioAGC(false);
     AudioValues v;
     Run(v, [&](wxWizard* wizard) {
-        Next(wizard);
-        ASSERT_TRUE(WaitUntil([&] { return Find<CLevelSliderCtrl>(wizard, 9009) != nullptr; }));
-        auto* meter = Find<CLevelSliderCtrl>(wizard, 9009);
+        auto* meter = OpenTestPage(wizard);
+        ASSERT_NE(meter, nullptr);
         auto* bitrate = Find<wxStaticText>(wizard, 9006);
         ASSERT_TRUE(meter->IsEnabled());
-        // Waited for without a time bound of the test's own: ctest's
-        // timeout ends a wizard that never sees sound.
+        // Bounds far above what the meter and the 2-second bit-rate timer
+        // need: only a wizard that never sees sound reaches them.
         EXPECT_TRUE(WaitUntil(
             [&] {
                 const CLevelSegments m = meter->Segments();
@@ -251,6 +262,51 @@ TEST_F(AudioWizard, ToneLightsTheMeterAndShowsTheBitRate)
         EXPECT_TRUE(WaitUntil([&] { return bitrate->GetLabel().EndsWith(" kb/s"); }, 60000));
         EXPECT_TRUE(std::regex_match(bitrate->GetLabel().ToStdString(), std::regex("[0-9]+\\.[0-9]{2} kb/s")))
             << bitrate->GetLabel();
+    });
+}
+
+// What the speakers' monitor records while the test page runs: silence
+// until playback is checked, then the microphone's tone.
+TEST_F(AudioWizard, PlaybackGatesTheLoopToTheSpeakers)
+{
+    PlayIntoMicrophone();
+    const auto peakHeard = [&](const std::string& name, std::size_t seconds) {
+        const std::string file = pulse->Folder() + "/" + name;
+        nettest::CChildProcess recorder;
+        EXPECT_TRUE(recorder.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d",
+                                    "S.monitor", "--file-format=raw", file},
+                                   file + ".log"));
+        const std::uintmax_t bytes = seconds * 16000 * 2;
+        WaitUntil([&] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(file, error);
+            return !error && size >= bytes;
+        }, 60000);
+        recorder.Stop();
+        std::ifstream in(file, std::ios::binary);
+        int peak = 0;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), 2))
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        return peak;
+    };
+    // The tone as it is, not treated as noise or echo.
+    EnableAudioNS(false);
+    EnableAudioAEC(false);
+    EnableAudioAGC(false);
+    AudioValues v;
+    Run(v, [&](wxWizard* wizard) {
+        auto* meter = OpenTestPage(wizard);
+        ASSERT_NE(meter, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return meter->GetLevel() > 0; }, 60000)) << "the microphone hears nothing";
+        EXPECT_LT(peakHeard("off.raw", 2), 300);
+
+        auto* playback = Find<wxToggleButton>(wizard, 9012);
+        wxCommandEvent click(wxEVT_TOGGLEBUTTON, playback->GetId());
+        click.SetEventObject(playback);
+        playback->GetEventHandler()->ProcessEvent(click);
+        EXPECT_TRUE(playback->GetValue());
+        EXPECT_GT(peakHeard("on.raw", 4), 2000);
     });
 }
 
