@@ -1,5 +1,6 @@
 // The library's exported wizard functions.
 #include "SetupAudioSheet.h"
+#include "SetupVideoSheet.h"
 #include "interfaces/AVWizard.h"
 
 int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& gainControl, bool& echoCancellation,
@@ -25,4 +26,27 @@ int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& 
         voiceDetection = sheet->voiceDetection;
     }
     return finished ? 1 : 0;
+}
+
+int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality, bool& deinterlace,
+                         bool& denoise, wxWindow* parent)
+{
+    CSetupVideoSheet sheet(parent, LoadWizardPicture());
+    sheet.device = device;
+    sheet.codec = codec;
+    sheet.rate = rate;
+    sheet.size = size;
+    sheet.quality = quality;
+    sheet.deinterlace = deinterlace;
+    sheet.denoise = denoise;
+    if (!sheet.Run())
+        return 0;
+    device = sheet.device;
+    codec = sheet.codec;
+    rate = sheet.rate;
+    size = sheet.size;
+    quality = sheet.quality;
+    deinterlace = sheet.deinterlace;
+    denoise = sheet.denoise;
+    return 1;
 }

@@ -16,3 +16,9 @@ inline constexpr const char* kVideoWizardTitle = "视频调节向导";
 // box is clicked (also when the run is cancelled).
 KVAVWIZARD_API int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& gainControl,
                                         bool& echoCancellation, bool& voiceDetection, wxWindow* parent);
+
+// rate: FRAME_RATE_TYPE, size: KVVIDEO_SIZE_TYPE, quality: KVVIDEO_QUALITY_TYPE
+// (the video library's tables). The preview page runs the camera and a
+// player while it is shown.
+KVAVWIZARD_API int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality,
+                                        bool& deinterlace, bool& denoise, wxWindow* parent);

@@ -225,7 +225,10 @@ void CTelvoraDlg::DoAudioSettingWizard()
 
 void CTelvoraDlg::DoVideoSettingWizard()
 {
-    ShowTaskbarNotice(L"视频调节向导暂未提供");
+    if (::DoVideoSettingWizard(m_settings.videoDevice, m_settings.videoCodec, m_settings.videoFrame,
+                               m_settings.videoSize, m_settings.videoQuality, m_settings.deinterlace,
+                               m_settings.denoising, this) == 1)
+        m_settings.SaveVideoSettings();
 }
 
 void CTelvoraDlg::ExitApplication()
