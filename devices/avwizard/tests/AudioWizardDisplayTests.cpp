@@ -8,6 +8,7 @@
 #include "interfaces/VoiceEngine.h"
 #include "nettest/ChildProcess.h"
 #include "pulsetest/PulseDaemon.h"
+#include "WizardDriver.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/app.h>
@@ -27,6 +28,8 @@
 #include <regex>
 
 using namespace kvtest;
+using wizardtest::Find;
+using wizardtest::Press;
 
 namespace {
 
@@ -38,32 +41,6 @@ struct AudioValues {
     int codec = 1;
     bool ns = false, agc = false, aec = false, vad = false;
 };
-
-wxWizard* FindWizard()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* wizard = dynamic_cast<wxWizard*>(w); wizard && wizard->IsShown() &&
-                                                       wizard->GetTitle() == wxString::FromUTF8(kAudioWizardTitle))
-            return wizard;
-    return nullptr;
-}
-
-template <class T>
-T* Find(wxWizard* wizard, int id)
-{
-    if (!wizard->GetCurrentPage())
-        return nullptr;
-    return dynamic_cast<T*>(wizard->GetCurrentPage()->FindWindow(id));
-}
-
-void Press(wxWizard* wizard, int id)
-{
-    wxWindow* button = wizard->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent ev(wxEVT_BUTTON, id);
-    ev.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(ev);
-}
 
 void Click(wxCheckBox* box)
 {
@@ -104,23 +81,11 @@ protected:
             UnInitVoiceEngine();
         }
     }
-    // Runs the wizard; script runs once it shows, and ends it.
     int Run(AudioValues& v, const std::function<void(wxWizard*)>& script)
     {
-        bool ran = false;
-        wxTheApp->CallAfter([&] {
-            wxWizard* wizard = nullptr;
-            ran = WaitUntil([&] { return (wizard = FindWizard()) != nullptr; });
-            if (!ran)
-                return;
-            script(wizard);
-            // A script that left it open: Cancel.
-            if ((wizard = FindWizard()) != nullptr)
-                Press(wizard, wxID_CANCEL);
-        });
-        const int result = DoAudioSettingWizard(v.device, v.codec, v.ns, v.agc, v.aec, v.vad, nullptr);
-        EXPECT_TRUE(ran) << "the wizard did not show";
-        return result;
+        return wizardtest::RunWizard(
+            kAudioWizardTitle,
+            [&] { return DoAudioSettingWizard(v.device, v.codec, v.ns, v.agc, v.aec, v.vad, nullptr); }, script);
     }
     void Next(wxWizard* wizard) { Press(wizard, wxID_FORWARD); }
     // Next, then the test page's level slider once it is up (null if not).

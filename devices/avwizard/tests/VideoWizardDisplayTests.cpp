@@ -8,6 +8,7 @@
 #include "interfaces/IVideoCap.h"
 #include "interfaces/IVideoPlayMgr.h"
 #include "ui/WxThreadLoop.h"
+#include "WizardDriver.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/app.h>
@@ -24,6 +25,8 @@
 #include <regex>
 
 using namespace kvtest;
+using wizardtest::Find;
+using wizardtest::Press;
 
 namespace {
 
@@ -35,30 +38,6 @@ struct VideoValues {
     bool deinterlace = false, denoise = false;
 };
 
-wxWizard* FindWizard()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* wizard = dynamic_cast<wxWizard*>(w); wizard && wizard->IsShown() &&
-                                                       wizard->GetTitle() == wxString::FromUTF8(kVideoWizardTitle))
-            return wizard;
-    return nullptr;
-}
-
-template <class T>
-T* Find(wxWizard* wizard, int id)
-{
-    return wizard->GetCurrentPage() ? dynamic_cast<T*>(wizard->GetCurrentPage()->FindWindow(id)) : nullptr;
-}
-
-void Press(wxWindow* window, int id)
-{
-    wxWindow* button = window->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent ev(button->IsKindOf(wxCLASSINFO(wxToggleButton)) ? wxEVT_TOGGLEBUTTON : wxEVT_BUTTON, id);
-    ev.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(ev);
-}
-
 void DoubleClick(wxWindow* window)
 {
     wxMouseEvent ev(wxEVT_LEFT_DCLICK);
@@ -68,20 +47,13 @@ void DoubleClick(wxWindow* window)
 
 int RunWizard(VideoValues& v, const std::function<void(wxWizard*)>& script)
 {
-    bool ran = false;
-    wxTheApp->CallAfter([&] {
-        wxWizard* wizard = nullptr;
-        ran = WaitUntil([&] { return (wizard = FindWizard()) != nullptr; });
-        if (!ran)
-            return;
-        script(wizard);
-        if ((wizard = FindWizard()) != nullptr)
-            Press(wizard, wxID_CANCEL);
-    });
-    const int result = DoVideoSettingWizard(v.device, v.codec, v.rate, v.size, v.quality, v.deinterlace, v.denoise,
-                                            nullptr);
-    EXPECT_TRUE(ran) << "the wizard did not show";
-    return result;
+    return wizardtest::RunWizard(
+        kVideoWizardTitle,
+        [&] {
+            return DoVideoSettingWizard(v.device, v.codec, v.rate, v.size, v.quality, v.deinterlace, v.denoise,
+                                        nullptr);
+        },
+        script);
 }
 
 // Next until the page holding id is up.
