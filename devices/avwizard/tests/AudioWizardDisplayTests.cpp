@@ -290,7 +290,7 @@ TEST_F(AudioWizard, SlidersMoveTheMixerVolumes)
         moved.SetInt(40);
         moved.SetEventObject(output);
         output->GetEventHandler()->ProcessEvent(moved);
-        EXPECT_NEAR(Percent(pulse->Pactl({"get-sink-volume", "S"})), 40, 1);
+        EXPECT_TRUE(WaitUntil([&] { return std::abs(Percent(pulse->Pactl({"get-sink-volume", "S"})) - 40) <= 1; }));
 
         input->SetFocus();
         input->SetPos(60);
@@ -298,7 +298,8 @@ TEST_F(AudioWizard, SlidersMoveTheMixerVolumes)
         left.m_keyCode = WXK_LEFT;
         input->GetEventHandler()->ProcessEvent(left);  // 59
         EXPECT_EQ(input->GetPos(), 59);
-        EXPECT_NEAR(Percent(pulse->Pactl({"get-source-volume", "M.monitor"})), 59, 1);
+        EXPECT_TRUE(
+            WaitUntil([&] { return std::abs(Percent(pulse->Pactl({"get-source-volume", "M.monitor"})) - 59) <= 1; }));
         Press(wizard, wxID_CANCEL);
     });
 }
