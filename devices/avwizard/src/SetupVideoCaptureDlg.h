@@ -14,7 +14,7 @@
 class CSetupVideoSheet;
 class CSetupVideoPlayPage;
 
-class CSetupVideoCaptureDlg : public wxWindow, public IVideoCapNotify {
+class KVAVWIZARD_API CSetupVideoCaptureDlg : public wxWindow, public IVideoCapNotify {
 public:
     enum { IDD = 9032 };
 

@@ -2,7 +2,9 @@
 // The video wizard's preview page: the camera above, the same stream
 // encoded and decoded below, the bit rate, and either window full screen on
 // a double click. User-interface thread, but for PlayFrame (the capture
-// thread).
+// thread). Its windows' classes are exported for the wizard's display
+// tests, which look into the preview.
+#include "interfaces/KVExport.h"
 #include <wx/timer.h>
 #include <wx/wizard.h>
 
@@ -15,7 +17,7 @@ class CSetupVideoPlayerDlg;
 class CSetupVideoSheet;
 class IVideoPlayMgr;
 
-class CSetupVideoPlayPage : public wxWizardPageSimple {
+class KVAVWIZARD_API CSetupVideoPlayPage : public wxWizardPageSimple {
 public:
     enum {
         IDD = 9034,

@@ -2,13 +2,14 @@
 // The preview page's lower window: the same stream decoded and shown.
 // User-interface thread, but for PlayVideoFrame, which the capture thread
 // calls on the player.
+#include "interfaces/KVExport.h"
 #include "interfaces/IVideoPlayMgr.h"
 
 #include <wx/window.h>
 
 class CSetupVideoPlayPage;
 
-class CSetupVideoPlayerDlg : public wxWindow, public IVideoPlayMgrNotify {
+class KVAVWIZARD_API CSetupVideoPlayerDlg : public wxWindow, public IVideoPlayMgrNotify {
 public:
     enum { IDD = 9033 };
 

@@ -149,8 +149,7 @@ TEST_F(VideoWizard, PreviewShowsBothStreamsTheBitRateAndFullScreen)
         NextTo(wizard, 9016);
         const int before = wizard->GetPosition().x;
         NextTo(wizard, 9037);
-        // The library's own class, known by its frame (no type information
-        // crosses the library's border).
+        // The preview page, known by its frame.
         ASSERT_NE(wizard->GetCurrentPage()->FindWindow(9037), nullptr);
         auto* page = static_cast<CSetupVideoPlayPage*>(static_cast<wxWizardPageSimple*>(wizard->GetCurrentPage()));
         EXPECT_EQ(wizard->GetPosition().x, before - 1);
