@@ -148,6 +148,7 @@ function(kv_check_layering)
   kv_check_layer(KVMediaFileObjects ALLOWED KVVideoCtrl KVAudioCtrl KVTrace)
   kv_check_layer(KVMediaFileWxObjects ALLOWED KVMediaFileObjects KVVideoCtrl KVAudioCtrl KVTrace)
   kv_check_layer(KVMediaFile ALLOWED KVMediaFileObjects KVMediaFileWxObjects KVVideoCtrl KVAudioCtrl KVTrace)
+  kv_check_layer(KVAVWizard ALLOWED KVVideoCtrl KVAudioCtrl)
   kv_check_layer(KVIESync ALLOWED KVSkin KVTM)
   foreach(plugin RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth RySipPhone)
     kv_check_layer(${plugin} ALLOWED KVSkin)
@@ -159,8 +160,8 @@ function(kv_check_layering)
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
-    KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVIESync RyCast RyMc RySipPhone RyWorkLog
-    RyReminder RySysMsg RyWeather RyBandWidth Textgate)
+    KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVAVWizard KVIESync RyCast RyMc RySipPhone
+    RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth Textgate)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

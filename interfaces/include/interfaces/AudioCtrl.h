@@ -14,6 +14,7 @@
 // - IAudioPlayerChannel::PlayAudioPacket: any thread (the network
 //   receivers'); decoding for playout runs on the playout thread.
 // - GetAudioLevel and GetBitrate: the owner's thread; they take no lock.
+// - IAudioMixer: the window's thread; it needs no engine.
 #include "interfaces/AudioTypes.h"
 #include "interfaces/KVExport.h"
 
@@ -134,3 +135,29 @@ KVAUDIOCTRL_API bool IsEnableAns();
 KVAUDIOCTRL_API void EnableAns(bool enable);
 KVAUDIOCTRL_API bool IsEnableAGC();
 KVAUDIOCTRL_API void EnableAGC(bool enable);
+
+// The system mixer of the default capture and playback devices. Volumes are
+// fractions 0.0 .. 1.0 of each control's range; a control the device lacks
+// reads 0 (false) and ignores writes. Slot order is part of the interface.
+class KV_INTERFACE IAudioMixer {
+public:
+    // The recording source's volume: the one the capture selector selects,
+    // else the capture volume.
+    virtual float GetMicrophoneVolume() = 0;
+    virtual void SetMicrophoneVolume(float volume) = 0;
+    // The master volume; setting it also sets the wave-out ("PCM") volume.
+    virtual float GetSpeakerVolume() = 0;
+    virtual void SetSpeakerVolume(float volume) = 0;
+    virtual void SetSpeakerMute(bool mute) = 0;
+    // True when the speakers' switch can be read and is off.
+    virtual bool IsSpeakerMute() = 0;
+    // Closes the mixer and deletes the object.
+    virtual void Release() = 0;
+
+protected:
+    ~IAudioMixer() = default;
+};
+
+// Null when the default capture or playback device cannot be opened
+// (22050 Hz mono 16-bit) or its mixer cannot be read.
+KVAUDIOCTRL_API IAudioMixer* CreateAudioMixer();

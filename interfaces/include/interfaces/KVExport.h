@@ -23,3 +23,6 @@
 
 // Factories exported by the session-window library.
 #define KVDLGMSG_API __attribute__((visibility("default")))
+
+// The settings wizards and their controls.
+#define KVAVWIZARD_API __attribute__((visibility("default")))

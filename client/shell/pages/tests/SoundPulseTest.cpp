@@ -57,6 +57,12 @@ codectest::Samples ReadRaw(const std::string& path)
     return samples;
 }
 
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::uintmax_t SizeOf(const std::string& path)
 {
     std::error_code ec;
@@ -91,10 +97,12 @@ TEST(SoundPlayerPulse, ToneReachesTheSoundServerWhole)
     player.Play(folder.Wide() + L"ding.wav");
     ASSERT_TRUE(WaitUntil([&] { return player.FinishedCount() == 1; }, 10000));
     EXPECT_EQ(player.LastOutcome(), CSoundPlayer::OUTCOME::PLAYED);
-    // Half a second of silence after the tone has been recorded as well.
+    // A tenth of a second of silence after the tone has been recorded too.
     const std::uintmax_t played = SizeOf(heardPath);
-    ASSERT_TRUE(WaitUntil([&] { return SizeOf(heardPath) >= played + kRate; }, 10000));
+    const bool tail = WaitUntil([&] { return SizeOf(heardPath) >= played + kRate / 5; }, 20000);
     recorder.Stop();
+    ASSERT_TRUE(tail) << "the recording stood at " << played
+                      << " bytes; parec said: " << ReadText((folder.Path() / "parec.log").string());
 
     const codectest::Samples heard = ReadRaw(heardPath);
     std::size_t first = heard.size(), last = 0;

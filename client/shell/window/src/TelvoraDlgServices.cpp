@@ -5,6 +5,7 @@
 
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
+#include "interfaces/AVWizard.h"
 #include "shell/AboutDlg.h"
 #include "shell/DlgLog.h"
 #include "shell/DlgLogin.h"
@@ -216,12 +217,18 @@ void CTelvoraDlg::ShowSearchWizard(const std::wstring&, int)
 
 void CTelvoraDlg::DoAudioSettingWizard()
 {
-    ShowTaskbarNotice(L"音频调节向导暂未提供");
+    // Modal; a logout meanwhile closes it, which ends the run with 0.
+    if (::DoAudioSettingWizard(m_settings.audioDevice, m_settings.audioCodec, m_settings.denoise, m_settings.agc,
+                               m_settings.aec, m_settings.vad, this) == 1)
+        m_settings.SaveAudioSettings();
 }
 
 void CTelvoraDlg::DoVideoSettingWizard()
 {
-    ShowTaskbarNotice(L"视频调节向导暂未提供");
+    if (::DoVideoSettingWizard(m_settings.videoDevice, m_settings.videoCodec, m_settings.videoFrame,
+                               m_settings.videoSize, m_settings.videoQuality, m_settings.deinterlace,
+                               m_settings.denoising, this) == 1)
+        m_settings.SaveVideoSettings();
 }
 
 void CTelvoraDlg::ExitApplication()

@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/wizard.h>
 
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
@@ -205,10 +206,10 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              EXPECT_EQ(seen.title, L"选项");
              EXPECT_EQ(seen.page, CTelvoraDlg::PAGE_NETWORK);
          }},
-        {2011, [&] { notice(2011, L"音频调节向导暂未提供"); }},
-        {20778, [&] { notice(20778, L"音频调节向导暂未提供"); }},
-        {2012, [&] { notice(2012, L"视频调节向导暂未提供"); }},
-        {20779, [&] { notice(20779, L"视频调节向导暂未提供"); }},
+        {2011, [&] { modal(2011, L"音频调节向导"); }},
+        {20778, [&] { modal(20778, L"音频调节向导"); }},
+        {2012, [&] { modal(2012, L"视频调节向导"); }},
+        {20779, [&] { modal(20779, L"视频调节向导"); }},
         {2013, [&] { notice(2013, L"文件管理器暂未提供"); }},
         {2016, [&] { nothing(2016); }},
         {20777, [&] { nothing(20777); }},
@@ -424,6 +425,77 @@ TEST_F(MainWindowCommands, ASecondRequestSelectsItsPageInTheOpenSheetAndLogoutCl
     EXPECT_EQ(pageAfterSecond, CTelvoraDlg::PAGE_PICTURE);
     EXPECT_FALSE(Wnd().IsOptionPagesOpen());
     EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
+}
+
+// The wizards from the menu: Finish writes their section, Cancel and a
+// logout while one is up write nothing.
+class MainWindowWizards : public MainWindowCommands {
+protected:
+    struct Row {
+        const wchar_t* title;
+        int command, second;
+        const char* section;
+        const char* key;
+    };
+    void Check(const Row& row)
+    {
+        WriteIni({});
+        ASSERT_TRUE(StartClient());
+        ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+        const auto wizard = [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* wz = dynamic_cast<wxWizard*>(w); wz && wz->IsModal() && wz->GetTitle() == row.title)
+                    return wz;
+            return static_cast<wxWizard*>(nullptr);
+        };
+        const auto press = [](wxWizard* wz, int id) {
+            wxCommandEvent ev(wxEVT_BUTTON, id);
+            ev.SetEventObject(wz->FindWindow(id));
+            wz->FindWindow(id)->GetEventHandler()->ProcessEvent(ev);
+        };
+        const auto run = [&](int command, const std::function<void(wxWizard*)>& end) {
+            bool seen = false;
+            wxTheApp->CallAfter([&] {
+                seen = PumpUntil([&] { return wizard() != nullptr; });
+                if (seen)
+                    end(wizard());
+            });
+            Command(command);
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(wizard(), nullptr);
+        };
+        ASSERT_EQ(IniText().find(row.section), std::string::npos);
+
+        run(row.command, [&](wxWizard* wz) { press(wz, wxID_CANCEL); });
+        EXPECT_EQ(IniText().find(row.section), std::string::npos);
+
+        run(row.second, [&](wxWizard*) { Wnd().DoLogout(); });
+        EXPECT_EQ(IniText().find(row.section), std::string::npos);
+        EXPECT_EQ(Wnd().GetSessionState(), CTelvoraDlg::SESSION_IDLE);
+
+        // To the last page, then Finish.
+        run(row.command, [&](wxWizard* wz) {
+            while (wz->HasNextPage(wz->GetCurrentPage())) {
+                wxWizardPage* at = wz->GetCurrentPage();
+                press(wz, wxID_FORWARD);
+                PumpUntil([&] { return wz->GetCurrentPage() != at; });
+            }
+            press(wz, wxID_FORWARD);
+        });
+        const std::string ini = IniText();
+        EXPECT_NE(ini.find(row.section), std::string::npos) << ini;
+        EXPECT_NE(ini.find(row.key), std::string::npos) << ini;
+    }
+};
+
+TEST_F(MainWindowWizards, AudioFinishSavesCancelAndLogoutDoNot)
+{
+    Check({L"音频调节向导", 2011, 20778, "[Audio]", "AudioCodec="});
+}
+
+TEST_F(MainWindowWizards, VideoFinishSavesCancelAndLogoutDoNot)
+{
+    Check({L"视频调节向导", 2012, 20779, "[Video]", "VideoCodec="});
 }
 
 TEST_F(MainWindowCommands, AtStartUpTheImageListsAreCutFromTheShippedPictures)

@@ -17,6 +17,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/wizard.h>
 
 #include "RecordingDlgMsg.h"
 #include "TempFolder.h"
@@ -51,6 +52,11 @@ inline void CloseModalWhenUp(CModalSeen& seen, int tries = 400)
         if (auto* sheet = dynamic_cast<TreePropSheet::CTreePropSheet*>(w); sheet && sheet->IsModal()) {
             seen = {sheet->GetTitle().ToStdWstring(), sheet->GetActiveIndex(), sheet->GetPageCount(), seen.count + 1};
             sheet->EndModal(wxID_CANCEL);
+            return;
+        }
+        if (auto* wizard = dynamic_cast<wxWizard*>(w); wizard && wizard->IsModal()) {
+            seen = {wizard->GetTitle().ToStdWstring(), -1, 0, seen.count + 1};
+            wizard->EndModal(wxID_CANCEL);
             return;
         }
         if (auto* top = dynamic_cast<CTopLevelWindow*>(w); top && top->IsModalRunning()) {
