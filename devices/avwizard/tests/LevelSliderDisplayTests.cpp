@@ -34,7 +34,7 @@ protected:
         panel->Bind(EVT_LEVEL_SLIDER_BUTTON, [this](wxCommandEvent& ev) {
             events.push_back({ev.GetInt(), ev.GetExtraLong()});
         });
-        Settle(200);
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     COLORREF PixelOf(CPoint client) const
     {
@@ -75,20 +75,20 @@ protected:
 TEST_F(LevelSlider, LevelsDrawnWhereTheGeometrySays)
 {
     slider->SetPos(100);  // the thumb out of the way
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     for (int level : {0, 5, 9}) {
         slider->SetLevel(level);
-        Settle(50);
+        ASSERT_TRUE(WaitUntil(Settled()));
         ExpectMeter(GetSysColour(SysColour::Window));
     }
     // A paint draws the same level again.
     slider->Refresh();
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMeter(GetSysColour(SysColour::Window));
 
     slider->Disable();
     slider->SetLevel(5);
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     ExpectMeter(GetSysColour(SysColour::ButtonFace));
 }
 
@@ -103,14 +103,14 @@ TEST_F(LevelSlider, PressedThumbDarkerThenRestoredAndTwoEventsPerClick)
     const wxPoint at = slider->ClientToScreen(wxPoint((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
     wxUIActionSimulator sim;
     sim.MouseMove(at.x, at.y);
-    Settle(50);
+    ASSERT_TRUE(WaitUntil(Settled()));
     sim.MouseDown();
     ASSERT_TRUE(WaitUntil([&] { return slider->IsThumbPressed(); }));
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_TRUE(Near(PixelOf(face), DarkenColour(GetSysColour(SysColour::ButtonFace), 51)));
     sim.MouseUp();
     ASSERT_TRUE(WaitUntil([&] { return events.size() == 2; }));
-    Settle(100);
+    ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_TRUE(Near(PixelOf(face), normal));
     for (const auto& [id, position] : events) {
         EXPECT_EQ(id, 7);

@@ -441,7 +441,7 @@ protected:
     {
         WriteIni({});
         ASSERT_TRUE(StartClient());
-        ASSERT_TRUE(PumpUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
         const auto wizard = [&] {
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* wz = dynamic_cast<wxWizard*>(w); wz && wz->IsModal() && wz->GetTitle() == row.title)
@@ -456,7 +456,7 @@ protected:
         const auto run = [&](int command, const std::function<void(wxWizard*)>& end) {
             bool seen = false;
             wxTheApp->CallAfter([&] {
-                seen = PumpUntil([&] { return wizard() != nullptr; });
+                seen = kvtest::WaitUntil([&] { return wizard() != nullptr; });
                 if (seen)
                     end(wizard());
             });
@@ -478,7 +478,7 @@ protected:
             while (wz->HasNextPage(wz->GetCurrentPage())) {
                 wxWizardPage* at = wz->GetCurrentPage();
                 press(wz, wxID_FORWARD);
-                PumpUntil([&] { return wz->GetCurrentPage() != at; });
+                kvtest::WaitUntil([&] { return wz->GetCurrentPage() != at; });
             }
             press(wz, wxID_FORWARD);
         });
