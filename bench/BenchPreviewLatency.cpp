@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "ScreenLatency.h"
 #include "interfaces/IVideoCap.h"
 #include "ui/Screenshot.h"
 #include "ui/WxThreadLoop.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchscreen::Clock;
 
 class Notify final : public IVideoCapNotify {
 public:
@@ -35,17 +37,6 @@ public:
     void OnVideoCapState(bool) override {}
     bool IsVideoCapEnable() override { return true; }
 };
-
-int NumberOnScreen(const wxImage& shot)
-{
-    const int w = shot.GetWidth(), h = shot.GetHeight();
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
-    const unsigned char* rgb = shot.GetData();
-    for (int i = 0; i < w * h; ++i)
-        picture[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
-    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
-}
 
 }  // namespace
 
@@ -78,45 +69,31 @@ int main(int argc, char** argv)
             handed[static_cast<int>(n)] = Clock::now();
         });
         Notify notify;
-        IVideoCap* cap = CreateVideoCaptureMgr(panel, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264,
-                                               VIDEO_SIZE_352X288, FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
+        IVideoCap* cap =
+            CreateVideoCaptureMgr(panel, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264, VIDEO_SIZE_352X288,
+                                  FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
         if (!cap)
             return 2;
-        std::vector<double> latencies;
         int last = -1;
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            while (loop.Pending())
-                loop.Dispatch();
-            wxTheApp->ProcessPendingEvents();
-            const wxPoint at = panel->GetScreenPosition();
-            const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(352, 288)));
-            const auto seen = Clock::now();
-            if (!shot.IsOk())
-                continue;
-            const int n = NumberOnScreen(shot);
-            if (n > last) {
+        const std::vector<double> latencies = benchscreen::ScreenLatencies(
+            loop, panel, 352, 288, seconds,
+            [&](int n) -> std::optional<benchscreen::Clock::time_point> {
                 std::lock_guard<std::mutex> l(lock);
                 const auto it = handed.find(n);
-                if (it != handed.end() && last >= 0)
-                    latencies.push_back(std::chrono::duration<double, std::milli>(seen - it->second).count());
-                last = n;
-            }
-        }
+                if (it == handed.end())
+                    return std::nullopt;
+                return it->second;
+            },
+            last);
         cap->Release();
         videoctrl::SetSyntheticCameraObserver({});
-        std::sort(latencies.begin(), latencies.end());
         if (latencies.empty()) {
             const wxPoint at = panel->GetScreenPosition();
             GrabScreen(CRect(CPoint(at.x, at.y), CSize(352, 288))).SaveFile("preview-latency.png", wxBITMAP_TYPE_PNG);
             std::fprintf(stderr, "no frame number read from the screen (last %d; see preview-latency.png)\n", last);
             status = 2;
         } else {
-            const double p50 = latencies[latencies.size() / 2];
-            const double p95 = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
-            std::printf("preview latency over %zu pictures: p50 %.1f ms, p95 %.1f ms (goal p50 <= 50 ms)%s\n",
-                        latencies.size(), p50, p95, p50 > 50 ? "  SHORT" : "");
-            status = p50 > 50 ? 1 : 0;
+            status = benchscreen::ReportLatencies("preview latency", latencies, 50);
         }
         frame->Destroy();
         while (loop.Pending())

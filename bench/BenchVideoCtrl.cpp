@@ -8,7 +8,13 @@
 // - the camera road (synthetic camera unthrottled, YUY2 at 640 x 480 and
 //   352 x 288, conversion and H.264 through the capture manager) against
 //   the ffmpeg command line converting and encoding the same frames with the
-//   codec layer's settings: ratio >= 0.85.
+//   codec layer's settings: ratio >= 0.85;
+// - one group of four capture-card channels (two 4CIF, two CIF, 25 frames
+//   per second) encoding unthrottled through capture managers, per channel,
+//   against four ffmpeg command lines at once encoding the same pictures
+//   with the card's settings: ratio >= 0.85 each;
+// - the card stream player on a 4CIF card stream against ffmpeg decoding it
+//   with the same decoder threads: ratio >= 0.8.
 // Exit status 1 when a ratio falls short.
 //
 // bench_videoctrl [frames]   (200 by default)
@@ -24,12 +30,17 @@
 #include <vector>
 
 #include "base/TestClock.h"
+#include "capturecard/CardConfig.h"
+#include "capturecard/CardPlayer.h"
+#include "capturecard/CardSource.h"
+#include "capturecard/CardTesting.h"
 #include "codectest/CodecPeer.h"
 #include "nettest/ChildProcess.h"
 #include "videoctrl/I420Convert.h"
 #include "videoctrl/I420Converter.h"
 #include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/VideoCaptureMgr.h"
+#include "videoctrl/HikStreamPlayer.h"
 #include "videoctrl/VideoDecoder.h"
 #include "interfaces/IVideoEncodeMgr.h"
 
@@ -119,7 +130,8 @@ void Conversions(int frames)
                                  same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
         }
         const int bpp = row.space == COLOR_SPACE_YUY2 ? 2 : 3;
-        std::uint8_t* dst[4] = {out.data(), out.data() + row.dw * row.dh, out.data() + row.dw * row.dh * 5 / 4, nullptr};
+        std::uint8_t* dst[4] = {out.data(), out.data() + row.dw * row.dh, out.data() + row.dw * row.dh * 5 / 4,
+                                nullptr};
         const int dstStride[4] = {row.dw, row.dw / 2, row.dw / 2, 0};
         auto [a, b] = InTurn(
             frames,
@@ -143,10 +155,11 @@ void Conversions(int frames)
                                                  row.dh, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
                         sws_scale(sws, frame->data, frame->linesize, 0, row.sh, dst, dstStride);
                     } else {
-                        const std::uint8_t* in[4] = {s.data() + (row.space == COLOR_SPACE_RGB24
-                                                                     ? static_cast<std::ptrdiff_t>(row.sh - 1) * row.sw * 3
-                                                                     : 0),
-                                                     nullptr, nullptr, nullptr};
+                        const std::uint8_t* in[4] = {
+                            s.data() + (row.space == COLOR_SPACE_RGB24
+                                            ? static_cast<std::ptrdiff_t>(row.sh - 1) * row.sw * 3
+                                            : 0),
+                            nullptr, nullptr, nullptr};
                         const int stride = row.sw * bpp * (row.space == COLOR_SPACE_RGB24 ? -1 : 1);
                         const int inStride[4] = {stride, 0, 0, 0};
                         sws_scale(sws, in, inStride, 0, row.sh, dst, dstStride);
@@ -164,8 +177,8 @@ void Conversions(int frames)
     Bytes i420(w * h * 3 / 2), rgb(w * h * 3);
     videoctrl::DrawTestPattern(1, w, h, i420.data());
     videoctrl::CPictureToRGB ours;
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     auto [a, b] = InTurn(
         frames,
         [&] {
@@ -212,8 +225,8 @@ void PlayPath(int frames, const std::string& dir)
                 if (decoder.Decode(f.data(), static_cast<std::uint32_t>(f.size())))
                     convert.Convert(COLOR_SPACE_I420, w, h, decoder.Output(), rgb.data(), true);
             ours = std::min(ours, Seconds(t));
-            theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264", "-i", file,
-                                                     "-pix_fmt", "bgr24", "-f", "null", "-"}));
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264",
+                                                                "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"}));
         }
         const std::string what = "play path H.264 " + std::to_string(w) + "x" + std::to_string(h);
         Report(what.c_str(), static_cast<double>(stream.size()) / ours, static_cast<double>(stream.size()) / theirs,
@@ -250,9 +263,9 @@ void CameraRoad(int frames, const std::string& dir)
                 CountingNotify notify;
                 videoctrl::CaptureEnvironment env;
                 const auto t = Clock::now();
-                IVideoCap* cap = videoctrl::CreateCaptureMgr(env, nullptr, VideoCaptureDeviceCount() - 1,
-                                                             VIDEO_CODEC_H264, size, FRAME_RATE_15, VIDEO_QUALITY_3,
-                                                             false, false, notify);
+                IVideoCap* cap =
+                    videoctrl::CreateCaptureMgr(env, nullptr, VideoCaptureDeviceCount() - 1, VIDEO_CODEC_H264, size,
+                                                FRAME_RATE_15, VIDEO_QUALITY_3, false, false, notify);
                 if (!cap)
                     std::exit(2);
                 // The first sample sets the schedule's origin; then the clock
@@ -266,18 +279,292 @@ void CameraRoad(int frames, const std::string& dir)
                 cap->Release();
                 ours = std::min(ours, took);
             }
-            theirs = std::min(theirs, codectest::FFmpegSeconds({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", "640x480", "-i",
-                                                     dump, "-filter_threads", "1", "-vf",
-                                                     "scale=" + std::to_string(w) + ":" + std::to_string(h) +
-                                                         ":flags=" + (w == 640 ? "neighbor" : "bilinear"),
-                                                     "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
-                                                     "-tune", "zerolatency", "-crf", "26", "-g", "100", "-keyint_min",
-                                                     "5", "-bf", "0", "-threads", "0", "-f", "null", "-"}));
+            theirs = std::min(theirs, codectest::FFmpegSeconds({"-f",
+                                                                "rawvideo",
+                                                                "-pix_fmt",
+                                                                "yuyv422",
+                                                                "-s",
+                                                                "640x480",
+                                                                "-i",
+                                                                dump,
+                                                                "-filter_threads",
+                                                                "1",
+                                                                "-vf",
+                                                                "scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                                                                    ":flags=" + (w == 640 ? "neighbor" : "bilinear"),
+                                                                "-pix_fmt",
+                                                                "yuv420p",
+                                                                "-c:v",
+                                                                "libx264",
+                                                                "-preset",
+                                                                "veryfast",
+                                                                "-tune",
+                                                                "zerolatency",
+                                                                "-crf",
+                                                                "26",
+                                                                "-g",
+                                                                "100",
+                                                                "-keyint_min",
+                                                                "5",
+                                                                "-bf",
+                                                                "0",
+                                                                "-threads",
+                                                                "0",
+                                                                "-f",
+                                                                "null",
+                                                                "-"}));
         }
         const std::string what = "camera road YUY2 -> H.264 " + std::to_string(w) + "x" + std::to_string(h);
         Report(what.c_str(), frames / ours, frames / theirs, 0.85);
     }
     videoctrl::SetSyntheticCameraSettings({});
+}
+
+// Pictures made before the run, handed out in turn, so that making them
+// costs nothing of what is measured.
+class RepeatedSource final : public ICardPictureSource {
+public:
+    RepeatedSource(const std::vector<Bytes>* pictures, int w, int h) : m_pictures(pictures), m_w(w), m_h(h) {}
+    bool Take(std::vector<std::uint8_t>& i420, int& width, int& height) override
+    {
+        i420 = (*m_pictures)[m_next++ % m_pictures->size()];
+        width = m_w;
+        height = m_h;
+        return true;
+    }
+
+private:
+    const std::vector<Bytes>* m_pictures;
+    const int m_w, m_h;
+    std::size_t m_next = 0;
+};
+
+std::vector<Bytes> Patterns(int w, int h, int count)
+{
+    std::vector<Bytes> pictures(static_cast<std::size_t>(count), Bytes(static_cast<std::size_t>(w) * h * 3 / 2));
+    for (int i = 0; i < count; ++i)
+        videoctrl::DrawTestPattern(static_cast<std::uint32_t>(i), w, h, pictures[static_cast<std::size_t>(i)].data());
+    return pictures;
+}
+
+// Previews that show nothing: the card road pushes its CIF pictures as it
+// would to a window.
+class NullSurface final : public videoctrl::IVideoSurface {
+public:
+    bool Connect(const videoctrl::VideoSurfaceFormat&) override { return true; }
+    void NewSegment() override {}
+    void Deliver(const videoctrl::VideoSample&) override {}
+    int SetVideoPosition(int, int, int, int) override { return 1; }
+    int Repaint(wxDC*) override { return 0; }
+    bool CurrentImage(std::vector<std::uint8_t>&, int&, int&) override { return false; }
+    void SetOverlay(const std::wstring&, wxWindow*) override {}
+};
+class NullSurfaces final : public videoctrl::IVideoSurfaceFactory {
+public:
+    std::unique_ptr<videoctrl::IVideoSurface> Create(wxWindow*) override { return std::make_unique<NullSurface>(); }
+};
+
+class CollectingNotify final : public IVideoCapNotify {
+public:
+    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
+    {
+        if (keep) {
+            std::lock_guard<std::mutex> l(lock);
+            frames.emplace_back(data + (data[0] ? 8 : 3), data + length);
+        }
+        if (++count == wanted) {
+            done = Clock::now();
+            finished = true;
+        }
+    }
+    void OnVideoCapState(bool) override {}
+    bool IsVideoCapEnable() override { return true; }
+    bool keep = false;
+    int wanted = 0;
+    std::atomic<int> count{0};
+    // done is read once finished is set.
+    Clock::time_point done;
+    std::atomic<bool> finished{false};
+    std::mutex lock;
+    std::vector<Bytes> frames;
+};
+
+wxWindow* const kNoWindow = reinterpret_cast<wxWindow*>(0x1);
+
+void CardGroup(int frames, const std::string& dir)
+{
+    struct Channel {
+        int w, h;
+        KVVIDEO_SIZE_TYPE size;
+    };
+    const Channel channels[] = {{704, 576, VIDEO_SIZE_4CIF},
+                                {704, 576, VIDEO_SIZE_4CIF},
+                                {352, 288, VIDEO_SIZE_352X288},
+                                {352, 288, VIDEO_SIZE_352X288}};
+    const auto large = Patterns(704, 576, 60), small = Patterns(352, 288, 60);
+    codectest::WriteFile(dir + "/card704.yuv", large);
+    codectest::WriteFile(dir + "/card352.yuv", small);
+    ResetCardTestHooks();
+    SetCardConfigForTest(CardConfig{std::vector<CardChannelConfig>(4)});
+    VideoCaptureDeviceInit(true);
+    SetCardSourceFactory([&](int channel, const std::string&, bool) {
+        return std::make_unique<RepeatedSource>(channel < 2 ? &large : &small, channels[channel].w,
+                                                channels[channel].h);
+    });
+    SetCardFreeRunningForTest(true);
+    NullSurfaces surfaces;
+    double ours[4] = {0, 0, 0, 0}, theirs[4] = {0, 0, 0, 0};
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        CollectingNotify notify[4];
+        IVideoCap* caps[4] = {};
+        videoctrl::CaptureEnvironment env;
+        env.surfaces = &surfaces;
+        Clock::time_point start[4];
+        for (int c = 0; c < 4; ++c) {
+            notify[c].wanted = frames;
+            start[c] = Clock::now();
+            caps[c] = videoctrl::CreateCaptureMgr(env, kNoWindow, c, VIDEO_CODEC_H264, channels[c].size, FRAME_RATE_25,
+                                                  VIDEO_QUALITY_3, false, false, notify[c]);
+            if (!caps[c])
+                std::exit(2);
+        }
+        for (int c = 0; c < 4; ++c) {
+            while (!notify[c].finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int c = 0; c < 4; ++c) {
+            caps[c]->Release();
+            ours[c] = std::max(ours[c], frames / std::chrono::duration<double>(notify[c].done - start[c]).count());
+        }
+        // The same pictures with the card's settings (quality 3: rate factor
+        // 16; 25 frames per second: key interval 200), four at once.
+        std::vector<std::thread> peers;
+        double took[4] = {};
+        for (int c = 0; c < 4; ++c)
+            peers.emplace_back([&, c] {
+                const std::string size = std::to_string(channels[c].w) + "x" + std::to_string(channels[c].h);
+                took[c] = codectest::FFmpegSeconds({"-f",
+                                                    "rawvideo",
+                                                    "-pix_fmt",
+                                                    "yuv420p",
+                                                    "-s",
+                                                    size,
+                                                    "-r",
+                                                    "25",
+                                                    "-stream_loop",
+                                                    "-1",
+                                                    "-i",
+                                                    dir + (c < 2 ? "/card704.yuv" : "/card352.yuv"),
+                                                    "-frames:v",
+                                                    std::to_string(frames),
+                                                    "-c:v",
+                                                    "libx264",
+                                                    "-preset",
+                                                    "veryfast",
+                                                    "-tune",
+                                                    "zerolatency",
+                                                    "-crf",
+                                                    "16",
+                                                    "-g",
+                                                    "200",
+                                                    "-keyint_min",
+                                                    "200",
+                                                    "-sc_threshold",
+                                                    "0",
+                                                    "-bf",
+                                                    "0",
+                                                    "-forced-idr",
+                                                    "1",
+                                                    "-maxrate",
+                                                    "10240k",
+                                                    "-bufsize",
+                                                    "10240k",
+                                                    "-threads",
+                                                    "0",
+                                                    "-f",
+                                                    "null",
+                                                    "-"});
+            });
+        for (auto& t : peers)
+            t.join();
+        for (int c = 0; c < 4; ++c)
+            theirs[c] = std::max(theirs[c], frames / took[c]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        const std::string what = "card group channel " + std::to_string(c) + " " + std::to_string(channels[c].w) + "x" +
+                                 std::to_string(channels[c].h);
+        Report(what.c_str(), ours[c], theirs[c], 0.85);
+    }
+    SetCardFreeRunningForTest(false);
+    VideoCaptureDeviceUninit();
+    SetCardConfigForTest(std::nullopt);
+}
+
+class CountingOwner final : public videoctrl::IStreamPictureOwner {
+public:
+    void OnPicture(const std::uint8_t*, std::uint32_t, int, int) override
+    {
+        if (++pictures == wanted) {
+            done = Clock::now();
+            finished = true;
+        }
+    }
+    std::atomic<int> pictures{0};
+    std::atomic<bool> finished{false};
+    int wanted = 0;
+    Clock::time_point done;
+};
+
+void CardPlayer(int frames, const std::string& dir)
+{
+    // A 4CIF card stream, as a channel makes it.
+    const auto large = Patterns(704, 576, 60);
+    ResetCardTestHooks();
+    SetCardConfigForTest(CardConfig{std::vector<CardChannelConfig>(1)});
+    VideoCaptureDeviceInit(true);
+    SetCardSourceFactory(
+        [&](int, const std::string&, bool) { return std::make_unique<RepeatedSource>(&large, 704, 576); });
+    SetCardFreeRunningForTest(true);
+    NullSurfaces surfaces;
+    videoctrl::CaptureEnvironment env;
+    env.surfaces = &surfaces;
+    CollectingNotify notify;
+    notify.keep = true;
+    notify.wanted = frames;
+    IVideoCap* cap = videoctrl::CreateCaptureMgr(env, kNoWindow, 0, VIDEO_CODEC_H264, VIDEO_SIZE_4CIF, FRAME_RATE_25,
+                                                 VIDEO_QUALITY_3, false, false, notify);
+    if (!cap)
+        std::exit(2);
+    while (notify.count < frames)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cap->Release();
+    SetCardFreeRunningForTest(false);
+    VideoCaptureDeviceUninit();
+    SetCardConfigForTest(std::nullopt);
+    std::vector<Bytes> stream(notify.frames.begin(), notify.frames.begin() + frames);
+    const std::string file = dir + "/card.h264";
+    codectest::WriteFile(file, stream);
+
+    double ours = 1e9, theirs = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        CountingOwner owner;
+        // The last picture comes out only with the start of the next.
+        owner.wanted = frames - 1;
+        videoctrl::CHikStreamPlayer* player = videoctrl::CHikStreamPlayer::Create(owner);
+        if (!player)
+            std::exit(2);
+        const auto t = Clock::now();
+        for (const Bytes& f : stream)
+            while (!player->Input(f.data(), static_cast<std::uint32_t>(f.size())))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!owner.finished)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ours = std::min(ours, std::chrono::duration<double>(owner.done - t).count());
+        player->Close();
+        theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "4", "-thread_type", "slice", "-f", "h264",
+                                                            "-i", file, "-f", "null", "-"}));
+    }
+    Report("card player H.264 704x576", (frames - 1) / ours, frames / theirs, 0.8);
 }
 
 }  // namespace
@@ -295,5 +582,7 @@ int main(int argc, char** argv)
     Conversions(frames);
     PlayPath(frames, dir.Path());
     CameraRoad(frames, dir.Path());
+    CardGroup(frames, dir.Path());
+    CardPlayer(frames, dir.Path());
     return g_ok ? 0 : 1;
 }

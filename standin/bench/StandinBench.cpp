@@ -99,7 +99,8 @@ void BM_RelayMessage(benchmark::State& state)
             state.SkipWithError("message lost");
             return;
         }
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        latencies.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {

@@ -84,8 +84,7 @@ public:
     void Refuse(const CSession& session, const std::string& vud, const std::string& cmd, const char* why);
     // False, with the packet refused, when a text the client set is longer
     // than this server keeps (FieldLimits.h).
-    bool Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text,
-              std::size_t maxBytes);
+    bool Fits(const CSession& session, const char* vud, const char* cmd, const std::string& text, std::size_t maxBytes);
 
     // A bulletin from fromuid, stamped now, with the sender's account name.
     CBulletin MakeBulletin(std::uint32_t touid, std::uint32_t fromuid, std::uint8_t type, const std::string& msg);

@@ -133,12 +133,12 @@ bool CStandinServer::CImpl::Start(const CStandinSettings& settings, std::string&
     m_io = std::make_unique<asio::io_context>(1);
     try {
         auto address = asio::ip::make_address_v4(m_settings.listenAddress);
-        m_nodeAcceptor = std::make_unique<CGuardedAcceptor>(
-            *m_io, tcp::endpoint(address, m_settings.nodePort), "node", m_log,
-            [this](tcp::socket socket) { OnAccepted(std::move(socket), true); });
-        m_commandAcceptor = std::make_unique<CGuardedAcceptor>(
-            *m_io, tcp::endpoint(address, m_settings.commandPort), "command", m_log,
-            [this](tcp::socket socket) { OnAccepted(std::move(socket), false); });
+        m_nodeAcceptor =
+            std::make_unique<CGuardedAcceptor>(*m_io, tcp::endpoint(address, m_settings.nodePort), "node", m_log,
+                                               [this](tcp::socket socket) { OnAccepted(std::move(socket), true); });
+        m_commandAcceptor =
+            std::make_unique<CGuardedAcceptor>(*m_io, tcp::endpoint(address, m_settings.commandPort), "command", m_log,
+                                               [this](tcp::socket socket) { OnAccepted(std::move(socket), false); });
     } catch (const boost::system::system_error& e) {
         error = "cannot listen on " + m_settings.listenAddress + ": " + e.what();
         m_nodeAcceptor.reset();
@@ -257,9 +257,9 @@ void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint3
     const bool node = IsNode(connection.Id());
     const std::uint32_t expected = node ? kNodeHandshakeType : kCommandHandshakeType;
     if (type != expected) {
-        m_log.Once(node ? "node handshake type" : "command handshake type", std::to_string(type),
-                   std::string(node ? "node" : "command") + " server: handshake of type " + std::to_string(type) +
-                       " refused");
+        m_log.Once(
+            node ? "node handshake type" : "command handshake type", std::to_string(type),
+            std::string(node ? "node" : "command") + " server: handshake of type " + std::to_string(type) + " refused");
         connection.CloseNow("wrong handshake type");
         return;
     }
@@ -275,9 +275,8 @@ void CStandinServer::CImpl::OnHandshake(CFrameConnection& connection, std::uint3
     // the byte streams: u32 length counting the NUL, the text, the NUL.
     CDataOutPacket out;
     out << (m_script.versionOverride.empty() ? m_settings.versionText : m_script.versionOverride);
-    connection.AnswerHandshake(answerType,
-                               std::string(reinterpret_cast<const char*>(out.GetData()),
-                                           static_cast<std::size_t>(out.GetLength())));
+    connection.AnswerHandshake(answerType, std::string(reinterpret_cast<const char*>(out.GetData()),
+                                                       static_cast<std::size_t>(out.GetLength())));
 }
 
 void CStandinServer::CImpl::OnFrame(CFrameConnection& connection, const char* data, std::uint32_t len)

@@ -36,8 +36,8 @@ bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t& out)
 // value taken.
 struct CSettingKey {
     const char* name;
-    std::variant<std::string CStandinSettings::*, std::uint16_t CStandinSettings::*,
-                 std::uint32_t CStandinSettings::*, std::uint64_t CStandinSettings::*>
+    std::variant<std::string CStandinSettings::*, std::uint16_t CStandinSettings::*, std::uint32_t CStandinSettings::*,
+                 std::uint64_t CStandinSettings::*>
         field;
     std::uint64_t max = 0;
 };

@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     }
     // One line on stdout that scripts wait for.
     std::printf("standin ready: node %s:%u command %s:%u relay %s (an endpoint per signed-in session)\n",
-                settings.listenAddress.c_str(), server.NodePort(), settings.listenAddress.c_str(),
-                server.CommandPort(), relayNames.c_str());
+                settings.listenAddress.c_str(), server.NodePort(), settings.listenAddress.c_str(), server.CommandPort(),
+                relayNames.c_str());
     std::fflush(stdout);
     int received = 0;
     while (sigwait(&stops, &received) != 0) {

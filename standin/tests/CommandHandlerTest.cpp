@@ -46,8 +46,7 @@ protected:
         std::string error;
         ASSERT_TRUE(store.Open(":memory:", error)) << error;
         ASSERT_TRUE(CSeedLoader(store, 1000, "GBK").LoadText(DemoSeedText(), error)) << error;
-        handler = std::make_unique<CCommandHandler>(store, sender, log, settings, script,
-                                                    [] { return 1700000000u; });
+        handler = std::make_unique<CCommandHandler>(store, sender, log, settings, script, [] { return 1700000000u; });
     }
 
     SessionId Connect()
@@ -187,8 +186,8 @@ TEST_F(CommandHandlerTest, UserNamesCompareWithoutCase)
 TEST_F(CommandHandlerTest, PacketsBeforeLoginGetNothing)
 {
     SessionId id = Connect();
-    const char* probes[][2] = {{"VUD_IM", "FETCH_FRIEND_LIST"}, {"VUD_IM", "MESSAGE"},
-                               {"VUD_GROUP", "FETCH_GROUP_LIST"}, {"VUD_DEPART", "FETCH_DEPART_ITEM"},
+    const char* probes[][2] = {{"VUD_IM", "FETCH_FRIEND_LIST"},     {"VUD_IM", "MESSAGE"},
+                               {"VUD_GROUP", "FETCH_GROUP_LIST"},   {"VUD_DEPART", "FETCH_DEPART_ITEM"},
                                {"VUD_VODOZAD", "GET_VODOZAD_LIST"}, {"VUD_C2N", "CONNECT"}};
     for (auto& probe : probes)
         Send(id, probe[0], probe[1], 1001, 1002);
@@ -247,14 +246,21 @@ TEST_F(CommandHandlerTest, MessagesAndUserDataAreRelayedUntouched)
     };
     const std::string gbk = "\xc4\xe3\xba\xc3\xa3\xac\xbd\xf1\xcc\xec\xbf\xaa\xbb\xe1";  // 你好，今天开会
     const std::vector<Row> rows = {
-        {"chat line with its font", "MESSAGE",
-         {{"msg", gbk}, {"fontface", "\xcb\xce\xcc\xe5"}, {"fontsize", "9"}, {"fontcolor", "255"}, {"fontflags", "3"},
+        {"chat line with its font",
+         "MESSAGE",
+         {{"msg", gbk},
+          {"fontface", "\xcb\xce\xcc\xe5"},
+          {"fontsize", "9"},
+          {"fontcolor", "255"},
+          {"fontflags", "3"},
           {"time", "2024-05-01 08:00:00"}},
          ""},
         {"markup and wildcards", "MESSAGE", {{"msg", "<b>a > b</b> 100% a_b 'x' \\"}}, ""},
         {"automatic reply", "MESSAGE", {{"msgtype", "autoreply"}, {"msg", "\xe6\x88\x91\xe4\xb8\x8d\xe5\x9c\xa8"}}, ""},
         {"peer packet", "USER_DATA", {{"subcmd", "1"}, {"msgtype", "shake"}}, ""},
-        {"file offer with a block", "USER_DATA", {{"subcmd", "2"}, {"filename", "a.txt"}},
+        {"file offer with a block",
+         "USER_DATA",
+         {{"subcmd", "2"}, {"filename", "a.txt"}},
          std::string("\x00\x01\xff>\x00end", 8)},
     };
     for (const Row& row : rows) {
@@ -648,16 +654,15 @@ TEST_P(RoomJoins, AreCheckedByTheServer)
 
 // Room 1 is public; room 2 ("board-demo") belongs to oscar with erin and
 // heidi as members.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RoomJoins,
-    ::testing::Values(JoinCase{"PublicRoom", "mallory", 1, nullptr, 0},
-                      JoinCase{"NoSuchRoom", "alice", 9, nullptr, 2},
-                      JoinCase{"MemberWithoutPassword", "erin", 2, nullptr, 1},
-                      JoinCase{"MemberWrongPassword", "erin", 2, "Board-demo", 1},
-                      JoinCase{"MemberRightPassword", "erin", 2, "board-demo", 0},
-                      JoinCase{"CreatorNeedsNoPassword", "oscar", 2, nullptr, 0},
-                      JoinCase{"NotAMember", "mallory", 2, "board-demo", 4}),
-    [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RoomJoins,
+                         ::testing::Values(JoinCase{"PublicRoom", "mallory", 1, nullptr, 0},
+                                           JoinCase{"NoSuchRoom", "alice", 9, nullptr, 2},
+                                           JoinCase{"MemberWithoutPassword", "erin", 2, nullptr, 1},
+                                           JoinCase{"MemberWrongPassword", "erin", 2, "Board-demo", 1},
+                                           JoinCase{"MemberRightPassword", "erin", 2, "board-demo", 0},
+                                           JoinCase{"CreatorNeedsNoPassword", "oscar", 2, nullptr, 0},
+                                           JoinCase{"NotAMember", "mallory", 2, "board-demo", 4}),
+                         [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandHandlerTest, OnlyTheCreatorOrHostChangesARoom)
 {
@@ -705,11 +710,11 @@ TEST_F(CommandHandlerTest, RoomPasswordsAreListedOnlyToTheRoomsCreatorAndHost)
         bool withPasswords;
     };
     const Listing listings[] = {
-        {"oscar", board, true},     // creator
-        {"heidi", board, true},     // host
-        {"erin", board, false},     // plain member
-        {"alice", open, true},      // creator of a public room
-        {"mallory", open, false},   // a public room is listed to everybody
+        {"oscar", board, true},    // creator
+        {"heidi", board, true},    // host
+        {"erin", board, false},    // plain member
+        {"alice", open, true},     // creator of a public room
+        {"mallory", open, false},  // a public room is listed to everybody
     };
     for (const Listing& l : listings) {
         SCOPED_TRACE(l.user);
@@ -959,7 +964,8 @@ TEST_F(CommandHandlerTest, SignInIsCheckedAsSlowWorkWhileTheSessionIsHeld)
     CQueuedWork slow;
     CHoldingSender holding;
     settings.loginFailuresPerAccount = 2;
-    CCommandHandler h(store, holding, log, settings, script, [] { return 1700000000u; }, &slow);
+    CCommandHandler h(
+        store, holding, log, settings, script, [] { return 1700000000u; }, &slow);
     h.OnConnected(1, 0x7F000001, 1);
     h.OnPacket(1, MakeLogin("alice", "alice-demo", "demo"));
     EXPECT_EQ(holding.events, std::vector<std::string>{"hold 1"});

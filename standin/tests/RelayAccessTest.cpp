@@ -198,8 +198,8 @@ CHarnessRelays FloodCaps()
 // A session packet: sequence, data, begin and end as given.
 std::string Chunk(std::uint16_t seq, bool begin, bool end, std::size_t n)
 {
-    std::string p = Be16(seq) + std::string(1, '\0') +
-                    std::string(1, static_cast<char>((begin ? 4 : 0) | (end ? 2 : 0)));
+    std::string p =
+        Be16(seq) + std::string(1, '\0') + std::string(1, static_cast<char>((begin ? 4 : 0) | (end ? 2 : 0)));
     p.append(8, '\0');
     p.append(n, 'x');
     return p;

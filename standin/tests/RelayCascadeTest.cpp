@@ -112,7 +112,8 @@ TEST_P(StreamCascades, FramesDownAndUpThroughTheSecondRelay)
     ASSERT_TRUE(WaitUntil([&] { return harness.Relay().SinkCount(port) == 1; }, 3000));
     if (video) {
         // A video sink gets frames once enabled: the sender hears it.
-        ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
+        ASSERT_TRUE(Pump(
+            {&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
     }
 
     const auto frames = TestFrames(20, video);

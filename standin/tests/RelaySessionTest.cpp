@@ -68,7 +68,8 @@ TEST_P(RelaySessions, FramesIntactAndInOrderBothWaysUnderLoss)
         receiver.peer.Send(port, Dg(m.type, m.enable, {sink}));
     if (video) {
         // A video sink gets frames once enabled: the sender hears it.
-        ASSERT_TRUE(Pump({&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
+        ASSERT_TRUE(Pump(
+            {&sender, &receiver}, [&] { return sender.Heard(Dg(m.type, 29, {kToken})); }, 5000));
     }
     Lossy();
 

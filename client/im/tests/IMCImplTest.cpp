@@ -87,8 +87,8 @@ protected:
     bool SignIn(CImUser& u, const std::string& name)
     {
         return SignInClient(
-            *u.client, harness, name, [&](const auto& until) { return Pump(until); },
-            [&] { return u.connected; }, [&] { return u.signedIn; });
+            *u.client, harness, name, [&](const auto& until) { return Pump(until); }, [&] { return u.connected; },
+            [&] { return u.signedIn; });
     }
     // Signed in, the friend list complete.
     CImUser& SignedIn(const std::string& name)
@@ -102,7 +102,10 @@ protected:
     bool Pump(const std::function<bool()>& until, std::uint32_t ms = 5000) { return loop.RunUntil(until, ms); }
     // Nothing more happens for a while: the server's answers of a request
     // come within it.
-    bool StaysTrue(const std::function<bool()>& holds) { return !loop.RunUntil([&] { return !holds(); }, 300); }
+    bool StaysTrue(const std::function<bool()>& holds)
+    {
+        return !loop.RunUntil([&] { return !holds(); }, 300);
+    }
 
     // from sends a marker line to to and waits for it: whatever from's
     // connection carried before it has been handled by to.
@@ -349,8 +352,8 @@ TEST_P(OfflineMessages, AreShownInOrderAtTheNextSignInThenThePullEnds)
         }
     }
     ASSERT_TRUE(Pump([&] { return bob.windows.Count() == 1 && bob.windows.At(0).offline.size() == 3; }))
-        << bob.windows.Count() << " windows, " << bob.leaveWords << " stored messages in, "
-        << bob.host.LogCount(L"") << " log lines";
+        << bob.windows.Count() << " windows, " << bob.leaveWords << " stored messages in, " << bob.host.LogCount(L"")
+        << " log lines";
     const CWindowRecord& w = bob.windows.At(0);
     EXPECT_EQ(w.peer.userid, alice.Uid());
     EXPECT_TRUE(w.minimised);
@@ -373,9 +376,12 @@ INSTANTIATE_TEST_SUITE_P(FriendList, OfflineMessages,
                                            FriendListEnd::Never),
                          [](const auto& info) {
                              switch (info.param) {
-                             case FriendListEnd::First: return "ComesFirst";
-                             case FriendListEnd::AfterAStoredMessage: return "ComesAfterAStoredMessage";
-                             default: return "NeverComes";
+                             case FriendListEnd::First:
+                                 return "ComesFirst";
+                             case FriendListEnd::AfterAStoredMessage:
+                                 return "ComesAfterAStoredMessage";
+                             default:
+                                 return "NeverComes";
                              }
                          });
 

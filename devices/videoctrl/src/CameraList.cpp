@@ -1,5 +1,6 @@
 #include "base/TextConv.h"
 #include "videoctrl/CameraSource.h"
+#include "videoctrl/CardChannel.h"
 #include "videoctrl/SyntheticCamera.h"
 #include "videoctrl/V4L2Camera.h"
 
@@ -24,7 +25,7 @@ std::size_t CharLength(const std::string& s, std::size_t i, unsigned codePage)
 
 int CardChannelCount()
 {
-    return 0;
+    return CCardChannel::ChannelCount();
 }
 
 std::string DeviceNameToAnsi(const std::string& utf8)

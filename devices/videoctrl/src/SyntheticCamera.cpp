@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "avencoder/MjpegEncoder.h"
 #include "base/Clock.h"
 #include "base/ClockWait.h"
 #include "videoctrl/I420Convert.h"
-#include "avcommon/AVLibrary.h"
 
 namespace videoctrl {
 
@@ -113,65 +113,7 @@ int ReadTestPatternNumber(const std::uint8_t* i420, int width, int height)
 }
 
 // The Motion JPEG encoder of the camera's 640 x 480 format.
-struct CSyntheticCamera::Mjpg {
-    AVCodecContext* context = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* toFull = nullptr;
-    const AVLibrary* const av = LoadAVLibrary();
-
-    ~Mjpg()
-    {
-        if (!av)
-            return;
-        av->avcodec_free_context(&context);
-        av->av_frame_free(&frame);
-        av->av_packet_free(&packet);
-        av->sws_freeContext(toFull);
-    }
-
-    bool Open(int w, int h)
-    {
-        if (!av)
-            return false;
-        const AVCodec* codec = av->avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-        if (!codec || !(context = av->avcodec_alloc_context3(codec)) || !(frame = av->av_frame_alloc()) ||
-            !(packet = av->av_packet_alloc()))
-            return false;
-        context->width = w;
-        context->height = h;
-        context->pix_fmt = AV_PIX_FMT_YUVJ420P;
-        context->time_base = {1, 30};
-        context->flags |= AV_CODEC_FLAG_QSCALE;
-        context->global_quality = FF_QP2LAMBDA * 4;
-        if (av->avcodec_open2(context, codec, nullptr) < 0)
-            return false;
-        frame->format = AV_PIX_FMT_YUVJ420P;
-        frame->width = w;
-        frame->height = h;
-        frame->quality = context->global_quality;
-        if (av->av_frame_get_buffer(frame, 0) < 0)
-            return false;
-        // A JPEG holds full-range samples; the pattern is drawn in limited range.
-        toFull = av->sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr,
-                                nullptr);
-        return toFull != nullptr;
-    }
-
-    bool Encode(const std::uint8_t* i420, int w, int h, std::vector<std::uint8_t>& out)
-    {
-        if (av->av_frame_make_writable(frame) < 0)
-            return false;
-        const std::uint8_t* in[4] = {i420, i420 + w * h, i420 + w * h * 5 / 4, nullptr};
-        const int inStride[4] = {w, w / 2, w / 2, 0};
-        av->sws_scale(toFull, in, inStride, 0, h, frame->data, frame->linesize);
-        if (av->avcodec_send_frame(context, frame) < 0 || av->avcodec_receive_packet(context, packet) < 0)
-            return false;
-        out.assign(packet->data, packet->data + packet->size);
-        av->av_packet_unref(packet);
-        return true;
-    }
-};
+struct CSyntheticCamera::Mjpg : CMjpegEncoder {};
 
 CSyntheticCamera::CSyntheticCamera() : m_settings(GetSyntheticCameraSettings())
 {
@@ -204,7 +146,7 @@ bool CSyntheticCamera::Open(const CameraFormat& format, int fps)
     m_mjpg.reset();
     if (format.colourSpace == COLOR_SPACE_MJPG) {
         m_mjpg = std::make_unique<Mjpg>();
-        if (!m_mjpg->Open(format.width, format.height))
+        if (!m_mjpg->Open(format.width, format.height, 4))
             return false;
     }
     return true;
@@ -240,7 +182,7 @@ bool CSyntheticCamera::MakeSample(std::uint32_t n, std::vector<std::uint8_t>& ou
         out.resize(static_cast<std::size_t>(w) * h * 3);
         return ConvertI420ToRGB24(w, h, m_i420.data(), out.data());
     case COLOR_SPACE_MJPG:
-        return m_mjpg && m_mjpg->Encode(m_i420.data(), w, h, out);
+        return m_mjpg && m_mjpg->Encode(m_i420.data(), out);
     default:
         return false;
     }

@@ -2,20 +2,23 @@
 
 #include "interfaces/IVideoCap.h"
 #include "videoctrl/CameraSource.h"
+#include "videoctrl/CardChannel.h"
 
 namespace {
 std::atomic<bool> g_ready{false};
 }
 
-// Capture-card channels join the list once a card is taken in here.
-bool VideoCaptureDeviceInit(bool)
+bool VideoCaptureDeviceInit(bool withCards)
 {
+    if (withCards)
+        videoctrl::CCardChannel::InitCard();
     g_ready = true;
     return true;
 }
 
 void VideoCaptureDeviceUninit()
 {
+    videoctrl::CCardChannel::UninitCard();
     g_ready = false;
 }
 

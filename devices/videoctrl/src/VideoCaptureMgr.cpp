@@ -3,22 +3,30 @@
 namespace videoctrl {
 
 CVideoCaptureMgr::CVideoCaptureMgr(IVideoCapNotify& notify, CaptureEnvironment env)
-    : CVideoCaptureGraph(std::move(env)), m_notify(notify)
+    : CVideoCaptureGraph(env), CCardVideoChannel(env.surfaces), m_notify(notify)
 {
 }
 
 CVideoCaptureMgr::~CVideoCaptureMgr()
 {
     CloseCamera();
+    CloseCard();
 }
 
 bool CVideoCaptureMgr::Open(wxWindow* window, int index, KVVIDEO_CODEC_TYPE codec, KVVIDEO_SIZE_TYPE size,
                             FRAME_RATE_TYPE rate, KVVIDEO_QUALITY_TYPE quality, bool denoise, bool deinterlace)
 {
-    // Card channels stand in front of the cameras; none exist here yet.
-    const int camera = index - CardChannelCount();
-    if (index < 0 || camera < 0)
+    // Card channels stand in front of the cameras; a card stream is always
+    // codec 4, and the codec and both switches are the camera road's.
+    const int cards = CardChannelCount();
+    if (index < 0)
         return false;
+    if (index < cards) {
+        m_card = true;
+        m_codec = VIDEO_CODEC_CARD;
+        return CCardVideoChannel::Open(window, index, size, rate, quality);
+    }
+    const int camera = index - cards;
     std::uint16_t width = 0, height = 0;
     if (!VideoSizeConvert(size, width, height) || !m_post.Open(width, height, denoise, deinterlace))
         return false;
@@ -49,20 +57,61 @@ void CVideoCaptureMgr::CloseCamera()
 
 int CVideoCaptureMgr::SetVideoPosition(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    return CVideoCaptureGraph::SetVideoPosition(x, y, width, height);
+    return m_card ? SetCardVideoPosition(x, y, width, height)
+                  : CVideoCaptureGraph::SetVideoPosition(x, y, width, height);
 }
 
 void CVideoCaptureMgr::Release()
 {
     CloseCamera();
+    // Closing the channel waits for its thread: no frame arrives after it.
+    CloseCard();
     m_notify.OnVideoCapState(false);
     delete this;
 }
 
 void CVideoCaptureMgr::RequestKeyFrame()
 {
-    if (m_encoder)
+    if (m_card)
+        CCardChannel::RequestKeyFrame();
+    else if (m_encoder)
         m_encoder->RequestKeyFrame();
+}
+
+void CVideoCaptureMgr::ShowDevicePropertyPage()
+{
+    if (!m_card)
+        CVideoCaptureGraph::ShowDevicePropertyPage();
+}
+
+bool CVideoCaptureMgr::SaveSnapshot(const std::wstring& path)
+{
+    // The camera's preview keeps no picture of its own.
+    return m_card && CCardChannel::SaveSnapshot(path);
+}
+
+int CVideoCaptureMgr::RepaintVideo(wxWindow* window, wxDC* dc)
+{
+    return m_card ? RepaintCard(window, dc) : 0;
+}
+
+void CVideoCaptureMgr::SetDenoise(bool on)
+{
+    if (!m_card)
+        m_post.SetDenoise(on);
+}
+
+bool CVideoCaptureMgr::IsDeinterlace()
+{
+    return m_card ? CCardChannel::IsDeinterlace() : m_post.IsDeinterlace();
+}
+
+void CVideoCaptureMgr::SetDeinterlace(bool on)
+{
+    if (m_card)
+        CCardChannel::SetDeinterlace(on);
+    else
+        m_post.SetDeinterlace(on);
 }
 
 void CVideoCaptureMgr::OnSample(const std::uint8_t* data, std::uint32_t length, COLOR_SPACE_TYPE)
@@ -79,18 +128,20 @@ void CVideoCaptureMgr::OnSample(const std::uint8_t* data, std::uint32_t length, 
     if (!m_encoder->EncodeFrame(m_picture.data(), &in, m_encoded.data(), &out, &key) || out <= 0)
         return;
     const std::uint16_t sequence = m_sequence++;
-    OnEncodedFrame(m_encoded.data(), static_cast<std::uint32_t>(out), key, sequence);
+    OnEncodedFrame(m_encoded.data(), static_cast<std::uint32_t>(out), key, m_codec, sequence,
+                   static_cast<std::uint16_t>(m_width), static_cast<std::uint16_t>(m_height));
 }
 
 void CVideoCaptureMgr::OnEncodedFrame(const std::uint8_t* data, std::uint32_t length, bool key,
-                                      std::uint16_t sequence)
+                                      KVVIDEO_CODEC_TYPE codec, std::uint16_t sequence, std::uint16_t width,
+                                      std::uint16_t height)
 {
     VIDEO_FRAME_HEAD head;
     head.keyFrame = key;
     head.sequence = sequence;
-    head.codec = static_cast<std::uint8_t>(m_codec);
-    head.width = static_cast<std::uint16_t>(m_width);
-    head.height = static_cast<std::uint16_t>(m_height);
+    head.codec = static_cast<std::uint8_t>(codec);
+    head.width = width;
+    head.height = height;
     std::uint32_t frameLength = 0;
     const std::uint8_t* frame = m_frames.Build(head, data, length, frameLength);
     if (frame)

@@ -25,6 +25,10 @@ bool CVideoDecoder::Open(int codec, int width, int height)
         m_h264 = CreateH264Deocder();
         open = m_h264 && m_h264->Open(width, height);
         break;
+    case VIDEO_CODEC_CARD:
+        m_card = CHikStreamPlayer::Create(*this);
+        open = m_card != nullptr;
+        break;
     default:
         break;
     }
@@ -55,6 +59,10 @@ void CVideoDecoder::Close()
     }
     if (m_xvid)
         m_xvid->Release();
+    // Waits for the player's thread: no picture comes to the sink after it.
+    if (m_card)
+        m_card->Close();
+    m_card = nullptr;
     m_wmv9 = nullptr;
     m_mpeg4 = nullptr;
     m_h264 = nullptr;
@@ -64,6 +72,12 @@ void CVideoDecoder::Close()
     m_width = m_height = 0;
     m_output.clear();
     m_outputLength = 0;
+}
+
+void CVideoDecoder::OnPicture(const std::uint8_t* picture, std::uint32_t size, int width, int height)
+{
+    if (m_sink)
+        m_sink(picture, size, width, height);
 }
 
 bool CVideoDecoder::Matches(int codec, int width, int height) const
@@ -93,6 +107,11 @@ bool CVideoDecoder::Decode(const std::uint8_t* picture, std::uint32_t length)
     case VIDEO_CODEC_H264:
         ok = m_h264->Decode(picture, &in, m_output.data(), &out);
         break;
+    case VIDEO_CODEC_CARD:
+        // A frame that does not fit the player's buffer is dropped; the
+        // decoder conceals what it misses.
+        m_card->Input(picture, length);
+        return false;
     default:
         break;
     }

@@ -12,9 +12,16 @@ bool CVideoPlayMgr::AcceptableSize(int width, int height)
 
 CVideoPlayMgr::CVideoPlayMgr(IVideoPlayMgrNotify& notify, wxWindow* window, IThreadLoop& loop,
                              IVideoSurfaceFactory& surfaces)
-    : m_notify(notify), m_window(window), m_graph(surfaces),
+    : m_notify(notify),
+      m_window(window),
+      m_graph(surfaces),
       m_rebuild(std::make_unique<CCoalescedPost>(loop, [this] { Rebuild(); }))
 {
+    // Card stream pictures come on the card player's thread, as it delivers
+    // them (YV12, for a graph built in YV12).
+    m_decoder.SetPictureSink([this](const std::uint8_t* picture, std::uint32_t size, int width, int height) {
+        m_graph.Push(picture, size, width, height, m_tag.load());
+    });
 }
 
 void CVideoPlayMgr::PlayVideoFrame(const std::uint8_t* frame, std::uint32_t length)
@@ -40,7 +47,7 @@ void CVideoPlayMgr::PlayVideoFrame(const std::uint8_t* frame, std::uint32_t leng
             ++m_tag;
             {
                 std::lock_guard<std::mutex> format(m_formatLock);
-                m_wanted = {codec, view.head.width, view.head.height, m_tag};
+                m_wanted = {codec, view.head.width, view.head.height, m_tag.load()};
             }
             m_rebuild->Request();
         }
@@ -48,7 +55,7 @@ void CVideoPlayMgr::PlayVideoFrame(const std::uint8_t* frame, std::uint32_t leng
         return;
     }
     if (m_decoder.Decode(view.picture, static_cast<std::uint32_t>(view.pictureLength)))
-        m_graph.Push(m_decoder.Output(), m_decoder.OutputLength(), m_decoder.Width(), m_decoder.Height(), m_tag);
+        m_graph.Push(m_decoder.Output(), m_decoder.OutputLength(), m_decoder.Width(), m_decoder.Height(), m_tag.load());
 }
 
 void CVideoPlayMgr::Rebuild()

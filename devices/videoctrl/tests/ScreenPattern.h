@@ -26,7 +26,7 @@ inline int PatternNumberOnScreen(const wxImage& shot, int x0, int y0, int w, int
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            picture[y * w + x] = static_cast<std::uint8_t>(Luma601(shot, x0 + x, y0 + y));
+            picture[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(Luma601(shot, x0 + x, y0 + y));
     return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
 }
 

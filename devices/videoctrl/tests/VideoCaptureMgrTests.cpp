@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "RecordingCapNotify.h"
 #include "RecordingSurface.h"
 #include "base/testing/WaitUntil.h"
 #include "codectest/CodecPeer.h"
@@ -21,36 +22,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 [[maybe_unused]] const bool g_quiet = codectest::QuietFFmpegLog();
 
-class Notify final : public IVideoCapNotify {
-public:
-    void OnVideoCapData(const std::uint8_t* data, std::uint32_t length) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        frames.emplace_back(data, data + length);
-    }
-    void OnVideoCapState(bool open) override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        states.push_back(open);
-    }
-    bool IsVideoCapEnable() override { return enabled.load(); }
-
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames.size();
-    }
-    std::vector<Bytes> Frames()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return frames;
-    }
-
-    std::mutex lock;
-    std::vector<Bytes> frames;
-    std::vector<bool> states;
-    std::atomic<bool> enabled{true};
-};
+using Notify = videotest::RecordingCapNotify;
 
 struct CapDeleter {
     void operator()(IVideoCap* c) const { c->Release(); }
@@ -223,8 +195,8 @@ TEST_F(CaptureFixture, EachColourSpaceGivesThePattern)
             videoctrl::CI420Converter c;
             ASSERT_TRUE(c.Create(COLOR_SPACE_I420, 640, 480, 352, 288));
             std::uint32_t length = static_cast<std::uint32_t>(expected.size());
-            ASSERT_TRUE(c.ConvertToI420(drawn.data(), static_cast<std::uint32_t>(drawn.size()), expected.data(),
-                                        &length));
+            ASSERT_TRUE(
+                c.ConvertToI420(drawn.data(), static_cast<std::uint32_t>(drawn.size()), expected.data(), &length));
         }
         EXPECT_GE(codectest::Psnr(pictures[0], expected), 28);
     }

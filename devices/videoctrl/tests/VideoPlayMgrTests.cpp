@@ -28,8 +28,8 @@ public:
 // The frames (headers included) of a stream of the test pattern.
 std::vector<Bytes> Stream(KVVIDEO_CODEC_TYPE codec, int w, int h, int count, std::vector<Bytes>* pictures = nullptr)
 {
-    IVideoEncodeMgr* e = CreateVideoEncodeMgr(codec, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
-                                              VIDEO_QUALITY_3);
+    IVideoEncodeMgr* e =
+        CreateVideoEncodeMgr(codec, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), VIDEO_QUALITY_3);
     std::vector<Bytes> frames;
     if (!e)
         return frames;
@@ -106,6 +106,9 @@ TEST(VideoPlayMgr, AcceptableSizes)
     using videoctrl::CVideoPlayMgr;
     EXPECT_TRUE(CVideoPlayMgr::AcceptableSize(16, 16));
     EXPECT_TRUE(CVideoPlayMgr::AcceptableSize(1280, 1024));
+    // The capture card's DCIF and 4CIF.
+    EXPECT_TRUE(CVideoPlayMgr::AcceptableSize(528, 384));
+    EXPECT_TRUE(CVideoPlayMgr::AcceptableSize(704, 576));
     EXPECT_FALSE(CVideoPlayMgr::AcceptableSize(1920, 1088));  // RGB24 would reach 4 MiB
     EXPECT_FALSE(CVideoPlayMgr::AcceptableSize(65535, 65535));
     EXPECT_FALSE(CVideoPlayMgr::AcceptableSize(353, 288));
@@ -175,7 +178,6 @@ TEST_F(PlayFixture, FrameSequences)
     Play(Relabel(h240[0], 7));
     Play(h240[2]);
     Play(Relabel(h240[0], 7));
-    Play(Relabel(h240[0], VIDEO_CODEC_CARD));  // no card player yet: refused like 7
     const std::size_t stuck = Shown();
     Play(h240[2]);
     EXPECT_EQ(Shown(), stuck);

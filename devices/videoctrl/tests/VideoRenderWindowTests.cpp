@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ScreenPattern.h"
 #include "ui/WxThreadLoop.h"
 #include "uitest/DisplayTest.h"
 #include "interfaces/IVideoCap.h"

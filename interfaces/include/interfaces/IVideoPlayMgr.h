@@ -10,7 +10,8 @@
 // creating thread. PlayVideoFrame never waits for the creating thread: the
 // decoder is set up on the receiving thread, the render graph is rebuilt on
 // the creating thread through its loop, and Release waits only for a
-// PlayVideoFrame in progress.
+// PlayVideoFrame in progress. A card stream (codec 4) is decoded by the card
+// stream player, whose pictures are shown (YV12) on its own thread.
 #include <cstdint>
 #include <string>
 

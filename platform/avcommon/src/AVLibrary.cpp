@@ -56,13 +56,14 @@ CLoaded<AVLibrary> LoadCoding()
                 KV_RESOLVE(avcodec, avcodec_alloc_context3) & KV_RESOLVE(avcodec, avcodec_open2) &
                 KV_RESOLVE(avcodec, avcodec_free_context) & KV_RESOLVE(avcodec, avcodec_send_frame) &
                 KV_RESOLVE(avcodec, avcodec_receive_packet) & KV_RESOLVE(avcodec, avcodec_send_packet) &
-                KV_RESOLVE(avcodec, avcodec_receive_frame) & KV_RESOLVE(avcodec, av_new_packet) &
-                KV_RESOLVE(avcodec, av_packet_alloc) & KV_RESOLVE(avcodec, av_packet_free) &
-                KV_RESOLVE(avcodec, av_packet_unref) & KV_RESOLVE(avutil, av_frame_alloc) &
-                KV_RESOLVE(avutil, av_frame_free) & KV_RESOLVE(avutil, av_frame_get_buffer) &
-                KV_RESOLVE(avutil, av_frame_make_writable) & KV_RESOLVE(avutil, av_frame_unref) &
-                KV_RESOLVE(avutil, av_channel_layout_copy) & KV_RESOLVE(avutil, av_mallocz) &
-                KV_RESOLVE(avutil, av_dict_set) & KV_RESOLVE(avutil, av_dict_free) &
+                KV_RESOLVE(avcodec, avcodec_receive_frame) & KV_RESOLVE(avcodec, av_parser_init) &
+                KV_RESOLVE(avcodec, av_parser_parse2) & KV_RESOLVE(avcodec, av_parser_close) &
+                KV_RESOLVE(avcodec, av_new_packet) & KV_RESOLVE(avcodec, av_packet_alloc) &
+                KV_RESOLVE(avcodec, av_packet_free) & KV_RESOLVE(avcodec, av_packet_unref) &
+                KV_RESOLVE(avutil, av_frame_alloc) & KV_RESOLVE(avutil, av_frame_free) &
+                KV_RESOLVE(avutil, av_frame_get_buffer) & KV_RESOLVE(avutil, av_frame_make_writable) &
+                KV_RESOLVE(avutil, av_frame_unref) & KV_RESOLVE(avutil, av_channel_layout_copy) &
+                KV_RESOLVE(avutil, av_mallocz) & KV_RESOLVE(avutil, av_dict_set) & KV_RESOLVE(avutil, av_dict_free) &
                 KV_RESOLVE(avutil, av_opt_set_int) & KV_RESOLVE(avutil, av_image_fill_arrays) &
                 KV_RESOLVE(avutil, av_image_copy) & KV_RESOLVE(swscale, sws_alloc_context) &
                 KV_RESOLVE(swscale, sws_init_context) & KV_RESOLVE(swscale, sws_getContext) &

@@ -1,9 +1,8 @@
 // The encoder slot classes over libavcodec's encoders, and their factories.
 #include "videocodec/VideoCodec.h"
 
-#include <string>
-
-#include "AVVideoEncoder.h"
+#include "avencoder/AVVideoEncoder.h"
+#include "avencoder/X264Settings.h"
 
 namespace {
 
@@ -47,22 +46,7 @@ public:
     {
         if (crf < 0 || crf > 51)
             return false;
-        AVEncoderSettings settings;
-        settings.codec = "libx264";
-        settings.maxKeyInterval = maxKeyInterval;
-        settings.minKeyInterval = minKeyInterval;
-        // zerolatency brings sliced threads and no look-ahead: a picture's
-        // bitstream comes back from the call that gave it, whatever the
-        // number of threads.
-        settings.threads = 0;
-        settings.options = {
-            {"preset", "veryfast"},
-            {"tune", "zerolatency"},
-            {"crf", std::to_string(crf)},
-            // A key frame asked for by a receiver that lost the stream must
-            // let a fresh decoder start there.
-            {"forced-idr", "1"},
-        };
+        const AVEncoderSettings settings = X264Settings(maxKeyInterval, minKeyInterval, crf);
         return m_encoder.Open(width, height, settings);
     }
 };

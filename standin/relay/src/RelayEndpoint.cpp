@@ -310,8 +310,8 @@ void CRelayEndpoint::RemoveLeg(std::uint32_t key)
     m_legs.erase(it);
 }
 
-bool CRelayEndpoint::FromCascadePeer(const CRelayLeg& leg, bool connectAnswer, std::uint32_t peerId,
-                                     std::uint32_t ip, std::uint16_t port)
+bool CRelayEndpoint::FromCascadePeer(const CRelayLeg& leg, bool connectAnswer, std::uint32_t peerId, std::uint32_t ip,
+                                     std::uint16_t port)
 {
     if (leg.answered) {
         if (ip == leg.ip && port == leg.port && peerId == leg.peerId)
@@ -362,8 +362,8 @@ void CRelayEndpoint::OnAccepted(tcp::socket socket)
     if (m_closed)
         return;
     const std::uint64_t id = m_core.NewConnectionId();
-    auto connection = std::make_shared<CFrameConnection>(std::move(socket), m_core, id, m_core.Limits(),
-                                                         m_core.Script());
+    auto connection =
+        std::make_shared<CFrameConnection>(std::move(socket), m_core, id, m_core.Limits(), m_core.Script());
     m_core.Route(id, weak_from_this());
     m_unvalidated[id] = {connection, CRelayCore::Now()};
     connection->Start();

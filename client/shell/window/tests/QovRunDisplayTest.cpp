@@ -229,10 +229,11 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens
     // Mesa's GL dispatch, its software rasteriser and the shader compiler
     // under it.
     const std::initializer_list<std::string_view> gl = {"libGLX_mesa", "swrast_dri", "kms_swrast_dri", "libLLVM"};
-    // FFmpeg and what it is built against come with the first coder or
-    // camera.
-    const std::initializer_list<std::string_view> codecs = {"libavcodec", "libavdevice", "libavfilter", "libswscale",
-                                                            "libSDL2"};
+    // FFmpeg and what it is built against (x264 among them, which the
+    // capture-card channels encode with) come with the first coder, camera
+    // or card channel.
+    const std::initializer_list<std::string_view> codecs = {"libavcodec", "libavdevice", "libavfilter",
+                                                            "libswscale", "libSDL2",     "libx264"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), engine), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), gl), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), codecs), "");

@@ -70,7 +70,8 @@ bool NegotiateFormat(const std::vector<CameraFormat>& offered, const CameraForma
 
 // --- device list: card channels, V4L2 capture devices, the synthetic camera ---
 
-// Capture-card channels in front of the cameras (none on this system yet).
+// Capture-card channels in front of the cameras (0 while the card is not
+// initialised).
 int CardChannelCount();
 // V4L2 capture devices (/dev/video* whose capabilities say capture), in
 // number order, and the synthetic camera after them.

@@ -51,7 +51,8 @@ private:
     std::mutex m_playLock;
     bool m_released = false;
     CVideoDecoder m_decoder;
-    std::uint64_t m_tag = 0;
+    // Read by the card player's thread too.
+    std::atomic<std::uint64_t> m_tag{0};
     std::atomic<bool> m_waitKey{true};
     // The format the graph is to be built for, handed to the creating thread.
     std::mutex m_formatLock;

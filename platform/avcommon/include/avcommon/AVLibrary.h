@@ -40,6 +40,9 @@ struct AVLibrary {
     decltype(&::avcodec_receive_packet) avcodec_receive_packet = nullptr;
     decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
     decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+    decltype(&::av_parser_init) av_parser_init = nullptr;
+    decltype(&::av_parser_parse2) av_parser_parse2 = nullptr;
+    decltype(&::av_parser_close) av_parser_close = nullptr;
     decltype(&::av_new_packet) av_new_packet = nullptr;
     decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
     decltype(&::av_packet_free) av_packet_free = nullptr;

@@ -86,19 +86,43 @@ public:
     // False (with the message in LastError) when the servers cannot start.
     bool Start();
     void Stop();
-    const std::string& LastError() const { return m_error; }
+    const std::string& LastError() const
+    {
+        return m_error;
+    }
 
-    CStandinServer& Server() { return m_server; }
-    CStandinRelay& Relay() { return m_relay; }
-    CStandinRelay& SecondRelay() { return m_second; }
-    CStandinRelay& Impostor() { return m_impostor; }
+    CStandinServer& Server()
+    {
+        return m_server;
+    }
+    CStandinRelay& Relay()
+    {
+        return m_relay;
+    }
+    CStandinRelay& SecondRelay()
+    {
+        return m_second;
+    }
+    CStandinRelay& Impostor()
+    {
+        return m_impostor;
+    }
     // The relay endpoint of a signed-in user's session (0 when none).
     std::uint16_t RelayPort(std::uint32_t uid);
     // The command server passes no peer-to-peer link set-up between the two.
     void WithholdPeerLink(std::uint32_t a, std::uint32_t b);
-    std::uint16_t NodePort() const { return m_server.NodePort(); }
-    std::uint16_t CommandPort() const { return m_server.CommandPort(); }
-    const std::string& VersionText() const { return m_settings.versionText; }
+    std::uint16_t NodePort() const
+    {
+        return m_server.NodePort();
+    }
+    std::uint16_t CommandPort() const
+    {
+        return m_server.CommandPort();
+    }
+    const std::string& VersionText() const
+    {
+        return m_settings.versionText;
+    }
 
     void UseScenario(StandinScenario scenario);
     // The raw knobs, for cases the scenarios do not name.

@@ -1,16 +1,9 @@
-#include "AVVideoEncoder.h"
+#include "avencoder/AVVideoEncoder.h"
 
 #include <cstring>
 
 #include "PictureSize.h"
 #include "avcommon/AVLibrary.h"
-
-namespace {
-
-// Every encoder of the suite runs at the cameras' 15 frames per second.
-constexpr int kFramesPerSecond = 15;
-
-}  // namespace
 
 CAVVideoEncoder::~CAVVideoEncoder()
 {
@@ -21,7 +14,8 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
 {
     Close();
     const AVLibrary* av = LoadAVLibrary();
-    if (!av || !IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0)
+    if (!av || !IsPictureSize(width, height) || settings.maxKeyInterval <= 0 || settings.minKeyInterval <= 0 ||
+        settings.fps <= 0 || settings.maxBitRate < 0 || settings.bufferBits < 0)
         return false;
     const AVCodec* codec = av->avcodec_find_encoder_by_name(settings.codec);
     if (!codec)
@@ -36,14 +30,16 @@ bool CAVVideoEncoder::Open(std::int32_t width, std::int32_t height, const AVEnco
     m_ctx->width = width;
     m_ctx->height = height;
     m_ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    m_ctx->time_base = AVRational{1, kFramesPerSecond};
-    m_ctx->framerate = AVRational{kFramesPerSecond, 1};
+    m_ctx->time_base = AVRational{1, settings.fps};
+    m_ctx->framerate = AVRational{settings.fps, 1};
     m_ctx->gop_size = settings.maxKeyInterval;
     m_ctx->keyint_min = settings.minKeyInterval;
     // No B-frames: every picture comes out as soon as it went in, which the
     // capture road relies on to put the right header on each frame.
     m_ctx->max_b_frames = 0;
     m_ctx->thread_count = settings.threads;
+    m_ctx->rc_max_rate = settings.maxBitRate;
+    m_ctx->rc_buffer_size = settings.bufferBits;
     m_quality = 0;
     if (settings.quantiser > 0) {
         m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
@@ -101,7 +97,7 @@ bool CAVVideoEncoder::Encode(const std::uint8_t* picture, const std::int32_t* le
     int strides[4];
     av->av_image_fill_arrays(planes, strides, picture, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
     av->av_image_copy(m_frame->data, m_frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
-                  AV_PIX_FMT_YUV420P, m_width, m_height);
+                      AV_PIX_FMT_YUV420P, m_width, m_height);
     m_frame->pts = m_pts++;
     m_frame->pict_type = *keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_frame->quality = m_quality;

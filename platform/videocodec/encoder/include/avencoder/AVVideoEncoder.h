@@ -1,6 +1,7 @@
 #pragma once
 // One libavcodec video encoder at a fixed picture size: I420 in, one packet
-// out per picture. The slot classes of the library sit on it.
+// out per picture. The slot classes of the codec library sit on it, and so
+// does the capture-card layer, whose channels encode with the same x264.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -16,6 +17,10 @@ struct AVEncoderSettings {
     int minKeyInterval = 0;
     int quantiser = 0;  // > 0: every picture at this fixed quantiser
     int threads = 1;    // 0: as many as libavcodec chooses
+    int fps = 15;       // the time base: 1 / fps
+    // A VBV limit in bits per second and its buffer in bits (0: none).
+    std::int64_t maxBitRate = 0;
+    int bufferBits = 0;
     // Options of the encoder itself (preset, crf, ...).
     std::vector<std::pair<std::string, std::string>> options;
 };
@@ -32,8 +37,8 @@ public:
     bool Open(std::int32_t width, std::int32_t height, const AVEncoderSettings& settings);
     void Close();
     // The encode slot of every encoder (see VideoCodec.h).
-    bool Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out,
-                std::int32_t* outLength, bool* keyFrame);
+    bool Encode(const std::uint8_t* picture, const std::int32_t* length, std::uint8_t* out, std::int32_t* outLength,
+                bool* keyFrame);
 
 private:
     AVCodecContext* m_ctx = nullptr;

@@ -1,0 +1,85 @@
+#pragma once
+// Picture-to-screen latency of the test pattern on an X server: a window is
+// grabbed on every pass of the event loop, and each time a newer frame
+// number shows, the time since that picture was made is noted.
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/Screenshot.h"
+#include "videoctrl/SyntheticCamera.h"
+
+namespace benchscreen {
+
+using Clock = std::chrono::steady_clock;
+
+inline int NumberOnScreen(const wxImage& shot)
+{
+    const int w = shot.GetWidth(), h = shot.GetHeight();
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
+    const unsigned char* rgb = shot.GetData();
+    for (int i = 0; i < w * h; ++i)
+        picture[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
+    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
+}
+
+// Milliseconds from the making of each newly shown picture (made: when
+// picture n was made, nullopt when unknown) to its sight in the width x
+// height top left of window, sorted; last: the newest number seen (-1 for
+// none). The first number seen is not counted: it may have waited for the
+// first grab.
+inline std::vector<double> ScreenLatencies(wxGUIEventLoop& loop, wxWindow* window, int width, int height, int seconds,
+                                           const std::function<std::optional<Clock::time_point>(int)>& made, int& last)
+{
+    std::vector<double> latencies;
+    last = -1;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        const wxPoint at = window->GetScreenPosition();
+        const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(width, height)));
+        const auto seen = Clock::now();
+        if (!shot.IsOk())
+            continue;
+        const int n = NumberOnScreen(shot);
+        if (n > last && n < 60000) {
+            const auto when = made(n);
+            if (when && last >= 0)
+                latencies.push_back(std::chrono::duration<double, std::milli>(seen - *when).count());
+            last = n;
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
+
+// The pct-th percentile of sorted latencies (not empty).
+inline double Percentile(const std::vector<double>& sorted, std::size_t pct)
+{
+    return sorted[std::min(sorted.size() - 1, sorted.size() * pct / 100)];
+}
+
+// Prints p50 and p95 of sorted latencies (not empty) after what; the exit
+// status: 1 when p50 is above limitMs.
+inline int ReportLatencies(const char* what, const std::vector<double>& sorted, double limitMs)
+{
+    const double p50 = Percentile(sorted, 50), p95 = Percentile(sorted, 95);
+    std::printf("%s over %zu pictures: p50 %.1f ms, p95 %.1f ms (limit p50 <= %.0f ms)%s\n", what, sorted.size(), p50,
+                p95, limitMs, p50 > limitMs ? "  SHORT" : "");
+    return p50 > limitMs ? 1 : 0;
+}
+
+}  // namespace benchscreen
