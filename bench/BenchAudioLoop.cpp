@@ -63,7 +63,8 @@ double Percentile(std::vector<double> values, double share)
     if (values.empty())
         return NAN;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())));
+    const std::size_t at =
+        std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())));
     return values[at];
 }
 
@@ -307,12 +308,12 @@ std::vector<Bytes> EncodeSpeech(std::size_t samples)
     CAudioPacketStream stream;
     std::vector<short> block(kFrames);
     for (std::size_t at = 0; at + kFrames <= pcm.size(); at += kFrames) {
-        std::copy(pcm.begin() + static_cast<std::ptrdiff_t>(at), pcm.begin() + static_cast<std::ptrdiff_t>(at + kFrames),
-                  block.begin());
+        std::copy(pcm.begin() + static_cast<std::ptrdiff_t>(at),
+                  pcm.begin() + static_cast<std::ptrdiff_t>(at + kFrames), block.begin());
         Bytes packet(1066 + kAudioPacketOverhead);
         int length = 1066;
-        if (encoder->EncodeAudio(block.data(), kFrames * 2, reinterpret_cast<char*>(packet.data() + kAudioPacketHeadSize),
-                                 &length)) {
+        if (encoder->EncodeAudio(block.data(), kFrames * 2,
+                                 reinterpret_cast<char*>(packet.data() + kAudioPacketHeadSize), &length)) {
             packet.resize(stream.Write(AUDIO_CODEC_SPEEX_WB, packet.data(), static_cast<std::size_t>(length), kFrames));
             packets.push_back(std::move(packet));
         }
@@ -378,8 +379,8 @@ EchoFigures RunEcho(pulsetest::CPulseDaemon& pulse, const std::vector<Bytes>& fa
     const double input = Energy(heard, heard.size() - kRate * 10, heard.size());
     const double output = Energy(out, out.size() - kRate * 10, out.size());
     figures.erle = 10 * std::log10(input / std::max(output, 1e-9));
-    figures.withReference =
-        100.0 * static_cast<double>(cancelled20 - cancelled10) / static_cast<double>(std::max<std::uint64_t>(1, captured20 - captured10));
+    figures.withReference = 100.0 * static_cast<double>(cancelled20 - cancelled10) /
+                            static_cast<double>(std::max<std::uint64_t>(1, captured20 - captured10));
     return figures;
 }
 

@@ -89,15 +89,19 @@ void ManagersAgainstBareClients()
         auto alice = std::make_unique<CImUser>(loop);
         auto bob = std::make_unique<CImUser>(loop);
         BareUser carol, dave;
-        bool ok = SignInClient(*alice->client, harness, "alice", pump, [&] { return alice->connected; },
-                               [&] { return alice->signedIn; }) &&
-                  SignInClient(*bob->client, harness, "bob", pump, [&] { return bob->connected; },
-                               [&] { return bob->signedIn; }) &&
-                  SignInClient(*carol.client, harness, "carol", pump, [&] { return carol.notify.connected; },
-                               [&] { return carol.notify.signedIn; }) &&
-                  SignInClient(*dave.client, harness, "dave", pump, [&] { return dave.notify.connected; },
-                               [&] { return dave.notify.signedIn; }) &&
-                  pump([&] { return bob->imc.IsFriendListComplete(); });
+        bool ok =
+            SignInClient(
+                *alice->client, harness, "alice", pump, [&] { return alice->connected; },
+                [&] { return alice->signedIn; }) &&
+            SignInClient(
+                *bob->client, harness, "bob", pump, [&] { return bob->connected; }, [&] { return bob->signedIn; }) &&
+            SignInClient(
+                *carol.client, harness, "carol", pump, [&] { return carol.notify.connected; },
+                [&] { return carol.notify.signedIn; }) &&
+            SignInClient(
+                *dave.client, harness, "dave", pump, [&] { return dave.notify.connected; },
+                [&] { return dave.notify.signedIn; }) &&
+            pump([&] { return bob->imc.IsFriendListComplete(); });
         if (!ok) {
             std::printf("  sign-in failed\n");
             ++bench::Failures();

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < rounds; ++i) {
                 const auto start = std::chrono::steady_clock::now();
                 slider->SetLevel(i % 10);
-                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
             std::sort(ms.begin(), ms.end());
             double sum = 0;

@@ -143,11 +143,30 @@ int main(int argc, char** argv)
     nettest::CTempDir dir;
     const std::string path = dir.File("bench.mp4");
     const std::string length = std::to_string(seconds);
-    const codectest::RunResult made = codectest::Run(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=640x480:rate=30:duration=" + length, "-f", "lavfi", "-i",
-         "sine=frequency=1000:sample_rate=44100:duration=" + length, "-c:v", "libx264", "-preset", "veryfast",
-         "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path});
+    const codectest::RunResult made = codectest::Run({"ffmpeg",
+                                                      "-hide_banner",
+                                                      "-loglevel",
+                                                      "error",
+                                                      "-y",
+                                                      "-f",
+                                                      "lavfi",
+                                                      "-i",
+                                                      "testsrc2=size=640x480:rate=30:duration=" + length,
+                                                      "-f",
+                                                      "lavfi",
+                                                      "-i",
+                                                      "sine=frequency=1000:sample_rate=44100:duration=" + length,
+                                                      "-c:v",
+                                                      "libx264",
+                                                      "-preset",
+                                                      "veryfast",
+                                                      "-pix_fmt",
+                                                      "yuv420p",
+                                                      "-c:a",
+                                                      "aac",
+                                                      "-ac",
+                                                      "2",
+                                                      path});
     if (made.exitCode != 0) {
         std::fprintf(stderr, "ffmpeg could not make the file: %s\n", made.err.c_str());
         return 2;
@@ -155,10 +174,17 @@ int main(int argc, char** argv)
 
     // ffmpeg first, so that the file is in the page cache for both.
     const double theirsBefore = CpuSeconds(RUSAGE_CHILDREN);
-    const codectest::RunResult theirs = codectest::Run(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", path, "-af", "aresample=16000", "-ac", "1", "-c:a",
-         "libspeex", "-vf", "format=bgr0,format=yuv420p,fps=25", "-c:v", "libxvid", "-qscale:v", "8", "-f", "null",
-         "-"});
+    const codectest::RunResult theirs = codectest::Run({"ffmpeg",    "-hide_banner",
+                                                        "-loglevel", "error",
+                                                        "-i",        path,
+                                                        "-af",       "aresample=16000",
+                                                        "-ac",       "1",
+                                                        "-c:a",      "libspeex",
+                                                        "-vf",       "format=bgr0,format=yuv420p,fps=25",
+                                                        "-c:v",      "libxvid",
+                                                        "-qscale:v", "8",
+                                                        "-f",        "null",
+                                                        "-"});
     const double theirCpu = CpuSeconds(RUSAGE_CHILDREN) - theirsBefore;
     if (theirs.exitCode != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", theirs.err.c_str());
@@ -202,9 +228,10 @@ int main(int argc, char** argv)
     std::printf("media file, %d s of 640x480 30 fps H.264 + AAC, Speex wide band + Xvid at %d fps\n", seconds, kFps);
     std::printf("  CPU per media second: ours %.3f s, ffmpeg %.3f s, ratio %.2f (limit %.2f)\n", ourCpu / seconds,
                 theirCpu / seconds, ratio, kMaxCpuRatio);
-    std::printf("  packets %zu, frames %zu; audio ahead of video by %.1f ms early, %.1f ms late: drift %.1f ms "
-                "(limit %.0f)\n",
-                notify.audio.size(), notify.video.size(), -early * 1000, -late * 1000, driftMs, kMaxDriftMs);
+    std::printf(
+        "  packets %zu, frames %zu; audio ahead of video by %.1f ms early, %.1f ms late: drift %.1f ms "
+        "(limit %.0f)\n",
+        notify.audio.size(), notify.video.size(), -early * 1000, -late * 1000, driftMs, kMaxDriftMs);
     std::printf("  creation to first frame: %.1f ms\n", firstFrameMs);
     return ratio <= kMaxCpuRatio && driftMs <= kMaxDriftMs ? 0 : 1;
 }

@@ -87,8 +87,8 @@ bool CCupsPrinterSpooler::SetDefaultPrinter(const std::wstring& name)
     if (!cups)
         return false;
     DestList list(*cups);
-    cups_dest_t* dest = cups->getDest(printer.c_str(), instance.empty() ? nullptr : instance.c_str(), list.Count(),
-                                      list.Dests());
+    cups_dest_t* dest =
+        cups->getDest(printer.c_str(), instance.empty() ? nullptr : instance.c_str(), list.Count(), list.Dests());
     if (!dest)
         return false;
     for (int i = 0; i < list.Count(); ++i)

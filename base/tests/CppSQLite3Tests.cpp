@@ -54,7 +54,8 @@ TEST_F(SQLite, DmlAndQuery)
     EXPECT_EQ(db.execDML("create table other(x);"), 0);
     EXPECT_EQ(db.execDML("update msg set note='seen' where fromuid > 1001;"), 2);
     EXPECT_EQ(db.execScalar("select count(*) from msg;"), 3);
-    EXPECT_EQ(Cli("select fromuid, body, note from msg order by id;"), "1001|hello|\n1002|world|seen\n1003|again|seen\n");
+    EXPECT_EQ(Cli("select fromuid, body, note from msg order by id;"),
+              "1001|hello|\n1002|world|seen\n1003|again|seen\n");
 
     CppSQLite3Query q = db.execQuery("select id, fromuid, body, note from msg order by id;");
     EXPECT_EQ(q.numFields(), 4);
@@ -171,8 +172,8 @@ TEST_F(SQLite, ErrorsThrow)
 
     CppSQLite3Query q = db.execQuery("select id from msg;");
     EXPECT_TRUE(q.eof());
-    EXPECT_THROW(q.getIntField(0), CppSQLite3Exception);   // no row
-    EXPECT_THROW(q.getIntField(5), CppSQLite3Exception);   // no such field
+    EXPECT_THROW(q.getIntField(0), CppSQLite3Exception);  // no row
+    EXPECT_THROW(q.getIntField(5), CppSQLite3Exception);  // no such field
     EXPECT_THROW(q.fieldIndex("nothing"), CppSQLite3Exception);
 
     CppSQLite3DB closed;

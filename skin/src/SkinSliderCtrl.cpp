@@ -35,7 +35,10 @@ CSkinSliderCtrl::CSkinSliderCtrl(wxWindow* parent, wxWindowID id, const wxPoint&
 {
 }
 
-COLORREF CSkinSliderCtrl::BackgroundColour() const { return GetDialogBkColor(); }
+COLORREF CSkinSliderCtrl::BackgroundColour() const
+{
+    return GetDialogBkColor();
+}
 
 void CSkinSliderCtrl::SetVolumn(int level)
 {
@@ -44,7 +47,10 @@ void CSkinSliderCtrl::SetVolumn(int level)
     Update();
 }
 
-void CSkinSliderCtrl::DrawMeter(wxDC& dc, const CRect&) const { DrawVolumn(dc, Geometry().MeterRect()); }
+void CSkinSliderCtrl::DrawMeter(wxDC& dc, const CRect&) const
+{
+    DrawVolumn(dc, Geometry().MeterRect());
+}
 
 void CSkinSliderCtrl::DrawVolumn(wxDC& dc, const CRect& rect) const
 {

@@ -71,10 +71,9 @@ CAccount ReadAccount(sqlite3_stmt* st)
 {
     CAccount a;
     a.userid = U32(st, 0);
-    std::string* texts[] = {&a.username, &a.domain,  &a.nickname, &a.email,    &a.theme,
-                            &a.birthday, &a.job,     &a.education, &a.title,   &a.telephone,
-                            &a.mobile,   &a.province, &a.region,   &a.streetaddr, &a.postalcode,
-                            &a.gender};
+    std::string* texts[] = {&a.username, &a.domain,     &a.nickname,   &a.email,     &a.theme,  &a.birthday,
+                            &a.job,      &a.education,  &a.title,      &a.telephone, &a.mobile, &a.province,
+                            &a.region,   &a.streetaddr, &a.postalcode, &a.gender};
     int col = 1;
     for (std::string* t : texts)
         *t = Text(st, col++);
@@ -139,7 +138,8 @@ CBulletin ReadBulletin(sqlite3_stmt* st)
     return b;
 }
 
-const char* const kBulletinColumns = "id, touid, fromuid, fromusername, time, msg, type, groupid, requestgroup, delivered";
+const char* const kBulletinColumns =
+    "id, touid, fromuid, fromusername, time, msg, type, groupid, requestgroup, delivered";
 
 // The records of the smaller tables, in the order of their SELECT lists.
 CDepart ReadDepart(sqlite3_stmt* st)
@@ -413,9 +413,9 @@ std::uint32_t CStandinStore::AddAccount(const CAccount& a, const CPasswordHash& 
                   "birthday, job, education, title, telephone, mobile, province, region, streetaddr, postalcode, "
                   "gender, showemail, departid) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     st.Bind(id, a.username, a.domain).BindBlob(hash.salt).BindBlob(hash.hash).Bind(hash.iterations);
-    for (const std::string* t : {&a.nickname, &a.email, &a.theme, &a.birthday, &a.job, &a.education, &a.title,
-                                 &a.telephone, &a.mobile, &a.province, &a.region, &a.streetaddr, &a.postalcode,
-                                 &a.gender})
+    for (const std::string* t :
+         {&a.nickname, &a.email, &a.theme, &a.birthday, &a.job, &a.education, &a.title, &a.telephone, &a.mobile,
+          &a.province, &a.region, &a.streetaddr, &a.postalcode, &a.gender})
         st.Bind(*t);
     st.Bind(a.showemail, a.departid);
     return st.Run() ? id : 0;
@@ -517,9 +517,8 @@ bool CStandinStore::OwnsFriendGroup(std::uint32_t owner, std::uint32_t groupid)
 std::uint32_t CStandinStore::AddFriendGroup(std::uint32_t owner, const std::string& name)
 {
     std::uint32_t id = NextId("SELECT MAX(groupid) FROM friend_groups", 1);
-    bool ok = CStatement(*this, "INSERT INTO friend_groups(groupid, owner, name) VALUES(?,?,?)")
-                  .Bind(id, owner, name)
-                  .Run();
+    bool ok =
+        CStatement(*this, "INSERT INTO friend_groups(groupid, owner, name) VALUES(?,?,?)").Bind(id, owner, name).Run();
     return ok ? id : 0;
 }
 
@@ -534,7 +533,9 @@ bool CStandinStore::DeleteFriendGroup(std::uint32_t owner, std::uint32_t groupid
     CStatement del(*this, "DELETE FROM friend_groups WHERE owner = ? AND groupid = ?");
     if (!del.Bind(owner, groupid).Run() || sqlite3_changes(m_db) == 0)
         return false;
-    return CStatement(*this, "UPDATE friends SET groupid = 0 WHERE owner = ? AND groupid = ?").Bind(owner, groupid).Run();
+    return CStatement(*this, "UPDATE friends SET groupid = 0 WHERE owner = ? AND groupid = ?")
+        .Bind(owner, groupid)
+        .Run();
 }
 
 std::vector<CFriend> CStandinStore::Friends(std::uint32_t owner)

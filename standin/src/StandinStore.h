@@ -19,8 +19,8 @@ struct sqlite3_stmt;
 
 struct CAccount {
     std::uint32_t userid = 0;
-    std::string username, domain, nickname, email, theme, birthday, job, education, title, telephone, mobile,
-        province, region, streetaddr, postalcode, gender;
+    std::string username, domain, nickname, email, theme, birthday, job, education, title, telephone, mobile, province,
+        region, streetaddr, postalcode, gender;
     std::uint8_t showemail = 0;
     std::uint32_t departid = 0;
 };
@@ -94,10 +94,10 @@ struct CBulletin {
     std::string fromusername;
     std::uint32_t time = 0;
     std::string msg;
-    std::uint8_t type = 0;         // 1 friend request, 2 accepted, 3 rejected, 4 join request
-    std::uint32_t groupid = 0;     // the work group of a join request or its answer
+    std::uint8_t type = 0;           // 1 friend request, 2 accepted, 3 rejected, 4 join request
+    std::uint32_t groupid = 0;       // the work group of a join request or its answer
     std::uint32_t requestGroup = 0;  // friend request: the requester's friend group for the new friend
-    bool delivered = false;        // a delivered request stays until it is answered
+    bool delivered = false;          // a delivered request stays until it is answered
 };
 
 class CStandinStore {

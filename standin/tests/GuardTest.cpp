@@ -87,7 +87,8 @@ TEST(StandinLogOnce, KindsKeepAFewDetailsAndKeysAreCut)
     std::vector<std::string> lines;
     CStandinLog log([&](const std::string& line) { lines.push_back(line); });
     for (int i = 0; i < 1000; ++i)
-        log.Once("command", "VUD_IM " + std::to_string(i) + std::string(10000, 'x'), "unknown command " + std::to_string(i));
+        log.Once("command", "VUD_IM " + std::to_string(i) + std::string(10000, 'x'),
+                 "unknown command " + std::to_string(i));
     log.Once("command", "VUD_IM 0" + std::string(10000, 'x'), "again");
     EXPECT_EQ(log.OverflowCount("command"), 1000u - CStandinLog::kMaxDetailsPerKind);
     EXPECT_LE(log.KeyBytes(), CStandinLog::kMaxDetailsPerKind * CStandinLog::kMaxKey);
@@ -112,8 +113,10 @@ TEST(WorkerPool, DelayedWorkWaitsInTheQueueNotOnAThread)
             std::lock_guard<std::mutex> lock(mutex);
             posted.push_back(std::move(done));
         });
-        pool.Run(300, [] {}, [&] { order.push_back(1); });
-        pool.Run(0, [] {}, [&] { order.push_back(2); });
+        pool.Run(
+            300, [] {}, [&] { order.push_back(1); });
+        pool.Run(
+            0, [] {}, [&] { order.push_back(2); });
         ASSERT_TRUE(WaitUntil([&] {
             std::lock_guard<std::mutex> lock(mutex);
             return posted.size() == 2;
@@ -130,7 +133,8 @@ TEST(WorkerPool, WorkNotStartedIsDroppedWithThePool)
     {
         CWorkerPool pool(2, [](std::function<void()>) {});
         for (int i = 0; i < 10; ++i)
-            pool.Run(60000, [&] { ++ran; }, [] {});
+            pool.Run(
+                60000, [&] { ++ran; }, [] {});
     }
     EXPECT_EQ(ran, 0);
 }

@@ -50,9 +50,9 @@ void CDlgUser::ShowContacts(const std::vector<tagContactGroupItem>& groups, cons
         int online = 0;
         for (const auto& c : g.contacts)
             online += c.user.status != 0 ? 1 : 0;
-        const wxTreeItemId node = m_tree->AppendItem(
-            m_tree->GetRootItem(),
-            PA2W(g.groupname) + L" [" + std::to_wstring(online) + L"/" + std::to_wstring(g.contacts.size()) + L"]");
+        const wxTreeItemId node =
+            m_tree->AppendItem(m_tree->GetRootItem(), PA2W(g.groupname) + L" [" + std::to_wstring(online) + L"/" +
+                                                          std::to_wstring(g.contacts.size()) + L"]");
         for (const auto& c : g.contacts) {
             std::wstring line = ShowName(c.user);
             if (c.user.status != 0)

@@ -556,8 +556,8 @@ void CIMCImpl::OnFileShareIMCommand(CCmdPacket& packet)
 
 // --- the message store ---
 
-bool CIMCImpl::SaveMessage(std::uint32_t fromid, std::uint32_t toid, const std::string& time,
-                           const std::string& text, const std::string& face, int size, int colour, int flags)
+bool CIMCImpl::SaveMessage(std::uint32_t fromid, std::uint32_t toid, const std::string& time, const std::string& text,
+                           const std::string& face, int size, int colour, int flags)
 {
     return m_store.Insert(fromid, toid, time, text, face, static_cast<std::uint32_t>(size),
                           static_cast<std::uint32_t>(colour), static_cast<std::uint32_t>(flags), 0);
@@ -623,8 +623,7 @@ int CIMCImpl::GetFirstRecvMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint3
     return client ? client->GetFirstMCU2(ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
 }
 
-int CIMCImpl::GetNextRecvMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
-                             std::uint16_t& port)
+int CIMCImpl::GetNextRecvMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
 {
     IKVMTC2S* client = m_host.GetServerClient();
     return client ? client->GetNextMCU2(index, ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
@@ -636,8 +635,7 @@ int CIMCImpl::GetFirstSendMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint3
     return client ? client->GetFirstMCU(ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
 }
 
-int CIMCImpl::GetNextSendMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
-                             std::uint16_t& port)
+int CIMCImpl::GetNextSendMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
 {
     IKVMTC2S* client = m_host.GetServerClient();
     return client ? client->GetNextMCU(index, ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);

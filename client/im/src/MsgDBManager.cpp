@@ -66,8 +66,8 @@ bool Read(CppSQLite3Statement* st, Bind bind, std::list<tagMsgRecord>& out,
 }
 
 void BindLine(CppSQLite3Statement& st, int first, std::uint32_t toid, const std::string& datetime,
-              const std::string& message, const std::string& fontface, std::uint32_t fontsize,
-              std::uint32_t fontcolor, std::uint32_t fontflags)
+              const std::string& message, const std::string& fontface, std::uint32_t fontsize, std::uint32_t fontcolor,
+              std::uint32_t fontflags)
 {
     st.bind(first, toid);
     st.bind(first + 1, datetime);
@@ -88,34 +88,36 @@ constexpr const char* kInsertGroupLine =
 // The lines after a row, a batch at a time (?4 lines): each direction of a
 // conversation is one range of res_msg_from, a group's one of res_msg_to; a
 // union, so that a conversation with oneself comes once.
-constexpr const char* kNextConversationLines =
-    "select * from (select " KV_MSG_COLUMNS " from res_msg where fromid = ?2 and toid = ?3 and isgroup is null "
-    "and uid > ?1 order by uid limit ?4) "
-    "union "
-    "select * from (select " KV_MSG_COLUMNS " from res_msg where fromid = ?3 and toid = ?2 and isgroup is null "
-    "and uid > ?1 order by uid limit ?4) "
-    "order by uid limit ?4;";
+constexpr const char* kNextConversationLines = "select * from (select " KV_MSG_COLUMNS
+                                               " from res_msg where fromid = ?2 and toid = ?3 and isgroup is null "
+                                               "and uid > ?1 order by uid limit ?4) "
+                                               "union "
+                                               "select * from (select " KV_MSG_COLUMNS
+                                               " from res_msg where fromid = ?3 and toid = ?2 and isgroup is null "
+                                               "and uid > ?1 order by uid limit ?4) "
+                                               "order by uid limit ?4;";
 constexpr const char* kNextGroupLines =
     "select " KV_MSG_COLUMNS " from res_msg where toid = ?2 and isgroup = 1 and uid > ?1 order by uid limit ?4;";
 // The newest lines of each direction, then the newest of both; a union, so
 // that a conversation with oneself comes once.
-constexpr const char* kRecentConversation =
-    "select * from (select " KV_MSG_COLUMNS " from res_msg where fromid = ?1 and toid = ?2 and isgroup is null "
-    "order by uid desc limit ?3) "
-    "union "
-    "select * from (select " KV_MSG_COLUMNS " from res_msg where fromid = ?2 and toid = ?1 and isgroup is null "
-    "order by uid desc limit ?3) "
-    "order by uid desc limit ?3;";
+constexpr const char* kRecentConversation = "select * from (select " KV_MSG_COLUMNS
+                                            " from res_msg where fromid = ?1 and toid = ?2 and isgroup is null "
+                                            "order by uid desc limit ?3) "
+                                            "union "
+                                            "select * from (select " KV_MSG_COLUMNS
+                                            " from res_msg where fromid = ?2 and toid = ?1 and isgroup is null "
+                                            "order by uid desc limit ?3) "
+                                            "order by uid desc limit ?3;";
 constexpr const char* kSearchAll =
     "select " KV_MSG_COLUMNS " from res_msg where isgroup is null and " KV_MSG_CONTAINS "(message, ?1);";
 constexpr const char* kSearchAllGroups =
     "select " KV_MSG_COLUMNS " from res_msg where isgroup = 1 and " KV_MSG_CONTAINS "(message, ?1);";
-constexpr const char* kSearchWith =
-    "select " KV_MSG_COLUMNS " from res_msg where isgroup is null and (fromid = ?1 or toid = ?1) "
-    "and " KV_MSG_CONTAINS "(message, ?2);";
-constexpr const char* kSearchWithGroups =
-    "select " KV_MSG_COLUMNS " from res_msg where isgroup = 1 and (fromid = ?1 or toid = ?1) "
-    "and " KV_MSG_CONTAINS "(message, ?2);";
+constexpr const char* kSearchWith = "select " KV_MSG_COLUMNS
+                                    " from res_msg where isgroup is null and (fromid = ?1 or toid = ?1) "
+                                    "and " KV_MSG_CONTAINS "(message, ?2);";
+constexpr const char* kSearchWithGroups = "select " KV_MSG_COLUMNS
+                                          " from res_msg where isgroup = 1 and (fromid = ?1 or toid = ?1) "
+                                          "and " KV_MSG_CONTAINS "(message, ?2);";
 constexpr const char* kDeleteWith = "delete from res_msg where isgroup is null and (fromid = ?1 or toid = ?1);";
 constexpr const char* kDeleteGroup = "delete from res_msg where isgroup = 1 and toid = ?1;";
 
@@ -310,8 +312,7 @@ bool CMsgDBManager::RecentConversation(std::uint32_t userA, std::uint32_t userB,
 bool CMsgDBManager::SearchAll(const std::string& text, std::list<tagMsgRecord>& out, int group)
 {
     return Read(
-        Statement(group == 1 ? kSearchAllGroups : kSearchAll), [&](CppSQLite3Statement& st) { st.bind(1, text); },
-        out);
+        Statement(group == 1 ? kSearchAllGroups : kSearchAll), [&](CppSQLite3Statement& st) { st.bind(1, text); }, out);
 }
 
 bool CMsgDBManager::SearchWith(std::uint32_t id, const std::string& text, std::list<tagMsgRecord>& out, int group)

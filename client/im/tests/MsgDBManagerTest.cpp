@@ -122,8 +122,9 @@ TEST_F(MessageStore, ALineToSeveralReceiversIsStoredForAllOrNone)
 
     // The second receiver's row fails: the first one's goes back out, and
     // the caller still holds every receiver.
-    file.Sql("create trigger refuse before insert on res_msg when new.toid = 2002 "
-             "begin select raise(abort, 'refused'); end;");
+    file.Sql(
+        "create trigger refuse before insert on res_msg when new.toid = 2002 "
+        "begin select raise(abort, 'refused'); end;");
     std::list<std::uint32_t> failing = {2001, 2002, 2003};
     EXPECT_FALSE(store.InsertForReceivers(1001, failing, "2024-05-01 09:01:00", "half", "Tahoma", 10, 0, 0));
     EXPECT_EQ(failing, (std::list<std::uint32_t>{2001, 2002, 2003}));
@@ -222,8 +223,7 @@ TEST_F(MessageStore, DeletingAUsersLinesKeepsTheGroupLines)
 
 TEST_F(MessageStore, SearchesMatchTheKeywordLiterally)
 {
-    for (const wchar_t* t : {L"你好，今天开会", L"100% 完成", L"1000 行", L"a_b", L"axb", L"Hello World",
-                                  L"开", L"丄"})
+    for (const wchar_t* t : {L"你好，今天开会", L"100% 完成", L"1000 行", L"a_b", L"axb", L"Hello World", L"开", L"丄"})
         ASSERT_TRUE(Put(1001, 1002, Gbk(t)));
     ASSERT_TRUE(Put(1001, 9, Gbk(L"小组开会"), 1));
     ASSERT_TRUE(Put(1003, 1004, Gbk(L"他们也开会")));

@@ -67,11 +67,10 @@ public:
         if (m_record.onChat)
             m_record.onChat(packet, false);
         m_record.chats.push_back(packet);
-        m_notify.SaveMessage(m_record.peer.userid, m_record.self.userid, FormatLocalTime(std::time(nullptr)),
-                             packet.GetAttrib("msg"), packet.GetAttrib("fontface"),
-                             static_cast<int>(packet.GetAttribUL("fontsize")),
-                             static_cast<int>(packet.GetAttribUL("fontcolor")),
-                             static_cast<int>(packet.GetAttribUL("fontflags")));
+        m_notify.SaveMessage(
+            m_record.peer.userid, m_record.self.userid, FormatLocalTime(std::time(nullptr)), packet.GetAttrib("msg"),
+            packet.GetAttrib("fontface"), static_cast<int>(packet.GetAttribUL("fontsize")),
+            static_cast<int>(packet.GetAttribUL("fontcolor")), static_cast<int>(packet.GetAttribUL("fontflags")));
         if (m_record.onChat)
             m_record.onChat(packet, true);
         m_notify.UpdateContactTime(m_record.peer.userid);
@@ -79,8 +78,8 @@ public:
     void ShowOfflineMessage(std::uint32_t time, const std::string& text) override
     {
         m_record.offline.emplace_back(time, text);
-        m_notify.SaveMessage(m_record.peer.userid, m_record.self.userid, FormatLocalTime(static_cast<std::time_t>(time)),
-                             UTF82ANSI(text), PW2A(L"宋体"), 9, 0, 0);
+        m_notify.SaveMessage(m_record.peer.userid, m_record.self.userid,
+                             FormatLocalTime(static_cast<std::time_t>(time)), UTF82ANSI(text), PW2A(L"宋体"), 9, 0, 0);
     }
     void OnOfflineFileNotice(CCmdPacket& packet) override { m_record.notices.push_back(packet); }
     void OnFileServerReply(CCmdPacket&) override
@@ -145,7 +144,8 @@ public:
     }
     std::function<IDlgMsg*(IDlgMsgNotify&, const tagUserInfo&, const tagUserInfo&, bool)> Factory()
     {
-        return [this](IDlgMsgNotify& n, const tagUserInfo& p, const tagUserInfo& s, bool m) { return Make(n, p, s, m); };
+        return
+            [this](IDlgMsgNotify& n, const tagUserInfo& p, const tagUserInfo& s, bool m) { return Make(n, p, s, m); };
     }
 
     // Every window made, oldest first.

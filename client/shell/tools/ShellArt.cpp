@@ -92,8 +92,12 @@ void ListPicture(ArtCanvas& p, int x, int y, int s, int k, Rgba tint)
     const auto at = [&](double v) { return static_cast<int>(v * u); };
     const Rgba face{250, 214, 170, 255};
     switch (k) {
-    case 0: Person(p, x, y, s, tint, face); break;
-    case 1: Person(p, x, y, s, {150, 150, 150, 255}, {205, 205, 205, 255}); break;
+    case 0:
+        Person(p, x, y, s, tint, face);
+        break;
+    case 1:
+        Person(p, x, y, s, {150, 150, 150, 255}, {205, 205, 205, 255});
+        break;
     case 2:
         Person(p, x, y, s, tint, face);
         p.Disc(x + 12.5 * u, y + 12.5 * u, 3 * u, {210, 40, 40, 255});
@@ -157,8 +161,9 @@ ArtCanvas OwnPicture(Rgba back, Rgba shirt)
 {
     const int s = 96;
     ArtCanvas p(s, s, back);
-    p.Gradient(0, 0, s, s, back, {static_cast<std::uint8_t>(back.r / 2 + 60), static_cast<std::uint8_t>(back.g / 2 + 60),
-                                  static_cast<std::uint8_t>(back.b / 2 + 60), 255});
+    p.Gradient(0, 0, s, s, back,
+               {static_cast<std::uint8_t>(back.r / 2 + 60), static_cast<std::uint8_t>(back.g / 2 + 60),
+                static_cast<std::uint8_t>(back.b / 2 + 60), 255});
     p.Disc(s / 2.0, s * 1.05, s * 0.42, shirt);
     p.Disc(s / 2.0, s * 0.4, s * 0.2, {250, 214, 170, 255});
     p.Disc(s * 0.43, s * 0.37, s * 0.025, {40, 40, 40, 255});

@@ -22,11 +22,20 @@ CAlsaMixerDevice::CAlsaMixerDevice(snd_mixer_t* mixer) : m_mixer(mixer)
             m_elements.push_back(e);
 }
 
-CAlsaMixerDevice::~CAlsaMixerDevice() { snd_mixer_close(m_mixer); }
+CAlsaMixerDevice::~CAlsaMixerDevice()
+{
+    snd_mixer_close(m_mixer);
+}
 
-void CAlsaMixerDevice::Refresh() const { snd_mixer_handle_events(m_mixer); }
+void CAlsaMixerDevice::Refresh() const
+{
+    snd_mixer_handle_events(m_mixer);
+}
 
-int CAlsaMixerDevice::Count() const { return static_cast<int>(m_elements.size()); }
+int CAlsaMixerDevice::Count() const
+{
+    return static_cast<int>(m_elements.size());
+}
 
 std::string CAlsaMixerDevice::Name(int element) const
 {
@@ -73,8 +82,8 @@ bool CAlsaMixerDevice::EnumItems(int element, std::vector<std::string>& items) c
 bool CAlsaMixerDevice::EnumCurrent(int element, unsigned& item) const
 {
     Refresh();
-    return snd_mixer_selem_get_enum_item(m_elements.at(static_cast<std::size_t>(element)),
-                                         SND_MIXER_SCHN_FRONT_LEFT, &item) >= 0;
+    return snd_mixer_selem_get_enum_item(m_elements.at(static_cast<std::size_t>(element)), SND_MIXER_SCHN_FRONT_LEFT,
+                                         &item) >= 0;
 }
 
 bool CAlsaMixerDevice::Range(int element, MixerValue value, long& min, long& max) const
@@ -134,8 +143,8 @@ bool ProbeDefaultPcm(bool capture)
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return false;
-    const bool ok = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 22050, 1,
-                                       500000) >= 0;
+    const bool ok =
+        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 22050, 1, 500000) >= 0;
     snd_pcm_close(pcm);
     return ok;
 }

@@ -40,7 +40,10 @@ bool CAudioMixer::IsSpeakerMute()
     return m_info.Mute() >= 0 && m_device->Get(m_info.Mute(), MixerValue::PlaybackSwitch, raw) && raw == 0;
 }
 
-void CAudioMixer::Release() { delete this; }
+void CAudioMixer::Release()
+{
+    delete this;
+}
 
 IAudioMixer* CreateAudioMixer()
 {

@@ -12,8 +12,8 @@ CAudioPlayerChannel::~CAudioPlayerChannel() = default;
 void CAudioPlayerChannel::PlayAudioPacket(const char* packet, int length)
 {
     AudioPacketView view;
-    if (length < 0 || !ReadAudioPacket(reinterpret_cast<const std::uint8_t*>(packet), static_cast<std::size_t>(length),
-                                       view))
+    if (length < 0 ||
+        !ReadAudioPacket(reinterpret_cast<const std::uint8_t*>(packet), static_cast<std::size_t>(length), view))
         return;
     CMediaAutoLock lock(&m_lock);
     if (!m_decoder.PutPacket(view.payload, static_cast<int>(view.payloadLength), view.head.codec, view.head.sequence))

@@ -42,8 +42,8 @@ bool CJitterBuffer::Put(const char* data, int length, std::uint16_t sequence)
     } else {
         // The nearest count with these low 16 bits: late packets land
         // behind, wrapped ones ahead.
-        m_position += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(sequence - m_lastSequence))));
+        m_position += static_cast<std::uint32_t>(static_cast<std::int32_t>(
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(sequence - m_lastSequence))));
     }
     m_lastSequence = sequence;
     if (m_newestLength < 0 || static_cast<std::int32_t>(m_position - m_newestPosition) > 0) {

@@ -156,7 +156,8 @@ public:
         output.sampleFormat = paInt16;
         output.suggestedLatency = info->defaultLowOutputLatency;
         return OpenStream(nullptr, &output, sampleRate, sampleRate == 16000 ? 320 : 160,
-                          channels == 2 ? PlayoutCallback<2> : PlayoutCallback<1>, static_cast<IAudioPlayoutSource*>(&source));
+                          channels == 2 ? PlayoutCallback<2> : PlayoutCallback<1>,
+                          static_cast<IAudioPlayoutSource*>(&source));
     }
 };
 

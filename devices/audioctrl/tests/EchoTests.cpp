@@ -67,7 +67,8 @@ protected:
         CQuietPlayer quiet;
         IAudioPlayerChannel* player = CreateAudioPlayerChannel(quiet);
         CAudioPacketStream stream;
-        const std::vector<Bytes> far = Encode(AUDIO_CODEC_SPEEX_WB, audiotest::SpeechLike(16000 * static_cast<std::size_t>(seconds) + 320 * 4), stream);
+        const std::vector<Bytes> far = Encode(
+            AUDIO_CODEC_SPEEX_WB, audiotest::SpeechLike(16000 * static_cast<std::size_t>(seconds) + 320 * 4), stream);
         CTap tap;
         Engine().Capture().AddSink(&tap, 0);
         for (std::size_t i = 0; i < static_cast<std::size_t>(seconds) * 50; ++i) {

@@ -127,18 +127,25 @@ TEST(MixerSelector, MicrophoneElementByLayout)
     };
     std::vector<Row> rows = {
         {"a sound server: no selector, the capture volume",
-         {Playback("Master", true), Capture("Capture")}, false, "Capture"},
+         {Playback("Master", true), Capture("Capture")},
+         false,
+         "Capture"},
         {"selector on its second item",
          {Selector("Capture Source", {"Mic", "Line"}, 1), Capture("Capture"), Capture("Mic"), Capture("Line")},
-         true, "Line"},
+         true,
+         "Line"},
         {"\"Input Source\" serves as well",
-         {Selector("Input Source", {"Front Mic", "Rear Mic"}, 0), Capture("Front Mic"), Capture("Rear Mic")}, true,
+         {Selector("Input Source", {"Front Mic", "Rear Mic"}, 0), Capture("Front Mic"), Capture("Rear Mic")},
+         true,
          "Front Mic"},
         {"an item without an element of its name: no selector",
-         {Selector("Capture Source", {"Mic", "Digital"}, 0), Capture("Mic"), Capture("Capture")}, false,
+         {Selector("Capture Source", {"Mic", "Digital"}, 0), Capture("Mic"), Capture("Capture")},
+         false,
          "Capture"},
         {"an enumerated element of another name is no selector",
-         {Selector("Mic Boost", {"Mic"}, 0), Capture("Mic"), Capture("Capture")}, false, "Capture"},
+         {Selector("Mic Boost", {"Mic"}, 0), Capture("Mic"), Capture("Capture")},
+         false,
+         "Capture"},
     };
     // A selection that cannot be read takes the first item.
     rows.push_back({"unreadable selection",
@@ -221,8 +228,8 @@ TEST(MixerValues, MappedOntoTheRange)
         long min, max, raw;
     };
     const Row rows[] = {
-        {0.5f, 0, 65535, 32767}, {1.0f, 0, 65535, 65535}, {0.0f, 0, 65535, 0},   {0.5f, 0, 65536, 32767},
-        {1.0f, 0, 65536, 65536}, {0.5f, 0, 31, 15},       {1.0f, -60, 0, 0},     {0.0f, -60, 0, -60},
+        {0.5f, 0, 65535, 32767}, {1.0f, 0, 65535, 65535}, {0.0f, 0, 65535, 0},      {0.5f, 0, 65536, 32767},
+        {1.0f, 0, 65536, 65536}, {0.5f, 0, 31, 15},       {1.0f, -60, 0, 0},        {0.0f, -60, 0, -60},
         {2.0f, 0, 100, 100},     {-1.0f, 0, 100, 0},      {0.999999f, 0, 100, 100},
     };
     for (const Row& row : rows) {

@@ -28,8 +28,8 @@ int DoAudioSettingWizard(int& device, int& codec, bool& noiseSuppression, bool& 
     return finished ? 1 : 0;
 }
 
-int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality, bool& deinterlace,
-                         bool& denoise, wxWindow* parent)
+int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality, bool& deinterlace, bool& denoise,
+                         wxWindow* parent)
 {
     CSetupVideoSheet sheet(parent, LoadWizardPicture());
     sheet.device = device;

@@ -8,4 +8,7 @@ int AudioCodecEntryFor(int codec)
     return 1;
 }
 
-int AudioDeviceEntryFor(int device, int count) { return device >= 0 && device < count ? device : -1; }
+int AudioDeviceEntryFor(int device, int count)
+{
+    return device >= 0 && device < count ? device : -1;
+}

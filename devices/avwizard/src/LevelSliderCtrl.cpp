@@ -38,8 +38,7 @@ CLevelSegments LevelMeterSegments(const CRect& channel, bool vertical, int level
     return m;
 }
 
-CLevelSliderCtrl::CLevelSliderCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                                   long style)
+CLevelSliderCtrl::CLevelSliderCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : CTrackBarCtrl(parent, id, pos, size, style)
 {
 }

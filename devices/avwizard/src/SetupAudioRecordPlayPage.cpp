@@ -21,7 +21,8 @@ CSetupAudioRecordPlayPage::CSetupAudioRecordPlayPage(CSetupAudioSheet* sheet)
     new wxStaticText(this, wxID_ANY, wxString::FromUTF8("请对着麦克风以正常说话的语音阅读以下文字："), Du(this, 88, 4));
     auto* hint = new wxStaticText(
         this, wxID_ANY,
-        wxString::FromUTF8("“如果当我说话时指示进入黄色区域，说明麦克风调整得合适。如果不是，则需要我把麦克风移近一些。”"),
+        wxString::FromUTF8(
+            "“如果当我说话时指示进入黄色区域，说明麦克风调整得合适。如果不是，则需要我把麦克风移近一些。”"),
         Du(this, 88, 16), DuSize(this, 196, 24));
     hint->Wrap(DuSize(this, 196, 24).x);
     m_playbackButton = new wxToggleButton(this, IDC_PLAYBACK, wxString::FromUTF8("实时回放(&T)"), Du(this, 88, 44),
@@ -54,7 +55,10 @@ CSetupAudioRecordPlayPage::CSetupAudioRecordPlayPage(CSetupAudioSheet* sheet)
     sheet->Bind(wxEVT_WIZARD_PAGE_CHANGING, &CSetupAudioRecordPlayPage::OnChanging, this);
 }
 
-CSetupAudioRecordPlayPage::~CSetupAudioRecordPlayPage() { Stop(); }
+CSetupAudioRecordPlayPage::~CSetupAudioRecordPlayPage()
+{
+    Stop();
+}
 
 void CSetupAudioRecordPlayPage::OnVoiceCaptureData(const char* data, int length)
 {
@@ -140,11 +144,20 @@ void CSetupAudioRecordPlayPage::OnCheck(wxCommandEvent& ev)
 {
     const bool on = ev.IsChecked();
     switch (ev.GetId()) {
-    case IDC_NS: EnableAudioNS(on); break;
-    case IDC_AGC: EnableAudioAGC(on); break;
-    case IDC_AEC: EnableAudioAEC(on); break;
-    case IDC_VAD: EnableAudioVAD(on); break;
-    default: break;
+    case IDC_NS:
+        EnableAudioNS(on);
+        break;
+    case IDC_AGC:
+        EnableAudioAGC(on);
+        break;
+    case IDC_AEC:
+        EnableAudioAEC(on);
+        break;
+    case IDC_VAD:
+        EnableAudioVAD(on);
+        break;
+    default:
+        break;
     }
 }
 

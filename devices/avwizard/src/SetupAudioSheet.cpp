@@ -18,7 +18,10 @@ CSetupAudioSheet::CSetupAudioSheet(wxWindow* parent, const wxBitmap& picture)
     SetPageSize(DuSize(this, 291, 163));
 }
 
-bool CSetupAudioSheet::Run() { return RunWizard(m_devicePage); }
+bool CSetupAudioSheet::Run()
+{
+    return RunWizard(m_devicePage);
+}
 
 wxBitmap LoadWizardPicture()
 {
@@ -31,6 +34,12 @@ wxBitmap LoadWizardPicture()
     return bitmap;
 }
 
-wxPoint Du(wxWindow* page, int x, int y) { return page->ConvertDialogToPixels(wxPoint(x, y)); }
+wxPoint Du(wxWindow* page, int x, int y)
+{
+    return page->ConvertDialogToPixels(wxPoint(x, y));
+}
 
-wxSize DuSize(wxWindow* page, int w, int h) { return page->ConvertDialogToPixels(wxSize(w, h)); }
+wxSize DuSize(wxWindow* page, int w, int h)
+{
+    return page->ConvertDialogToPixels(wxSize(w, h));
+}

@@ -9,11 +9,10 @@ CSetupVideoCaptureDlg::CSetupVideoCaptureDlg(CSetupVideoPlayPage* page, CSetupVi
     : wxWindow(page, IDD, rect.GetPosition(), rect.GetSize()), m_page(page)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_manager = CreateVideoCaptureMgr(this, sheet->device, static_cast<KVVIDEO_CODEC_TYPE>(sheet->codec),
-                                      static_cast<KVVIDEO_SIZE_TYPE>(sheet->size),
-                                      static_cast<FRAME_RATE_TYPE>(sheet->rate),
-                                      static_cast<KVVIDEO_QUALITY_TYPE>(sheet->quality), sheet->denoise,
-                                      sheet->deinterlace, *this);
+    m_manager = CreateVideoCaptureMgr(
+        this, sheet->device, static_cast<KVVIDEO_CODEC_TYPE>(sheet->codec), static_cast<KVVIDEO_SIZE_TYPE>(sheet->size),
+        static_cast<FRAME_RATE_TYPE>(sheet->rate), static_cast<KVVIDEO_QUALITY_TYPE>(sheet->quality), sheet->denoise,
+        sheet->deinterlace, *this);
     Reposition();
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(this);

@@ -28,8 +28,8 @@ CSetupVideoDevicePage::CSetupVideoDevicePage(CSetupVideoSheet* sheet) : wxWizard
     new wxStaticText(this, wxID_ANY, wxString::FromUTF8("平均码流(kbps):"), Du(this, 88, 120));
     for (std::size_t i = 0; i < kVideoRateLabels.size(); ++i) {
         const int x = 88 + 32 * static_cast<int>(i);
-        m_rates.push_back(new wxToggleButton(this, IDC_RATE0 + static_cast<int>(i), kVideoRateLabels[i], Du(this, x, 92),
-                                             DuSize(this, 30, 14)));
+        m_rates.push_back(new wxToggleButton(this, IDC_RATE0 + static_cast<int>(i), kVideoRateLabels[i],
+                                             Du(this, x, 92), DuSize(this, 30, 14)));
         m_qualities.push_back(new wxToggleButton(this, IDC_QUALITY0 + static_cast<int>(i), kVideoQualityLabels[i],
                                                  Du(this, x, 134), DuSize(this, 30, 14)));
     }

@@ -28,7 +28,9 @@ CSetupVideoPlayPage::CSetupVideoPlayPage(CSetupVideoSheet* sheet)
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& ev) {
         switch (ev.GetId()) {
-        case IDC_REFRESH: MoveWizardLeft(); break;
+        case IDC_REFRESH:
+            MoveWizardLeft();
+            break;
         case IDC_ADJUST:
             if (m_capture && m_capture->Manager())
                 m_capture->Manager()->ShowDevicePropertyPage();
@@ -37,7 +39,8 @@ CSetupVideoPlayPage::CSetupVideoPlayPage(CSetupVideoSheet* sheet)
             if (m_capture && m_capture->Manager())
                 m_capture->Manager()->ShowCrossbarPropertyPage();
             break;
-        default: ev.Skip();
+        default:
+            ev.Skip();
         }
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -48,7 +51,10 @@ CSetupVideoPlayPage::CSetupVideoPlayPage(CSetupVideoSheet* sheet)
     sheet->Bind(wxEVT_WIZARD_PAGE_CHANGING, &CSetupVideoPlayPage::OnChanging, this);
 }
 
-CSetupVideoPlayPage::~CSetupVideoPlayPage() { Stop(); }
+CSetupVideoPlayPage::~CSetupVideoPlayPage()
+{
+    Stop();
+}
 
 wxRect CSetupVideoPlayPage::FrameRect(int id) const
 {

@@ -11,20 +11,23 @@
 CSetupVideoSheet::CSetupVideoSheet(wxWindow* parent, const wxBitmap& picture)
     : wxWizard(parent, wxID_ANY, wxString::FromUTF8(kVideoWizardTitle)), picture(picture)
 {
-    m_startPage = MakeVideoTextPage(this, {"此向导可以帮助您验证摄象机是否工作正常。", "继续之前：",
-                                           "1.关闭显示视频的所有其他程序。", "2.确保您的摄象机已经插好并打开。",
-                                           "若要继续，请单击“下一步”。"});
+    m_startPage = MakeVideoTextPage(
+        this, {"此向导可以帮助您验证摄象机是否工作正常。", "继续之前：", "1.关闭显示视频的所有其他程序。",
+               "2.确保您的摄象机已经插好并打开。", "若要继续，请单击“下一步”。"});
     auto* settings = new CSetupVideoDevicePage(this);
     auto* preview = new CSetupVideoPlayPage(this);
-    wxWizardPageSimple* finish = MakeVideoTextPage(
-        this, {"“视频调节向导”现在已经运行完毕。",
-               "如果以后摄象机出现问题，或者需要更改其他程序中的视频设置，请再次运行此向导。",
-               "若要关闭该向导，请单击“完成”。"});
+    wxWizardPageSimple* finish =
+        MakeVideoTextPage(this, {"“视频调节向导”现在已经运行完毕。",
+                                 "如果以后摄象机出现问题，或者需要更改其他程序中的视频设置，请再次运行此向导。",
+                                 "若要关闭该向导，请单击“完成”。"});
     m_startPage->Chain(settings).Chain(preview).Chain(finish);
     SetPageSize(DuSize(this, 291, 171));
 }
 
-bool CSetupVideoSheet::Run() { return RunWizard(m_startPage); }
+bool CSetupVideoSheet::Run()
+{
+    return RunWizard(m_startPage);
+}
 
 wxWizardPageSimple* MakeVideoTextPage(CSetupVideoSheet* sheet, std::initializer_list<const char*> lines)
 {

@@ -5,7 +5,7 @@
 #include <array>
 
 inline constexpr std::array<const char*, 7> kVideoSizeLabels{"160 x 120", "176 x 144", "240 x 176", "320 x 240",
-                                                            "352 x 288", "640 x 480", "704 x 576"};
+                                                             "352 x 288", "640 x 480", "704 x 576"};
 inline constexpr std::array<const char*, 6> kVideoRateLabels{"5", "10", "15", "20", "25", "30"};
 inline constexpr std::array<const char*, 6> kVideoQualityLabels{"64", "128", "256", "512", "1024", "2048"};
 

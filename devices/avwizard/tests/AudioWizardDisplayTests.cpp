@@ -103,9 +103,9 @@ protected:
         std::ofstream out(raw, std::ios::binary);
         out.write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
         out.close();
-        ASSERT_TRUE(tonePlayer.Start(
-            {"pacat", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "M", raw},
-            pulse->Folder() + "/pacat.log"));
+        ASSERT_TRUE(
+            tonePlayer.Start({"pacat", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "M", raw},
+                             pulse->Folder() + "/pacat.log"));
     }
 
     std::unique_ptr<pulsetest::CPulseDaemon> pulse;
@@ -141,7 +141,7 @@ TEST_F(AudioWizard, DevicePageRows)
     struct Row {
         const char* note;
         int device, codec;
-        int shownDevice;       // selection, -1 none
+        int shownDevice;  // selection, -1 none
         const char* shownCodec;
         int returnedDevice, returnedCodec;
     };
@@ -242,11 +242,13 @@ TEST_F(AudioWizard, PlaybackGatesTheLoopToTheSpeakers)
                                     "S.monitor", "--file-format=raw", file},
                                    file + ".log"));
         const std::uintmax_t bytes = seconds * 16000 * 2;
-        WaitUntil([&] {
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(file, error);
-            return !error && size >= bytes;
-        }, 60000);
+        WaitUntil(
+            [&] {
+                std::error_code error;
+                const std::uintmax_t size = std::filesystem::file_size(file, error);
+                return !error && size >= bytes;
+            },
+            60000);
         recorder.Stop();
         std::ifstream in(file, std::ios::binary);
         int peak = 0;
@@ -298,8 +300,9 @@ TEST_F(AudioWizard, SlidersMoveTheMixerVolumes)
         left.m_keyCode = WXK_LEFT;
         input->GetEventHandler()->ProcessEvent(left);  // 59
         EXPECT_EQ(input->GetPos(), 59);
-        EXPECT_TRUE(
-            WaitUntil([&] { return std::abs(Percent(pulse->Pactl({"get-source-volume", "M.monitor"})) - 59) <= 1; }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::abs(Percent(pulse->Pactl({"get-source-volume", "M.monitor"})) - 59) <= 1;
+        }));
         Press(wizard, wxID_CANCEL);
     });
 }

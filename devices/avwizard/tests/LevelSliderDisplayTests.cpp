@@ -60,9 +60,8 @@ protected:
             if (thumb.PtInRect(middle))
                 continue;
             const COLORREF want = i < m.lit ? m.Colour(i) : fill;
-            EXPECT_TRUE(Near(PixelOf(middle), want))
-                << "level " << slider->GetLevel() << " segment " << i << ": " << std::hex << PixelOf(middle)
-                << " want " << want;
+            EXPECT_TRUE(Near(PixelOf(middle), want)) << "level " << slider->GetLevel() << " segment " << i << ": "
+                                                     << std::hex << PixelOf(middle) << " want " << want;
         }
     }
 

@@ -34,9 +34,8 @@ TEST(LevelMeter, SegmentsOfAChannel)
     EXPECT_EQ(m.strip, CRect(12, 6, 97, 14));
     EXPECT_EQ(m.Segment(0), CRect(12, 6, 21, 14));
     EXPECT_EQ(m.Segment(8), CRect(84, 6, 93, 14));
-    const COLORREF expected[] = {RGB(0, 255, 0),   RGB(0, 255, 0),   RGB(0, 255, 0),
-                                 RGB(0, 255, 0),   RGB(255, 255, 0), RGB(255, 255, 0),
-                                 RGB(255, 255, 0), RGB(255, 0, 0),   RGB(255, 0, 0)};
+    const COLORREF expected[] = {RGB(0, 255, 0),   RGB(0, 255, 0),   RGB(0, 255, 0), RGB(0, 255, 0), RGB(255, 255, 0),
+                                 RGB(255, 255, 0), RGB(255, 255, 0), RGB(255, 0, 0), RGB(255, 0, 0)};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(m.Colour(i), expected[i]) << "segment " << i;
 }

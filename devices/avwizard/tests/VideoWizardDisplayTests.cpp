@@ -30,8 +30,8 @@ using wizardtest::Press;
 
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment(
-    GuiOptions{"avwizard_video_display_tests", true, [] { VideoCaptureDeviceInit(false); }, {}}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new GuiEnvironment(GuiOptions{"avwizard_video_display_tests", true, [] { VideoCaptureDeviceInit(false); }, {}}));
 
 struct VideoValues {
     int device = 0, codec = 0, rate = 2, size = 4, quality = 3;
@@ -176,7 +176,8 @@ TEST_F(VideoWizard, PreviewShowsBothStreamsTheBitRateAndFullScreen)
         ASSERT_NE(page->FullScreenWindow(), nullptr);
         EXPECT_EQ(capture->GetParent(), page->FullScreenWindow());
         const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
-        EXPECT_TRUE(WaitUntil([&] { return page->FullScreenWindow()->GetSize() == wxSize(screen.width + 6, screen.height + 6); }));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return page->FullScreenWindow()->GetSize() == wxSize(screen.width + 6, screen.height + 6); }));
         EXPECT_EQ(capture->GetSize(), page->FullScreenWindow()->GetClientSize());
         DoubleClick(capture);
         EXPECT_EQ(page->FullScreenWindow(), nullptr);

@@ -131,11 +131,11 @@ bool CFileAudioDecoder::Convert(const AVFrame* frame, std::vector<std::int16_t>&
         swr_free(&m_swr);
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         AVChannelLayout in{};
-        const bool ok = av_channel_layout_copy(&in, &frame->ch_layout) >= 0 &&
-                        swr_alloc_set_opts2(&m_swr, &mono, AV_SAMPLE_FMT_S16, kOutputRate, &in,
-                                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                            nullptr) >= 0 &&
-                        swr_init(m_swr) >= 0;
+        const bool ok =
+            av_channel_layout_copy(&in, &frame->ch_layout) >= 0 &&
+            swr_alloc_set_opts2(&m_swr, &mono, AV_SAMPLE_FMT_S16, kOutputRate, &in,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) >= 0 &&
+            swr_init(m_swr) >= 0;
         av_channel_layout_uninit(&in);
         if (!ok) {
             swr_free(&m_swr);
@@ -155,8 +155,8 @@ bool CFileAudioDecoder::Convert(const AVFrame* frame, std::vector<std::int16_t>&
         return false;
     }
     auto* data = reinterpret_cast<std::uint8_t*>(out.data());
-    const int got = swr_convert(m_swr, &data, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got =
+        swr_convert(m_swr, &data, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     out.resize(static_cast<std::size_t>(std::max(got, 0)));
     return got > 0;
 }
@@ -187,7 +187,7 @@ bool CFileVideoDecoder::Open(const AVStream* stream, int threads)
     // Pictures that carry no duration stand for one frame of the stream's
     // rate.
     const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
-                                                                                              : stream->r_frame_rate;
+                                                                                             : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
         m_frameDuration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
     return true;
@@ -242,8 +242,7 @@ DecodeResult CFileVideoDecoder::Receive(std::int64_t& timestamp, std::int64_t& d
 
 bool CFileVideoDecoder::Convert(std::vector<std::uint8_t>& out)
 {
-    if (!m_codec || m_width <= 0 || m_height <= 0 || !m_frame->data[0] || m_frame->width <= 0 ||
-        m_frame->height <= 0)
+    if (!m_codec || m_width <= 0 || m_height <= 0 || !m_frame->data[0] || m_frame->width <= 0 || m_frame->height <= 0)
         return false;
     m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
                                  m_width, m_height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -109,7 +109,7 @@ void CMediaDemuxer::Discard(int index)
 
 std::int64_t CMediaDemuxer::ToUs(std::int64_t timestamp, int stream, bool fromStart) const
 {
-    const TimeBase base = stream >= 0 && stream == m_audio ? m_audioBase
+    const TimeBase base = stream >= 0 && stream == m_audio   ? m_audioBase
                           : stream >= 0 && stream == m_video ? m_videoBase
                                                              : TimeBase{};
     if (base.num <= 0 || base.den <= 0 || timestamp == AV_NOPTS_VALUE)

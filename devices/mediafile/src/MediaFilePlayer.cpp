@@ -213,8 +213,7 @@ void CMediaFilePlayer::Seek(std::int64_t us, bool refresh)
     m_videoLastUs = us;
     m_ring.Clear(UsToSamples(us));
     m_clock.Set(us);
-    m_preroll = m_videoIndex >= 0 &&
-                (m_state == PlayState::Paused || (m_state == PlayState::Stopped && refresh));
+    m_preroll = m_videoIndex >= 0 && (m_state == PlayState::Paused || (m_state == PlayState::Stopped && refresh));
     m_parkRequest = false;
     m_wake.notify_all();
 }
@@ -405,8 +404,7 @@ void CMediaFilePlayer::VideoLoop()
     bool sentEnd = false;
     std::unique_lock<std::mutex> lock(m_lock);
     auto due = [&] {
-        return m_quit || m_parkRequest || m_preroll ||
-               (m_state == PlayState::Running && m_clock.NowUs() >= pts);
+        return m_quit || m_parkRequest || m_preroll || (m_state == PlayState::Running && m_clock.NowUs() >= pts);
     };
     while (!m_quit) {
         if (ParkPoint(lock)) {
@@ -446,8 +444,7 @@ void CMediaFilePlayer::VideoLoop()
                 const auto waitMs = static_cast<std::uint32_t>(
                     std::clamp<std::int64_t>((m_videoLastUs - m_clock.NowUs() + 999) / 1000, 1, kMaxPresentWaitMs));
                 ClockWaitFor(m_wake, lock, waitMs, [&] {
-                    return m_quit || m_parkRequest || m_state != PlayState::Running ||
-                           m_clock.NowUs() >= m_videoLastUs;
+                    return m_quit || m_parkRequest || m_state != PlayState::Running || m_clock.NowUs() >= m_videoLastUs;
                 });
             } else {
                 m_wake.wait(lock);

@@ -43,8 +43,8 @@ codectest::Samples DecodeSpeexPackets(const std::vector<Received>& packets)
         if (!ReadAudioPacket(p.data.data(), p.data.size(), view))
             continue;
         int length = 0;
-        decoder.Decode(reinterpret_cast<const char*>(view.payload), static_cast<int>(view.payloadLength),
-                       frame.data(), &length);
+        decoder.Decode(reinterpret_cast<const char*>(view.payload), static_cast<int>(view.payloadLength), frame.data(),
+                       &length);
         out.insert(out.end(), frame.begin(), frame.begin() + length / 2);
     }
     return out;
@@ -52,9 +52,8 @@ codectest::Samples DecodeSpeexPackets(const std::vector<Received>& packets)
 
 codectest::Samples FFmpegMono16k(const std::string& path, const std::string& out)
 {
-    const codectest::RunResult run = codectest::Run(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path, "-vn", "-ac", "1", "-ar", "16000", "-f",
-         "s16le", out});
+    const codectest::RunResult run = codectest::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path,
+                                                     "-vn", "-ac", "1", "-ar", "16000", "-f", "s16le", out});
     codectest::Samples samples;
     if (run.exitCode != 0)
         return samples;

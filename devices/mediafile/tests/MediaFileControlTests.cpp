@@ -247,8 +247,8 @@ TEST_F(MediaFileControl, VolumeAndBalanceAsTheOutputAppliesThem)
         int set;
         int stored;
         int hundredthsDb;
-    } volumes[] = {{0, 1, -10000}, {150, 100, 0}, {100, 100, 0}, {50, 50, -1506}, {1, 1, -10000}, {-7, 1, -10000},
-                   {90, 90, -229}};
+    } volumes[] = {{0, 1, -10000}, {150, 100, 0},   {100, 100, 0}, {50, 50, -1506},
+                   {1, 1, -10000}, {-7, 1, -10000}, {90, 90, -229}};
     for (const Row& row : volumes) {
         capture->SetVolume(row.set);
         EXPECT_EQ(capture->GetVolume(), row.stored) << row.set;

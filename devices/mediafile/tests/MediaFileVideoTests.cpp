@@ -160,9 +160,8 @@ TEST_F(MediaFileVideo, FramesCarryTheHeaderAndDecodeAsMpeg4OfTheFilesSize)
         EXPECT_EQ(probed.width, row.sentWidth);
         EXPECT_EQ(probed.height, row.sentHeight);
         EXPECT_EQ(probed.frames.size(), frames.size());
-        const std::vector<int> numbers = PatternNumbers(codectest::DecodeToI420(m4v, row.sentWidth, row.sentHeight,
-                                                                                {"-f", "m4v"}),
-                                                        row.sentWidth, row.sentHeight);
+        const std::vector<int> numbers = PatternNumbers(
+            codectest::DecodeToI420(m4v, row.sentWidth, row.sentHeight, {"-f", "m4v"}), row.sentWidth, row.sentHeight);
         ASSERT_EQ(numbers.size(), frames.size());
         EXPECT_EQ(numbers[0], 0);
         for (std::size_t i = 1; i < numbers.size(); ++i)

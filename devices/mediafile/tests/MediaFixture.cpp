@@ -37,15 +37,14 @@ std::string MakeMedia(const nettest::CTempDir& dir, const MediaSpec& spec)
             ADD_FAILURE() << "cannot write " << rawPath;
             return {};
         }
-        argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
-                                 std::to_string(w) + "x" + std::to_string(h), "-r", std::to_string(spec.fps), "-i",
-                                 rawPath});
+        argv.insert(argv.end(),
+                    {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", std::to_string(w) + "x" + std::to_string(h), "-r",
+                     std::to_string(spec.fps), "-i", rawPath});
     }
     if (spec.sampleRate > 0)
         argv.insert(argv.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=" + std::to_string(spec.toneHz) +
-                                     ":sample_rate=" + std::to_string(spec.sampleRate) +
-                                     ":duration=" + Number(spec.seconds) +
+                                 "sine=frequency=" + std::to_string(spec.toneHz) + ":sample_rate=" +
+                                     std::to_string(spec.sampleRate) + ":duration=" + Number(spec.seconds) +
                                      (spec.beepFactor ? ":beep_factor=" + std::to_string(spec.beepFactor) : "")});
     if (spec.width > 0) {
         if (spec.width % 2 || spec.height % 2)
@@ -184,9 +183,8 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_log->lock);
         const int w = m_log->width, h = m_log->height;
-        m_log->numbers.push_back(length >= static_cast<std::uint32_t>(w * h * 3 / 2)
-                                     ? videoctrl::ReadTestPatternNumber(i420, w, h)
-                                     : -1);
+        m_log->numbers.push_back(
+            length >= static_cast<std::uint32_t>(w * h * 3 / 2) ? videoctrl::ReadTestPatternNumber(i420, w, h) : -1);
     }
     void SetPosition(int x, int y, int width, int height) override
     {
@@ -220,8 +218,7 @@ mediafile::MediaVideoOutputFactory RecordingWindows(std::shared_ptr<WindowLog> l
 mediafile::CMediaFileCapture* OpenCapture(const std::string& path, IMediaFileCaptureNotify& notify,
                                           mediafile::MediaFileEnvironment env, int fps, AUDIO_CODEC_TYPE codec)
 {
-    IMediaFileCapture* capture =
-        mediafile::CreateCapture(UTF82WCS(path), notify, codec, fps, std::move(env));
+    IMediaFileCapture* capture = mediafile::CreateCapture(UTF82WCS(path), notify, codec, fps, std::move(env));
     return static_cast<mediafile::CMediaFileCapture*>(capture);
 }
 

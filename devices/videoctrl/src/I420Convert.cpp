@@ -23,8 +23,7 @@ inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, int n)
         dst[i] = src[i];
 }
 
-void CopyPlane(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int rows,
-               bool flip)
+void CopyPlane(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int rows, bool flip)
 {
     for (int r = 0; r < rows; ++r)
         CopyRow(dst + static_cast<std::ptrdiff_t>(r) * dstStride,
@@ -46,12 +45,12 @@ bool PackedToI420(AVPixelFormat format, int bpp, int width, int height, const st
     if (!av)
         return false;
     SwsPtr sws(av->sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
-                              nullptr));
+                                  nullptr));
     if (!sws)
         return false;
     const int stride = width * bpp;
-    const std::uint8_t* in[4] = {flip ? src + static_cast<std::ptrdiff_t>(height - 1) * stride : src, nullptr,
-                                 nullptr, nullptr};
+    const std::uint8_t* in[4] = {flip ? src + static_cast<std::ptrdiff_t>(height - 1) * stride : src, nullptr, nullptr,
+                                 nullptr};
     const int inStride[4] = {flip ? -stride : stride, 0, 0, 0};
     const std::size_t y = static_cast<std::size_t>(width) * height;
     std::uint8_t* out[4] = {dst, dst + y, dst + y + y / 4, nullptr};
@@ -115,8 +114,8 @@ CPictureToRGB::~CPictureToRGB()
         LoadAVLibrary()->sws_freeContext(m_sws);
 }
 
-bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src,
-                            std::uint8_t* dst, bool bottomUp)
+bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src, std::uint8_t* dst,
+                            bool bottomUp)
 {
     if (!src || !dst || width <= 0 || height <= 0 || (type != COLOR_SPACE_I420 && type != COLOR_SPACE_YV12))
         return false;
@@ -127,7 +126,7 @@ bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const 
     if (!m_sws || m_width != width || m_height != height || m_format != format) {
         av->sws_freeContext(m_sws);
         m_sws = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, static_cast<AVPixelFormat>(format),
-                               SWS_POINT, nullptr, nullptr, nullptr);
+                                   SWS_POINT, nullptr, nullptr, nullptr);
         m_width = width;
         m_height = height;
         m_format = format;

@@ -43,8 +43,8 @@ bool CI420Converter::Create(COLOR_SPACE_TYPE source, int srcWidth, int srcHeight
 {
     Release();
     const AVPixelFormat format = SwsFormat(source);
-    if (format == AV_PIX_FMT_NONE || !EvenPositive(srcWidth) || !EvenPositive(srcHeight) ||
-        !EvenPositive(dstWidth) || !EvenPositive(dstHeight))
+    if (format == AV_PIX_FMT_NONE || !EvenPositive(srcWidth) || !EvenPositive(srcHeight) || !EvenPositive(dstWidth) ||
+        !EvenPositive(dstHeight))
         return false;
     if (source == COLOR_SPACE_MJPG) {
         m_mjpg = CreateMJPGDecoder(srcWidth, srcHeight);
@@ -58,7 +58,7 @@ bool CI420Converter::Create(COLOR_SPACE_TYPE source, int srcWidth, int srcHeight
     }
     const bool same = srcWidth == dstWidth && srcHeight == dstHeight;
     m_sws = av->sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight, AV_PIX_FMT_YUV420P,
-                           same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
+                               same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) {
         Release();
         return false;
@@ -125,8 +125,7 @@ bool CI420Converter::ConvertToI420(const std::uint8_t* src, std::uint32_t srcLen
     case COLOR_SPACE_RGB32: {
         // Bottom-up: read from the last row upwards, so it comes out upright.
         const int stride = w * (type == COLOR_SPACE_RGB24 ? 3 : 4);
-        const std::uint8_t* in[4] = {picture + static_cast<std::ptrdiff_t>(h - 1) * stride, nullptr, nullptr,
-                                     nullptr};
+        const std::uint8_t* in[4] = {picture + static_cast<std::ptrdiff_t>(h - 1) * stride, nullptr, nullptr, nullptr};
         const int inStride[4] = {-stride, 0, 0, 0};
         return Scale(in, inStride, dst);
     }

@@ -105,8 +105,8 @@ std::string V4L2CardName(const std::string& path)
     v4l2_capability cap{};
     std::string name;
     if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0)
-        name.assign(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card),
-                                                                     sizeof cap.card));
+        name.assign(reinterpret_cast<const char*>(cap.card),
+                    strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
     close(fd);
     return name;
 }
@@ -146,8 +146,8 @@ std::vector<CameraFormat> CV4L2Camera::Formats()
             if (Ioctl(m_fd, VIDIOC_ENUM_FRAMESIZES, &size) < 0)
                 break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                formats.push_back({space, static_cast<int>(size.discrete.width),
-                                   static_cast<int>(size.discrete.height)});
+                formats.push_back(
+                    {space, static_cast<int>(size.discrete.width), static_cast<int>(size.discrete.height)});
                 continue;
             }
             // A range of sizes: every table size inside it is offered.
@@ -299,8 +299,8 @@ std::vector<CameraControl> CV4L2Camera::Controls()
             (q.type == V4L2_CTRL_TYPE_INTEGER || q.type == V4L2_CTRL_TYPE_BOOLEAN)) {
             CameraControl c;
             c.id = q.id;
-            c.name.assign(reinterpret_cast<const char*>(q.name), strnlen(reinterpret_cast<const char*>(q.name),
-                                                                         sizeof q.name));
+            c.name.assign(reinterpret_cast<const char*>(q.name),
+                          strnlen(reinterpret_cast<const char*>(q.name), sizeof q.name));
             c.kind = q.type == V4L2_CTRL_TYPE_BOOLEAN ? CameraControl::Boolean : CameraControl::Integer;
             c.minimum = q.minimum;
             c.maximum = q.maximum;

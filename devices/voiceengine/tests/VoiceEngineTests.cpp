@@ -85,9 +85,9 @@ TEST(VoiceLevel, ScaleRows)
         int level;
     };
     const auto at = [](double db) { return static_cast<int>(std::floor(32767 * std::pow(10.0, db / 20))); };
-    for (const Row row : {Row{0, 0}, Row{1, 0}, Row{32767, 9}, Row{at(-4.9), 9}, Row{at(-5.0), 8}, Row{at(-9.9), 8},
-                          Row{at(-10.0), 7}, Row{at(-40.0), 1}, Row{at(-44.0), 1}, Row{at(-45.0), 0},
-                          Row{at(-60.0), 0}}) {
+    for (const Row row :
+         {Row{0, 0}, Row{1, 0}, Row{32767, 9}, Row{at(-4.9), 9}, Row{at(-5.0), 8}, Row{at(-9.9), 8}, Row{at(-10.0), 7},
+          Row{at(-40.0), 1}, Row{at(-44.0), 1}, Row{at(-45.0), 0}, Row{at(-60.0), 0}}) {
         SCOPED_TRACE(row.peak);
         EXPECT_EQ(CVoiceCaptureChannel::LevelOfPeak(row.peak), row.level);
     }

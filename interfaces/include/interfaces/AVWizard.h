@@ -20,5 +20,5 @@ KVAVWIZARD_API int DoAudioSettingWizard(int& device, int& codec, bool& noiseSupp
 // rate: FRAME_RATE_TYPE, size: KVVIDEO_SIZE_TYPE, quality: KVVIDEO_QUALITY_TYPE
 // (the video library's tables). The preview page runs the camera and a
 // player while it is shown.
-KVAVWIZARD_API int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality,
-                                        bool& deinterlace, bool& denoise, wxWindow* parent);
+KVAVWIZARD_API int DoVideoSettingWizard(int& device, int& codec, int& rate, int& size, int& quality, bool& deinterlace,
+                                        bool& denoise, wxWindow* parent);

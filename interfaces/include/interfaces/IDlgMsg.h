@@ -40,7 +40,7 @@ class CImageList;
 // of IDlgMsgNotify adds its sub-command; the receiving host routes by it.
 // 100 and 101 belong to the file-sharing plug-in; other values are ignored.
 enum DlgMsgSubCmd : std::uint16_t {
-    DLGMSG_SUBCMD_PEER_PACKET = 1,   // "msgtype" and its attributes
+    DLGMSG_SUBCMD_PEER_PACKET = 1,  // "msgtype" and its attributes
     DLGMSG_SUBCMD_FILE_OFFER = 2,
     DLGMSG_SUBCMD_FILE_ACCEPT = 3,
     DLGMSG_SUBCMD_FILE_REJECT = 4,

@@ -29,5 +29,4 @@ protected:
 // A graph for width x height pictures in a child window of window at (0, 0)
 // with its client size; null without a window, for a size the renderer
 // cannot take or when the thread has no loop.
-KVVIDEOCTRL_API IVideoRenderGraph* CreateVideoRenderGraph(wxWindow* window, std::uint16_t width,
-                                                          std::uint16_t height);
+KVVIDEOCTRL_API IVideoRenderGraph* CreateVideoRenderGraph(wxWindow* window, std::uint16_t width, std::uint16_t height);

@@ -71,8 +71,7 @@ public:
             return false;
         const std::size_t frameLength = kAdtsHeaderSize + static_cast<std::size_t>(m_packet->size);
         bool written = false;
-        if (frameLength <= static_cast<std::size_t>(*outLength) &&
-            WriteAdtsHeader(AdtsFormat{}, frameLength, out)) {
+        if (frameLength <= static_cast<std::size_t>(*outLength) && WriteAdtsHeader(AdtsFormat{}, frameLength, out)) {
             std::memcpy(out + kAdtsHeaderSize, m_packet->data, static_cast<std::size_t>(m_packet->size));
             *outLength = static_cast<std::int32_t>(frameLength);
             written = true;

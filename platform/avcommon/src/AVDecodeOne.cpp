@@ -4,8 +4,8 @@
 
 #include "avcommon/AVLibrary.h"
 
-bool AVDecodeOne(AVCodecContext* ctx, AVPacket* packet, AVFrame* output, const std::uint8_t* frame,
-                 std::int32_t length, const std::function<bool(const AVFrame&)>& take)
+bool AVDecodeOne(AVCodecContext* ctx, AVPacket* packet, AVFrame* output, const std::uint8_t* frame, std::int32_t length,
+                 const std::function<bool(const AVFrame&)>& take)
 {
     const AVLibrary* av = LoadAVLibrary();
     if (!av || av->av_new_packet(packet, length) < 0)

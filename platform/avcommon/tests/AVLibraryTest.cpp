@@ -9,8 +9,8 @@ namespace {
 
 TEST(AVLibrary, NothingIsMappedUntilATableIsAskedForThenEveryFunctionIsThere)
 {
-    const std::initializer_list<std::string_view> ffmpeg = {"libavutil", "libavcodec", "libswscale", "libpostproc",
-                                                            "libavformat", "libavdevice"};
+    const std::initializer_list<std::string_view> ffmpeg = {"libavutil",   "libavcodec",  "libswscale",
+                                                            "libpostproc", "libavformat", "libavdevice"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(), ffmpeg), "");
 
     const AVLibrary* av = LoadAVLibrary();
@@ -22,8 +22,8 @@ TEST(AVLibrary, NothingIsMappedUntilATableIsAskedForThenEveryFunctionIsThere)
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(), {"libavdevice", "libavformat"}), "");
     // A call through the table: a coder of the suite is found.
     EXPECT_NE(av->avcodec_find_encoder(AV_CODEC_ID_MJPEG), nullptr);
-    SwsContext* sws = av->sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
-                                         nullptr, nullptr);
+    SwsContext* sws =
+        av->sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     EXPECT_NE(sws, nullptr);
     av->sws_freeContext(sws);
 

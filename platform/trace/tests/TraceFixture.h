@@ -27,7 +27,7 @@ inline std::vector<std::string> Lines(const std::string& path)
 inline std::string Today()
 {
     const std::time_t t = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&t, &tm);
     char buf[16];
     std::strftime(buf, sizeof(buf), "%Y%m%d", &tm);

@@ -43,7 +43,8 @@ TEST_F(Trace, InitMakesTheDayFileInTheLogFolderAndLinesCarryTheFlagsPrefixes)
 
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d:\d\d\d .*TraceStreamTest\.cpp\( \d+ \) RORIZ ok)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d:\d\d\d .*TraceStreamTest\.cpp\( \d+ \) RORIZ ok)")))
         << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d:\d\d\d 3 Audio\.cpp\( 12 \) level 3)")))
         << lines[1];

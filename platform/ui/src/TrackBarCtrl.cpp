@@ -103,7 +103,8 @@ CRect CSliderGeometry::SelectionBand(int start, int end) const
     const CRect ch = Channel();
     const int length = vertical ? ch.Height() : ch.Width();
     auto scale = [&](int v) {
-        return static_cast<int>(static_cast<long long>(std::clamp(v, minimum, maximum) - minimum) * length / (maximum - minimum));
+        return static_cast<int>(static_cast<long long>(std::clamp(v, minimum, maximum) - minimum) * length /
+                                (maximum - minimum));
     };
     const int s = scale(start);
     const int e = scale(end);
@@ -251,13 +252,28 @@ void CTrackBarCtrl::OnMouse(wxMouseEvent& ev)
 void CTrackBarCtrl::OnKey(wxKeyEvent& ev)
 {
     switch (ev.GetKeyCode()) {
-    case WXK_LEFT: case WXK_UP: MoveTo(m_pos - 1); break;
-    case WXK_RIGHT: case WXK_DOWN: MoveTo(m_pos + 1); break;
-    case WXK_PAGEUP: MoveTo(m_pos - m_page); break;
-    case WXK_PAGEDOWN: MoveTo(m_pos + m_page); break;
-    case WXK_HOME: MoveTo(m_min); break;
-    case WXK_END: MoveTo(m_max); break;
-    default: ev.Skip();
+    case WXK_LEFT:
+    case WXK_UP:
+        MoveTo(m_pos - 1);
+        break;
+    case WXK_RIGHT:
+    case WXK_DOWN:
+        MoveTo(m_pos + 1);
+        break;
+    case WXK_PAGEUP:
+        MoveTo(m_pos - m_page);
+        break;
+    case WXK_PAGEDOWN:
+        MoveTo(m_pos + m_page);
+        break;
+    case WXK_HOME:
+        MoveTo(m_min);
+        break;
+    case WXK_END:
+        MoveTo(m_max);
+        break;
+    default:
+        ev.Skip();
     }
 }
 
@@ -306,16 +322,32 @@ void CTrackBarCtrl::DrawThumb(wxDC& dc) const
             const int point = t.Width() / 2;
             const int mid = t.left + t.Width() / 2;
             if (towardsStart)
-                pts = {{t.left, t.top + point}, {mid, t.top}, {t.right - 1, t.top + point}, {t.right - 1, t.bottom - 1}, {t.left, t.bottom - 1}};
+                pts = {{t.left, t.top + point},
+                       {mid, t.top},
+                       {t.right - 1, t.top + point},
+                       {t.right - 1, t.bottom - 1},
+                       {t.left, t.bottom - 1}};
             else
-                pts = {{t.left, t.top}, {t.right - 1, t.top}, {t.right - 1, t.bottom - 1 - point}, {mid, t.bottom - 1}, {t.left, t.bottom - 1 - point}};
+                pts = {{t.left, t.top},
+                       {t.right - 1, t.top},
+                       {t.right - 1, t.bottom - 1 - point},
+                       {mid, t.bottom - 1},
+                       {t.left, t.bottom - 1 - point}};
         } else {
             const int point = t.Height() / 2;
             const int mid = t.top + t.Height() / 2;
             if (towardsStart)
-                pts = {{t.left + point, t.top}, {t.right - 1, t.top}, {t.right - 1, t.bottom - 1}, {t.left + point, t.bottom - 1}, {t.left, mid}};
+                pts = {{t.left + point, t.top},
+                       {t.right - 1, t.top},
+                       {t.right - 1, t.bottom - 1},
+                       {t.left + point, t.bottom - 1},
+                       {t.left, mid}};
             else
-                pts = {{t.left, t.top}, {t.right - 1 - point, t.top}, {t.right - 1, mid}, {t.right - 1 - point, t.bottom - 1}, {t.left, t.bottom - 1}};
+                pts = {{t.left, t.top},
+                       {t.right - 1 - point, t.top},
+                       {t.right - 1, mid},
+                       {t.right - 1 - point, t.bottom - 1},
+                       {t.left, t.bottom - 1}};
         }
         dc.DrawPolygon(static_cast<int>(pts.size()), pts.data());
     }
@@ -334,7 +366,10 @@ void CTrackBarCtrl::DrawThumb(wxDC& dc) const
     }
 }
 
-COLORREF CTrackBarCtrl::BackgroundColour() const { return GetSysColour(SysColour::ButtonFace); }
+COLORREF CTrackBarCtrl::BackgroundColour() const
+{
+    return GetSysColour(SysColour::ButtonFace);
+}
 
 void CTrackBarCtrl::DrawAll(wxDC& dc) const
 {

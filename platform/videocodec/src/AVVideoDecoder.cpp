@@ -71,8 +71,7 @@ void CAVVideoDecoder::Close()
     av->av_frame_free(&m_picture);
 }
 
-bool CAVVideoDecoder::Decode(const std::uint8_t* frame, std::int32_t length, std::uint8_t* out,
-                             std::int32_t* outLength)
+bool CAVVideoDecoder::Decode(const std::uint8_t* frame, std::int32_t length, std::uint8_t* out, std::int32_t* outLength)
 {
     if (!m_ctx || !frame || length <= 0 || !out || !outLength)
         return false;

@@ -86,7 +86,7 @@ bool CI420Output::Write(const AVFrame& picture, std::int32_t width, std::int32_t
     }
     if (format == AV_PIX_FMT_YUV420P && !fullRange) {
         av->av_image_copy(planes, strides, const_cast<const std::uint8_t**>(picture.data), picture.linesize, format,
-                      width, height);
+                          width, height);
     } else {
         if (!Scaler(format, fullRange, width, height))
             return false;

@@ -55,5 +55,5 @@ IWebView* Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& siz
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const kvweb::WebViewModuleEntry KVWebViewModule = {
-    kvweb::kWebViewModuleVersion, &EngineAvailable, &Create};
+extern "C" __attribute__((visibility("default")))
+const kvweb::WebViewModuleEntry KVWebViewModule = {kvweb::kWebViewModuleVersion, &EngineAvailable, &Create};

@@ -14,7 +14,7 @@ struct CLevelMeter {
     int green = 0;
     int yellow = 0;
     int red = 0;
-    int lit = 0;     // blocks lit for the level, from the left
+    int lit = 0;  // blocks lit for the level, from the left
 };
 KVSKIN_API CLevelMeter LevelMeterBlocks(int width, int level, int scale);
 // Colour of block i of a meter.

@@ -104,7 +104,7 @@ public:
     // --- the server client's notifications, as the main window's host
     // logic hands them on ---
     void OnPicture(std::uint32_t, CCmdPacket&) {}
-    void OnUserItem(tagUSER_ITEM& item);                // N
+    void OnUserItem(tagUSER_ITEM& item);  // N
     void OnDeleteFriend(std::uint32_t userid);
     void OnFriendGroupItem(tagContactGroupItem& item);  // N
     void OnDeleteFriendGroup(std::uint32_t) {}
@@ -143,8 +143,8 @@ public:
 
     // --- work groups ---
     // One line of a work-group chat (group mark 1).
-    bool SaveGroupMessage(std::uint32_t fromid, std::uint32_t groupid, const std::string& time,
-                          const std::string& text, const std::string& face, int size, int colour, int flags);
+    bool SaveGroupMessage(std::uint32_t fromid, std::uint32_t groupid, const std::string& time, const std::string& text,
+                          const std::string& face, int size, int colour, int flags);
 
     // Copies of the lists.
     std::vector<tagContactGroupItem> GetFriendGroups() const { return m_groups; }

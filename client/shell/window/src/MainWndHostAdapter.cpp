@@ -30,18 +30,42 @@ void CMainWndHostAdapter::OnPicture(std::uint32_t userid, CCmdPacket& packet)
 {
     m_wnd.Contacts().OnPicture(userid, packet);
 }
-void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item) { m_wnd.Contacts().OnUserItem(item); }
-void CMainWndHostAdapter::OnDeleteFriend(std::uint32_t userid) { m_wnd.Contacts().OnDeleteFriend(userid); }
-void CMainWndHostAdapter::OnFriendGroupItem(tagContactGroupItem& item) { m_wnd.Contacts().OnFriendGroupItem(item); }
-void CMainWndHostAdapter::OnDeleteFriendGroup(std::uint32_t groupid) { m_wnd.Contacts().OnDeleteFriendGroup(groupid); }
+void CMainWndHostAdapter::OnUserItem(tagUSER_ITEM& item)
+{
+    m_wnd.Contacts().OnUserItem(item);
+}
+void CMainWndHostAdapter::OnDeleteFriend(std::uint32_t userid)
+{
+    m_wnd.Contacts().OnDeleteFriend(userid);
+}
+void CMainWndHostAdapter::OnFriendGroupItem(tagContactGroupItem& item)
+{
+    m_wnd.Contacts().OnFriendGroupItem(item);
+}
+void CMainWndHostAdapter::OnDeleteFriendGroup(std::uint32_t groupid)
+{
+    m_wnd.Contacts().OnDeleteFriendGroup(groupid);
+}
 void CMainWndHostAdapter::OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid)
 {
     m_wnd.Contacts().OnUpdateFriendGroup(userid, groupid);
 }
-void CMainWndHostAdapter::OnPutAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnPutAVCall(fromuid); }
-void CMainWndHostAdapter::OnAcceptAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnAcceptAVCall(fromuid); }
-void CMainWndHostAdapter::OnRejectAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnRejectAVCall(fromuid); }
-void CMainWndHostAdapter::OnHangupAVCall(std::uint32_t fromuid) { m_wnd.Contacts().OnHangupAVCall(fromuid); }
+void CMainWndHostAdapter::OnPutAVCall(std::uint32_t fromuid)
+{
+    m_wnd.Contacts().OnPutAVCall(fromuid);
+}
+void CMainWndHostAdapter::OnAcceptAVCall(std::uint32_t fromuid)
+{
+    m_wnd.Contacts().OnAcceptAVCall(fromuid);
+}
+void CMainWndHostAdapter::OnRejectAVCall(std::uint32_t fromuid)
+{
+    m_wnd.Contacts().OnRejectAVCall(fromuid);
+}
+void CMainWndHostAdapter::OnHangupAVCall(std::uint32_t fromuid)
+{
+    m_wnd.Contacts().OnHangupAVCall(fromuid);
+}
 void CMainWndHostAdapter::OnUserData(std::uint32_t fromuid, CCmdPacket& packet)
 {
     m_wnd.Contacts().OnUserData(fromuid, packet);
@@ -58,13 +82,22 @@ void CMainWndHostAdapter::OnUserStatus(std::uint32_t userid, std::uint8_t status
 {
     m_wnd.Contacts().OnUserStatus(userid, status);
 }
-void CMainWndHostAdapter::OnUserOffline(std::uint32_t userid) { m_wnd.Contacts().OnUserOffline(userid); }
+void CMainWndHostAdapter::OnUserOffline(std::uint32_t userid)
+{
+    m_wnd.Contacts().OnUserOffline(userid);
+}
 void CMainWndHostAdapter::OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg)
 {
     m_wnd.Contacts().OnLeaveWord(fromuid, time, msg);
 }
-void CMainWndHostAdapter::OnBulletin(tagBULLETIN_ITEM& item) { m_wnd.Contacts().OnBulletin(item); }
-void CMainWndHostAdapter::OnTabItem(tagTAB_ITEM& item) { m_wnd.Contacts().OnTabItem(item); }
+void CMainWndHostAdapter::OnBulletin(tagBULLETIN_ITEM& item)
+{
+    m_wnd.Contacts().OnBulletin(item);
+}
+void CMainWndHostAdapter::OnTabItem(tagTAB_ITEM& item)
+{
+    m_wnd.Contacts().OnTabItem(item);
+}
 void CMainWndHostAdapter::OnRequestAsk(std::uint16_t ret, std::uint32_t userid)
 {
     m_wnd.Contacts().OnRequestAsk(ret, userid);
@@ -73,25 +106,67 @@ void CMainWndHostAdapter::OnIPInfo(std::uint32_t fromuid, const std::string& ipi
 {
     m_wnd.Contacts().OnIPInfo(fromuid, ipinfo);
 }
-void CMainWndHostAdapter::OnMemo(std::uint32_t userid, CCmdPacket& packet) { m_wnd.Contacts().OnMemo(userid, packet); }
+void CMainWndHostAdapter::OnMemo(std::uint32_t userid, CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnMemo(userid, packet);
+}
 void CMainWndHostAdapter::OnAddTempFriend(const std::string& ret, std::uint32_t friendid)
 {
     m_wnd.Contacts().OnAddTempFriend(ret, friendid);
 }
-void CMainWndHostAdapter::OnIMCommand(CCmdPacket& packet) { m_wnd.Contacts().OnIMCommand(packet); }
-void CMainWndHostAdapter::OnFileShareIMCommand(CCmdPacket& packet) { m_wnd.Contacts().OnFileShareIMCommand(packet); }
-void CMainWndHostAdapter::OnUserFileCommand(CCmdPacket& packet) { m_wnd.Contacts().OnUserFileCommand(packet); }
-void CMainWndHostAdapter::OnFetchFriendEnd() { m_wnd.Contacts().OnFetchFriendEnd(); }
-void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid) { m_wnd.Contacts().OpenSessionById(userid); }
-void CMainWndHostAdapter::ShowUserFileMgr() { m_wnd.Contacts().ShowUserFileMgr(); }
-void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid) { m_wnd.Contacts().ShowMessageHistory(userid); }
-IFileShare* CMainWndHostAdapter::GetFileShare() { return m_wnd.Contacts().GetFileShare(); }
-bool CMainWndHostAdapter::SelectUsers(std::list<tagUserInfo>& users) { return m_wnd.Contacts().SelectUsers(users); }
+void CMainWndHostAdapter::OnIMCommand(CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnIMCommand(packet);
+}
+void CMainWndHostAdapter::OnFileShareIMCommand(CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnFileShareIMCommand(packet);
+}
+void CMainWndHostAdapter::OnUserFileCommand(CCmdPacket& packet)
+{
+    m_wnd.Contacts().OnUserFileCommand(packet);
+}
+void CMainWndHostAdapter::OnFetchFriendEnd()
+{
+    m_wnd.Contacts().OnFetchFriendEnd();
+}
+void CMainWndHostAdapter::OpenSessionById(std::uint32_t userid)
+{
+    m_wnd.Contacts().OpenSessionById(userid);
+}
+void CMainWndHostAdapter::ShowUserFileMgr()
+{
+    m_wnd.Contacts().ShowUserFileMgr();
+}
+void CMainWndHostAdapter::ShowMessageHistory(std::uint32_t userid)
+{
+    m_wnd.Contacts().ShowMessageHistory(userid);
+}
+IFileShare* CMainWndHostAdapter::GetFileShare()
+{
+    return m_wnd.Contacts().GetFileShare();
+}
+bool CMainWndHostAdapter::SelectUsers(std::list<tagUserInfo>& users)
+{
+    return m_wnd.Contacts().SelectUsers(users);
+}
 
-const tagUserInfo& CMainWndHostAdapter::GetLocalUser() { return m_wnd.GetLocalUser(); }
-void CMainWndHostAdapter::SetLocalStatus(std::uint8_t status) { m_wnd.SetLocalStatus(status); }
-std::wstring CMainWndHostAdapter::GetAppFolder() { return m_wnd.App().GetAppFolder(); }
-std::wstring CMainWndHostAdapter::GetAutoReplyText(int index) { return m_wnd.GetAutoReplyText(index); }
+const tagUserInfo& CMainWndHostAdapter::GetLocalUser()
+{
+    return m_wnd.GetLocalUser();
+}
+void CMainWndHostAdapter::SetLocalStatus(std::uint8_t status)
+{
+    m_wnd.SetLocalStatus(status);
+}
+std::wstring CMainWndHostAdapter::GetAppFolder()
+{
+    return m_wnd.App().GetAppFolder();
+}
+std::wstring CMainWndHostAdapter::GetAutoReplyText(int index)
+{
+    return m_wnd.GetAutoReplyText(index);
+}
 
 void CMainWndHostAdapter::ShowOwnPicture(const std::wstring& path)
 {
@@ -99,9 +174,18 @@ void CMainWndHostAdapter::ShowOwnPicture(const std::wstring& path)
         top->SetUserPicture(path.empty() ? m_wnd.GetDefaultPictureFile() : path);
 }
 
-void CMainWndHostAdapter::ShowNotice(const std::wstring& text) { m_wnd.ShowTaskbarNotice(text); }
-CImageList* CMainWndHostAdapter::GetSmallImageList() { return &m_wnd.GetImageList16(); }
-CImageList* CMainWndHostAdapter::GetLargeImageList() { return &m_wnd.GetImageList32(); }
+void CMainWndHostAdapter::ShowNotice(const std::wstring& text)
+{
+    m_wnd.ShowTaskbarNotice(text);
+}
+CImageList* CMainWndHostAdapter::GetSmallImageList()
+{
+    return &m_wnd.GetImageList16();
+}
+CImageList* CMainWndHostAdapter::GetLargeImageList()
+{
+    return &m_wnd.GetImageList32();
+}
 
 void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& groups,
                                       const std::vector<tagUSER_ITEM>& friends)
@@ -110,10 +194,22 @@ void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& gr
         panel->ShowContacts(groups, friends);
 }
 
-void CMainWndHostAdapter::RemoveFromFriendList(std::uint32_t userid) { m_wnd.RemoveDefaultGroupFriend(userid); }
-void CMainWndHostAdapter::HideLoginWindow() { m_wnd.HideLoginWindow(); }
-void CMainWndHostAdapter::ShowUserPanel() { m_wnd.ShowUserPanel(); }
-bool CMainWndHostAdapter::IsHiddenToTray() { return m_wnd.IsHiddenToTray(); }
+void CMainWndHostAdapter::RemoveFromFriendList(std::uint32_t userid)
+{
+    m_wnd.RemoveDefaultGroupFriend(userid);
+}
+void CMainWndHostAdapter::HideLoginWindow()
+{
+    m_wnd.HideLoginWindow();
+}
+void CMainWndHostAdapter::ShowUserPanel()
+{
+    m_wnd.ShowUserPanel();
+}
+bool CMainWndHostAdapter::IsHiddenToTray()
+{
+    return m_wnd.IsHiddenToTray();
+}
 
 void CMainWndHostAdapter::ShowMainWindow()
 {
@@ -128,13 +224,31 @@ void CMainWndHostAdapter::PlayMessageSound(const std::wstring& path)
     m_sound->Play(path);
 }
 
-IKVMTC2S* CMainWndHostAdapter::GetServerClient() { return m_wnd.GetServerClient(); }
-std::uint32_t CMainWndHostAdapter::GetLocalUserID() { return m_wnd.GetLocalUserID(); }
-void CMainWndHostAdapter::Log(const std::wstring& line) { m_wnd.Host().Log(line); }
+IKVMTC2S* CMainWndHostAdapter::GetServerClient()
+{
+    return m_wnd.GetServerClient();
+}
+std::uint32_t CMainWndHostAdapter::GetLocalUserID()
+{
+    return m_wnd.GetLocalUserID();
+}
+void CMainWndHostAdapter::Log(const std::wstring& line)
+{
+    m_wnd.Host().Log(line);
+}
 
-bool CMainWndHostAdapter::IsInVodozad() { return m_wnd.Vodozad().IsInVodozad(); }
-std::uint32_t CMainWndHostAdapter::GetVodozadId() { return m_wnd.Vodozad().GetVodozadId(); }
-bool CMainWndHostAdapter::OpenVodozadRoom(std::uint32_t vodozadid) { return m_wnd.Vodozad().OpenVodozadRoom(vodozadid); }
+bool CMainWndHostAdapter::IsInVodozad()
+{
+    return m_wnd.Vodozad().IsInVodozad();
+}
+std::uint32_t CMainWndHostAdapter::GetVodozadId()
+{
+    return m_wnd.Vodozad().GetVodozadId();
+}
+bool CMainWndHostAdapter::OpenVodozadRoom(std::uint32_t vodozadid)
+{
+    return m_wnd.Vodozad().OpenVodozadRoom(vodozadid);
+}
 
 void CMainWndHostAdapter::CloseVodozadRoom()
 {
@@ -147,8 +261,14 @@ void CMainWndHostAdapter::OpenLive(const tagCAST_ITEM&)
     m_wnd.Host().Log(L"a live broadcast cannot be opened in a vodozad yet");
 }
 
-void CMainWndHostAdapter::OnVodozadItem(tagVodozadBaseItem& item) { m_wnd.Vodozad().OnVodozadItem(item); }
-void CMainWndHostAdapter::OnVodozadMemberItem(tagVodozadMemberItem& item) { m_wnd.Vodozad().OnVodozadMemberItem(item); }
+void CMainWndHostAdapter::OnVodozadItem(tagVodozadBaseItem& item)
+{
+    m_wnd.Vodozad().OnVodozadItem(item);
+}
+void CMainWndHostAdapter::OnVodozadMemberItem(tagVodozadMemberItem& item)
+{
+    m_wnd.Vodozad().OnVodozadMemberItem(item);
+}
 void CMainWndHostAdapter::OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status)
 {
     m_wnd.Vodozad().OnVodozadStatus(vodozadid, status);
@@ -157,13 +277,22 @@ void CMainWndHostAdapter::OnVodozadMemberStatus(std::uint32_t vodozadid, std::ui
 {
     m_wnd.Vodozad().OnVodozadMemberStatus(vodozadid, userid, status);
 }
-void CMainWndHostAdapter::OnVodozadCommand(CCmdPacket& packet) { m_wnd.Vodozad().OnVodozadCommand(packet); }
-void CMainWndHostAdapter::OnMCUList() { m_wnd.Vodozad().OnMCUList(); }
+void CMainWndHostAdapter::OnVodozadCommand(CCmdPacket& packet)
+{
+    m_wnd.Vodozad().OnVodozadCommand(packet);
+}
+void CMainWndHostAdapter::OnMCUList()
+{
+    m_wnd.Vodozad().OnMCUList();
+}
 void CMainWndHostAdapter::OnApplyJoinVodozad(std::uint32_t vodozadid, std::uint32_t applicant, const std::string&)
 {
     m_wnd.Vodozad().OnApplyJoinVodozad(0, vodozadid, applicant);
 }
-void CMainWndHostAdapter::OnLiveCommand(CCmdPacket& packet) { m_wnd.Vodozad().OnLiveCommand(packet); }
+void CMainWndHostAdapter::OnLiveCommand(CCmdPacket& packet)
+{
+    m_wnd.Vodozad().OnLiveCommand(packet);
+}
 
 void CMainWndHostAdapter::CheckPaneButton(int commandId)
 {
@@ -195,9 +324,8 @@ void CMainWndHostAdapter::NavigateOffice(const std::wstring& path)
         return;
     // The program ships the office tools as a plain page; a saved archive
     // of the same name is shown instead when one has been put there.
-    const std::wstring url = wxFileExists(path)
-                                 ? wxFileSystem::FileNameToURL(wxFileName(path)).ToStdWstring()
-                                 : CDlgIE1::OfficePageUrl(m_wnd.App().GetAppFolder());
+    const std::wstring url = wxFileExists(path) ? wxFileSystem::FileNameToURL(wxFileName(path)).ToStdWstring()
+                                                : CDlgIE1::OfficePageUrl(m_wnd.App().GetAppFolder());
     office->Navigate(url);
 }
 
@@ -219,7 +347,10 @@ PaneRect CMainWndHostAdapter::GetDesktopRect()
     return PaneRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
 }
 
-int CMainWndHostAdapter::GetCursorX() { return wxGetMousePosition().x; }
+int CMainWndHostAdapter::GetCursorX()
+{
+    return wxGetMousePosition().x;
+}
 
 void CMainWndHostAdapter::GetWindowSize(wxWindow* window, int& width, int& height)
 {
@@ -291,8 +422,7 @@ void CMainWndHostAdapter::SetWindowRect(const CRect& rect)
     // loop; the layout reads the client area at once, so it is placed now.
     const wxSize client = m_wnd.GetClientSize();
     const CRect& insets = m_wnd.GetFrameInsets();
-    m_wnd.SetClientAreaSize(
-        CSize(client.x - insets.left - insets.right, client.y - insets.top - insets.bottom));
+    m_wnd.SetClientAreaSize(CSize(client.x - insets.left - insets.right, client.y - insets.top - insets.bottom));
 }
 
 CRect CMainWndHostAdapter::GetClientRect() const
@@ -376,7 +506,10 @@ void CMainWndHostAdapter::NavigateTabPage(const std::wstring& address)
         browser->Navigate(address);
 }
 
-void CMainWndHostAdapter::BringToForeground() { m_wnd.Raise(); }
+void CMainWndHostAdapter::BringToForeground()
+{
+    m_wnd.Raise();
+}
 
 void CMainWndHostAdapter::TrackTrayMenu(const std::vector<TrayMenuItem>& items)
 {
@@ -403,18 +536,39 @@ void CMainWndHostAdapter::TrackTrayMenu(const std::vector<TrayMenuItem>& items)
         m_wnd.PostCommand(static_cast<int>(chosen));
 }
 
-std::wstring CMainWndHostAdapter::GetProductName() { return GetSkinString(2071); }
+std::wstring CMainWndHostAdapter::GetProductName()
+{
+    return GetSkinString(2071);
+}
 
-void CMainWndHostAdapter::ShowAbout() { m_wnd.ShowAbout(); }
-void CMainWndHostAdapter::ShowLogWindow() { m_wnd.ShowLogWindow(); }
-void CMainWndHostAdapter::ShowSmsDialog() { m_wnd.ShowSmsDialog(); }
-void CMainWndHostAdapter::ShowOptionsPage(int page) { m_wnd.ShowOptionsPage(page); }
+void CMainWndHostAdapter::ShowAbout()
+{
+    m_wnd.ShowAbout();
+}
+void CMainWndHostAdapter::ShowLogWindow()
+{
+    m_wnd.ShowLogWindow();
+}
+void CMainWndHostAdapter::ShowSmsDialog()
+{
+    m_wnd.ShowSmsDialog();
+}
+void CMainWndHostAdapter::ShowOptionsPage(int page)
+{
+    m_wnd.ShowOptionsPage(page);
+}
 void CMainWndHostAdapter::ShowSearchWizard(const std::wstring& keyword, int mode)
 {
     m_wnd.ShowSearchWizard(keyword, mode);
 }
-void CMainWndHostAdapter::DoAudioSettingWizard() { m_wnd.DoAudioSettingWizard(); }
-void CMainWndHostAdapter::DoVideoSettingWizard() { m_wnd.DoVideoSettingWizard(); }
+void CMainWndHostAdapter::DoAudioSettingWizard()
+{
+    m_wnd.DoAudioSettingWizard();
+}
+void CMainWndHostAdapter::DoVideoSettingWizard()
+{
+    m_wnd.DoVideoSettingWizard();
+}
 
 void CMainWndHostAdapter::ClickTabButton(int id)
 {
@@ -433,10 +587,17 @@ void CMainWndHostAdapter::PressTitlePanelButton(int id)
     if (!top)
         return;
     switch (id) {
-    case CDlgMainTop::ID_REMINDER: top->OnReminderButton(); break;
-    case CDlgMainTop::ID_WORKLOG: top->OnWorkLogButton(); break;
-    case CDlgMainTop::ID_SYSMSG: top->OnSysMsgButton(); break;
-    default: break;
+    case CDlgMainTop::ID_REMINDER:
+        top->OnReminderButton();
+        break;
+    case CDlgMainTop::ID_WORKLOG:
+        top->OnWorkLogButton();
+        break;
+    case CDlgMainTop::ID_SYSMSG:
+        top->OnSysMsgButton();
+        break;
+    default:
+        break;
     }
 }
 

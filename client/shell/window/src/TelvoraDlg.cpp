@@ -54,24 +54,24 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
       m_host(host),
       m_loop(uiLoop),
       m_handoverSocket(std::move(handoverSocket)),
-      m_settings(app.GetAppFolder(), [this](const std::wstring& text) {
-          m_host.Log(L"settings: " + text);
-          ShowTaskbarNotice(text);
-      }),
+      m_settings(app.GetAppFolder(),
+                 [this](const std::wstring& text) {
+                     m_host.Log(L"settings: " + text);
+                     ShowTaskbarNotice(text);
+                 }),
       m_imc(m_hostAdapter, m_settings, uiLoop,
             [this](IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self, bool minimised) {
                 return m_host.CreateSessionWindow(notify, peer, self, minimised);
             })
 {
-    m_dispatch = std::make_unique<CServerNotifyDispatch>(static_cast<IHostSession&>(*this),
-                                                         static_cast<IHostWindow&>(*this), m_hostAdapter,
-                                                         m_hostAdapter, m_plugins);
+    m_dispatch = std::make_unique<CServerNotifyDispatch>(
+        static_cast<IHostSession&>(*this), static_cast<IHostWindow&>(*this), m_hostAdapter, m_hostAdapter, m_plugins);
 }
 
 CTelvoraDlg::~CTelvoraDlg() = default;
 
-IDlgMsg* ITelvoraDlgHost::CreateSessionWindow(IDlgMsgNotify& notify, const tagUserInfo& peer,
-                                              const tagUserInfo& self, bool minimised)
+IDlgMsg* ITelvoraDlgHost::CreateSessionWindow(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self,
+                                              bool minimised)
 {
     return CreateDlgMsg(notify, peer, self, minimised);
 }
@@ -138,8 +138,9 @@ bool CTelvoraDlg::CreateChildWindows()
     wxWindow* client = GetClientPanel();
     // The weather label and icon wait, hidden, for the weather plug-in.
     CreateControls(client, {
-        {IDC_WEATHER_LABEL, CtlKind::Static, L"天气预报", CRect(CPoint(8, kClientSize.cy - 26), CSize(80, 18))},
-    });
+                               {IDC_WEATHER_LABEL, CtlKind::Static, L"天气预报",
+                                CRect(CPoint(8, kClientSize.cy - 26), CSize(80, 18))},
+                           });
     GetDlgItem(client, IDC_WEATHER_LABEL)->Hide();
     CreateHomeButton(client);
     if (!CreateColumnBars(client))
@@ -160,9 +161,9 @@ bool CTelvoraDlg::CreateChildWindows()
         return false;
     }
 
-    m_dlgTab = new CDlgMainTab(static_cast<IMainTabHost&>(*this), client, m_app.GetAppFolder(),
-                               m_settings.GetServiceUrl(), [this](int n) { return m_settings.GetTabItem(n); },
-                               column.tabBar.Size());
+    m_dlgTab = new CDlgMainTab(
+        static_cast<IMainTabHost&>(*this), client, m_app.GetAppFolder(), m_settings.GetServiceUrl(),
+        [this](int n) { return m_settings.GetTabItem(n); }, column.tabBar.Size());
     // The office pane waits, hidden, for the wide window.
     m_dlgOffice = new CDlgIE1(client);
     m_dlgOffice->Hide();
@@ -185,9 +186,9 @@ bool CTelvoraDlg::CreateChildWindows()
         m_dlgLog = nullptr;
     }
 
-    m_commands = std::make_unique<CShellCommands>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_plugins,
-                                                  *m_pluginHost, m_launcher, m_hostAdapter, m_app.GetAppFolder(),
-                                                  m_settings.GetServiceUrl());
+    m_commands =
+        std::make_unique<CShellCommands>(static_cast<IHostWindow&>(*this), m_hostAdapter, m_plugins, *m_pluginHost,
+                                         m_launcher, m_hostAdapter, m_app.GetAppFolder(), m_settings.GetServiceUrl());
     CreateNotifiers();
 
     m_tray = std::make_unique<CWxTray>([folder = m_app.GetAppFolder()](int) { return ProgramIconPicture(folder); });

@@ -108,10 +108,18 @@ std::vector<wxWindow*> CTelvoraDlg::GetLayoutWindows(MAIN_CHILD child) const
             out.push_back(w);
     };
     switch (child) {
-    case MAIN_CHILD::MENU_BAR: add(m_menuBar.GetBarWindow()); break;
-    case MAIN_CHILD::TITLE_PANEL: add(m_dlgMainTop); break;
-    case MAIN_CHILD::MAIN_TOOL_BAR: add(m_mainToolBar.GetBarWindow()); break;
-    case MAIN_CHILD::TAB_BAR: add(m_dlgTab); break;
+    case MAIN_CHILD::MENU_BAR:
+        add(m_menuBar.GetBarWindow());
+        break;
+    case MAIN_CHILD::TITLE_PANEL:
+        add(m_dlgMainTop);
+        break;
+    case MAIN_CHILD::MAIN_TOOL_BAR:
+        add(m_mainToolBar.GetBarWindow());
+        break;
+    case MAIN_CHILD::TAB_BAR:
+        add(m_dlgTab);
+        break;
     case MAIN_CHILD::PANEL:
         // The vodozad, group and department panels are not windows of this
         // program yet.
@@ -122,13 +130,19 @@ std::vector<wxWindow*> CTelvoraDlg::GetLayoutWindows(MAIN_CHILD child) const
         if (m_plugins.mc)
             add(m_plugins.mc->GetDialog());
         break;
-    case MAIN_CHILD::SECOND_TOOL_BAR: add(m_secondToolBar.GetBarWindow()); break;
-    case MAIN_CHILD::BOTTOM_BAR: add(m_bottomBar.GetBarWindow()); break;
+    case MAIN_CHILD::SECOND_TOOL_BAR:
+        add(m_secondToolBar.GetBarWindow());
+        break;
+    case MAIN_CHILD::BOTTOM_BAR:
+        add(m_bottomBar.GetBarWindow());
+        break;
     case MAIN_CHILD::WEATHER:
         add(GetDlgItem(GetClientPanel(), IDC_WEATHER_LABEL));
         add(GetDlgItem(GetClientPanel(), IDC_WEATHER_ICON));
         break;
-    case MAIN_CHILD::PLUGIN_BAR: add(m_pluginBar.GetBarWindow()); break;
+    case MAIN_CHILD::PLUGIN_BAR:
+        add(m_pluginBar.GetBarWindow());
+        break;
     case MAIN_CHILD::PLUGIN_PANE:
         for (int pane = 0; pane < PANE_COUNT; ++pane)
             add(GetPaneWindow(static_cast<PluginPane>(pane)));
@@ -140,14 +154,22 @@ std::vector<wxWindow*> CTelvoraDlg::GetLayoutWindows(MAIN_CHILD child) const
 wxWindow* CTelvoraDlg::GetPaneWindow(PluginPane pane) const
 {
     switch (pane) {
-    case PANE_REMINDER: return m_plugins.reminder ? m_plugins.reminder->GetDialog() : nullptr;
-    case PANE_SERVICE: return m_plugins.ieSync[0] ? m_plugins.ieSync[0]->GetWnd() : nullptr;
-    case PANE_WORKLOG: return m_plugins.workLog ? m_plugins.workLog->GetDialog() : nullptr;
-    case PANE_SYSMSG: return m_plugins.sysMsg ? m_plugins.sysMsg->GetDialog() : nullptr;
-    case PANE_OFFICE: return m_dlgOffice;
-    case PANE_IESYNC2: return m_plugins.ieSync[1] ? m_plugins.ieSync[1]->GetWnd() : nullptr;
-    case PANE_IESYNC3: return m_plugins.ieSync[2] ? m_plugins.ieSync[2]->GetWnd() : nullptr;
-    default: return nullptr;
+    case PANE_REMINDER:
+        return m_plugins.reminder ? m_plugins.reminder->GetDialog() : nullptr;
+    case PANE_SERVICE:
+        return m_plugins.ieSync[0] ? m_plugins.ieSync[0]->GetWnd() : nullptr;
+    case PANE_WORKLOG:
+        return m_plugins.workLog ? m_plugins.workLog->GetDialog() : nullptr;
+    case PANE_SYSMSG:
+        return m_plugins.sysMsg ? m_plugins.sysMsg->GetDialog() : nullptr;
+    case PANE_OFFICE:
+        return m_dlgOffice;
+    case PANE_IESYNC2:
+        return m_plugins.ieSync[1] ? m_plugins.ieSync[1]->GetWnd() : nullptr;
+    case PANE_IESYNC3:
+        return m_plugins.ieSync[2] ? m_plugins.ieSync[2]->GetWnd() : nullptr;
+    default:
+        return nullptr;
     }
 }
 

@@ -59,7 +59,8 @@ protected:
                 continue;
             // A captured block holds the period before its call; a played
             // block sounds in the period after it.
-            const std::uint64_t first = epochSample + (m_capture ? k : k + 1) * static_cast<std::uint64_t>(m_blockSamples);
+            const std::uint64_t first =
+                epochSample + (m_capture ? k : k + 1) * static_cast<std::uint64_t>(m_blockSamples);
             if (m_capture) {
                 m_backend.MakeCapture(first, m_block.data(), m_blockSamples);
                 m_sink->OnCapturedPcm(m_block.data(), m_blockSamples * 2);

@@ -55,8 +55,8 @@ public:
 
     // One presented picture of width x height x 4 bytes, rows bottom-up;
     // output (may be null) is fed its I420.
-    void OnPicture(IMediaFileCaptureNotify& notify, const std::uint8_t* rgb32, std::uint32_t length,
-                   std::int64_t ptsUs, IMediaVideoOutput* output);
+    void OnPicture(IMediaFileCaptureNotify& notify, const std::uint8_t* rgb32, std::uint32_t length, std::int64_t ptsUs,
+                   IMediaVideoOutput* output);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -9,8 +9,7 @@
 #include "trace/TraceStream.h"
 
 IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow* videoParent,
-                                          IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
-                                          int framesPerSecond)
+                                          IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec, int framesPerSecond)
 {
     static std::once_flag trace;
     std::call_once(trace, [] { TraceInit({}); });

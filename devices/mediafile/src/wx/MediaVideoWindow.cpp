@@ -40,8 +40,8 @@ MediaVideoOutputFactory RenderWindowOutputs(wxWindow* parent)
     if (!parent)
         return {};
     return [parent](int width, int height) -> std::unique_ptr<IMediaVideoOutput> {
-        auto* box = new wxWindow(parent, wxID_ANY, wxPoint(0, 0), parent->GetClientSize(),
-                                 wxBORDER_NONE | wxCLIP_CHILDREN);
+        auto* box =
+            new wxWindow(parent, wxID_ANY, wxPoint(0, 0), parent->GetClientSize(), wxBORDER_NONE | wxCLIP_CHILDREN);
         IVideoRenderGraph* graph =
             CreateVideoRenderGraph(box, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
         if (!graph) {

@@ -39,8 +39,8 @@ IVideoCap* CreateVideoCaptureMgr(wxWindow* window, int index, KVVIDEO_CODEC_TYPE
                                  FRAME_RATE_TYPE rate, KVVIDEO_QUALITY_TYPE quality, bool denoise, bool deinterlace,
                                  IVideoCapNotify& notify)
 {
-    return videoctrl::CreateCaptureMgr(videoctrl::WindowCaptureEnvironment(), window, index, codec, size, rate,
-                                       quality, denoise, deinterlace, notify);
+    return videoctrl::CreateCaptureMgr(videoctrl::WindowCaptureEnvironment(), window, index, codec, size, rate, quality,
+                                       denoise, deinterlace, notify);
 }
 
 IVideoPlayMgr* CreateVideoPlayMgr(IVideoPlayMgrNotify& notify, wxWindow* window)

@@ -40,8 +40,7 @@ public:
     // through the decoder's bad-frame path and comes out concealed. True
     // whenever the 320 samples of a frame were written; false only when
     // there is no room for them (or before Init).
-    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm,
-                        std::int32_t* outLength) = 0;
+    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm, std::int32_t* outLength) = 0;
     virtual void Release() = 0;
     virtual int GetFrameSize() = 0;
 
@@ -55,8 +54,7 @@ class IG7221Encoder {
 public:
     virtual int GetFrameSize() = 0;
     // The PCM length here is a sample count.
-    virtual bool Encode(const std::int16_t* pcm, std::int32_t samples, std::uint8_t* out,
-                        std::int32_t* outLength) = 0;
+    virtual bool Encode(const std::int16_t* pcm, std::int32_t samples, std::uint8_t* out, std::int32_t* outLength) = 0;
     virtual void Release() = 0;
 
 protected:
@@ -65,8 +63,7 @@ protected:
 
 class IG7221Decoder {
 public:
-    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm,
-                        std::int32_t* outLength) = 0;
+    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm, std::int32_t* outLength) = 0;
     virtual void Release() = 0;
     virtual int GetFrameSize() = 0;
 
@@ -82,8 +79,7 @@ class IFaacEncoder {
 public:
     virtual void Release() = 0;
     // pcmBytes must be 2048.
-    virtual bool Encode(const std::int16_t* pcm, std::int32_t pcmBytes, std::uint8_t* out,
-                        std::int32_t* outLength) = 0;
+    virtual bool Encode(const std::int16_t* pcm, std::int32_t pcmBytes, std::uint8_t* out, std::int32_t* outLength) = 0;
     virtual int GetFrameSize() = 0;
 
 protected:
@@ -95,8 +91,7 @@ protected:
 class IFaacDecoder {
 public:
     virtual void Release() = 0;
-    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm,
-                        std::int32_t* outLength) = 0;
+    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm, std::int32_t* outLength) = 0;
     virtual int GetFrameSize() = 0;
 
 protected:
@@ -108,8 +103,7 @@ protected:
 class IiLbcEncoder {
 public:
     virtual void Release() = 0;
-    virtual bool Encode(const std::int16_t* pcm, std::int32_t pcmBytes, std::uint8_t* out,
-                        std::int32_t* outLength) = 0;
+    virtual bool Encode(const std::int16_t* pcm, std::int32_t pcmBytes, std::uint8_t* out, std::int32_t* outLength) = 0;
     virtual int GetFrameSize() = 0;
 
 protected:
@@ -119,8 +113,7 @@ protected:
 class IiLbcDecoder {
 public:
     virtual void Release() = 0;
-    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm,
-                        std::int32_t* outLength) = 0;
+    virtual bool Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* pcm, std::int32_t* outLength) = 0;
     virtual int GetFrameSize() = 0;
 
 protected:

@@ -85,8 +85,7 @@ public:
     void ShowNotice(const std::wstring& text) override;
     CImageList* GetSmallImageList() override;
     CImageList* GetLargeImageList() override;
-    void ShowFriends(const std::vector<tagContactGroupItem>& groups,
-                     const std::vector<tagUSER_ITEM>& friends) override;
+    void ShowFriends(const std::vector<tagContactGroupItem>& groups, const std::vector<tagUSER_ITEM>& friends) override;
     void RemoveFromFriendList(std::uint32_t userid) override;
     void CreateBulletinWindow() override {}
     void DestroyBulletinWindow() override {}
