@@ -1,7 +1,8 @@
 #pragma once
 // Picture-to-screen latency of the test pattern on an X server: a window is
 // grabbed on every pass of the event loop, and each time a newer frame
-// number shows, the time since that picture was made is noted.
+// number shows, the time since that picture was made (or since another
+// window showed it) is noted.
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +62,47 @@ inline std::vector<double> ScreenLatencies(wxGUIEventLoop& loop, wxWindow* windo
             if (when && last >= 0)
                 latencies.push_back(std::chrono::duration<double, std::milli>(seen - *when).count());
             last = n;
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
+
+// Milliseconds by which lower shows each frame number after upper first
+// showed it (both windows grabbed whole on every pass of the event loop),
+// sorted; lastUpper and lastLower: the newest numbers seen (-1 for none).
+// Numbers lower shows that upper never did are not counted, nor lower's
+// first.
+inline std::vector<double> TrailingLatencies(wxGUIEventLoop& loop, wxWindow* upper, wxWindow* lower, int seconds,
+                                             int& lastUpper, int& lastLower)
+{
+    std::vector<double> latencies;
+    std::map<int, Clock::time_point> upperSeen;
+    lastUpper = lastLower = -1;
+    const auto grab = [](wxWindow* window) {
+        const wxPoint at = window->GetScreenPosition();
+        const wxSize size = window->GetSize();
+        const wxImage shot = GrabScreen(CRect(CPoint(at.x, at.y), CSize(size.x, size.y)));
+        return shot.IsOk() ? NumberOnScreen(shot) : -1;
+    };
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        const int up = grab(upper);
+        const auto upperAt = Clock::now();
+        if (up > lastUpper && up < 60000) {
+            upperSeen[up] = upperAt;
+            lastUpper = up;
+        }
+        const int down = grab(lower);
+        const auto lowerAt = Clock::now();
+        if (down > lastLower && down < 60000) {
+            const auto it = upperSeen.find(down);
+            if (it != upperSeen.end() && lastLower >= 0)
+                latencies.push_back(std::chrono::duration<double, std::milli>(lowerAt - it->second).count());
+            lastLower = down;
         }
     }
     std::sort(latencies.begin(), latencies.end());

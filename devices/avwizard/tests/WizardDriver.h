@@ -2,6 +2,7 @@
 // Driving a modal wizard from a test: the script runs inside the wizard's
 // modal loop once the window is up, and a script that leaves it open ends
 // with Cancel.
+#include "WizardFind.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/app.h>
@@ -11,15 +12,6 @@
 #include <functional>
 
 namespace wizardtest {
-
-inline wxWizard* FindWizard(const char* title)
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* wizard = dynamic_cast<wxWizard*>(w);
-            wizard && wizard->IsShown() && wizard->GetTitle() == wxString::FromUTF8(title))
-            return wizard;
-    return nullptr;
-}
 
 // A control of the current page.
 template <class T>

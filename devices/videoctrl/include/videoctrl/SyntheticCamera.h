@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/KVExport.h"
 #include "videoctrl/CameraSource.h"
 
 namespace videoctrl {
@@ -41,8 +42,10 @@ void SetSyntheticCameraObserver(std::function<void(std::uint32_t)> observer);
 // The pattern of frame number n as I420.
 void DrawTestPattern(std::uint32_t n, int width, int height, std::uint8_t* i420);
 // The frame number read back from an I420 picture of the pattern (after
-// encoding and decoding); -1 when the blocks cannot be read.
-int ReadTestPatternNumber(const std::uint8_t* i420, int width, int height);
+// encoding and decoding); -1 when the blocks cannot be read. Exported for
+// the programs that read it off the screen of a process holding the
+// library.
+KVVIDEOCTRL_API int ReadTestPatternNumber(const std::uint8_t* i420, int width, int height);
 
 class CSyntheticCamera final : public ICameraSource {
 public:
