@@ -3,12 +3,14 @@
 #include "SetupVideoCaptureDlg.h"
 #include "SetupVideoFullScreenDlg.h"
 #include "SetupVideoPlayPage.h"
+#include "ScreenPattern.h"
 #include "SetupVideoPlayerDlg.h"
 #include "interfaces/AVWizard.h"
 #include "interfaces/IVideoCap.h"
 #include "interfaces/IVideoPlayMgr.h"
 #include "ui/WxThreadLoop.h"
 #include "WizardDriver.h"
+#include "ui/Screenshot.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/app.h>
@@ -161,6 +163,16 @@ TEST_F(VideoWizard, PreviewShowsBothStreamsTheBitRateAndFullScreen)
         ASSERT_NE(page->PlayerWindow()->Player(), nullptr);
         // The lower window decodes what the camera sends.
         EXPECT_TRUE(WaitUntil([&] { return page->PlayerWindow()->Player()->GetVideoWidth() > 0; }, 30000));
+        // Both windows show the camera's numbered pattern on the screen, and
+        // the lower one's number goes on as the stream does.
+        const auto number = [](const wxWindow* window) {
+            const wxImage shot = GrabScreen(ScreenRect(window));
+            return shot.IsOk() ? videotest::PatternNumberOnScreen(shot, 0, 0, shot.GetWidth(), shot.GetHeight()) : -1;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return number(page->CaptureWindow()) >= 0; }, 10000));
+        int lower = -1;
+        EXPECT_TRUE(WaitUntil([&] { return (lower = number(page->PlayerWindow())) >= 0; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return number(page->PlayerWindow()) > lower; }, 10000)) << "stood at " << lower;
         auto* label = Find<wxStaticText>(wizard, 9006);
         EXPECT_TRUE(WaitUntil(
             [&] {
