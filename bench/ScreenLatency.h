@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "ScreenPattern.h"
 #include "ui/Screenshot.h"
-#include "videoctrl/SyntheticCamera.h"
 
 namespace benchscreen {
 
@@ -27,13 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 inline int NumberOnScreen(const wxImage& shot)
 {
-    const int w = shot.GetWidth(), h = shot.GetHeight();
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
-    const unsigned char* rgb = shot.GetData();
-    for (int i = 0; i < w * h; ++i)
-        picture[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(16 + (rgb[i * 3] + rgb[i * 3 + 1] + rgb[i * 3 + 2]) / 3 * 219 / 255);
-    return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
+    return videotest::PatternNumberOnScreen(shot, 0, 0, shot.GetWidth(), shot.GetHeight());
 }
 
 // Milliseconds from the making of each newly shown picture (made: when
