@@ -52,7 +52,10 @@ protected:
         sim.MouseDown();
         ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
         for (int y : ys) {
-            sim.MouseMove(panel->ClientToScreen(wxPoint(150, y)));
+            const wxPoint to = panel->ClientToScreen(wxPoint(150, y));
+            sim.MouseMove(to);
+            // The server has moved the pointer before the bar can hear of it.
+            EXPECT_TRUE(WaitUntil([&] { return wxGetMousePosition() == to; }));
             EXPECT_TRUE(WaitUntil(Settled()));
         }
         if (release) {
