@@ -1,5 +1,7 @@
 #include "videoctrl/VideoDecoder.h"
 
+#include "CodecRelease.h"
+
 #include "videocodec/VideoCodec.h"
 
 namespace videoctrl {
@@ -45,28 +47,14 @@ bool CVideoDecoder::Open(int codec, int width, int height)
 
 void CVideoDecoder::Close()
 {
-    if (m_wmv9) {
-        m_wmv9->Close();
-        m_wmv9->Release();
-    }
-    if (m_mpeg4) {
-        m_mpeg4->Close();
-        m_mpeg4->Release();
-    }
-    if (m_h264) {
-        m_h264->Close();
-        m_h264->Release();
-    }
-    if (m_xvid)
-        m_xvid->Release();
+    CloseAndRelease(m_wmv9);
+    CloseAndRelease(m_mpeg4);
+    CloseAndRelease(m_h264);
+    ReleaseCodec(m_xvid);
     // Waits for the player's thread: no picture comes to the sink after it.
     if (m_card)
         m_card->Close();
     m_card = nullptr;
-    m_wmv9 = nullptr;
-    m_mpeg4 = nullptr;
-    m_h264 = nullptr;
-    m_xvid = nullptr;
     // With nothing open every key frame tries again, whatever its codec.
     m_codec = VIDEO_CODEC_NONE;
     m_width = m_height = 0;

@@ -1,5 +1,7 @@
 #include "videoctrl/VideoEncodeMgr.h"
 
+#include "CodecRelease.h"
+
 #include "videocodec/VideoCodec.h"
 
 namespace videoctrl {
@@ -44,22 +46,10 @@ bool CVideoEncodeMgr::Open(KVVIDEO_CODEC_TYPE codec, std::uint16_t width, std::u
 
 void CVideoEncodeMgr::Close()
 {
-    if (m_wmv9) {
-        m_wmv9->Close();
-        m_wmv9->Release();
-    }
-    if (m_mpeg4) {
-        m_mpeg4->Close();
-        m_mpeg4->Release();
-    }
-    if (m_x264)
-        m_x264->Release();
-    if (m_xvid)
-        m_xvid->Release();
-    m_wmv9 = nullptr;
-    m_mpeg4 = nullptr;
-    m_x264 = nullptr;
-    m_xvid = nullptr;
+    CloseAndRelease(m_wmv9);
+    CloseAndRelease(m_mpeg4);
+    ReleaseCodec(m_x264);
+    ReleaseCodec(m_xvid);
     m_codec = VIDEO_CODEC_NONE;
     m_keyRequest = true;
 }
