@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/ThreadLoop.h"
-#include "shell/WebPane.h"
+#include "uibase/WebPane.h"
 #include "skin/SkinDialog.h"
 
 class CDialogIEMini : public CSkinDialog {

@@ -9,7 +9,7 @@
 
 #include <wx/panel.h>
 
-#include "shell/WebPane.h"
+#include "uibase/WebPane.h"
 
 class CDlgIE1 : public wxPanel {
 public:

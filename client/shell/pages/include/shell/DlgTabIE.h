@@ -9,7 +9,7 @@
 
 #include <wx/panel.h>
 
-#include "shell/WebPane.h"
+#include "uibase/WebPane.h"
 
 class CDlgTabIE : public wxPanel {
 public:

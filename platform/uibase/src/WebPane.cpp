@@ -1,4 +1,4 @@
-#include "shell/WebPane.h"
+#include "uibase/WebPane.h"
 
 #include <wx/stattext.h>
 

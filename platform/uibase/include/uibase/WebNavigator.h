@@ -12,8 +12,9 @@
 #include <string>
 
 #include "base/ThreadLoop.h"
+#include "uibase/KVUIBaseExport.h"
 
-class CWebNavigator {
+class KVUIBASE_API CWebNavigator {
 public:
     enum class RULE { UNLESS_LOADING, ONLY_NEW };
 
@@ -35,7 +36,7 @@ private:
 };
 
 // The mini home page's timer: shown this long after the last navigation.
-class CMiniPageSchedule {
+class KVUIBASE_API CMiniPageSchedule {
 public:
     static constexpr std::uint32_t kShowDelayMs = 20000;
 

@@ -14,10 +14,11 @@
 
 #include "ui/WinTypes.h"
 
-#include "shell/WebNavigator.h"
+#include "uibase/WebNavigator.h"
 #include "webview/WebView.h"
+#include "uibase/KVUIBaseExport.h"
 
-class CWebPane {
+class KVUIBASE_API CWebPane {
 public:
     enum : UINT { IDC_BROWSER = 1064 };
 

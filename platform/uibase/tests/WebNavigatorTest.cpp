@@ -2,7 +2,7 @@
 
 #include "base/HeadlessLoop.h"
 #include "base/TestClock.h"
-#include "shell/WebNavigator.h"
+#include "uibase/WebNavigator.h"
 
 namespace {
 

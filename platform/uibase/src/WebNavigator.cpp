@@ -1,4 +1,4 @@
-#include "shell/WebNavigator.h"
+#include "uibase/WebNavigator.h"
 
 bool CWebNavigator::Request(const std::wstring& url)
 {
