@@ -11,7 +11,7 @@
 
 typedef struct _cairo cairo_t;
 
-class CEmfPlayer {
+class KVWB_API CEmfPlayer {
 public:
     virtual ~CEmfPlayer() = default;
     // False, nothing loaded, when the file does not decode.
