@@ -138,6 +138,8 @@ bool CEmfPlayer::Load(const std::wstring& path, bool useBounds)
             cairo_scale(cr, static_cast<double>(d.Width()) / dib.bitmap.Width(),
                         static_cast<double>(d.Height()) / dib.bitmap.Height());
             cairo_set_source_surface(cr, dib.bitmap.Surface(), 0, 0);
+            // Stretched pixel by pixel, as the record's stretch mode has it.
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);
             cairo_destroy(cr);
         }
