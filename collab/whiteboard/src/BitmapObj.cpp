@@ -11,11 +11,17 @@ void CBitmapObj::Draw(cairo_t* cr)
         return;
     cairo_save(cr);
     cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
-    cairo_clip(cr);
-    cairo_translate(cr, r.left, r.top);
-    cairo_scale(cr, static_cast<double>(r.Width()) / bitmap.Width(), static_cast<double>(r.Height()) / bitmap.Height());
-    cairo_set_source_surface(cr, bitmap.Surface(), 0, 0);
-    cairo_paint(cr);
+    if (r.Width() == bitmap.Width() && r.Height() == bitmap.Height()) {
+        cairo_set_source_surface(cr, bitmap.Surface(), r.left, r.top);
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_translate(cr, r.left, r.top);
+        cairo_scale(cr, static_cast<double>(r.Width()) / bitmap.Width(),
+                    static_cast<double>(r.Height()) / bitmap.Height());
+        cairo_set_source_surface(cr, bitmap.Surface(), 0, 0);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
 }
 

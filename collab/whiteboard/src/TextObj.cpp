@@ -43,13 +43,15 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
     PangoFontDescription* d = DescriptionOf(font);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (font.underline)
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (font.strikeOut)
-        pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+    if (font.underline || font.strikeOut) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (font.underline)
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font.strikeOut)
+            pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
     const int width = rect.right - rect.left;
     if (width > 0) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
@@ -57,14 +59,12 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
     }
     const std::string utf8 = WCS2UTF8(text);
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
     // Measured the way the board always measured text: the left and top stay,
     // right and bottom go to the text's extent.
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     rect.right = rect.left + logical.x + logical.width;
-    rect.bottom = rect.top + (text.empty() ? 0 : h);
+    rect.bottom = rect.top + (text.empty() ? 0 : logical.y + logical.height);
     if (text.empty())
         rect.right = rect.left;
     if (draw) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DocFolder.h"
+#include "base/DataBuffer.h"
 #include "ShapeObj.h"
 #include "base/ThreadLoop.h"
 #include "paths/WinPath.h"
@@ -22,6 +23,8 @@ CWBImpl::~CWBImpl()
 {
     m_drain.reset();
     Close();
+    for (CDataBuffer* b : m_spare)
+        delete b;
 }
 
 const std::wstring& CWBImpl::ReceivedFolder() const

@@ -13,12 +13,28 @@ void CWBImpl::OnWBData(const std::uint8_t* data, std::size_t length)
 {
     if (!data || length < kWBBlockHeadSize || length > 0x7FFFFFFF || m_closed)
         return;
-    auto* buffer = new CDataBuffer;
-    if (!buffer->StoreData(reinterpret_cast<const char*>(data), static_cast<int>(length))) {
-        delete buffer;
-        return;
+    {
+        // One hold of the queue's lock per block: a spare buffer (or a new
+        // one), the copy of a block of a few dozen bytes, the append.
+        CAutoLock lock(&m_csBuffers);
+        CDataBuffer* buffer = nullptr;
+        if (!m_spare.empty()) {
+            buffer = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            buffer = new CDataBuffer;
+        }
+        if (!buffer->StoreData(reinterpret_cast<const char*>(data), static_cast<int>(length))) {
+            delete buffer;
+            return;
+        }
+        const std::uint32_t before = m_listBuffers.size();
+        m_listBuffers.push_back(buffer);
+        if (m_listBuffers.size() == before) {
+            delete buffer;
+            return;
+        }
     }
-    SetDataBuffer(buffer);
     if (m_drain)
         m_drain->Request();
 }
@@ -30,15 +46,43 @@ void CWBImpl::DrainReceived()
         return;
     }
     m_draining = true;
-    while (CDataBuffer* b = GetDataBuffer()) {
-        Dispatch(reinterpret_cast<const std::uint8_t*>(b->GetData()), static_cast<std::size_t>(b->GetLen()));
-        delete b;
+    // Everything queued so far in one take, so that the network thread goes
+    // on queueing while these are applied; what it queues meanwhile comes
+    // with the next drain.
+    std::vector<CDataBuffer*> taken;
+    {
+        CAutoLock lock(&m_csBuffers);
+        taken.reserve(m_listBuffers.size());
+        while (m_listBuffers.size() != 0) {
+            taken.push_back(static_cast<CDataBuffer*>(m_listBuffers.front()));
+            m_listBuffers.pop_front();
+        }
+    }
+    for (CDataBuffer* b : taken)
+        if (!m_closed)
+            Dispatch(reinterpret_cast<const std::uint8_t*>(b->GetData()), static_cast<std::size_t>(b->GetLen()));
+    {
+        // Small buffers go back for the next blocks; a steady stream then
+        // costs no allocation per block.
+        CAutoLock lock(&m_csBuffers);
+        for (CDataBuffer* b : taken)
+            if (m_spare.size() < kSpareBuffers && b->GetCapacity() <= kSpareCapacity)
+                m_spare.push_back(b);
+            else
+                delete b;
     }
     m_draining = false;
     if (std::exchange(m_renderPending, false))
         RenderPage();
     if (std::exchange(m_paintPending, false))
         Paint();
+}
+
+void CWBImpl::ApplyBlock(const std::uint8_t* data, std::size_t length)
+{
+    if (m_closed || !data || length < kWBBlockHeadSize)
+        return;
+    Dispatch(data, length);
 }
 
 namespace {

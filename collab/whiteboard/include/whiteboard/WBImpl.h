@@ -24,6 +24,7 @@
 #include "whiteboard/WBDataTransCenter.h"
 
 class CCoalescedPost;
+class CDataBuffer;
 class CDocFolder;
 class IThreadLoop;
 
@@ -51,6 +52,8 @@ public:
     void OnWBData(const std::uint8_t* data, std::size_t length);
     // Applies every queued block in order, then renders and paints once.
     void DrainReceived();
+    // Applies one block at once, for a host already on the engine's thread.
+    void ApplyBlock(const std::uint8_t* data, std::size_t length);
 
     // --- drawing ---
     void RenderPage();
@@ -175,5 +178,8 @@ private:
     std::uint64_t m_refusedPages = 0;
     CTreePage m_tree;
     std::unique_ptr<CDocFolder> m_folder;
+    static constexpr std::size_t kSpareBuffers = 16384;
+    static constexpr int kSpareCapacity = 256;
+    std::vector<CDataBuffer*> m_spare;  // under m_csBuffers
     std::unique_ptr<CCoalescedPost> m_drain;  // last: goes first, dropping a queued drain
 };
