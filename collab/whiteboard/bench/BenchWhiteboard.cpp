@@ -161,8 +161,8 @@ int main()
             DrawBare(cr, f);
             cairo_destroy(cr);
         });
-        std::printf("DrawAll of %d shapes on %d x %d: %.2f ms; bare cairo: %.2f ms; ratio %.2f\n", kShapes, kW, kH, page,
-                    bare, page / bare);
+        std::printf("DrawAll of %d shapes on %d x %d: %.2f ms; bare cairo: %.2f ms; ratio %.2f\n", kShapes, kW, kH,
+                    page, bare, page / bare);
         bench::Check(page <= 1.3 * bare, "DrawAll at most 1.3 times bare cairo");
     }
 

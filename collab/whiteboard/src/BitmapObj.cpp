@@ -56,7 +56,7 @@ std::size_t CBitmapObj::Load(const std::uint8_t* body, std::size_t length)
     rect = rc;
     std::vector<std::uint8_t> image;
     bitmap = UnpackBytes(packed, static_cast<std::size_t>(p), raw, image) ? DibToBitmap(image.data(), image.size())
-                                                                         : CWBBitmap();
+                                                                          : CWBBitmap();
     if (!bitmap)
         LogPictureRefused("picture shape", id);
     return static_cast<std::size_t>(28 + p);

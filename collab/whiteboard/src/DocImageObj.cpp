@@ -57,7 +57,8 @@ bool CDocImageObj::Serialize(std::vector<std::uint8_t>& out)
     if (!ReadWhole(localPath, file) || !PackBytes(file.data(), file.size(), packed))
         return false;
     const std::string name = PW2A(docName);
-    const std::wstring extW = localPath.rfind(L'.') == std::wstring::npos ? std::wstring() : GetFileExtension(localPath);
+    const std::wstring extW =
+        localPath.rfind(L'.') == std::wstring::npos ? std::wstring() : GetFileExtension(localPath);
     const std::string ext = PW2A(extW);
     CWBWriter w;
     const std::size_t at = BeginRecord(w);

@@ -41,9 +41,13 @@ bool FindLoneDib(const std::vector<std::uint8_t>& f, CLoneDib& out)
                 return false;
             r.Rect();  // bounds
             const std::int32_t xDest = r.I32(), yDest = r.I32();
-            r.I32(); r.I32(); r.I32(); r.I32();  // source rectangle
+            r.I32();
+            r.I32();
+            r.I32();
+            r.I32();  // source rectangle
             const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            r.U32(); r.U32();  // usage, raster operation
+            r.U32();
+            r.U32();  // usage, raster operation
             const std::int32_t cxDest = r.I32(), cyDest = r.I32();
             if (!r.Ok() || static_cast<std::uint64_t>(offBmi) + cbBmi > size ||
                 static_cast<std::uint64_t>(offBits) + cbBits > size || cbBmi < 40)

@@ -84,7 +84,8 @@ bool CPageBitmap::Paste(const CWBBitmap& picture, bool stretch, int x, int y)
         return false;
     cairo_t* cr = cairo_create(m_bitmap.Surface());
     if (stretch) {
-        cairo_scale(cr, static_cast<double>(m_width) / picture.Width(), static_cast<double>(m_height) / picture.Height());
+        cairo_scale(cr, static_cast<double>(m_width) / picture.Width(),
+                    static_cast<double>(m_height) / picture.Height());
         cairo_set_source_surface(cr, picture.Surface(), 0, 0);
     } else {
         cairo_set_source_surface(cr, picture.Surface(), x, y);

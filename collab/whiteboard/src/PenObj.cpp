@@ -33,8 +33,8 @@ void CPenObj::Move(int dx, int dy)
 {
     CShapeObj::Move(dx, dy);
     for (WBPoint& p : points) {
-        p.x += dx;
-        p.y += dy;
+        p.x = WrapAdd(p.x, dx);
+        p.y = WrapAdd(p.y, dy);
     }
 }
 

@@ -6,21 +6,49 @@ WBRect CRectTracker::HandleRect(int hit) const
     const int s = m_nHandleSize;
     // Outside handles sit just beyond each edge, inside ones just within.
     const int out = (m_style & resizeOutside) ? s : 0;
-    const int x0 = r.left - out, x1 = r.right + out - s, y0 = r.top - out, y1 = r.bottom + out - s;
-    const int xm = (r.left + r.right - s) / 2, ym = (r.top + r.bottom - s) / 2;
+    // Wrapping sums: rectangles of received shapes can lie anywhere.
+    const int x0 = WrapSub(r.left, out), x1 = WrapSub(WrapAdd(r.right, out), s);
+    const int y0 = WrapSub(r.top, out), y1 = WrapSub(WrapAdd(r.bottom, out), s);
+    const int xm = static_cast<int>((static_cast<std::int64_t>(r.left) + r.right - s) / 2);
+    const int ym = static_cast<int>((static_cast<std::int64_t>(r.top) + r.bottom - s) / 2);
     int x = 0, y = 0;
     switch (hit) {
-    case hitTopLeft: x = x0; y = y0; break;
-    case hitTopRight: x = x1; y = y0; break;
-    case hitBottomRight: x = x1; y = y1; break;
-    case hitBottomLeft: x = x0; y = y1; break;
-    case hitTop: x = xm; y = y0; break;
-    case hitRight: x = x1; y = ym; break;
-    case hitBottom: x = xm; y = y1; break;
-    case hitLeft: x = x0; y = ym; break;
-    default: return {};
+    case hitTopLeft:
+        x = x0;
+        y = y0;
+        break;
+    case hitTopRight:
+        x = x1;
+        y = y0;
+        break;
+    case hitBottomRight:
+        x = x1;
+        y = y1;
+        break;
+    case hitBottomLeft:
+        x = x0;
+        y = y1;
+        break;
+    case hitTop:
+        x = xm;
+        y = y0;
+        break;
+    case hitRight:
+        x = x1;
+        y = ym;
+        break;
+    case hitBottom:
+        x = xm;
+        y = y1;
+        break;
+    case hitLeft:
+        x = x0;
+        y = ym;
+        break;
+    default:
+        return {};
     }
-    return {x, y, x + s, y + s};
+    return {x, y, WrapAdd(x, s), WrapAdd(y, s)};
 }
 
 int CRectTracker::HitTest(WBPoint p) const
@@ -53,16 +81,39 @@ WBRect CRectTracker::Drag(WBPoint p)
     const int dx = p.x - m_pressAt.x, dy = p.y - m_pressAt.y;
     WBRect r = m_start;
     switch (m_hitStart) {
-    case hitMiddle: r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; break;
-    case hitTopLeft: r.left += dx; r.top += dy; break;
-    case hitTopRight: r.right += dx; r.top += dy; break;
-    case hitBottomRight: r.right += dx; r.bottom += dy; break;
-    case hitBottomLeft: r.left += dx; r.bottom += dy; break;
-    case hitTop: r.top += dy; break;
-    case hitRight: r.right += dx; break;
-    case hitBottom: r.bottom += dy; break;
-    case hitLeft: r.left += dx; break;
-    default: break;
+    case hitMiddle:
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        break;
+    case hitTopLeft:
+        r.left += dx;
+        r.top += dy;
+        break;
+    case hitTopRight:
+        r.right += dx;
+        r.top += dy;
+        break;
+    case hitBottomRight:
+        r.right += dx;
+        r.bottom += dy;
+        break;
+    case hitBottomLeft:
+        r.left += dx;
+        r.bottom += dy;
+        break;
+    case hitTop:
+        r.top += dy;
+        break;
+    case hitRight:
+        r.right += dx;
+        break;
+    case hitBottom:
+        r.bottom += dy;
+        break;
+    case hitLeft:
+        r.left += dx;
+        break;
+    default:
+        break;
     }
     m_rect = r;
     return r;

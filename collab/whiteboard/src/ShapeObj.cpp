@@ -9,22 +9,22 @@ CShapeObj::CShapeObj() : id(GenerateSSRC()) {}
 
 void CShapeObj::Move(int dx, int dy)
 {
-    rect.left += dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom += dy;
+    rect.left = WrapAdd(rect.left, dx);
+    rect.right = WrapAdd(rect.right, dx);
+    rect.top = WrapAdd(rect.top, dy);
+    rect.bottom = WrapAdd(rect.bottom, dy);
     if (!canvas)
         return;
     // Part of the shape stays on the screen area, so it can be taken back.
     const WBRect d = canvas->DesktopRect();
     if (d.right < rect.left)
-        rect.left = d.right - 10;
+        rect.left = WrapSub(d.right, 10);
     if (d.bottom < rect.top)
-        rect.top = d.bottom - 10;
+        rect.top = WrapSub(d.bottom, 10);
     if (rect.right < d.left)
-        rect.right = d.left + 10;
+        rect.right = WrapAdd(d.left, 10);
     if (rect.bottom < d.top)
-        rect.bottom = d.top + 10;
+        rect.bottom = WrapAdd(d.top, 10);
 }
 
 bool CShapeObj::MakeTracker(CRectTracker& tracker) const
@@ -33,7 +33,7 @@ bool CShapeObj::MakeTracker(CRectTracker& tracker) const
     if (!selected || r.IsEmpty())
         return false;
     const WBPoint off = canvas ? canvas->ScrollOffset() : WBPoint{};
-    tracker.m_rect = {r.left - off.x, r.top - off.y, r.right - off.x, r.bottom - off.y};
+    tracker.m_rect = {WrapSub(r.left, off.x), WrapSub(r.top, off.y), WrapSub(r.right, off.x), WrapSub(r.bottom, off.y)};
     const bool resizable = kind >= kShapeLine && kind <= kShapeFilledEllipse;
     tracker.m_style = resizable ? (CRectTracker::dottedLine | CRectTracker::resizeOutside) : CRectTracker::dottedLine;
     return true;

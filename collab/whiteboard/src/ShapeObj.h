@@ -20,7 +20,6 @@
 
 typedef struct _cairo cairo_t;
 
-
 class KVWB_API CShapeObj {
 public:
     CShapeObj();

@@ -233,7 +233,8 @@ bool CShapePage::SelectOrEraseInRect(const WBRect& clientBand, bool select, bool
         CShapeObj& s = *it->second;
         const WBRect r = s.rect.Normalized();
         const bool tl = band.Contains({r.left, r.top}), br = band.Contains({r.right, r.bottom});
-        const bool inside = band.left >= r.left && band.right <= r.right && band.top >= r.top && band.bottom <= r.bottom;
+        const bool inside =
+            band.left >= r.left && band.right <= r.right && band.top >= r.top && band.bottom <= r.bottom;
         const bool hit = leftCtrl ? (tl && br) : (inside || tl || br);
         if (!hit) {
             s.selected = false;
@@ -462,8 +463,7 @@ void CShapePage::SetShapeRect(std::uint32_t id, const WBRect& rect)
         s->rect = rect;
 }
 
-void CShapePage::ApplyToIds(const std::uint8_t* ids, std::size_t byteLength,
-                            const std::function<void(CShapeObj&)>& fn)
+void CShapePage::ApplyToIds(const std::uint8_t* ids, std::size_t byteLength, const std::function<void(CShapeObj&)>& fn)
 {
     CWBReader r(ids, byteLength - byteLength % 4);
     while (r.Left() >= 4)
@@ -553,8 +553,13 @@ void CShapePage::ZoomDocument(float factor)
     CDocImageObj* d = FindDocumentPage();
     if (!d)
         return;
-    d->rect.right = d->rect.left + static_cast<std::int32_t>(d->origWidth * factor);
-    d->rect.bottom = d->rect.top + static_cast<std::int32_t>(d->origHeight * factor);
+    // Truncated as the zoom always was, within what a rectangle holds.
+    auto scaled = [factor](std::int32_t v) {
+        const double x = static_cast<double>(v) * factor;
+        return static_cast<std::int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
+    };
+    d->rect.right = WrapAdd(d->rect.left, scaled(d->origWidth));
+    d->rect.bottom = WrapAdd(d->rect.top, scaled(d->origHeight));
     m_owner.SendObjectRect(d->id, Index(), d->rect.left, d->rect.top, d->rect.right, d->rect.bottom);
 }
 

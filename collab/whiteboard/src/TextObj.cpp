@@ -9,6 +9,8 @@
 #include "whiteboard/PageBitmap.h"
 
 namespace {
+constexpr std::int64_t kMaxTextPixels = 16384;
+
 std::string FaceOf(const WBLogFont& f)
 {
     std::u16string face;
@@ -27,10 +29,13 @@ PangoFontDescription* DescriptionOf(const WBLogFont& f)
     pango_font_description_set_family(d, face.empty() ? "Sans" : face.c_str());
     // Negative heights are the character height in pixels, positive ones the
     // cell height, of which the character takes about seven eighths.
-    int px = f.height < 0 ? -f.height : (f.height * 7 + 4) / 8;
+    const std::int64_t h = f.height;
+    std::int64_t px = h < 0 ? -h : (h * 7 + 4) / 8;
     if (px == 0)
         px = 13;
-    pango_font_description_set_absolute_size(d, px * PANGO_SCALE);
+    // Fonts from peers are taken within what a page can show.
+    px = std::min<std::int64_t>(px, kMaxTextPixels);
+    pango_font_description_set_absolute_size(d, static_cast<double>(px * PANGO_SCALE));
     pango_font_description_set_weight(d, static_cast<PangoWeight>(f.weight <= 0 ? 400 : std::min(f.weight, 1000)));
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;
@@ -52,9 +57,9 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
-    const int width = rect.right - rect.left;
+    const std::int64_t width = static_cast<std::int64_t>(rect.right) - rect.left;
     if (width > 0) {
-        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_width(layout, static_cast<int>(std::min<std::int64_t>(width, kMaxTextPixels) * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
     }
     const std::string utf8 = WCS2UTF8(text);
@@ -63,10 +68,8 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
     // right and bottom go to the text's extent.
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
-    rect.right = rect.left + logical.x + logical.width;
-    rect.bottom = rect.top + (text.empty() ? 0 : logical.y + logical.height);
-    if (text.empty())
-        rect.right = rect.left;
+    rect.right = WrapAdd(rect.left, text.empty() ? 0 : logical.x + logical.width);
+    rect.bottom = WrapAdd(rect.top, text.empty() ? 0 : logical.y + logical.height);
     if (draw) {
         cairo_save(cr);
         SetSourceColor(cr, color);

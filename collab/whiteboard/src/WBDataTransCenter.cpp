@@ -75,13 +75,22 @@ void CWBDataTransCenter::SendMoveObjects(std::uint32_t page, const std::uint8_t*
     SendCommandWithHead(kWBMoveObjects, {0, page}, w.Data().data(), w.Size());
 }
 
+namespace {
+// One u32 value, then the ids: the payload of colour and pen width.
+std::vector<std::uint8_t> ValueAndIds(std::uint32_t value, const std::uint8_t* ids, std::size_t byteLength)
+{
+    CWBWriter w;
+    w.U32(value);
+    w.Bytes(ids, byteLength);
+    return std::move(w.Data());
+}
+}  // namespace
+
 void CWBDataTransCenter::SendObjectsColor(std::uint32_t page, const std::uint8_t* ids, std::size_t byteLength,
                                           WBColor color)
 {
-    CWBWriter w;
-    w.U32(color);
-    w.Bytes(ids, byteLength);
-    SendCommandWithHead(kWBObjectsColor, {0, page}, w.Data().data(), w.Size());
+    const std::vector<std::uint8_t> payload = ValueAndIds(color, ids, byteLength);
+    SendCommandWithHead(kWBObjectsColor, {0, page}, payload.data(), payload.size());
 }
 
 void CWBDataTransCenter::SendObjectsFont(std::uint32_t page, const std::uint8_t* ids, std::size_t byteLength,
@@ -96,10 +105,8 @@ void CWBDataTransCenter::SendObjectsFont(std::uint32_t page, const std::uint8_t*
 void CWBDataTransCenter::SendObjectsPenWidth(std::uint32_t page, const std::uint8_t* ids, std::size_t byteLength,
                                              int width)
 {
-    CWBWriter w;
-    w.I32(width);
-    w.Bytes(ids, byteLength);
-    SendCommandWithHead(kWBObjectsPenWidth, {0, page}, w.Data().data(), w.Size());
+    const std::vector<std::uint8_t> payload = ValueAndIds(static_cast<std::uint32_t>(width), ids, byteLength);
+    SendCommandWithHead(kWBObjectsPenWidth, {0, page}, payload.data(), payload.size());
 }
 
 void CWBDataTransCenter::SendObjectText(std::uint32_t page, CTextObj& shape)

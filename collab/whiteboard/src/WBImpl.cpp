@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DocFolder.h"
+#include "PageDC.h"
 #include "base/DataBuffer.h"
 #include "ShapeObj.h"
 #include "base/ThreadLoop.h"
@@ -85,25 +86,6 @@ cairo_t* CWBImpl::PageContext()
     return cairo_create(m_pageBitmap.GetBitmap().Surface());
 }
 
-namespace {
-// A context on the page picture for one edit, or none.
-class CPageDC {
-public:
-    explicit CPageDC(cairo_t* cr) : m_cr(cr) {}
-    ~CPageDC()
-    {
-        if (m_cr)
-            cairo_destroy(m_cr);
-    }
-    CPageDC(const CPageDC&) = delete;
-    CPageDC& operator=(const CPageDC&) = delete;
-    operator cairo_t*() const { return m_cr; }
-
-private:
-    cairo_t* m_cr;
-};
-}  // namespace
-
 void CWBImpl::RenderPage()
 {
     if (m_draining) {
@@ -146,7 +128,7 @@ void CWBImpl::PaintTo(cairo_t* client)
     m_pageBitmap.BlitTo(client, 0, 0, off.x, off.y, w, h);
     m_currentPage->DrawTrackers(client);
     if (m_pointerShown && m_pointerBitmap)
-        m_pageBitmap.DrawTransparent(client, m_pointerBitmap, m_pointerX - off.x, m_pointerY - off.y);
+        m_pageBitmap.DrawTransparent(client, m_pointerBitmap, WrapSub(m_pointerX, off.x), WrapSub(m_pointerY, off.y));
 }
 
 void CWBImpl::SetColor(WBColor color)

@@ -2,6 +2,7 @@
 // on the engine's thread.
 #include <cairo.h>
 
+#include "PageDC.h"
 #include "ShapeObj.h"
 #include "WBBytes.h"
 #include "WBPacking.h"
@@ -85,29 +86,6 @@ void CWBImpl::ApplyBlock(const std::uint8_t* data, std::size_t length)
     Dispatch(data, length);
 }
 
-namespace {
-// A context on the page picture only while the page is on screen: edits of
-// other pages are drawn when those pages are shown.
-class CEditDC {
-public:
-    CEditDC(CWBImpl& board, const CShapePage* page)
-        : m_cr(page && page == board.CurrentPage() ? board.PageContext() : nullptr)
-    {
-    }
-    ~CEditDC()
-    {
-        if (m_cr)
-            cairo_destroy(m_cr);
-    }
-    CEditDC(const CEditDC&) = delete;
-    CEditDC& operator=(const CEditDC&) = delete;
-    operator cairo_t*() const { return m_cr; }
-
-private:
-    cairo_t* m_cr;
-};
-}  // namespace
-
 void CWBImpl::Dispatch(const std::uint8_t* block, std::size_t length)
 {
     CWBReader r(block, length);
@@ -171,7 +149,8 @@ void CWBImpl::Dispatch(const std::uint8_t* block, std::size_t length)
     case kWBObjectsPenWidth:
     case kWBObjectText:
         if (page) {
-            CEditDC dc(*this, page);
+            // Edits of other pages are drawn when those pages are shown.
+            CPageDC dc(page == m_currentPage ? PageContext() : nullptr);
             if (command == kWBObjectsColor)
                 page->ApplyColor(dc, payload, n);
             else if (command == kWBObjectsFont)

@@ -241,6 +241,35 @@ TEST(Drawing, PageMetafileSizeAndSlideCropping)
         d->ShowPicture(false);
         EXPECT_FALSE(d->player.IsLoaded());
     }
+    // Other records go through the SVG rendering: a rectangle drawn with the
+    // default black pen.
+    {
+        CWBWriter w;
+        const auto head = HandMadeEmf({0, 0, 299, 199});
+        w.Bytes(head.data(), 88);
+        w.U32(43);  // EMR_RECTANGLE
+        w.U32(24);
+        w.Rect({20, 20, 280, 180});
+        w.U32(14);
+        w.U32(20);
+        w.U32(0);
+        w.U32(16);
+        w.U32(20);
+        std::vector<std::uint8_t>& f = w.Data();
+        f[48] = static_cast<std::uint8_t>(f.size());  // nBytes
+        f[52] = 3;
+        std::ofstream(tmp.File("rect.emf"), std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
+        CEmfPlayer player;
+        ASSERT_TRUE(player.Load(FSPath2WCS(tmp.File("rect.emf")), false));
+        CWBBitmap out(300, 200);
+        cairo_t* cr = cairo_create(out.Surface());
+        player.Draw(cr, 0, 0, 300, 200);
+        cairo_destroy(cr);
+        int dark = 0;
+        for (int x = 0; x < 300; ++x)
+            dark += (out.PixelAt(x, 20) & 0xFF) < 128;
+        EXPECT_GT(dark, 100) << "the rectangle's top edge";
+    }
     // A picture that does not decode leaves the player empty.
     std::ofstream(tmp.File("junk.emf")) << "not a picture";
     CEmfPlayer player;

@@ -152,7 +152,8 @@ TEST_F(Exchange, FourThreadsKeepEachThreadsOrder)
         });
     for (auto& t : threads)
         t.join();
-    ASSERT_TRUE(WaitUntil(loop, [this] { return loop.PendingCount() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        loop, [this] { return loop.PendingCount() == 0; }, 5000));
     loop.RunPending();
     const CShapePage& p = *b.CurrentPage();
     ASSERT_EQ(p.Count(), 4u);

@@ -103,20 +103,30 @@ struct Row {
 TEST_F(Receive, Table)
 {
     const Row rows[] = {
-        {"1 asks back with 2", nullptr, [] { return Blocks{CBlock::Head(1, 5, 0).bytes}; }, nullptr,
+        {"1 asks back with 2",
+         nullptr,
+         [] { return Blocks{CBlock::Head(1, 5, 0).bytes}; },
+         nullptr,
          {"02000000 05000000 00000000"}},
         {"2 answers with the record of the shape asked for",
          [](Receive& t) { t.Page(0).CreateFromRecord(3, LineRecord(0x44).data() + 8, 28, true); },
-         [] { return Blocks{CBlock::Head(2, 0x44, 0).bytes, CBlock::Head(2, 0x45, 0).bytes,
-                                 CBlock::Head(2, 0x44, 3).bytes}; },
+         [] {
+             return Blocks{CBlock::Head(2, 0x44, 0).bytes, CBlock::Head(2, 0x45, 0).bytes,
+                           CBlock::Head(2, 0x44, 3).bytes};
+         },
          nullptr,
          {"03000000 44000000 00000000 03000000 1C000000 44000000 FF000000 02000000 01000000 02000000 1E000000 "
           "28000000"}},
-        {"3 twice adds the shape once", nullptr,
-         [] { return Blocks{Object(0, LineRecord(7)), Object(0, LineRecord(7))}; },
-         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 1u); }, {}},
+        {"3 twice adds the shape once",
+         nullptr,
+         [] {
+             return Blocks{Object(0, LineRecord(7)), Object(0, LineRecord(7))};
+         },
+         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 1u); },
+         {}},
         {"3 for page 4 on 2 pages appends three pages, each with a node",
-         [](Receive& t) { t.AddPages(2); }, [] { return Blocks{Object(4, LineRecord(9))}; },
+         [](Receive& t) { t.AddPages(2); },
+         [] { return Blocks{Object(4, LineRecord(9))}; },
          [](Receive& t) {
              EXPECT_EQ(t.E().PageCount(), 5);
              EXPECT_EQ(t.Page(4).Count(), 1u);
@@ -127,7 +137,8 @@ TEST_F(Receive, Table)
              EXPECT_EQ(t.C().currentNumber, 2) << "the bar still shows the page on screen";
          },
          {}},
-        {"3 with a document page on a new page makes it current with a document node", nullptr,
+        {"3 with a document page on a new page makes it current with a document node",
+         nullptr,
          [] { return Blocks{Object(1, DocRecord(0x70, 0xD0C, "talk.ppt", "emf", "EMFBYTES"))}; },
          [](Receive& t) {
              EXPECT_EQ(t.E().CurrentIndex(), 1);
@@ -138,16 +149,20 @@ TEST_F(Receive, Table)
              EXPECT_EQ(t.C().currentNumber, 2);
          },
          {}},
-        {"3 whose record is longer than its block is dropped", nullptr,
+        {"3 whose record is longer than its block is dropped",
+         nullptr,
          [] {
              auto b = Object(0, LineRecord(7));
              b.pop_back();
              return Blocks{b};
          },
-         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 0u); }, {}},
-        {"3 of an unknown kind adds nothing", nullptr,
+         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 0u); },
+         {}},
+        {"3 of an unknown kind adds nothing",
+         nullptr,
          [] { return Blocks{CBlock::Head(3, 1, 0).U32(11).U32(4).U32(1).bytes}; },
-         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 0u); }, {}},
+         [](Receive& t) { EXPECT_EQ(t.Page(0).Count(), 0u); },
+         {}},
         {"4 deletes the listed shapes, ignores missing ids and a trailing part id",
          [](Receive& t) {
              for (std::uint32_t id : {1u, 2u, 3u})
@@ -175,9 +190,12 @@ TEST_F(Receive, Table)
          [](Receive& t) { t.Page(0).CreateFromRecord(3, LineRecord(1).data() + 8, 28, true); },
          [] {
              return Blocks{CBlock::Head(6, 1, 0).I32(5).I32(6).I32(7).I32(8).bytes,
-                                CBlock::Head(6, 1, 0).I32(9).I32(9).I32(9).bytes};
+                           CBlock::Head(6, 1, 0).I32(9).I32(9).I32(9).bytes};
          },
-         [](Receive& t) { EXPECT_EQ(t.Page(0).Find(1)->rect, (WBRect{5, 6, 7, 8})); }, {}},
+         [](Receive& t) {
+             EXPECT_EQ(t.Page(0).Find(1)->rect, (WBRect{5, 6, 7, 8}));
+         },
+         {}},
         {"7 moves the listed shapes, a document page too",
          [](Receive& t) {
              t.Page(0).CreateFromRecord(3, LineRecord(1).data() + 8, 28, true);
@@ -224,30 +242,34 @@ TEST_F(Receive, Table)
         {"8 and 10 set colour and width of the listed shapes",
          [](Receive& t) { t.Page(0).CreateFromRecord(3, LineRecord(1).data() + 8, 28, true); },
          [] {
-             return Blocks{CBlock::Head(8, 0, 0).U32(0x00FF00).U32(1).bytes,
-                                CBlock::Head(10, 0, 0).I32(7).U32(1).bytes, CBlock::Head(10, 0, 0).I32(9).bytes};
+             return Blocks{CBlock::Head(8, 0, 0).U32(0x00FF00).U32(1).bytes, CBlock::Head(10, 0, 0).I32(7).U32(1).bytes,
+                           CBlock::Head(10, 0, 0).I32(9).bytes};
          },
          [](Receive& t) {
              EXPECT_EQ(t.Page(0).Find(1)->color, 0x00FF00u);
              EXPECT_EQ(t.Page(0).Find(1)->penWidth, 7);
          },
          {}},
-        {"11 replaces a text", [](Receive& t) {
-             t.Page(0).CreateFromRecord(8, TextRecord(1).data() + 8, TextRecord(1).size() - 8, true);
-         },
+        {"11 replaces a text",
+         [](Receive& t) { t.Page(0).CreateFromRecord(8, TextRecord(1).data() + 8, TextRecord(1).size() - 8, true); },
          [] { return Blocks{CBlock::Head(11, 1, 0).U8('o').U8('k').bytes}; },
-         [](Receive& t) { EXPECT_EQ(static_cast<CTextObj&>(*t.Page(0).Find(1)).text, L"ok"); }, {}},
-        {"12 op 2 while hidden shows the pointer at the point", nullptr,
+         [](Receive& t) { EXPECT_EQ(static_cast<CTextObj&>(*t.Page(0).Find(1)).text, L"ok"); },
+         {}},
+        {"12 op 2 while hidden shows the pointer at the point",
+         nullptr,
          [] { return Blocks{CBlock::Head(12, 0, 0).U8(2).I32(33).I32(44).bytes}; },
          [](Receive& t) {
              EXPECT_TRUE(t.E().PointerShown());
              EXPECT_EQ(t.E().Pointer(), (WBPoint{33, 44}));
          },
          {}},
-        {"13 sets the scroll position", nullptr,
+        {"13 sets the scroll position",
+         nullptr,
          [] { return Blocks{CBlock::Head(13, 0, 0).I32(1).I32(300).bytes}; },
-         [](Receive& t) { EXPECT_EQ(t.C().scroll[1], 300); }, {}},
-        {"14 op 1 index 0 changes nothing but ends the text entry", nullptr,
+         [](Receive& t) { EXPECT_EQ(t.C().scroll[1], 300); },
+         {}},
+        {"14 op 1 index 0 changes nothing but ends the text entry",
+         nullptr,
          [] { return Blocks{CBlock::Head(14, 0, 0).U8(1).I32(0).bytes}; },
          [](Receive& t) {
              EXPECT_EQ(t.E().PageCount(), 1);
@@ -255,7 +277,8 @@ TEST_F(Receive, Table)
              EXPECT_EQ(t.C().hides, 1);
          },
          {}},
-        {"14 op 1 index 3 appends pages and shows page 4", nullptr,
+        {"14 op 1 index 3 appends pages and shows page 4",
+         nullptr,
          [] { return Blocks{CBlock::Head(14, 0, 0).U8(1).I32(3).bytes}; },
          [](Receive& t) {
              EXPECT_EQ(t.E().PageCount(), 4);
@@ -264,20 +287,24 @@ TEST_F(Receive, Table)
              EXPECT_EQ(t.C().currentNumber, 4);
          },
          {}},
-        {"14 op 2 goes to a page; out of range nothing", [](Receive& t) { t.AddPages(3); },
+        {"14 op 2 goes to a page; out of range nothing",
+         [](Receive& t) { t.AddPages(3); },
          [] {
              return Blocks{CBlock::Head(14, 0, 0).U8(2).I32(1).bytes, CBlock::Head(14, 0, 0).U8(2).I32(3).bytes,
-                                CBlock::Head(14, 0, 0).U8(2).I32(-1).bytes};
+                           CBlock::Head(14, 0, 0).U8(2).I32(-1).bytes};
          },
          [](Receive& t) {
              EXPECT_EQ(t.E().CurrentIndex(), 1);
              EXPECT_EQ(t.C().currentNumber, 2);
          },
          {}},
-        {"16 that does not decode leaves the background", nullptr,
+        {"16 that does not decode leaves the background",
+         nullptr,
          [] { return Blocks{CBlock::Head(16, 0, 0).U32(70).U32(0xDEADBEEF).bytes}; },
-         [](Receive& t) { EXPECT_FALSE(t.E().Background()); }, {}},
-        {"16 sets a background picture, 17 a colour without picture", nullptr,
+         [](Receive& t) { EXPECT_FALSE(t.E().Background()); },
+         {}},
+        {"16 sets a background picture, 17 a colour without picture",
+         nullptr,
          [] {
              std::vector<std::uint8_t> image = BitmapToDib(CWBBitmap(4, 4)), packed;
              PackBytes(image.data(), image.size(), packed);
@@ -291,7 +318,9 @@ TEST_F(Receive, Table)
              EXPECT_EQ(t.E().PageBitmap().GetBitmap().PixelAt(5, 5), 0x00FFFFu);
          },
          {}},
-        {"19 locks and unlocks", nullptr, [] { return Blocks{CBlock::Head(19, 0, 0).U8(1).bytes}; },
+        {"19 locks and unlocks",
+         nullptr,
+         [] { return Blocks{CBlock::Head(19, 0, 0).U8(1).bytes}; },
          [](Receive& t) {
              EXPECT_TRUE(t.E().Locked());
              EXPECT_TRUE(t.C().locked);
@@ -299,13 +328,18 @@ TEST_F(Receive, Table)
              EXPECT_FALSE(t.C().locked);
          },
          {}},
-        {"short blocks, store commands and unknown numbers change nothing", nullptr,
+        {"short blocks, store commands and unknown numbers change nothing",
+         nullptr,
          [] {
              return Blocks{std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                CBlock::Head(18, 0, 0).U32(1).bytes, CBlock::Head(20, 1, 0).bytes,
-                                CBlock::Head(21, 1, 0).bytes, CBlock::Head(22, 1, 8192).U32(3).bytes,
-                                CBlock::Head(77, 0, 0).bytes, CBlock::Head(12, 0, 0).U8(2).bytes,
-                                CBlock::Head(13, 0, 0).I32(1).bytes, CBlock::Head(3, 0, 0).U32(3).bytes};
+                           CBlock::Head(18, 0, 0).U32(1).bytes,
+                           CBlock::Head(20, 1, 0).bytes,
+                           CBlock::Head(21, 1, 0).bytes,
+                           CBlock::Head(22, 1, 8192).U32(3).bytes,
+                           CBlock::Head(77, 0, 0).bytes,
+                           CBlock::Head(12, 0, 0).U8(2).bytes,
+                           CBlock::Head(13, 0, 0).I32(1).bytes,
+                           CBlock::Head(3, 0, 0).U32(3).bytes};
          },
          [](Receive& t) {
              EXPECT_EQ(t.E().PageCount(), 1);
@@ -313,10 +347,11 @@ TEST_F(Receive, Table)
              EXPECT_FALSE(t.E().PointerShown());
          },
          {}},
-        {"a page index beyond the limit is refused and counted", nullptr,
+        {"a page index beyond the limit is refused and counted",
+         nullptr,
          [] {
              return Blocks{Object(50, LineRecord(1)), CBlock::Head(14, 0, 0).U8(1).I32(5000).bytes,
-                                Object(49, LineRecord(2))};
+                           Object(49, LineRecord(2))};
          },
          [](Receive& t) {
              EXPECT_EQ(t.E().RefusedPages(), 2u);
@@ -397,12 +432,15 @@ TEST_F(Receive, HostileDocumentNamesLandAsCleanFilesInTheBoardsOwnFolder)
 {
     Apply(Object(0, DocRecord(1, 7, "../../etc/passwd", "png", "A")));
     Apply(Object(0, DocRecord(2, 7, "..\\..\\x.ppt", "EMF", "B")));
-    Apply(Object(0, DocRecord(3, 7, std::string("a\x01\x1f" "b"), "jpg", "C")));
+    Apply(Object(0, DocRecord(3, 7,
+                              std::string("a\x01\x1f"
+                                          "b"),
+                              "jpg", "C")));
     Apply(Object(0, DocRecord(4, 7, "run", "sh", "D")));
     Apply(Object(0, DocRecord(5, 7, "../../etc/passwd", "png", "E")));
     ASSERT_FALSE(E().ReceivedFolder().empty());
-    EXPECT_EQ(FilesIn(E().ReceivedFolder()), (std::vector<std::string>{"a__b_001.jpg", "passwd_001.png", "passwd_002.png",
-                                                                       "x.ppt_001.emf"}));
+    EXPECT_EQ(FilesIn(E().ReceivedFolder()),
+              (std::vector<std::string>{"a__b_001.jpg", "passwd_001.png", "passwd_002.png", "x.ppt_001.emf"}));
     EXPECT_EQ(Page(0).Count(), 5u) << "a shape without a picture file stays";
     EXPECT_TRUE(static_cast<CDocImageObj*>(Page(0).Find(4))->localPath.empty());
     struct stat st;

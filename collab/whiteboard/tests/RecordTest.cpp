@@ -31,7 +31,8 @@ TEST(ShapeRecord, EachKindWritesItsTable)
     line.color = 0xFF;
     line.penWidth = 2;
     line.rect = {30, 40, 10, 20};
-    EXPECT_EQ(Serialized(line), Hex("03000000 1C000000 04030201 FF000000 02000000 1E000000 28000000 0A000000 14000000"));
+    EXPECT_EQ(Serialized(line),
+              Hex("03000000 1C000000 04030201 FF000000 02000000 1E000000 28000000 0A000000 14000000"));
 
     for (int kind : {4, 5, 6, 7}) {
         CLineObj fig;
@@ -114,8 +115,8 @@ TEST(ShapeRecord, PictureCarriesItsPackedSixteenBitBmp)
 
 struct LoadCase {
     const char* what;
-    std::string body;  // from the id on
-    std::size_t length;  // the record's length field
+    std::string body;      // from the id on
+    std::size_t length;    // the record's length field
     std::size_t consumed;  // 0: refused
 };
 
@@ -151,7 +152,8 @@ TEST(ShapeRecord, PictureThatDoesNotUnpackLoadsWithoutBitmap)
 {
     CBitmapObj pic;
     pic.kind = kShapePicture;
-    const std::vector<std::uint8_t> body = Hex("09000000 00000000 00000000 03000000 02000000 46000000 04000000 01020304");
+    const std::vector<std::uint8_t> body =
+        Hex("09000000 00000000 00000000 03000000 02000000 46000000 04000000 01020304");
     EXPECT_EQ(pic.Load(body.data(), body.size()), body.size());
     EXPECT_FALSE(pic.bitmap);
     EXPECT_EQ(pic.id, 9u);
@@ -192,7 +194,11 @@ TEST(CommandEncoder, EverySlotBuildsItsBlock)
         std::string block;
     };
     const Slot slots[] = {
-        {3, [&](auto& e) { e.SendCommandWithHead(7, {1, 2}, &aa, 1); }, "07000000 01000000 02000000 AA"},
+        {3,
+         [&](auto& e) {
+             e.SendCommandWithHead(7, {1, 2}, &aa, 1);
+         },
+         "07000000 01000000 02000000 AA"},
         {4, [&](auto& e) { e.SendCommand(9, bytes3, 3); }, "09000000 010203"},
         {5, [&](auto& e) { e.NotifyObjectAdded(line, 2); }, "01000000 04030201 02000000"},
         {6, [&](auto& e) { e.SendObject(line, 1); },

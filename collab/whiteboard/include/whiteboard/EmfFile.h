@@ -9,8 +9,8 @@
 #include "whiteboard/WBTypes.h"
 
 struct CEmfHeader {
-    WBRect bounds;  // device units, edges included
-    WBRect frame;   // 0.01 mm
+    WBRect bounds;                                   // device units, edges included
+    WBRect frame;                                    // 0.01 mm
     std::int32_t deviceWidth = 0, deviceHeight = 0;  // pixels
     std::int32_t mmWidth = 0, mmHeight = 0;
     std::uint32_t fileBytes = 0;

@@ -16,8 +16,8 @@ inline constexpr char kClipBitmap[] = "CF_BITMAP";
 inline constexpr char kClipShape[] = "ShapeObjFormatData";
 
 struct WBClipData {
-    std::string text;  // CF_TEXT: ANSI code page
-    CWBBitmap bitmap;  // CF_BITMAP
+    std::string text;                 // CF_TEXT: ANSI code page
+    CWBBitmap bitmap;                 // CF_BITMAP
     std::vector<std::uint8_t> bytes;  // ShapeObjFormatData: one record
 };
 

@@ -8,9 +8,9 @@ typedef struct _cairo cairo_t;
 // Copies the source area (stretched when its size differs) to (x, y) of the
 // target, leaving the target as it was wherever the source has the
 // transparent colour. Always 1.
-extern "C" KVWB_API int TBTransparentBlt(cairo_t* target, int x, int y, int width, int height,
-                                         cairo_surface_t* source, int sourceX, int sourceY, int sourceWidth,
-                                         int sourceHeight, WBColor transparent);
+extern "C" KVWB_API int TBTransparentBlt(cairo_t* target, int x, int y, int width, int height, cairo_surface_t* source,
+                                         int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                                         WBColor transparent);
 
 class KVWB_API CPageBitmap {
 public:

@@ -10,7 +10,7 @@
 
 struct CTreeNode {
     std::wstring text;
-    int image = 0;  // 0 document, 1 document page, 2 blank-page root, 3 blank page
+    int image = 0;           // 0 document, 1 document page, 2 blank-page root, 3 blank page
     std::uint32_t data = 0;  // docId, page number, or 0 for the root
     bool expanded = false;
     std::vector<CTreeNode> children;

@@ -180,6 +180,6 @@ private:
     std::unique_ptr<CDocFolder> m_folder;
     static constexpr std::size_t kSpareBuffers = 16384;
     static constexpr int kSpareCapacity = 256;
-    std::vector<CDataBuffer*> m_spare;  // under m_csBuffers
+    std::vector<CDataBuffer*> m_spare;        // under m_csBuffers
     std::unique_ptr<CCoalescedPost> m_drain;  // last: goes first, dropping a queued drain
 };

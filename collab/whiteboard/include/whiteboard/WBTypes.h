@@ -12,6 +12,17 @@
 // 0x00BBGGRR, as the records carry it.
 using WBColor = std::uint32_t;
 
+// Sums of coordinates from peers wrap instead of overflowing.
+inline std::int32_t WrapAdd(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t WrapSub(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 struct WBPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -25,8 +36,8 @@ struct WBRect {
     std::int32_t bottom = 0;
     bool operator==(const WBRect&) const = default;
 
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    std::int32_t Width() const { return WrapSub(right, left); }
+    std::int32_t Height() const { return WrapSub(bottom, top); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     // Right and bottom edges excluded.
     bool Contains(WBPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
