@@ -24,8 +24,8 @@ std::uint32_t CShapePage::Index() const
 
 WBPoint CShapePage::ToPage(WBPoint client) const
 {
-    const WBPoint off = m_owner.ScrollOffset();
-    return {client.x + off.x, client.y + off.y};
+    ClientToPage(&m_owner.Canvas(), client);
+    return client;
 }
 
 void CShapePage::DrawAll(cairo_t* dc)
@@ -147,8 +147,8 @@ bool CShapePage::EndTrack(WBPoint client)
     WBRect result;
     if (!m_tracker.Release(client, result) || !s)
         return s != nullptr;
-    const WBPoint off = m_owner.ScrollOffset();
-    const WBRect page{result.left + off.x, result.top + off.y, result.right + off.x, result.bottom + off.y};
+    WBRect page = result;
+    RectClientToPage(&m_owner.Canvas(), page);
     const int dx = result.left - m_trackStart.left, dy = result.top - m_trackStart.top;
     if (page.Width() == s->rect.Width() && page.Height() == s->rect.Height()) {
         const std::vector<std::uint32_t> ids = SelectedIds();
@@ -224,9 +224,9 @@ bool CShapePage::ClickAt(int x, int y, bool select, bool leftCtrl)
 
 bool CShapePage::SelectOrEraseInRect(const WBRect& clientBand, bool select, bool leftCtrl)
 {
-    const WBPoint a = ToPage({clientBand.left, clientBand.top});
-    const WBPoint b = ToPage({clientBand.right, clientBand.bottom});
-    const WBRect band = WBRect{a.x, a.y, b.x, b.y}.Normalized();
+    WBRect band = clientBand;
+    RectClientToPage(&m_owner.Canvas(), band);
+    band = band.Normalized();
     std::vector<std::uint32_t> erased;
     bool any = false;
     for (auto it = m_shapes.begin(); it != m_shapes.end();) {

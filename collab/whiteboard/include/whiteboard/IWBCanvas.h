@@ -66,3 +66,34 @@ public:
     // Empties the clipboard and puts one format on it.
     virtual bool WriteClipboard(const std::string& format, const std::vector<std::uint8_t>& bytes) = 0;
 };
+
+// Client and page coordinates of a canvas: a page point is the client point
+// plus the scroll positions. A null canvas changes nothing.
+inline void ClientToPage(IWBCanvas* canvas, WBPoint& p)
+{
+    if (canvas) {
+        p.x = WrapAdd(p.x, canvas->GetScrollPos(0));
+        p.y = WrapAdd(p.y, canvas->GetScrollPos(1));
+    }
+}
+inline void PageToClient(IWBCanvas* canvas, WBPoint& p)
+{
+    if (canvas) {
+        p.x = WrapSub(p.x, canvas->GetScrollPos(0));
+        p.y = WrapSub(p.y, canvas->GetScrollPos(1));
+    }
+}
+inline void RectClientToPage(IWBCanvas* canvas, WBRect& r)
+{
+    WBPoint a{r.left, r.top}, b{r.right, r.bottom};
+    ClientToPage(canvas, a);
+    ClientToPage(canvas, b);
+    r = {a.x, a.y, b.x, b.y};
+}
+inline void RectPageToClient(IWBCanvas* canvas, WBRect& r)
+{
+    WBPoint a{r.left, r.top}, b{r.right, r.bottom};
+    PageToClient(canvas, a);
+    PageToClient(canvas, b);
+    r = {a.x, a.y, b.x, b.y};
+}
