@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file of an engine folder (base/, net/, server/, media/,
-# standin/) includes a wx header, or a header of the window layers that
-# brings wx with it (ui/, skin/, uibase/, uitest/): engines stay free of the
+# standin/, collab/whiteboard/) includes a wx header, or a header of the
+# window layers that brings wx with it (ui/, skin/, uibase/, uitest/): engines stay free of the
 # window toolkit, so that they build and are tested without it.
 # Usage: check-engine-headers.sh [source tree]   (default: this checkout)
 set -euo pipefail
@@ -9,7 +9,7 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 
 folders=()
-for f in base net server media standin; do
+for f in base net server media standin collab/whiteboard; do
   [ -d "$f" ] && folders+=("$f")
 done
 [ ${#folders[@]} -gt 0 ] || { echo "check-engine-headers: no engine folder under $root" >&2; exit 2; }

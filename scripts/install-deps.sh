@@ -13,6 +13,7 @@ PACKAGES=(
   libopencc-dev opencc
   libcups2-dev cups-daemon cups-client
   libpugixml-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev librsvg2-dev libemf2svg-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpostproc-dev libavformat-dev libavdevice-dev

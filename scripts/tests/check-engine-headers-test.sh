@@ -34,6 +34,7 @@ expect 1 "quoted, indented and spaced" server/src/Router.h '  #  include "wx/eve
 expect 1 "an engine source includes wx" net/snet/src/Loop.cpp '#include <wx/app.h>'
 expect 1 "the window layer in disguise" media/src/Relay.h '#include "ui/Gdi.h"'
 expect 1 "the skin library from the stand-in" standin/src/Log.cpp '#include "skin/SkinApi.h"'
+expect 1 "the whiteboard engine reaches wx" collab/whiteboard/src/Canvas.cpp '#include <wx/dcmemory.h>'
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures case(s) failed"
