@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/image.h>
@@ -35,6 +37,11 @@ CDlgMsg::CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserIn
 {
     Bind(wxEVT_CLOSE_WINDOW, &CDlgMsg::OnClose, this);
     Bind(wxEVT_MAXIMIZE, &CDlgMsg::OnMaximize, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& ev) {
+        ev.Skip();
+        if (ev.GetActive() && GetHandle())
+            gtk_window_set_urgency_hint(GTK_WINDOW(GetHandle()), FALSE);
+    });
     // Enter and Escape never close the window nor press a button.
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& ev) {
         const int key = ev.GetKeyCode();
@@ -66,6 +73,11 @@ bool CDlgMsg::OnInitDialog()
     SetTitle(m_caption);
 
     wxWindow* client = GetClientPanel();
+    // The columns follow the client area once it has its new size.
+    client->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
+        ev.Skip();
+        RecalcLayout();
+    });
     const tagDlgMsgRects rects = CDlgMsgLayout::Place(CRect(CPoint(0, 0), GetClientAreaSize()), m_state);
     m_leftPane = new CDlgMainLeft(client, rects.leftPane);
     m_rightPane = new CDlgMainRight(client, rects.rightPane, [this] { return m_remoteAVOpen; });
@@ -118,10 +130,14 @@ void CDlgMsg::ApplySkin(bool skinned)
 
 void CDlgMsg::ShowSession(bool minimised)
 {
+    ApplySizeLimits();
     if (minimised) {
         Iconize(true);
         Show();
-        RequestUserAttention();
+        // The urgency hint is asked for at once, before the window manager
+        // has mapped the window (the toolkit's own request needs a mapped
+        // window); it goes when the user turns to the window.
+        gtk_window_set_urgency_hint(GTK_WINDOW(GetHandle()), TRUE);
     } else {
         Show();
     }

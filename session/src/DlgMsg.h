@@ -134,6 +134,20 @@ public:
     void PostShakeEnded();
     void PostWhiteboardClosed();
 
+    // Held by every handler of the window that may reach the host (and by
+    // any caller that may release the window midway): a release inside it
+    // leaves the object until the last one has returned.
+    class CHandlerScope {
+    public:
+        explicit CHandlerScope(CDlgMsg& owner) : m_owner(owner) { ++m_owner.m_handlerDepth; }
+        ~CHandlerScope() { m_owner.LeaveHandler(); }
+        CHandlerScope(const CHandlerScope&) = delete;
+        CHandlerScope& operator=(const CHandlerScope&) = delete;
+
+    private:
+        CDlgMsg& m_owner;
+    };
+
     // --- state, for the host's log and the tests ---
     bool IsReleased() const { return m_released; }
     UINT GetTimerId() const { return m_timerId; }
@@ -154,19 +168,6 @@ protected:
     void OnWindowSized(CSize windowSize) override;
 
 private:
-    // Counts the handlers of this window that are running, so that a
-    // release inside one of them leaves the object until it has returned.
-    class CHandlerScope {
-    public:
-        explicit CHandlerScope(CDlgMsg& owner) : m_owner(owner) { ++m_owner.m_handlerDepth; }
-        ~CHandlerScope() { m_owner.LeaveHandler(); }
-        CHandlerScope(const CHandlerScope&) = delete;
-        CHandlerScope& operator=(const CHandlerScope&) = delete;
-
-    private:
-        CDlgMsg& m_owner;
-    };
-
     void ApplySkin(bool skinned);
     void ApplySizeLimits();
     void ResizeForState(CSize size);
