@@ -39,8 +39,13 @@ CDlgMsg::CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserIn
     Bind(wxEVT_MAXIMIZE, &CDlgMsg::OnMaximize, this);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& ev) {
         ev.Skip();
-        if (ev.GetActive() && GetHandle())
+        if (!ev.GetActive())
+            return;
+        if (GetHandle())
             gtk_window_set_urgency_hint(GTK_WINDOW(GetHandle()), FALSE);
+        // The input takes the focus whenever the window does.
+        if (m_leftPane && !m_released)
+            m_leftPane->GetInput()->SetFocus();
     });
     // Enter and Escape never close the window nor press a button.
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& ev) {
@@ -141,6 +146,14 @@ void CDlgMsg::ShowSession(bool minimised)
     } else {
         Show();
     }
+}
+
+void CDlgMsg::PaintClientBackground(wxDC& dc)
+{
+    CSkinDialog::PaintClientBackground(dc);
+    dc.SetBrush(wxBrush(wxColour(199, 222, 243)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(wxPoint(0, 0), GetClientPanel()->GetClientSize());
 }
 
 void CDlgMsg::ApplySizeLimits()
@@ -315,20 +328,19 @@ int CDlgMsg::RunModal(CSkinDialog& dialog)
     return code;
 }
 
-void CDlgMsg::PostFileRecvDone(std::uint32_t, bool)
+void CDlgMsg::PostFileRecvDone(std::uint32_t channelId, bool failed)
 {
-    // A channel id without a receive session changes nothing.
-    m_posts.Post([] {});
+    m_posts.Post([this, channelId, failed] { OnFileRecvDone(channelId, failed); });
 }
 
-void CDlgMsg::PostDataRecvDone(std::uint32_t)
+void CDlgMsg::PostDataRecvDone(std::uint32_t channelId)
 {
-    m_posts.Post([] {});
+    m_posts.Post([this, channelId] { OnDataRecvDone(channelId); });
 }
 
 void CDlgMsg::PostDesktopViewerClosed()
 {
-    m_posts.Post([] {});
+    m_posts.Post([this] { OnDesktopViewerClosed(); });
 }
 
 void CDlgMsg::PostSendFile(bool pick, std::wstring path)
@@ -336,19 +348,40 @@ void CDlgMsg::PostSendFile(bool pick, std::wstring path)
     m_posts.Post([this, pick, path = std::move(path)] {
         if (pick)
             SendFileTo(L"");
-        // The office-file dialog for path comes with the office cabinet.
+        else
+            ShowOrgFileDialog(path);
     });
 }
 
 void CDlgMsg::PostShakeEnded()
 {
-    m_posts.Post([] {});
+    m_posts.Post([this] { OnShakeEnded(); });
 }
 
 void CDlgMsg::PostWhiteboardClosed()
 {
-    m_posts.Post([] {});
+    m_posts.Post([this] { OnWhiteboardClosed(); });
 }
+
+// The completions find their session by channel id; a channel id without a
+// session changes nothing. No receive session exists before the transfers
+// come, so these find none.
+void CDlgMsg::OnFileRecvDone(std::uint32_t, bool) {}
+
+void CDlgMsg::OnDataRecvDone(std::uint32_t) {}
+
+// Without a desktop receive session (none before desktop sharing comes) the
+// viewer's end tells the peer nothing.
+void CDlgMsg::OnDesktopViewerClosed() {}
+
+// The office-file dialog comes with the office cabinet.
+void CDlgMsg::ShowOrgFileDialog(const std::wstring&) {}
+
+// No shake thread runs before the input pane's shake comes.
+void CDlgMsg::OnShakeEnded() {}
+
+// No whiteboard call runs before the whiteboard calls come.
+void CDlgMsg::OnWhiteboardClosed() {}
 
 void CDlgMsg::Release()
 {

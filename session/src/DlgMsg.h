@@ -174,6 +174,13 @@ private:
     void OnClose(wxCloseEvent& ev);
     void OnRefreshTimer();
     void OnMaximize(wxMaximizeEvent& ev);
+    void PaintClientBackground(wxDC& dc) override;
+    void OnFileRecvDone(std::uint32_t channelId, bool failed);
+    void OnDataRecvDone(std::uint32_t channelId);
+    void OnDesktopViewerClosed();
+    void ShowOrgFileDialog(const std::wstring& path);
+    void OnShakeEnded();
+    void OnWhiteboardClosed();
     void LeaveHandler();
 
     CDlgMsgPeer m_peer;

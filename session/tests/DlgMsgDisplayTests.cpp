@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/dnd.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -78,6 +79,15 @@ tagUserInfo User(std::uint32_t id, const wchar_t* user, const wchar_t* nick, std
     u.nickname = PW2A(nick);
     u.status = status;
     return u;
+}
+
+// The user-interface loop has run every call posted before this one (the
+// window may be hidden: nothing to see drawn).
+bool LoopCaughtUp()
+{
+    bool done = false;
+    g_loop->Post([&] { done = true; });
+    return WaitUntil([&] { return done; });
 }
 
 class SessionWindow : public ::testing::Test {
@@ -220,7 +230,7 @@ TEST_F(SessionWindow, RefreshTimerRunsEverySecondUntilRelease)
         EXPECT_EQ(w->GetTimerId(), 0u);
         EXPECT_FALSE(w->IsShown());
         clock.Advance(5000);
-        ASSERT_TRUE(WaitUntil(Settled()));
+        ASSERT_TRUE(LoopCaughtUp());
         EXPECT_EQ(w->RefreshCount(), 2);
         EXPECT_TRUE(ref) << "not freed while a handler holds it";
     }
@@ -258,6 +268,35 @@ TEST_F(SessionWindow, ReleaseEndsTheModalDialogOfTheWindow)
     EXPECT_FALSE(dialog->IsModalRunning());
     EXPECT_EQ(w->RunModal(*dialog), IDCANCEL) << "no modal loop for a released window";
     dialog->Destroy();
+    EXPECT_TRUE(WaitUntil([&] { return !ref; }));
+}
+
+TEST_F(SessionWindow, DroppedFilesSendTheFirstWholeAndQueuedCallsGoWithTheWindow)
+{
+    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+    auto* target = dynamic_cast<wxFileDropTarget*>(w->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    // Far beyond the 512 characters a drop once held.
+    const std::wstring longPath = L"/tmp/" + std::wstring(900, L'长') + L".txt";
+    wxArrayString files;
+    files.Add(longPath);
+    files.Add(L"/tmp/second.txt");
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    EXPECT_EQ(w->FilesToSend(), std::vector<std::wstring>{longPath});
+
+    // A worker's completion queued, then the window released before the
+    // loop delivers it: it never arrives.
+    wxWeakRef<wxWindow> ref(w);
+    {
+        CDlgMsg::CHandlerScope hold(*w);
+        w->SendFile();
+        w->PostFileRecvDone(7, false);
+        host.window = nullptr;
+        w->Release();
+        ASSERT_TRUE(LoopCaughtUp());
+        EXPECT_EQ(w->FilesToSend().size(), 1u) << "the queued pick was dropped";
+    }
     EXPECT_TRUE(WaitUntil([&] { return !ref; }));
 }
 
