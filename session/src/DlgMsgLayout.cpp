@@ -31,22 +31,27 @@ int CDlgMsgLayout::MinHeight(bool callOpen, bool hasRows)
     return hasRows ? 582 : 450;
 }
 
+namespace {
+
+// Width raised to the minimum; the height less what went, then raised to the
+// minimum of the new state.
+CSize Resized(CSize window, int shrinkBy, int minHeight)
+{
+    window.cx = std::max(window.cx, CDlgMsgLayout::kMinWidth);
+    window.cy = std::max(window.cy - shrinkBy, minHeight);
+    return window;
+}
+
+}  // namespace
+
 CSize CDlgMsgLayout::AfterCallArea(CSize window, bool callOpen, bool hasRows)
 {
-    window.cx = std::max(window.cx, kMinWidth);
-    if (!callOpen)
-        window.cy -= kCallAreaHeight;
-    window.cy = std::max(window.cy, MinHeight(callOpen, hasRows));
-    return window;
+    return Resized(window, callOpen ? 0 : kCallAreaHeight, MinHeight(callOpen, hasRows));
 }
 
 CSize CDlgMsgLayout::AfterTransferRows(CSize window, bool callOpen, bool hasRows)
 {
-    window.cx = std::max(window.cx, kMinWidth);
-    if (!hasRows)
-        window.cy -= kTransferRowsHeight;
-    window.cy = std::max(window.cy, MinHeight(callOpen, hasRows));
-    return window;
+    return Resized(window, hasRows ? 0 : kTransferRowsHeight, MinHeight(callOpen, hasRows));
 }
 
 bool CMainLeftLayout::Place(const CRect& c, int inputHeight, tagMainLeftRects& rects)

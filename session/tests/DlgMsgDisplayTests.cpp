@@ -71,16 +71,6 @@ public:
     IDlgMsg* window = nullptr;
 };
 
-tagUserInfo User(std::uint32_t id, const wchar_t* user, const wchar_t* nick, std::uint8_t status)
-{
-    tagUserInfo u;
-    u.userid = id;
-    u.username = PW2A(user);
-    u.nickname = PW2A(nick);
-    u.status = status;
-    return u;
-}
-
 // The user-interface loop has run every call posted before this one (the
 // window may be hidden: nothing to see drawn).
 bool LoopCaughtUp()
@@ -94,7 +84,7 @@ class SessionWindow : public ::testing::Test {
 protected:
     CDlgMsg* Open(const tagUserInfo& peer, bool minimised = false)
     {
-        auto* w = new CDlgMsg(host, peer, User(1, L"alice", L"爱丽丝", 1),
+        auto* w = new CDlgMsg(host, peer, TestUser(1, L"alice", L"爱丽丝", 1),
                               wxString::FromUTF8(folder.Path() + "/").ToStdWstring(), *g_loop);
         w->Create();
         w->ShowSession(minimised);
@@ -121,7 +111,7 @@ protected:
 
 TEST_F(SessionWindow, TitleToolBarAndColumns)
 {
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     EXPECT_EQ(w->GetTitle().ToStdWstring(), L"与 鲍勃 交谈中");
     EXPECT_FALSE(w->IsIconized());
@@ -169,7 +159,7 @@ TEST_F(SessionWindow, TitleToolBarAndColumns)
 
 TEST_F(SessionWindow, AnEmptyNicknameTitlesWithTheUserNameAndMinimisedOpensIconic)
 {
-    CDlgMsg* w = Open(User(3, L"carol", L"", 1), true);
+    CDlgMsg* w = Open(TestUser(3, L"carol", L"", 1), true);
     ASSERT_TRUE(WaitUntil([&] { return w->IsShown(); }));
     EXPECT_EQ(w->GetTitle().ToStdWstring(), L"与 carol 交谈中");
     EXPECT_TRUE(w->IsIconized());
@@ -191,7 +181,7 @@ TEST_F(SessionWindow, ToolBarCommandsReachTheHost)
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.status));
         host.calls.clear();
-        CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", r.status));
+        CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", r.status));
         ASSERT_TRUE(WaitUntil([&] { return w->IsShown(); }));
         // As the bar sends them: queued command events to its owner.
         for (UINT id : {7005u, 7006u, 7007u, 29016u})
@@ -209,7 +199,7 @@ TEST_F(SessionWindow, ToolBarCommandsReachTheHost)
 TEST_F(SessionWindow, RefreshTimerRunsEverySecondUntilRelease)
 {
     CTestClock clock;
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(w->GetTimerId(), 1000u);
     EXPECT_EQ(w->RefreshCount(), 0);
@@ -239,7 +229,7 @@ TEST_F(SessionWindow, RefreshTimerRunsEverySecondUntilRelease)
 
 TEST_F(SessionWindow, ReleasedInsideItsCloseHandler)
 {
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     wxWeakRef<wxWindow> ref(w);
     // A close request as the window manager's: the handler reaches the
@@ -251,7 +241,7 @@ TEST_F(SessionWindow, ReleasedInsideItsCloseHandler)
 
 TEST_F(SessionWindow, ReleaseEndsTheModalDialogOfTheWindow)
 {
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     wxWeakRef<wxWindow> ref(w);
     auto* dialog = new CSkinDialog(1047, w, CSize(200, 100), L"modal");
@@ -273,7 +263,7 @@ TEST_F(SessionWindow, ReleaseEndsTheModalDialogOfTheWindow)
 
 TEST_F(SessionWindow, DroppedFilesSendTheFirstWholeAndQueuedCallsGoWithTheWindow)
 {
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     auto* target = dynamic_cast<wxFileDropTarget*>(w->GetDropTarget());
     ASSERT_NE(target, nullptr);
@@ -302,7 +292,7 @@ TEST_F(SessionWindow, DroppedFilesSendTheFirstWholeAndQueuedCallsGoWithTheWindow
 
 TEST_F(SessionWindow, CallAreaAndTransferRowsResizeTheWindow)
 {
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     w->SetMinSize(wxSize(300, 300));
     w->SetSize(wxSize(400, 460));
@@ -339,7 +329,7 @@ TEST_F(SessionWindow, HundredOpenAndReleaseCyclesLeaveNothing)
 {
     const std::size_t before = wxTopLevelWindows.GetCount();
     for (int i = 0; i < 100; ++i) {
-        CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1), i % 2 == 0);
+        CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1), i % 2 == 0);
         host.window = nullptr;
         w->Release();
     }
@@ -355,7 +345,7 @@ TEST_F(SessionWindow, WebPaneLoadsThePageSilentlyWithoutScrollBars)
                             "<body style='margin:0;background:#cde'><div style='height:3000px;width:3000px'>"
                             "tall</div></body></html>");
     SetChatUrl(web.PageUrl());
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     CHtmlWnd* pane = w->GetHtmlPane();
     ASSERT_NE(pane, nullptr);
@@ -404,7 +394,7 @@ TEST_F(SessionWindow, AnAddressThatDoesNotLoadLeavesTheWindowWorking)
         GTEST_SKIP() << "no web engine: " << kvweb::EngineError();
     kvtest::LoopbackWeb web("/chat");
     SetChatUrl(web.Url("/missing"));
-    CDlgMsg* w = Open(User(2, L"bob", L"鲍勃", 1));
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
     ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
     CWebPane& pane = w->GetHtmlPane()->GetView()->Pane();
     ASSERT_TRUE(WaitUntil([&] { return pane.Navigator().IsCompleted(); }, 15000));

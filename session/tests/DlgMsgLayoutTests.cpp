@@ -117,26 +117,15 @@ TEST(MainRightLayout, PanesGrowDuringACall)
     EXPECT_EQ(call.local, CRect(0, 225, 150, 430));
 }
 
-// Records come from the server in the ANSI code page.
-tagUserInfo User(std::uint32_t id, const wchar_t* user, const wchar_t* nick, std::uint8_t status)
-{
-    tagUserInfo u;
-    u.userid = id;
-    u.username = PW2A(user);
-    u.nickname = PW2A(nick);
-    u.status = status;
-    return u;
-}
-
 TEST(DlgMsgPeer, NamesTitleAndStatusWords)
 {
     RecordingDlgMsgNotify host;
-    CDlgMsgPeer named(host, User(2, L"bob", L"鲍勃", 1), User(1, L"alice", L"", 1), {});
+    CDlgMsgPeer named(host, TestUser(2, L"bob", L"鲍勃", 1), TestUser(1, L"alice", L"", 1), {});
     EXPECT_EQ(named.GetPeerName(), L"鲍勃");
     EXPECT_EQ(named.GetSelfName(), L"alice") << "an empty nickname shows the user name";
     EXPECT_EQ(named.GetPeerUserName(), L"bob");
     EXPECT_EQ(named.Caption(), L"与 鲍勃 交谈中");
-    CDlgMsgPeer unnamed(host, User(3, L"carol", L"", 0), User(1, L"alice", L"", 1), {});
+    CDlgMsgPeer unnamed(host, TestUser(3, L"carol", L"", 0), TestUser(1, L"alice", L"", 1), {});
     EXPECT_EQ(unnamed.Caption(), L"与 carol 交谈中");
 
     const std::pair<int, const wchar_t*> words[] = {{0, L"离线↓"}, {1, L"在线↓"}, {2, L"忙碌↓"}, {3, L"离开↓"},
@@ -155,7 +144,7 @@ TEST(DlgMsgPeer, ToolBarCommandsReachTheHostWithThePeer)
         SCOPED_TRACE(int(r.status));
         RecordingDlgMsgNotify host;
         std::vector<std::wstring> texts;
-        CDlgMsgPeer peer(host, User(42, L"bob", L"鲍勃", r.status), User(1, L"alice", L"", 1),
+        CDlgMsgPeer peer(host, TestUser(42, L"bob", L"鲍勃", r.status), TestUser(1, L"alice", L"", 1),
                          [&](const std::wstring& t) { texts.push_back(t); });
         EXPECT_TRUE(peer.OnCommand(ID_DLGMSG_TEMP_VODOZAD));
         if (r.asksHost) {
@@ -167,7 +156,7 @@ TEST(DlgMsgPeer, ToolBarCommandsReachTheHostWithThePeer)
         }
     }
     RecordingDlgMsgNotify host;
-    CDlgMsgPeer peer(host, User(42, L"bob", L"", 0), User(1, L"alice", L"", 1), {});
+    CDlgMsgPeer peer(host, TestUser(42, L"bob", L"", 0), TestUser(1, L"alice", L"", 1), {});
     EXPECT_TRUE(peer.OnCommand(ID_DLGMSG_HISTORY));
     EXPECT_TRUE(peer.OnCommand(ID_DLGMSG_PEER_SHARE));
     EXPECT_FALSE(peer.OnCommand(ID_DLGMSG_CALL)) << "built with the calls";

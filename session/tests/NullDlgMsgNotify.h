@@ -3,6 +3,7 @@
 // from it and override what they look at.
 #include <vector>
 
+#include "base/TextConv.h"
 #include "interfaces/IDlgMsg.h"
 
 class NullDlgMsgNotify : public IDlgMsgNotify {
@@ -84,3 +85,14 @@ public:
 
     std::vector<std::string> calls;
 };
+
+// A user record as the server sends it: the names in the ANSI code page.
+inline tagUserInfo TestUser(std::uint32_t id, const wchar_t* user, const wchar_t* nick, std::uint8_t status)
+{
+    tagUserInfo u;
+    u.userid = id;
+    u.username = PW2A(user);
+    u.nickname = PW2A(nick);
+    u.status = status;
+    return u;
+}
