@@ -22,7 +22,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libasound2-plugins
   ffmpeg
   libxtst-dev
-  xvfb xauth x11-apps imagemagick xdg-utils adwaita-icon-theme
+  xvfb xauth x11-apps x11-utils xdotool wmctrl imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
   libc-bin

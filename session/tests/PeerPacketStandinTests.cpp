@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
 #include "PeerPacketRows.h"
 #include "StandinFixture.h"
@@ -19,68 +20,21 @@ using peertest::RecordingTarget;
 // The send path of a session manager: each user-data operation adds its
 // sub-command and sends the packet to the peer as user data. The rest of
 // the contract answers nothing.
-class ThinHost : public IDlgMsgNotify {
+class ThinHost : public NullDlgMsgNotify {
 public:
     explicit ThinHost(IKVMTC2S*& client) : m_client(client) {}
 
-    bool PutVideoCall(std::uint32_t) override { return false; }
-    bool HangupVideoCall(std::uint32_t) override { return false; }
-    void AcceptVideoCall(std::uint32_t) override {}
-    void RejectVideoCall(std::uint32_t) override {}
     void SendPeerPacket(std::uint32_t peer, CCmdPacket& p) override { Send(peer, DLGMSG_SUBCMD_PEER_PACKET, p); }
-    void CloseDlgMsg(std::uint32_t) override {}
-    int GetProxyType() override { return 0; }
-    void GetProxyInfo(std::string&, std::uint16_t&, std::string&, std::string&) override {}
-    int GetAudioTransMode() override { return 2; }
-    int GetVideoTransMode() override { return 2; }
-    int GetDataTransMode() override { return 2; }
-    int GetFirstRecvMCU(std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint16_t&) override { return -1; }
-    int GetNextRecvMCU(int, std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint16_t&) override { return -1; }
-    int GetFirstSendMCU(std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint16_t&) override { return -1; }
-    int GetNextSendMCU(int, std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint16_t&) override { return -1; }
-    void SendChatMessage(std::uint32_t, CCmdPacket&) override {}
     bool SendFileOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_OFFER, p); }
     bool SendFileAccept(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_ACCEPT, p); }
     bool SendFileReject(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_REJECT, p); }
     bool SendFileStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_STOP, p); }
-    std::wstring GetReceiveFileFolder() override { return {}; }
     bool SendDataOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_OFFER, p); }
     bool SendDataStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_STOP, p); }
-    std::wstring GetUserImage(std::uint32_t) override { return {}; }
-    std::wstring RequestUserImage(std::uint32_t) override { return {}; }
     bool PutAudioCall(std::uint32_t peer) override { return SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_INVITE); }
     bool HangupAudioCall(std::uint32_t peer) override { return SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_HANGUP); }
     void AcceptAudioCall(std::uint32_t peer) override { SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_ACCEPT); }
     void RejectAudioCall(std::uint32_t peer) override { SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_REJECT); }
-    bool SaveMessages(std::uint32_t, std::list<std::uint32_t>&, const std::string&, const std::string&,
-                      const std::string&, int, int, int) override
-    {
-        return false;
-    }
-    bool SaveMessage(std::uint32_t, std::uint32_t, const std::string&, const std::string&, const std::string&, int,
-                     int, int) override
-    {
-        return false;
-    }
-    void ShowMessageHistory(std::uint32_t) override {}
-    const IContactTree* GetContactTree() override { return nullptr; }
-    std::uint8_t GetUserStatus(std::uint32_t) override { return 0; }
-    void ShowUserInfo(tagUserInfo&) override {}
-    bool LoadRecentMessages(std::uint32_t, std::list<tagMsgRecord>&, int) override { return false; }
-    void ShowSettings() override {}
-    void CreateTempVodozad(const std::string&, std::list<tagUserInfo>&) override {}
-    void ShowPeerShare(std::uint32_t) override {}
-    void SendServerCommand(CCmdPacket&) override {}
-    CImageList* GetLargeImageList() override { return nullptr; }
-    CImageList* GetSmallImageList() override { return nullptr; }
-    void ShowUserFileMgr() override {}
-    std::wstring GetFileCacheFolder() override { return {}; }
-    std::wstring GetRecordFolder() override { return {}; }
-    CImageList* GetFileIconList() override { return nullptr; }
-    CImageList* GetLargeFileIconList() override { return nullptr; }
-    int GetFileIconIndex(const std::wstring&, bool) override { return -1; }
-    void UpdateContactTime(std::uint32_t) override {}
-    std::string GetNatIP() override { return {}; }
 
 private:
     bool Send(std::uint32_t peer, std::uint16_t subcmd, CCmdPacket& p)
@@ -111,27 +65,47 @@ public:
     {
         RecordingNotify::OnUserData(fromuid, p);
         switch (p.GetAttribUS("subcmd")) {
-        case DLGMSG_SUBCMD_PEER_PACKET: DispatchPeerPacket(p, session); break;
+        case DLGMSG_SUBCMD_PEER_PACKET:
+            DispatchPeerPacket(p, session);
+            break;
         case DLGMSG_SUBCMD_FILE_OFFER: {
             const tagFileOffer o = ReadFileOffer(p);
             slots.push_back("OnFileOffer(" + std::to_string(o.filechannelid) + "," + o.filename + "," +
                             std::to_string(o.filelength) + ")");
             break;
         }
-        case DLGMSG_SUBCMD_FILE_ACCEPT: slots.push_back("OnFileAccept(" + std::to_string(ReadFileChannelId(p)) + ")"); break;
-        case DLGMSG_SUBCMD_FILE_REJECT: slots.push_back("OnFileReject(" + std::to_string(ReadFileChannelId(p)) + ")"); break;
-        case DLGMSG_SUBCMD_FILE_STOP: slots.push_back("OnFileStop(" + std::to_string(ReadFileChannelId(p)) + ")"); break;
+        case DLGMSG_SUBCMD_FILE_ACCEPT:
+            slots.push_back("OnFileAccept(" + std::to_string(ReadFileChannelId(p)) + ")");
+            break;
+        case DLGMSG_SUBCMD_FILE_REJECT:
+            slots.push_back("OnFileReject(" + std::to_string(ReadFileChannelId(p)) + ")");
+            break;
+        case DLGMSG_SUBCMD_FILE_STOP:
+            slots.push_back("OnFileStop(" + std::to_string(ReadFileChannelId(p)) + ")");
+            break;
         case DLGMSG_SUBCMD_DATA_OFFER: {
             const tagDataOffer o = ReadDataOffer(p);
-            slots.push_back("OnDataOffer(" + std::to_string(o.datachannelid) + "," + std::to_string(o.datalength) + ")");
+            slots.push_back("OnDataOffer(" + std::to_string(o.datachannelid) + "," + std::to_string(o.datalength) +
+                            ")");
             break;
         }
-        case DLGMSG_SUBCMD_DATA_STOP: slots.push_back("OnDataStop(" + std::to_string(ReadDataChannelId(p)) + ")"); break;
-        case DLGMSG_SUBCMD_AUDIO_INVITE: slots.push_back("OnAudioCallInvite()"); break;
-        case DLGMSG_SUBCMD_AUDIO_ACCEPT: slots.push_back("OnAudioCallAccept()"); break;
-        case DLGMSG_SUBCMD_AUDIO_REJECT: slots.push_back("OnAudioCallReject()"); break;
-        case DLGMSG_SUBCMD_AUDIO_HANGUP: slots.push_back("OnAudioCallHangup()"); break;
-        default: break;
+        case DLGMSG_SUBCMD_DATA_STOP:
+            slots.push_back("OnDataStop(" + std::to_string(ReadDataChannelId(p)) + ")");
+            break;
+        case DLGMSG_SUBCMD_AUDIO_INVITE:
+            slots.push_back("OnAudioCallInvite()");
+            break;
+        case DLGMSG_SUBCMD_AUDIO_ACCEPT:
+            slots.push_back("OnAudioCallAccept()");
+            break;
+        case DLGMSG_SUBCMD_AUDIO_REJECT:
+            slots.push_back("OnAudioCallReject()");
+            break;
+        case DLGMSG_SUBCMD_AUDIO_HANGUP:
+            slots.push_back("OnAudioCallHangup()");
+            break;
+        default:
+            break;
         }
     }
 };
@@ -216,9 +190,16 @@ TEST_F(PeerPacketStandin, EverySubCommandReachesItsSlotWithItsValues)
     host.RejectAudioCall(aliceId);
     EXPECT_TRUE(host.HangupAudioCall(aliceId));
     const std::vector<std::string> expected = {
-        "OnFileOffer(3000000000,季度报告.xls,123456)", "OnFileAccept(3000000000)", "OnFileReject(2)",
-        "OnFileStop(3)", "OnDataOffer(4,999)", "OnDataStop(4)", "OnAudioCallInvite()", "OnAudioCallAccept()",
-        "OnAudioCallReject()", "OnAudioCallHangup()",
+        "OnFileOffer(3000000000,季度报告.xls,123456)",
+        "OnFileAccept(3000000000)",
+        "OnFileReject(2)",
+        "OnFileStop(3)",
+        "OnDataOffer(4,999)",
+        "OnDataStop(4)",
+        "OnAudioCallInvite()",
+        "OnAudioCallAccept()",
+        "OnAudioCallReject()",
+        "OnAudioCallHangup()",
     };
     ASSERT_TRUE(Await([&] { return alice.notify.slots.size() >= expected.size(); })) << alice.notify.slots.size();
     EXPECT_EQ(alice.notify.slots, expected);

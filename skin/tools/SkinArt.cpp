@@ -1,5 +1,6 @@
 // Draws the pictures of the default skin "BlueStreak" into a folder: the
-// frame pieces, the client background and the command image strips. The
+// frame pieces, the client background, the command image strips and the
+// session tool bar's strip. The
 // positions match Skins/BlueStreak.xml; change both together.
 #include <cstdio>
 #include <string>
@@ -26,7 +27,8 @@ void Button(ArtCanvas& p, int x, int y, int glyph, int state)
 {
     const Rgba top = state == 0 ? Rgba{88, 146, 232} : state == 1 ? Rgba{128, 180, 250} : Rgba{30, 70, 150};
     const Rgba bottom = state == 0 ? Rgba{40, 92, 182} : state == 1 ? Rgba{70, 130, 220} : Rgba{50, 100, 190};
-    p.Gradient(x, y, 18, 18, glyph == 3 && state > 0 ? Rgba{236, 110, 90} : top, glyph == 3 && state > 0 ? Rgba{190, 50, 36} : bottom);
+    p.Gradient(x, y, 18, 18, glyph == 3 && state > 0 ? Rgba{236, 110, 90} : top,
+               glyph == 3 && state > 0 ? Rgba{190, 50, 36} : bottom);
     p.Frame(x, y, 18, 18, Rgba{230, 238, 255});
     const int o = state == 2 ? 1 : 0;
     switch (glyph) {
@@ -57,11 +59,11 @@ void Frame(const std::string& dir)
         const Rgba b = k == 0 ? kCapBottom : kIaBottom;
         const int x0 = 24 * k;
         p.Gradient(x0, 0, 24, 28, a, b);
-        p.Fill(x0, 0, 24, 1, kBorder);             // top border
-        p.Fill(x0, 0, 1, 28, kBorder);             // left border of TopLeft
-        p.Fill(x0 + 23, 0, 1, 28, kBorder);        // right border of TopRight
+        p.Fill(x0, 0, 24, 1, kBorder);                  // top border
+        p.Fill(x0, 0, 1, 28, kBorder);                  // left border of TopLeft
+        p.Fill(x0 + 23, 0, 1, 28, kBorder);             // right border of TopRight
         p.Fill(x0 + 1, 1, 22, 1, Rgba{160, 196, 250});  // highlight line
-        p.Fill(x0 + 1, 27, 22, 1, kBorder);        // line under the band
+        p.Fill(x0 + 1, 27, 22, 1, kBorder);             // line under the band
     }
     // Left and right edges (4 × 8) at y 32.
     p.Fill(0, 32, 4, 8, kEdge);
@@ -113,6 +115,16 @@ void Commands(const std::string& dir, int size)
     SaveBmp(p, dir + "/Commands" + std::to_string(size) + ".bmp");
 }
 
+// The session window's tool-bar strip, 42 high, tiled across: a light
+// gradient with a line at the bottom.
+void ChatToolBar(const std::string& dir)
+{
+    ArtCanvas p(64, 42, kWhite);
+    p.Gradient(0, 0, 64, 41, Rgba{246, 250, 255}, Rgba{206, 224, 246});
+    p.Fill(0, 41, 64, 1, Rgba{150, 180, 222});
+    SaveBmp(p, dir + "/ChatToolBar32.bmp");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,5 +138,6 @@ int main(int argc, char** argv)
     Back(dir);
     Commands(dir, 16);
     Commands(dir, 32);
+    ChatToolBar(dir);
     return 0;
 }

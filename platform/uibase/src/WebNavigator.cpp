@@ -3,7 +3,7 @@
 bool CWebNavigator::Request(const std::wstring& url)
 {
     const bool differs = url != m_url;
-    const bool go = m_rule == RULE::ONLY_NEW ? differs : differs || m_completed;
+    const bool go = m_rule == RULE::ALWAYS || (m_rule == RULE::ONLY_NEW ? differs : differs || m_completed);
     if (!go)
         return false;
     m_completed = false;

@@ -40,6 +40,7 @@ bool CWebPane::MakeBrowser()
         if (url != kvweb::kBlankUrl)
             ++m_loaded;
     };
+    events.silencedDialog = [this] { ++m_silenced; };
     m_browser = kvweb::CreateWebView(m_host, IDC_BROWSER, wxPoint(-2, -2), m_host->GetClientSize() + wxSize(2, 2),
                                      std::move(events));
     if (!m_browser) {
@@ -47,7 +48,28 @@ bool CWebPane::MakeBrowser()
         ShowNoEngineLine(m_host);
         return false;
     }
+    if (m_silent)
+        m_browser->SetSilent(true);
+    if (m_hideOverflow)
+        m_browser->HideOverflow();
     return true;
+}
+
+void CWebPane::SetSilent(bool silent)
+{
+    m_silent = silent;
+    if (m_browser)
+        m_browser->SetSilent(silent);
+}
+
+void CWebPane::SetHideOverflow(bool hide)
+{
+    const bool was = m_hideOverflow;
+    m_hideOverflow = hide;
+    // A rule in place stays for the browser's pages: the engine keeps its
+    // user scripts.
+    if (m_browser && hide && !was)
+        m_browser->HideOverflow();
 }
 
 bool CWebPane::Navigate(const std::wstring& url)

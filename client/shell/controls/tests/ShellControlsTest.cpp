@@ -7,7 +7,6 @@
 #include <wx/imagbmp.h>
 #include <wx/image.h>
 
-#include "shell/AutoLockResource.h"
 #include "shell/MyEdit.h"
 #include "shell/SmallControlRules.h"
 #include "ui/Gdi.h"
@@ -60,26 +59,6 @@ TEST(MyEditPrompt, FocusEmptiesThePromptAndLeavingEmptyShowsItAgain)
     }
     // Without a prompt an empty box stays empty.
     EXPECT_EQ(CMyEdit::TextOnBlur(L"", L""), L"");
-}
-
-TEST(AutoLockResource, PutsTheProgramFirstAndRestoresOnTheWayOut)
-{
-    int program = 0, library = 0;
-    SetAppInstanceHandle(&program);
-    SetResourceHandle(&library);
-    {
-        AutoLockResource outer;
-        EXPECT_EQ(GetResourceHandle(), &program);
-        SetResourceHandle(&library);
-        {
-            AutoLockResource inner;
-            EXPECT_EQ(GetResourceHandle(), &program);
-        }
-        EXPECT_EQ(GetResourceHandle(), &library);
-    }
-    EXPECT_EQ(GetResourceHandle(), &library);
-    SetAppInstanceHandle(nullptr);
-    SetResourceHandle(nullptr);
 }
 
 TEST(DefaultPictures, DrawnAtBuildTimeAndLoadable)

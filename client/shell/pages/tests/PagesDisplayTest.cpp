@@ -47,6 +47,7 @@
 #include "uibase/PicStatic.h"
 #include "uibase/TreePropSheet.h"
 #include "uitest/DisplayTest.h"
+#include "uitest/LoopbackWeb.h"
 #include "webview/WebView.h"
 
 namespace {
@@ -508,73 +509,7 @@ TEST(Dialogs, PictureView)
     ASSERT_TRUE(WaitUntil(Settled()));
 }
 
-// A loopback web server of one page that counts the requests it answers.
-class LoopbackWeb {
-public:
-    LoopbackWeb()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        listen(m_fd, 8);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackWeb()
-    {
-        m_stop = true;
-        shutdown(m_fd, SHUT_RDWR);
-        close(m_fd);
-        m_thread.join();
-    }
-    std::wstring Url(const std::string& path) const
-    {
-        return wxString::Format("http://127.0.0.1:%d%s", m_port, path).ToStdWstring();
-    }
-    int PageRequests() const { return m_pages.load(); }
-
-private:
-    void Serve()
-    {
-        while (!m_stop) {
-            const int c = accept(m_fd, nullptr, nullptr);
-            if (c < 0)
-                return;
-            std::string request;
-            char buf[2048];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = recv(c, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                request.append(buf, static_cast<std::size_t>(n));
-            }
-            std::string body = "<html><body style='background:#cde'><h1>loopback page</h1></body></html>";
-            std::string status = "200 OK";
-            if (request.rfind("GET /page ", 0) == 0)
-                ++m_pages;
-            else {
-                status = "404 Not Found";
-                body = "none";
-            }
-            const std::string reply = "HTTP/1.1 " + status +
-                                      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + body;
-            send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            close(c);
-        }
-    }
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_pages{0};
-    std::thread m_thread;
-};
+using kvtest::LoopbackWeb;
 
 bool WebEngineAvailable()
 {

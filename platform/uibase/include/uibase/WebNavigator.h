@@ -3,7 +3,8 @@
 // when the address differs from the current one or the last navigation has
 // completed, so that asking again for a page still loading does not restart
 // it while asking again after it finished reloads it. The office pane
-// navigates only to a new address. The mini home page shows itself a while
+// navigates only to a new address. The session window's pane navigates
+// whenever it is asked to (its own rule decides before). The mini home page shows itself a while
 // after its last navigation, once the page had time to draw.
 //
 // Threads: user-interface thread (the timer runs on the loop given).
@@ -16,7 +17,7 @@
 
 class KVUIBASE_API CWebNavigator {
 public:
-    enum class RULE { UNLESS_LOADING, ONLY_NEW };
+    enum class RULE { UNLESS_LOADING, ONLY_NEW, ALWAYS };
 
     explicit CWebNavigator(RULE rule) : m_rule(rule) {}
 

@@ -31,6 +31,14 @@ public:
     // area each way.
     void Layout();
 
+    // Browser settings, applied to the browser when it is made (and at once
+    // to one that exists). Silent: the page's script dialogs are answered
+    // without a dialog. Hidden overflow: pages show no scroll bars.
+    void SetSilent(bool silent);
+    void SetHideOverflow(bool hide);
+    // Script dialogs a silent browser answered.
+    int SilencedDialogCount() const { return m_silenced; }
+
     // Null until the first navigation.
     IWebView* Browser() const { return m_browser.get(); }
     const CWebNavigator& Navigator() const { return m_navigator; }
@@ -49,4 +57,7 @@ private:
     std::function<void()> m_navigated;
     int m_navigations = 0;
     int m_loaded = 0;
+    bool m_silent = false;
+    bool m_hideOverflow = false;
+    int m_silenced = 0;
 };

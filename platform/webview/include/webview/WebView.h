@@ -23,6 +23,16 @@ public:
     // the parent has destroyed it.
     virtual wxWindow* Window() const = 0;
     virtual void LoadUrl(const std::wstring& url) = 0;
+    // Silent: the page's script dialogs (alert, confirm, prompt) are
+    // answered at once without showing anything, as cancelled; the script
+    // goes on.
+    virtual void SetSilent(bool silent) = 0;
+    // Every page loaded from now on hides its overflow: no scroll bars,
+    // whatever the page's size.
+    virtual void HideOverflow() = 0;
+    // Runs a script in the current page and gives its result as text; false
+    // when it failed. Waits for the engine (the event loop runs meanwhile).
+    virtual bool RunScript(const std::wstring& script, std::wstring* result) = 0;
 };
 
 struct WebViewEvents {
@@ -30,6 +40,8 @@ struct WebViewEvents {
     std::function<void(const std::wstring& url)> navigated;
     // A document finished loading.
     std::function<void(const std::wstring& url)> loaded;
+    // A script dialog was answered without showing it (silent browsers).
+    std::function<void()> silencedDialog;
 };
 
 namespace kvweb {

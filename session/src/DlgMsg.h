@@ -1,0 +1,224 @@
+#pragma once
+// CDlgMsg: the session window with one contact, the IDlgMsg the IM session
+// manager holds per peer. It owns the panes of the window (tool bar, the
+// conversation column, the column of the two people, the transfer rows and
+// the web pane) and, as they come, every session with the peer; received
+// peer packets are dispatched to it.
+//
+// Threads. Everything runs on the user-interface thread: the window's
+// handlers, the tool-bar commands, the refresh timer and every IDlgMsg slot
+// but OnFileServerReply, which may come on the socket library's thread and
+// touches only the offline uploads under uploadLock. Workers (transfer
+// sessions, the shake thread) hand their ends to the window with the Post*
+// operations, which queue a call on the user-interface loop; a path travels
+// by value. Calls still queued when the window is released are dropped.
+//
+// Life. Release ends every activity at once, ends every modal dialog the
+// window runs (RunModal) and hides the window; the window object itself
+// goes from the user-interface loop once the handler Release was called in
+// (the close handler reaches the host, which releases the window there) and
+// every modal loop of the window have returned.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DlgMsgLayout.h"
+#include "DlgMsgPeer.h"
+#include "PeerPacketDispatcher.h"
+#include "base/CritSec.h"
+#include "base/ThreadLoop.h"
+#include "interfaces/IDlgMsg.h"
+#include "skin/CoolBarCtrl.h"
+#include "skin/SkinDialog.h"
+
+class CDlgMainLeft;
+class CDlgMainRight;
+class CHtmlWnd;
+class wxPanel;
+// The sessions with the peer; each comes with its own part of the window.
+class CFileSendSession;
+class CFileRecvSession;
+class CDataSendSession;
+class CDataRecvSession;
+class CDesktopSendSession;
+class CDesktopRecvSession;
+class COfflineFileUpload;
+
+class CDlgMsg final : public CSkinDialog, public IDlgMsg, public IPeerPacketTarget {
+public:
+    enum : UINT {
+        IDD = 29000,
+        IDC_TOOLBAR = 0xE800,
+        IDC_HTML = 11058,
+        IDD_TRANSFERS = 29013,
+        ID_REFRESH_TIMER = 1000,
+    };
+    static constexpr std::uint32_t kRefreshMs = 1000;
+    static constexpr UINT kBarToolTips = 0x10;
+    // The window's client size as it opens.
+    static constexpr CSize kClientSize = CSize(540, 440);
+
+    // programFolder: ends with '/'; the settings file "VUVIVI.ini" and the
+    // icon are found below it. loop: the user-interface thread's.
+    CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserInfo& self, std::wstring programFolder,
+            IThreadLoop& loop);
+    ~CDlgMsg() override;
+
+    // Shown minimised and asking for attention, or shown normally.
+    void ShowSession(bool minimised);
+
+    // --- IDlgMsg ---
+    void Release() override;
+    void OnVideoCallInvite() override {}
+    void OnVideoCallAccept() override {}
+    void OnVideoCallReject() override {}
+    void OnVideoCallHangup() override {}
+    void OnPeerPacket(CCmdPacket& packet) override;
+    bool IsRemoteAVOpen() override { return m_remoteAVOpen; }
+    bool IsVideoCallPending() override { return false; }
+    void OnChatMessage(CCmdPacket&) override {}
+    wxWindow* GetWnd() override { return this; }
+    void OnFileOffer(CCmdPacket&) override {}
+    void OnFileAccept(CCmdPacket&) override {}
+    void OnFileReject(CCmdPacket&) override {}
+    void OnFileStop(CCmdPacket&) override {}
+    void OnDataOffer(CCmdPacket&) override {}
+    void OnDataStop(CCmdPacket&) override {}
+    void SetPeerImage(const std::wstring&) override {}
+    void ShowOfflineMessage(std::uint32_t, const std::string&) override {}
+    void OnAudioCallInvite() override {}
+    void OnAudioCallAccept() override {}
+    void OnAudioCallReject() override {}
+    void OnAudioCallHangup() override {}
+    void SendFile() override;
+    bool StartVideoCall() override { return false; }
+    void SetMediaFileMode(bool mode) override { m_mediaFileMode = mode; }
+    bool StartAudioCall() override { return false; }
+    void AddReceivers(std::list<tagUserInfo>&) override {}
+    void StartDesktopShare(bool) override {}
+    void RecordVoiceMail() override {}
+    void SendOrgFile(const std::wstring& path) override;
+    void SetPeerStatus(std::uint8_t status) override { m_peer.SetPeerStatus(status); }
+    void OnPeerOffline() override;
+    void OnFileServerReply(CCmdPacket&) override {}
+    void OnOfflineFileNotice(CCmdPacket&) override {}
+
+    // --- what the panes and sessions use ---
+    std::wstring GetPeerName() const { return m_peer.GetPeerName(); }
+    std::wstring GetSelfName() const { return m_peer.GetSelfName(); }
+    std::wstring GetPeerUserName() const { return m_peer.GetPeerUserName(); }
+    std::wstring GetPeerTheme() const { return m_peer.GetPeerTheme(); }
+    std::wstring GetPeerStatusText() const { return m_peer.GetPeerStatusText(); }
+    // A line titled "系统提示" in the history; kept here until the history
+    // view shows it.
+    void ShowSystemText(const std::wstring& text);
+    void RecalcLayout();
+    void ShowAVArea(bool open);
+    void OnTransferPaneChanged(bool hasRows);
+    void SetSideColumnHidden(bool hidden);
+    // The file to the peer; an empty path lets the user pick one. The send
+    // path comes with the file transfers.
+    void SendFileTo(const std::wstring& path);
+    // Runs dialog modally as a dialog of this window: Release ends it, and
+    // the window stays until it has returned. IDCANCEL at once once
+    // released.
+    int RunModal(CSkinDialog& dialog);
+
+    // --- completions handed over from workers (any thread) ---
+    void PostFileRecvDone(std::uint32_t channelId, bool failed);
+    void PostDataRecvDone(std::uint32_t channelId);
+    void PostDesktopViewerClosed();
+    void PostSendFile(bool pick, std::wstring path);
+    void PostShakeEnded();
+    void PostWhiteboardClosed();
+
+    // Held by every handler of the window that may reach the host (and by
+    // any caller that may release the window midway): a release inside it
+    // leaves the object until the last one has returned.
+    class CHandlerScope {
+    public:
+        explicit CHandlerScope(CDlgMsg& owner) : m_owner(owner) { ++m_owner.m_handlerDepth; }
+        ~CHandlerScope() { m_owner.LeaveHandler(); }
+        CHandlerScope(const CHandlerScope&) = delete;
+        CHandlerScope& operator=(const CHandlerScope&) = delete;
+
+    private:
+        CDlgMsg& m_owner;
+    };
+
+    // --- state, for the host's log and the tests ---
+    bool IsReleased() const { return m_released; }
+    UINT GetTimerId() const { return m_timerId; }
+    int RefreshCount() const { return m_refreshes; }
+    const std::vector<std::wstring>& SystemTexts() const { return m_systemTexts; }
+    const std::vector<std::wstring>& FilesToSend() const { return m_filesToSend; }
+    CCoolBarCtrl& GetToolBar() { return m_toolBar; }
+    CHtmlWnd* GetHtmlPane() const { return m_htmlPane; }
+    CDlgMainLeft* GetLeftPane() const { return m_leftPane; }
+    CDlgMainRight* GetRightPane() const { return m_rightPane; }
+    wxWindow* GetTransferPane() const;
+    const tagDlgMsgState& GetLayoutState() const { return m_state; }
+    std::size_t RunningModals() const { return m_modals.size(); }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(UINT id, int code) override;
+    void OnWindowSized(CSize windowSize) override;
+
+private:
+    void ApplySkin(bool skinned);
+    void ApplySizeLimits();
+    void ResizeForState(CSize size);
+    void OnClose(wxCloseEvent& ev);
+    void OnRefreshTimer();
+    void OnMaximize(wxMaximizeEvent& ev);
+    void PaintClientBackground(wxDC& dc) override;
+    void OnFileRecvDone(std::uint32_t channelId, bool failed);
+    void OnDataRecvDone(std::uint32_t channelId);
+    void OnDesktopViewerClosed();
+    void ShowOrgFileDialog(const std::wstring& path);
+    void OnShakeEnded();
+    void OnWhiteboardClosed();
+    void LeaveHandler();
+
+    CDlgMsgPeer m_peer;
+    IDlgMsgNotify& m_notify;
+    std::wstring m_programFolder;
+
+    bool m_mediaFileMode = false;
+    std::wstring m_mediaFilePath;
+    CHtmlWnd* m_htmlPane = nullptr;
+    CCoolBarCtrl m_toolBar;
+    CDlgMainLeft* m_leftPane = nullptr;
+    CDlgMainRight* m_rightPane = nullptr;
+    wxPanel* m_transferPane = nullptr;
+    CCritSec m_fileSendLock;
+    std::list<CFileSendSession*> m_fileSendSessions;
+    CCritSec m_fileRecvLock;
+    std::list<CFileRecvSession*> m_fileRecvSessions;
+    CCritSec m_dataSendLock;
+    std::map<std::uint32_t, CDataSendSession*> m_dataSendSessions;
+    CCritSec m_dataRecvLock;
+    std::map<std::uint32_t, CDataRecvSession*> m_dataRecvSessions;
+    CDesktopSendSession* m_desktopSend = nullptr;
+    CDesktopRecvSession* m_desktopRecv = nullptr;
+    std::wstring m_ringInSound, m_systemSound, m_globalSound, m_callSound;
+    CCritSec m_uploadLock;
+    std::map<std::string, COfflineFileUpload*> m_offlineUploads;
+    UINT m_timerId = 0;
+    IThreadLoop::TimerId m_refreshTimer = 0;
+    std::wstring m_caption;
+
+    tagDlgMsgState m_state;
+    bool m_remoteAVOpen = false;
+    bool m_released = false;
+    int m_handlerDepth = 0;
+    int m_refreshes = 0;
+    std::vector<CSkinDialog*> m_modals;
+    std::vector<std::wstring> m_systemTexts;
+    std::vector<std::wstring> m_filesToSend;
+    // Last: queued calls and the timer go first.
+    CLoopToken m_posts;
+};
