@@ -40,7 +40,7 @@ int CFriendTree::ImageForStatus(std::uint8_t status)
     }
 }
 
-std::string CFriendTree::DisplayName(const tagUserInfo& user)
+const std::string& CFriendTree::DisplayName(const tagUserInfo& user)
 {
     return user.nickname.empty() ? user.username : user.nickname;
 }
@@ -58,7 +58,12 @@ std::wstring CFriendTree::FriendCaption(const tagUserInfo& user)
 
 std::wstring CFriendTree::GroupCaption(const std::string& name, int present, int total)
 {
-    return PA2W(name) + L"(" + std::to_wstring(present) + L"/" + std::to_wstring(total) + L")";
+    return GroupCaption(PA2W(name), present, total);
+}
+
+std::wstring CFriendTree::GroupCaption(const std::wstring& name, int present, int total)
+{
+    return name + L"(" + std::to_wstring(present) + L"/" + std::to_wstring(total) + L")";
 }
 
 bool CFriendTree::CompareFriends(const FRIEND_RECORD& a, const FRIEND_RECORD& b)
@@ -70,8 +75,8 @@ bool CFriendTree::CompareFriends(const FRIEND_RECORD& a, const FRIEND_RECORD& b)
     if (a.lasttime != b.lasttime)
         return a.lasttime > b.lasttime;
     // Byte by byte as unsigned, as the narrow texts compare.
-    const std::string na = DisplayName(a);
-    const std::string nb = DisplayName(b);
+    const std::string& na = DisplayName(a);
+    const std::string& nb = DisplayName(b);
     return std::lexicographical_compare(na.begin(), na.end(), nb.begin(), nb.end(), [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
@@ -116,9 +121,19 @@ const FRIEND_RECORD* CFriendTree::FindFriendRecord(std::uint32_t uid) const
     return g ? &g->friends[i] : nullptr;
 }
 
-void CFriendTree::Sort(CGroup& group)
+void CFriendTree::Place(CGroup& group, std::size_t index)
 {
-    std::stable_sort(group.friends.begin(), group.friends.end(), CompareFriends);
+    auto& v = group.friends;
+    const auto it = v.begin() + static_cast<std::ptrdiff_t>(index);
+    if (it != v.begin() && CompareFriends(*it, *(it - 1))) {
+        const auto to = std::upper_bound(v.begin(), it, *it, CompareFriends);
+        std::rotate(to, it, it + 1);
+    } else if (it + 1 != v.end() && CompareFriends(*(it + 1), *it)) {
+        const auto to = std::upper_bound(it + 1, v.end(), *it, CompareFriends);
+        std::rotate(it, it + 1, to);
+    }
+    if (!std::is_sorted(v.begin(), v.end(), CompareFriends))
+        std::stable_sort(v.begin(), v.end(), CompareFriends);
 }
 
 void CFriendTree::Changed()
@@ -151,7 +166,7 @@ void CFriendTree::AddOrUpdateFriend(const FRIEND_RECORD& received)
     if (!g)
         return;
     g->friends.push_back(std::move(record));
-    Sort(*g);
+    Place(*g, g->friends.size() - 1);
     UpdateGroupCaption(g->record.groupid);
 }
 
@@ -159,11 +174,13 @@ void CFriendTree::AddOrUpdateGroup(const FRIEND_GROUP_RECORD& record)
 {
     if (CGroup* g = Group(record.groupid)) {
         g->record.groupname = record.groupname;
-        g->caption = PA2W(record.groupname);
+        g->name = PA2W(record.groupname);
+        g->caption = g->name;
     } else {
         CGroup& added = m_groups.emplace_back();
         added.record = record;
-        added.caption = PA2W(record.groupname);
+        added.name = PA2W(record.groupname);
+        added.caption = added.name;
     }
     UpdateGroupCaption(record.groupid);
 }
@@ -214,7 +231,7 @@ void CFriendTree::SetFriendStatus(std::uint32_t uid, std::uint8_t status)
     if (!g)
         return;
     g->friends[index].status = status;
-    Sort(*g);
+    Place(*g, index);
     UpdateGroupCaption(g->record.groupid);
 }
 
@@ -242,7 +259,7 @@ void CFriendTree::TouchFriend(std::uint32_t uid)
     if (!g)
         return;
     g->friends[index].lasttime = m_now();
-    Sort(*g);
+    Place(*g, index);
     Changed();
 }
 
@@ -260,6 +277,7 @@ void CFriendTree::CreateDefaultGroups()
         CGroup g;
         g.record.groupid = b.id;
         g.record.groupname = PW2A(b.name);
+        g.name = b.name;
         g.caption = b.name;
         if (b.id == 0)
             m_groups.insert(m_groups.begin(), std::move(g));
@@ -278,7 +296,7 @@ void CFriendTree::UpdateGroupCaption(std::uint32_t groupid)
     for (const FRIEND_RECORD& f : g->friends)
         present += IsPresent(f.status) ? 1 : 0;
     // The name comes from the record: a name holding "(" keeps it.
-    g->caption = GroupCaption(g->record.groupname, present, static_cast<int>(g->friends.size()));
+    g->caption = GroupCaption(g->name, present, static_cast<int>(g->friends.size()));
     Changed();
 }
 

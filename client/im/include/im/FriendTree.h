@@ -48,6 +48,8 @@ public:
 
     struct CGroup {
         FRIEND_GROUP_RECORD record;
+        // The name widened once: presence changes recount often.
+        std::wstring name;
         // The bare name until the first recount, then "name(present/all)".
         std::wstring caption;
         std::vector<FRIEND_RECORD> friends;  // in contact order
@@ -63,11 +65,12 @@ public:
     static int ImageForStatus(std::uint8_t status);
     static bool IsPresent(std::uint8_t status) { return ImageForStatus(status) != kImageOffline; }
     // The nickname when not empty, else the account name.
-    static std::string DisplayName(const tagUserInfo& user);
+    static const std::string& DisplayName(const tagUserInfo& user);
     // The display name, or "name - theme" with every "\r\n" of the theme a
     // blank.
     static std::wstring FriendCaption(const tagUserInfo& user);
     static std::wstring GroupCaption(const std::string& name, int present, int total);
+    static std::wstring GroupCaption(const std::wstring& name, int present, int total);
     // True when a sorts before b within one group.
     static bool CompareFriends(const FRIEND_RECORD& a, const FRIEND_RECORD& b);
     static bool IsBuiltInGroup(std::uint32_t groupid) { return groupid < kBuiltInGroups; }
@@ -118,7 +121,10 @@ private:
     CGroup* Group(std::uint32_t groupid);
     // The friend's group and index in it; null when not in the tree.
     CGroup* FriendGroup(std::uint32_t uid, std::size_t* index);
-    void Sort(CGroup& group);
+    // The friend at index in its place of the group's order; the group is
+    // sorted whole when the others are not in order. Records are large:
+    // the one friend is moved, the others stay.
+    void Place(CGroup& group, std::size_t index);
     void Changed();
 
     std::function<std::uint32_t()> m_now;
