@@ -23,10 +23,6 @@ bool CPicPage::OnInitDialog()
         {0, CtlKind::Static, L"预览代表您的图片：", CRect(CPoint(232, 56), CSize(150, 20))},
         {IDC_BROWSE, CtlKind::Button, L"浏览(&B)...", CRect(CPoint(232, 192), CSize(100, 28))},
         {IDC_DELETE, CtlKind::Button, L"删除(&R)", CRect(CPoint(232, 226), CSize(100, 28))},
-        // The picture store of the contacts is not built yet: say so where
-        // the picture is chosen.
-        {IDC_NOT_SENT, CtlKind::Static, L"图片暂不发送给其他用户，只在本机显示。",
-         CRect(CPoint(232, 262), CSize(160, 54))},
     });
     m_list = new CListBoxST(this, IDC_PICTURES, CRect(CPoint(12, 56), CSize(208, 260)));
     m_preview = new CPicStatic(this, IDC_PREVIEW, CRect(CPoint(232, 80), CSize(96, 96)));
