@@ -60,6 +60,20 @@ protected:
                 return;
             }
     }
+    // A new friend group of the user's, once the server has named it; 0
+    // when it does not come.
+    std::uint32_t NewGroup(CImUser& u, const std::wstring& name)
+    {
+        u.imc.AddFriendGroup(name);
+        std::uint32_t id = 0;
+        Pump([&] {
+            for (const auto& g : u.imc.GetFriendTree().Groups())
+                if (g.record.groupname == PW2A(name))
+                    id = g.record.groupid;
+            return id != 0;
+        });
+        return id;
+    }
     static std::string Cache(CImUser& u) { return u.dir.Path() + "/tqa_user_image/"; }
     // A file of the user's folder with these bytes.
     static std::wstring Picture(CImUser& u, const std::string& name, const std::string& bytes)
@@ -165,22 +179,12 @@ TEST_F(FriendCommands, GroupMovesFollowTheServerAndGroupZeroRefetches)
     const std::uint32_t bob = Uid("bob");
     ASSERT_NE(Record(alice, bob), nullptr);
     ASSERT_EQ(Record(alice, bob)->groupid, 0u);
-    alice.imc.AddFriendGroup(L"项目(一)");
-    std::uint32_t project = 0;
-    ASSERT_TRUE(Pump([&] {
-        for (const auto& g : alice.imc.GetFriendTree().Groups())
-            if (g.record.groupname == PW2A(L"项目(一)"))
-                project = g.record.groupid;
-        return project != 0;
-    }));
-    alice.imc.AddFriendGroup(L"客户");
-    std::uint32_t clients = 0;
-    ASSERT_TRUE(Pump([&] {
-        for (const auto& g : alice.imc.GetFriendTree().Groups())
-            if (g.record.groupname == PW2A(L"客户"))
-                clients = g.record.groupid;
-        return clients != 0;
-    }));
+    const std::uint32_t project = NewGroup(alice, L"项目(一)");
+    const std::uint32_t clients = NewGroup(alice, L"客户");
+    ASSERT_NE(project, 0u);
+    ASSERT_NE(clients, 0u);
+    // New groups come after the built-in ones.
+    EXPECT_FALSE(CFriendTree::IsBuiltInGroup(project));
 
     struct Row {
         std::uint32_t to;
