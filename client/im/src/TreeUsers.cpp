@@ -57,8 +57,8 @@ CTreeUsers::CTreeUsers(wxWindow* parent, ITreeUsersOwner& owner)
 
 CTreeUsers::~CTreeUsers()
 {
-    if (m_tree)
-        m_tree->SetObserver(nullptr);
+    // The friends tree tells its manager, not this view: the panel named
+    // this view to the manager and takes it back.
     SetImageListEx(nullptr);
     SetImageList(nullptr);
 }
