@@ -2,7 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
+#include <optional>
+
 #include "FieldLimits.h"
+#include "base/Zip.h"
 #include "PacketRecords.h"
 
 namespace {
@@ -28,6 +32,54 @@ std::string PictureFingerprint(const std::string& block)
     return out;
 }
 
+bool CheckPictureBlock(const std::string& block, std::uint32_t cap, std::string& why)
+{
+    // type: 32-bit big-endian L (text + 1), L bytes ending in 0.
+    auto u32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(block[at])) << 24) | (std::uint32_t(std::uint8_t(block[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(block[at + 2])) << 8) | std::uint32_t(std::uint8_t(block[at + 3]));
+    };
+    if (block.size() < 4) {
+        why = "picture block too short";
+        return false;
+    }
+    const std::uint32_t typeLen = u32(0);
+    if (typeLen < 2 || typeLen > 8 || block.size() < 4 + std::size_t(typeLen) + 4 || block[3 + typeLen] != '\0') {
+        why = "picture type unreadable";
+        return false;
+    }
+    std::string type = block.substr(4, typeLen - 1);
+    for (char& c : type)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (type != "BMP" && type != "JPG" && type != "GIF" && type != "ICO") {
+        why = "picture type refused";
+        return false;
+    }
+    const std::size_t lengthAt = 4 + typeLen;
+    const std::uint32_t length = u32(lengthAt);
+    const std::size_t dataAt = lengthAt + 4;
+    const std::size_t dataLen = block.size() - dataAt;
+    if (length == 0 || length > cap || dataLen == 0) {
+        why = "picture length outside its cap";
+        return false;
+    }
+    if (type == "GIF") {
+        if (dataLen != length) {
+            why = "GIF data do not match the stated length";
+            return false;
+        }
+        return true;
+    }
+    char* out = nullptr;
+    const std::uint32_t n = ZipDeCompress(block.data() + dataAt, static_cast<std::uint32_t>(dataLen), &out, length);
+    delete[] out;
+    if (n != length) {
+        why = "packed picture data do not expand to the stated length";
+        return false;
+    }
+    return true;
+}
+
 CImCommands::CImCommands(CCommandContext& context) : m_ctx(context) {}
 
 const CCommandTable<CImCommands>& CImCommands::Table()
@@ -50,6 +102,7 @@ const CCommandTable<CImCommands>& CImCommands::Table()
         {"DELETE_PICTURE", &CImCommands::DeletePicture},
         {"GET_PICTURE", &CImCommands::GetPicture},
         {"SET_THEME", &CImCommands::SetTheme},
+        {"UPDATE_NICK_NAME", &CImCommands::UpdateNickName},
         {"UPDATE_USER_STATUS", &CImCommands::UpdateUserStatus},
         {"FETCH_LEAVEWORD", &CImCommands::FetchLeaveWord},
         {"FETCH_BULLETIN", &CImCommands::FetchBulletin},
@@ -65,7 +118,6 @@ const CCommandTable<CImCommands>& CImCommands::Table()
         // server (offline files, shared-file search): no answer ends the
         // client's pull at once.
         {"GET_OFFLINE_FILE", nullptr},
-        {"UPDATE_NICK_NAME", nullptr},
         {"STOP_USER", nullptr},
         {"STRANGER_USER", nullptr},
         {"FRIEND_USER", nullptr},
@@ -95,7 +147,12 @@ bool CImCommands::Handle(CSession& session, const CCmdPacket& packet)
 void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid)
 {
     CCmdPacket item("VUD_IM", "USER_ITEM", to.uid, to.uid);
-    m_ctx.PutUser(item, account);
+    // The name the receiver gave the contact is the receiver's alone.
+    CAccount shown = account;
+    std::string name;
+    if (m_ctx.Store().GetContactName(to.uid, account.userid, name))
+        shown.nickname = name;
+    m_ctx.PutUser(item, shown);
     item.PutAttribUL("groupid", groupid);
     item.PutAttribUL("invitatorid", 0);
     item.PutAttribUC("acceptflag", 1);
@@ -297,7 +354,13 @@ void CImCommands::UploadPicture(CSession& s, const CCmdPacket& p)
         return m_ctx.Refuse(s, "VUD_IM", "UPLOAD_PICTURE", "no picture block");
     if (len > m_ctx.Settings().maxPictureBytes)
         return m_ctx.Refuse(s, "VUD_IM", "UPLOAD_PICTURE", "picture too large");
-    m_ctx.Store().SetPicture(s.uid, std::string(block, len));
+    std::string why;
+    std::string kept(block, len);
+    // Every client that asks for the picture reads this block: one that
+    // names a strange file or an allocation it does not fill is not kept.
+    if (!CheckPictureBlock(kept, m_ctx.Settings().maxPictureBytes, why))
+        return m_ctx.Refuse(s, "VUD_IM", "UPLOAD_PICTURE", why.c_str());
+    m_ctx.Store().SetPicture(s.uid, kept);
 }
 
 void CImCommands::DeletePicture(CSession& s, const CCmdPacket&)
@@ -331,6 +394,26 @@ void CImCommands::SetTheme(CSession& s, const CCmdPacket& p)
     note.PutAttrib("theme", theme);
     m_ctx.Send(s, note);
     m_ctx.SendToUsers(m_ctx.Store().Friends(s.uid), note, 0);
+}
+
+void CImCommands::UpdateNickName(CSession& s, const CCmdPacket& p)
+{
+    const std::uint32_t contact = p.GetToUID();
+    const std::string name = p.GetAttrib("nickname");
+    if (!m_ctx.Fits(s, "VUD_IM", "UPDATE_NICK_NAME", name, fields::kNickname))
+        return;
+    std::optional<std::uint32_t> groupid;
+    for (const CFriend& f : m_ctx.Store().Friends(s.uid))
+        if (f.userid == contact)
+            groupid = f.groupid;
+    auto account = m_ctx.Account(contact);
+    if (!groupid || !account)
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_NICK_NAME", "not a friend");
+    // The name is the requester's for that contact: nobody else's list and
+    // not the contact's own record changes.
+    if (!m_ctx.Store().SetContactName(s.uid, contact, name))
+        return m_ctx.Refuse(s, "VUD_IM", "UPDATE_NICK_NAME", "database");
+    SendUserItem(s, *account, *groupid);
 }
 
 void CImCommands::UpdateUserStatus(CSession& s, const CCmdPacket& p)

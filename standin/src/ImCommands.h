@@ -45,6 +45,7 @@ private:
     void DeletePicture(CSession& s, const CCmdPacket& p);
     void GetPicture(CSession& s, const CCmdPacket& p);
     void SetTheme(CSession& s, const CCmdPacket& p);
+    void UpdateNickName(CSession& s, const CCmdPacket& p);
     void UpdateUserStatus(CSession& s, const CCmdPacket& p);
     void FetchLeaveWord(CSession& s, const CCmdPacket& p);
     void FetchBulletin(CSession& s, const CCmdPacket& p);
@@ -57,6 +58,12 @@ private:
 
     CCommandContext& m_ctx;
 };
+
+// The server's own reading of a picture block before it keeps one: the
+// type one of "BMP", "JPG", "GIF" and "ICO" (any case), a stated length
+// from 1 to cap, packed data that expand to exactly that length, GIF data
+// exactly that long. False with the reason otherwise.
+bool CheckPictureBlock(const std::string& block, std::uint32_t cap, std::string& why);
 
 // The fingerprint a client keeps of a picture block: the MD5 of at most 512
 // bytes from the middle of it, as 32 lower-case digits.

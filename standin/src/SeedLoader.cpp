@@ -169,6 +169,13 @@ bool CSeedLoader::LoadText(const std::string& text, std::string& error)
                 return fail(section, "the password cannot be hashed");
             if (m_store.AddAccount(a, hash) == 0)
                 return fail(section, m_store.LastError());
+            // Where the user signs in from, as the client shows it.
+            std::string location;
+            std::string why;
+            if (!text("Location", location) ||
+                (location.empty() && !Convert("\xe6\x9c\xac\xe6\x9c\xba", location, why)) ||
+                !m_store.SetLocation(id, location))
+                return fail(section, "the location cannot be kept");
             std::vector<std::pair<std::uint32_t, std::string>> friends;
             if (!ParseList(section.Get("Friends"), friends))
                 return fail(section, "Friends must list user ids");

@@ -201,6 +201,15 @@ void CSignInCommands::Admit(CSession& session, const CAccount& account)
         m_ctx.Send(session, CCmdPacket("VUD_GROUP", "HAS_BULLETIN", uid, uid));
 
     m_ctx.AnnouncePresence(uid, VisibleStatus(session.status), session.departid, session.domain);
+    // The location: to the user and to the online friends, who show it on
+    // the contact's card.
+    std::string location;
+    if (m_ctx.Store().GetLocation(uid, location)) {
+        CCmdPacket where("VUD_IM", "GET_IPINFO", uid, uid);
+        where.PutAttrib("ipinfo", location);
+        m_ctx.Send(session, where);
+        m_ctx.SendToUsers(m_ctx.Store().Friends(uid), where, 0);
+    }
     m_rooms.OnMemberSignedIn(uid);
 }
 

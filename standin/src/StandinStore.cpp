@@ -37,6 +37,9 @@ CREATE TABLE IF NOT EXISTS bulletins(id INTEGER PRIMARY KEY AUTOINCREMENT, touid
 CREATE INDEX IF NOT EXISTS bulletins_to ON bulletins(touid, id);
 CREATE TABLE IF NOT EXISTS memos(owner INTEGER NOT NULL, userid INTEGER NOT NULL, packet TEXT,
   PRIMARY KEY(owner, userid));
+CREATE TABLE IF NOT EXISTS locations(userid INTEGER PRIMARY KEY, text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS contact_names(owner INTEGER NOT NULL, userid INTEGER NOT NULL, name TEXT NOT NULL,
+  PRIMARY KEY(owner, userid));
 )SQL";
 
 const char* const kAccountColumns =
@@ -516,7 +519,9 @@ bool CStandinStore::OwnsFriendGroup(std::uint32_t owner, std::uint32_t groupid)
 
 std::uint32_t CStandinStore::AddFriendGroup(std::uint32_t owner, const std::string& name)
 {
-    std::uint32_t id = NextId("SELECT MAX(groupid) FROM friend_groups", 1);
+    // Ids 0 to 3 are the clients' built-in groups, which a user cannot
+    // rename or delete: new groups come after them.
+    std::uint32_t id = NextId("SELECT MAX(groupid) FROM friend_groups", 4);
     bool ok =
         CStatement(*this, "INSERT INTO friend_groups(groupid, owner, name) VALUES(?,?,?)").Bind(id, owner, name).Run();
     return ok ? id : 0;
@@ -826,6 +831,38 @@ bool CStandinStore::SetMemo(std::uint32_t owner, std::uint32_t userid, const std
     return CStatement(*this, "INSERT OR REPLACE INTO memos(owner, userid, packet) VALUES(?,?,?)")
         .Bind(owner, userid, packetText)
         .Run();
+}
+
+bool CStandinStore::SetLocation(std::uint32_t userid, const std::string& text)
+{
+    return CStatement(*this, "INSERT OR REPLACE INTO locations(userid, text) VALUES(?,?)").Bind(userid, text).Run();
+}
+
+bool CStandinStore::GetLocation(std::uint32_t userid, std::string& text)
+{
+    CStatement st(*this, "SELECT text FROM locations WHERE userid = ?");
+    if (!st.Bind(userid).Row())
+        return false;
+    text = Text(st.get(), 0);
+    return true;
+}
+
+bool CStandinStore::SetContactName(std::uint32_t owner, std::uint32_t userid, const std::string& name)
+{
+    if (name.empty())
+        return CStatement(*this, "DELETE FROM contact_names WHERE owner = ? AND userid = ?").Bind(owner, userid).Run();
+    return CStatement(*this, "INSERT OR REPLACE INTO contact_names(owner, userid, name) VALUES(?,?,?)")
+        .Bind(owner, userid, name)
+        .Run();
+}
+
+bool CStandinStore::GetContactName(std::uint32_t owner, std::uint32_t userid, std::string& name)
+{
+    CStatement st(*this, "SELECT name FROM contact_names WHERE owner = ? AND userid = ?");
+    if (!st.Bind(owner, userid).Row())
+        return false;
+    name = Text(st.get(), 0);
+    return true;
 }
 
 bool CStandinStore::GetMemo(std::uint32_t owner, std::uint32_t userid, std::string& packetText)

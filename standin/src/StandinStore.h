@@ -204,6 +204,13 @@ public:
 
     bool SetMemo(std::uint32_t owner, std::uint32_t userid, const std::string& packetText);
     bool GetMemo(std::uint32_t owner, std::uint32_t userid, std::string& packetText);
+    // The location text of a user ("GET_IPINFO"), from the seed.
+    bool SetLocation(std::uint32_t userid, const std::string& text);
+    bool GetLocation(std::uint32_t userid, std::string& text);
+    // The name owner gives the contact userid, seen by owner alone; an empty
+    // name removes it. False from Get when there is none.
+    bool SetContactName(std::uint32_t owner, std::uint32_t userid, const std::string& name);
+    bool GetContactName(std::uint32_t owner, std::uint32_t userid, std::string& name);
 
 private:
     class CStatement;

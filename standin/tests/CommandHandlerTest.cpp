@@ -8,6 +8,7 @@
 
 #include "CommandHandler.h"
 #include "DemoSeed.h"
+#include "PictureBlocks.h"
 #include "SeedLoader.h"
 #include "standin/RawClient.h"
 
@@ -114,7 +115,10 @@ TEST_F(CommandHandlerTest, LoginSendsTheOwnRecordThenTheAnswerThenTheAddresses)
     SessionId alice = SignIn("alice");
     auto got = Take(alice);
     ASSERT_EQ(Cmds(got), (std::vector<std::string>{"VUD_IM LOCAL_USER_INFO", "VUD_IM LOGIN", "VUD_IM LOCAL_NAT_ADDR",
-                                                   "VUD_IM MCU_ITEM"}));
+                                                   "VUD_IM MCU_ITEM", "VUD_IM GET_IPINFO"}));
+    // The location of the seed (none given: "本机", in GBK on the wire).
+    EXPECT_EQ(got[4].GetAttrib("ipinfo"), "\xb1\xbe\xbb\xfa");
+    EXPECT_EQ(got[4].GetFromUID(), 1001u);
     EXPECT_EQ(got[0].GetAttribUL("userid"), 1001u);
     EXPECT_EQ(got[0].GetAttrib("username"), "alice");
     EXPECT_EQ(got[0].GetAttribUC("status"), 1);
@@ -867,9 +871,10 @@ TEST_F(CommandHandlerTest, PictureIsSentOnlyWhenTheCachedOneDiffers)
     SessionId bob = SignIn("bob");
     Take(alice);
     Take(bob);
-    std::string block(2000, '\0');
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>(i * 7);
+    std::string picture(2000, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 7);
+    const std::string block = GifBlock(picture);
     CCmdPacket upload("VUD_IM", "UPLOAD_PICTURE", 1001, 1001);
     upload.PutAttribDT(block.data(), static_cast<std::uint32_t>(block.size()));
     handler->OnPacket(alice, upload);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/TestClock.h"
+#include "PictureBlocks.h"
 #include "base/testing/WaitUntil.h"
 #include "standin/StandinHarness.h"
 
@@ -189,7 +190,7 @@ TEST_F(HostileLoad, AUserWhoStopsReadingItsAnswersIsPausedThenClosed)
     auto alice = SignIn("alice", &aliceId);
     auto bob = SignIn("bob", &bobId);
     ASSERT_TRUE(alice && bob);
-    const std::string picture(1000 * 1000, 'p');
+    const std::string picture = GifBlock(std::string(1000 * 1000, 'p'));
     CCmdPacket upload("VUD_IM", "UPLOAD_PICTURE", bobId, bobId);
     upload.PutAttribDT(picture.data(), static_cast<std::uint32_t>(picture.size()));
     ASSERT_TRUE(bob->SendPacket(upload));

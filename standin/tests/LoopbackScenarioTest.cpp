@@ -239,8 +239,8 @@ TEST_F(Loopback, BadInputEndsOnlyTheSenderAndIsLoggedOnce)
         }
     }
     // Frames that carry no packet, and packets of nothing known, after login.
-    for (const std::string& bytes : {CStandinHarness::OneByteFrame(), CStandinHarness::EmptyFrame(),
-                                     CStandinHarness::GarbageFrame()})
+    for (const std::string& bytes :
+         {CStandinHarness::OneByteFrame(), CStandinHarness::EmptyFrame(), CStandinHarness::GarbageFrame()})
         ASSERT_TRUE(alice->SendBytes(bytes));
     ASSERT_TRUE(alice->SendPacket(CCmdPacket("VUD_XYZ", "WHAT", 1001, 1001)));
     ASSERT_TRUE(alice->SendPacket(CCmdPacket("VUD_IM", "TOTAL_COUNT", 1001, 1001)));
@@ -337,12 +337,12 @@ TEST_P(WriteShapes, LoginAnswersStillArriveWhole)
     EXPECT_EQ(version, harness.VersionText());
     ASSERT_TRUE(client.SendPacket(MakeLogin("ivan", "ivan-demo", "demo")));
     std::vector<std::string> cmds;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto p = client.ReadPacket();
         ASSERT_TRUE(p);
         cmds.push_back(p->GetCmd());
     }
-    std::vector<std::string> expected{"LOCAL_USER_INFO", "LOGIN", "LOCAL_NAT_ADDR", "MCU_ITEM"};
+    std::vector<std::string> expected{"LOCAL_USER_INFO", "LOGIN", "LOCAL_NAT_ADDR", "MCU_ITEM", "GET_IPINFO"};
     if (GetParam() == StandinScenario::ReversedAnswers)
         std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(cmds, expected);

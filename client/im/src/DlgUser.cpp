@@ -1,75 +1,192 @@
 #include "im/DlgUser.h"
 
-#include <wx/treectrl.h>
-
 #include "base/TextConv.h"
-#include "im/ContactTree.h"
-#include "shell/LoginRules.h"
+#include "im/IMCImpl.h"
+#include "shell/MyEdit.h"
+#include "skin/IconButton.h"
 
-namespace {
-
-std::wstring ShowName(const tagUserInfo& item)
+CDlgUser::CDlgUser(wxWindow* parent, CIMCImpl& imc, IFriendsPanelHost& host, const std::wstring& appFolder)
+    : CSkinChildDialog(IDD, parent, CSize(240, 400)), m_imc(imc), m_host(host)
 {
-    const std::wstring nick = PA2W(item.nickname);
-    return nick.empty() ? PA2W(item.username) : nick;
-}
-
-}  // namespace
-
-CDlgUser::CDlgUser(wxWindow* parent) : CSkinChildDialog(IDD, parent, CSize(240, 400))
-{
-    m_tree = new wxTreeCtrl(this, IDC_CONTACT_TREE, wxPoint(0, 0), wxSize(240, 400),
-                            wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_FULL_ROW_HIGHLIGHT);
-    m_tree->AddRoot(L"");
+    m_edit = new CMyEdit(this, IDC_SEARCH_EDIT, CRect(2, 2, 214, 24));
+    m_edit->SetPromptText(kSearchPrompt);
+    m_search = new CIconButton(this, IDC_SEARCH_BUTTON, wxString(), wxPoint(216, 2), wxSize(22, 22));
+    m_tree = new CTreeUsers(this, *this);
+    m_tree->SetSize(0, 26, 240, 374);
+    m_tree->LoadImages(appFolder);
+    AddAnchor(m_edit, TOP_LEFT, TOP_RIGHT);
+    AddAnchor(m_search, TOP_RIGHT);
     AddAnchor(m_tree, TOP_LEFT, BOTTOM_RIGHT);
+    m_search->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); });
+    // Enter in the search edit is the search button.
+    m_edit->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& ev) {
+        if (ev.GetKeyCode() == WXK_RETURN || ev.GetKeyCode() == WXK_NUMPAD_ENTER)
+            CallAfter([this] { OnSearch(); });
+        else
+            ev.Skip();
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& ev) { OnCommandId(static_cast<unsigned>(ev.GetId())); });
+    m_imc.SetFriendTreeView(m_tree);
+    m_tree->Attach(&m_imc.GetFriendTree());
+    ApplySkin();
 }
 
-void CDlgUser::PrepareContactTree()
+CDlgUser::~CDlgUser()
 {
-    ClearContactTree();
+    m_imc.SetFriendTreeView(nullptr);
+    m_tree->Attach(nullptr);
 }
 
-void CDlgUser::ClearContactTree()
+void CDlgUser::ClearTree()
 {
-    m_friends.clear();
-    m_tree->DeleteChildren(m_tree->GetRootItem());
+    m_imc.GetFriendTree().ClearAll();
+    m_tree->ShowTree();
+}
+
+void CDlgUser::CreateDefaultGroups()
+{
+    m_imc.GetFriendTree().CreateDefaultGroups();
+    m_tree->ShowTree();
 }
 
 void CDlgUser::ApplySkin()
 {
     ApplyColours();
+    m_search->SetCoolIcon(IDC_SEARCH_BUTTON);
+    m_search->SetHandCursor(true);
     Refresh();
 }
 
-void CDlgUser::ShowContacts(const std::vector<tagContactGroupItem>& groups, const std::vector<tagUSER_ITEM>& friends)
+std::wstring CDlgUser::GetUserDisplayName(std::uint32_t userId) const
 {
-    m_friends = friends;
-    m_tree->Freeze();
-    m_tree->DeleteChildren(m_tree->GetRootItem());
-    for (const tagContactTreeGroup& g : BuildContactTree(groups, friends)) {
-        int online = 0;
-        for (const auto& c : g.contacts)
-            online += c.user.status != 0 ? 1 : 0;
-        const wxTreeItemId node =
-            m_tree->AppendItem(m_tree->GetRootItem(), PA2W(g.groupname) + L" [" + std::to_wstring(online) + L"/" +
-                                                          std::to_wstring(g.contacts.size()) + L"]");
-        for (const auto& c : g.contacts) {
-            std::wstring line = ShowName(c.user);
-            if (c.user.status != 0)
-                line += L" (" + TrimBlanks(PresenceText(c.user.status)).substr(0, 2) + L")";
-            const wxTreeItemId leaf = m_tree->AppendItem(node, line);
-            if (c.user.status == 0)
-                m_tree->SetItemTextColour(leaf, wxColour(128, 128, 128));
-        }
-        m_tree->Expand(node);
-    }
-    m_tree->Thaw();
+    return m_imc.GetFriendTree().GetUserDisplayName(userId);
 }
 
-std::wstring CDlgUser::GetUserShowName(std::uint32_t userId) const
+void CDlgUser::OnSearch()
 {
-    for (const auto& f : m_friends)
-        if (f.userid == userId)
-            return ShowName(f);
-    return L"";
+    const CFriendSearch search =
+        FriendSearchFor(m_edit->GetValue().ToStdWstring(), m_edit->GetPromptText(), m_host.GetLocalUserName());
+    if (search.refused) {
+        m_host.ShowMessage(L"不能添加自己", L"提示");
+        return;
+    }
+    m_host.ShowSearchWizard(search.keyword, kSearchAddFriend);
+}
+
+void CDlgUser::OnDeleteSelectedGroup()
+{
+    const std::int64_t group = m_tree->GetSelectedGroup();
+    if (group < 0)
+        return;
+    const auto id = static_cast<std::uint32_t>(group);
+    if (m_imc.GetFriendTree().GetGroupMemberCount(id) != 0) {
+        m_host.ShowMessage(L"您只能够删除空组", L"提示");
+        return;
+    }
+    m_imc.DeleteFriendGroup(id);
+}
+
+void CDlgUser::OnMessageToGroup()
+{
+    // Messages to several users come with the session sub-commands.
+    if (m_tree->GetSelectedGroup() >= 0)
+        m_host.ShowNotice(L"群发消息暂未提供");
+}
+
+void CDlgUser::OnCommandId(unsigned command)
+{
+    const std::uint32_t uid = m_tree->GetSelectedFriend();
+    const FRIEND_RECORD* record = uid != 0 ? m_imc.GetFriendTree().FindFriendRecord(uid) : nullptr;
+    switch (command) {
+    case ID_FRIEND_ADD:
+    case ID_ADD_FRIEND_CMD:
+        m_host.ShowSearchWizard(std::wstring(), kSearchAddFriend);
+        break;
+    case ID_GROUP_CREATE:
+    case ID_CREATE_GROUP_CMD:
+        m_host.ShowCreateGroup();
+        break;
+    case ID_DELETE_FRIEND_CMD:
+        if (uid != 0)
+            m_imc.DeleteFriend(uid);
+        break;
+    case ID_FRIEND_DELETE:
+        if (uid != 0) {
+            m_imc.DeleteFriend(uid);
+            m_host.RemoveFromFriendList(uid);
+        }
+        break;
+    case ID_OPEN_FRIEND_CMD:
+        if (uid != 0)
+            m_imc.OpenSessionWindow(uid, false);
+        break;
+    case ID_FRIEND_MESSAGE:
+        if (record)
+            m_imc.OpenSession(*record, 0);
+        break;
+    case ID_FRIEND_FILE:
+    case ID_FRIEND_AUDIO:
+    case ID_FRIEND_VIDEO:
+        if (uid != 0)
+            m_host.ShowNotice(L"文件和通话暂未提供");
+        break;
+    case ID_FRIEND_SHARE:
+        if (uid != 0)
+            m_imc.ShowPeerShare(uid);
+        break;
+    case ID_FRIEND_RENAME:
+        if (uid != 0)
+            m_tree->StartRename(m_tree->FindFriendNode(uid));
+        break;
+    case ID_FRIEND_HISTORY:
+        if (uid != 0)
+            m_imc.ShowMessageHistory(uid);
+        break;
+    case ID_FRIEND_INFO:
+        if (record) {
+            tagUserInfo copy = *record;
+            m_imc.ShowUserInfo(copy);
+        }
+        break;
+    case ID_GROUP_DELETE:
+    case ID_DELETE_GROUP_CMD:
+        OnDeleteSelectedGroup();
+        break;
+    case ID_GROUP_RENAME: {
+        const std::int64_t group = m_tree->GetSelectedGroup();
+        if (group >= 0 && !CFriendTree::IsBuiltInGroup(static_cast<std::uint32_t>(group)))
+            m_tree->StartRename(m_tree->GetSelection());
+        break;
+    }
+    case ID_GROUP_MESSAGE:
+        OnMessageToGroup();
+        break;
+    case ID_GROUP_FILE:
+    case ID_GROUP_VOICEMAIL:
+        if (m_tree->GetSelectedGroup() >= 0)
+            m_host.ShowNotice(L"群发文件和语音留言暂未提供");
+        break;
+    default:
+        break;
+    }
+}
+
+void CDlgUser::OnOpenFriend(std::uint32_t uid)
+{
+    m_imc.OpenSessionWindow(uid, false);
+}
+
+void CDlgUser::OnRenameGroup(std::uint32_t groupid, const std::wstring& name)
+{
+    m_imc.UpdateFriendGroupName(groupid, name);
+}
+
+void CDlgUser::OnRenameFriend(std::uint32_t uid, const std::wstring& name)
+{
+    m_imc.UpdateNickName(uid, name);
+}
+
+void CDlgUser::OnMoveFriend(std::uint32_t uid, std::uint32_t groupid)
+{
+    m_imc.UpdateFriendGroup(uid, groupid);
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "base/TextConv.h"
-#include "im/ContactTree.h"
 #include "interfaces/IKVMTC2S.h"
 #include "shell/ShellImageList.h"
 #include "shell/ShellSettings.h"
@@ -34,19 +35,23 @@ CIMCImpl::CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop,
       m_settings(settings),
       m_factory(std::move(factory)),
       m_fileIcons(std::make_unique<CShellImageList>(true, true)),
-      m_panelRefresh(uiLoop, [this] { m_host.ShowFriends(m_groups, GetFriends()); }),
       m_inboxPost(uiLoop, [this] { TakeInbox(); }),
       m_posts(uiLoop)
 {
+    m_tree.SetObserver(this);
 }
 
-CIMCImpl::~CIMCImpl() = default;
+CIMCImpl::~CIMCImpl()
+{
+    m_tree.SetObserver(nullptr);
+}
 
 // --- life cycle ---
 
 bool CIMCImpl::Start()
 {
     const std::wstring folder = m_host.GetAppFolder();
+    m_pictures.SetFolder(folder + kPictureFolder);
     m_fileIcons->Reset();
     m_fileIcons->AddBitmapFile(folder + L"Languages/userfile.bmp");
     if (!m_store.Open(folder + L"tqa.db")) {
@@ -57,12 +62,10 @@ bool CIMCImpl::Start()
     m_started = true;
     {
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        m_inboxFriends.clear();
-        m_inboxGroups.clear();
+        m_inbox.clear();
     }
-    m_groups.clear();
-    m_friends.clear();
     m_friendListComplete = false;
+    m_refusedPictures.clear();
     m_held.clear();
     m_holding = true;
     m_leaveWordPulls = 0;
@@ -76,10 +79,8 @@ bool CIMCImpl::Start()
             ReleaseHeld();
         },
         false);
-    if (IKVMTC2S* client = m_host.GetServerClient()) {
-        client->FetchFriendGroupList();
-        client->FetchFriendList();
-    }
+    FetchFriendGroupList();
+    FetchFriendList();
     return true;
 }
 
@@ -101,11 +102,9 @@ void CIMCImpl::Stop()
     m_started = false;
     {
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        m_inboxFriends.clear();
-        m_inboxGroups.clear();
+        m_inbox.clear();
     }
-    m_groups.clear();
-    m_friends.clear();
+    m_tree.ClearAll();
     m_friendListComplete = false;
     m_holding = false;
     if (!m_held.empty())
@@ -158,10 +157,10 @@ bool CIMCImpl::OpenSessionWindow(std::uint32_t userid, bool minimised)
     if (userid == self.userid)
         return OpenSession(self, minimised ? 1 : 0);
     TakeInbox();
-    const auto it = m_friends.find(userid);
-    if (it == m_friends.end())
+    const FRIEND_RECORD* record = m_tree.FindFriendRecord(userid);
+    if (!record)
         return false;
-    return OpenSession(it->second, minimised ? 1 : 0);
+    return OpenSession(*record, minimised ? 1 : 0);
 }
 
 bool CIMCImpl::OpenSession(const tagUserInfo& peer, int minimised)
@@ -242,11 +241,6 @@ void CIMCImpl::UpdateUserStatus(int status)
         client->UpdateUserStatus(static_cast<std::uint8_t>(status));
 }
 
-std::wstring CIMCImpl::CachedUserImage(std::uint32_t) const
-{
-    return L"";
-}
-
 void CIMCImpl::SendChatMessage(std::uint32_t peerid, CCmdPacket& packet)
 {
     if (IKVMTC2S* client = m_host.GetServerClient())
@@ -270,18 +264,13 @@ void CIMCImpl::CreateTempVodozad(const std::string& name, std::list<tagUserInfo>
     client->CreateTempVodozad(name, ids);
 }
 
-void CIMCImpl::SetOwnPicture(const std::wstring& path)
-{
-    m_host.ShowOwnPicture(path);
-}
-
 // --- friends ---
 
 void CIMCImpl::OnUserItem(tagUSER_ITEM& item)
 {
     {
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        m_inboxFriends.push_back(item);
+        m_inbox.emplace_back(item);
     }
     m_inboxPost.Request();
 }
@@ -290,43 +279,75 @@ void CIMCImpl::OnFriendGroupItem(tagContactGroupItem& item)
 {
     {
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        m_inboxGroups.push_back(item);
+        m_inbox.emplace_back(item);
     }
     m_inboxPost.Request();
 }
 
 void CIMCImpl::TakeInbox()
 {
-    std::vector<tagUSER_ITEM> friends;
-    std::vector<tagContactGroupItem> groups;
+    std::vector<ListItem> items;
     {
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        friends.swap(m_inboxFriends);
-        groups.swap(m_inboxGroups);
+        items.swap(m_inbox);
     }
     // Items of a session that has ended are not kept.
-    if (!m_started || (friends.empty() && groups.empty()))
+    if (!m_started)
         return;
-    for (tagContactGroupItem& item : groups) {
-        const auto it = std::find_if(m_groups.begin(), m_groups.end(),
-                                     [&](const tagContactGroupItem& g) { return g.groupid == item.groupid; });
-        if (it == m_groups.end())
-            m_groups.push_back(std::move(item));
-        else
-            *it = std::move(item);
+    // In the order they came: a friend of a group not yet named is not
+    // shown, as when the server sends it so.
+    for (ListItem& item : items) {
+        if (auto* user = std::get_if<tagUSER_ITEM>(&item)) {
+            user->password.clear();
+            m_tree.AddOrUpdateFriend(*user);
+        } else {
+            const tagContactGroupItem& group = std::get<tagContactGroupItem>(item);
+            m_tree.AddOrUpdateGroup(group);
+            // The bulletin window's friend-group choice.
+            LogOnce("bulletin-window", L"no bulletin window: friend groups are not offered there");
+        }
     }
-    for (tagUSER_ITEM& item : friends)
-        m_friends[item.userid] = std::move(item);
-    m_panelRefresh.Request();
+}
+
+void CIMCImpl::OnFriendTreeChanged()
+{
+    if (m_view)
+        m_view->OnFriendTreeChanged();
+}
+
+void CIMCImpl::OnFriendListStale()
+{
+    m_host.ClearFriendList();
+    FetchFriendList();
+}
+
+CFriendTree& CIMCImpl::GetFriendTree()
+{
+    TakeInbox();
+    return m_tree;
 }
 
 void CIMCImpl::OnDeleteFriend(std::uint32_t userid)
 {
     TakeInbox();
-    m_friends.erase(userid);
+    m_tree.RemoveFriend(userid);
     m_host.RemoveFromFriendList(userid);
     CloseDlgMsg(userid);
-    m_panelRefresh.Request();
+    // The history window's tree and lines follow once it exists.
+}
+
+void CIMCImpl::OnDeleteFriendGroup(std::uint32_t groupid)
+{
+    if (groupid == 0)
+        return;
+    TakeInbox();
+    m_tree.RemoveGroup(groupid);
+}
+
+void CIMCImpl::OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid)
+{
+    TakeInbox();
+    m_tree.MoveFriend(userid, groupid);
 }
 
 void CIMCImpl::OnUserStatus(std::uint32_t userid, std::uint8_t status)
@@ -338,16 +359,48 @@ void CIMCImpl::OnUserStatus(std::uint32_t userid, std::uint8_t status)
         return;
     }
     TakeInbox();
-    const auto it = m_friends.find(userid);
-    if (it == m_friends.end())
-        return;
-    it->second.status = status;
-    m_panelRefresh.Request();
+    m_tree.SetFriendStatus(userid, status);
+    if (IDlgMsg* window = FindSessionWindow(userid))
+        window->SetPeerStatus(status);
 }
 
 void CIMCImpl::OnUserOffline(std::uint32_t userid)
 {
-    OnUserStatus(userid, 0);
+    if (userid == m_host.GetLocalUser().userid)
+        return;
+    if (IDlgMsg* window = FindSessionWindow(userid))
+        window->OnPeerOffline();
+}
+
+void CIMCImpl::OnSetTheme(std::uint32_t userid, const std::string& theme)
+{
+    if (userid == m_host.GetLocalUser().userid) {
+        m_host.SetLocalTheme(theme);
+        return;
+    }
+    TakeInbox();
+    m_tree.SetFriendTheme(userid, theme);
+}
+
+void CIMCImpl::OnIPInfo(std::uint32_t userid, const std::string& text)
+{
+    if (userid == m_host.GetLocalUser().userid) {
+        m_host.SetLocalLocation(text);
+        return;
+    }
+    TakeInbox();
+    m_tree.SetFriendLocation(userid, text);
+}
+
+void CIMCImpl::OnBulletin(tagBULLETIN_ITEM& item)
+{
+    LogOnce("bulletin-window",
+            L"no bulletin window: bulletin of user " + std::to_wstring(item.fromuid) + L" not shown");
+}
+
+void CIMCImpl::OnTabItem(tagTAB_ITEM& item)
+{
+    m_host.AddTabItem(item);
 }
 
 void CIMCImpl::OnFetchFriendEnd()
@@ -356,17 +409,7 @@ void CIMCImpl::OnFetchFriendEnd()
         return;
     TakeInbox();
     m_friendListComplete = true;
-    m_panelRefresh.Request();
     ReleaseHeld();
-}
-
-std::vector<tagUSER_ITEM> CIMCImpl::GetFriends() const
-{
-    std::vector<tagUSER_ITEM> out;
-    out.reserve(m_friends.size());
-    for (const auto& [id, item] : m_friends)
-        out.push_back(item);
-    return out;
 }
 
 const IContactTree* CIMCImpl::GetContactTree()
@@ -377,22 +420,254 @@ const IContactTree* CIMCImpl::GetContactTree()
 
 std::list<tagContactTreeGroup> CIMCImpl::GetGroups() const
 {
-    return BuildContactTree(m_groups, GetFriends());
+    return m_tree.ContactTreeGroups();
 }
 
 std::uint8_t CIMCImpl::GetUserStatus(std::uint32_t userid)
 {
     TakeInbox();
-    const auto it = m_friends.find(userid);
-    return it != m_friends.end() ? it->second.status : 0;
+    return m_tree.GetUserStatus(userid);
 }
 
 void CIMCImpl::UpdateContactTime(std::uint32_t peerid)
 {
     TakeInbox();
-    const auto it = m_friends.find(peerid);
-    if (it != m_friends.end())
-        it->second.lasttime = static_cast<std::uint32_t>(std::time(nullptr));
+    m_tree.TouchFriend(peerid);
+}
+
+const tagUserInfo* CIMCImpl::GetUserInfo(std::uint32_t userid)
+{
+    const tagUserInfo& self = m_host.GetLocalUser();
+    if (userid == self.userid)
+        return &self;
+    TakeInbox();
+    return m_tree.FindFriendRecord(userid);
+}
+
+bool CIMCImpl::IsContact(std::uint32_t userid)
+{
+    TakeInbox();
+    return m_tree.IsFriend(userid);
+}
+
+std::wstring CIMCImpl::GetUserName(std::uint32_t userid)
+{
+    const tagUserInfo& self = m_host.GetLocalUser();
+    if (userid == self.userid)
+        return PA2W(self.username);
+    TakeInbox();
+    return m_tree.GetUserName(userid);
+}
+
+// --- contact requests ---
+
+void CIMCImpl::FetchFriendList()
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->FetchFriendList();
+}
+
+void CIMCImpl::FetchFriendGroupList()
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->FetchFriendGroupList();
+}
+
+void CIMCImpl::AddFriend(std::uint32_t userid, std::uint32_t groupid, const std::wstring& message)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->AddFriend(userid, groupid, PW2A(message));
+}
+
+void CIMCImpl::AcceptFriend(std::uint32_t userid, std::uint32_t groupid, const std::wstring& message)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->AcceptFriend(userid, PW2A(message), groupid);
+}
+
+void CIMCImpl::RejectFriend(std::uint32_t userid, const std::wstring& message)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->RejectFriend(userid, PW2A(message));
+}
+
+void CIMCImpl::DeleteFriend(std::uint32_t userid)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->DeleteFriend(userid);
+}
+
+void CIMCImpl::AddFriendGroup(const std::wstring& name)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->AddFriendGroup(PW2A(name));
+}
+
+void CIMCImpl::DeleteFriendGroup(std::uint32_t groupid)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->DeleteFriendGroup(groupid);
+}
+
+void CIMCImpl::UpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->UpdateFriendGroup(userid, groupid);
+}
+
+void CIMCImpl::UpdateFriendGroupName(std::uint32_t groupid, const std::wstring& name)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->UpdateFriendGroupName(groupid, PW2A(name));
+}
+
+void CIMCImpl::UpdateNickName(std::uint32_t userid, const std::wstring& name)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->UpdateNickName(userid, PW2A(name));
+}
+
+void CIMCImpl::SetTheme(const std::wstring& theme)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->SetTheme(PW2A(theme));
+}
+
+void CIMCImpl::SetMemo(std::uint32_t userid, CCmdPacket& packet)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->SetMemo(userid, packet);
+}
+
+void CIMCImpl::GetMemo(std::uint32_t userid)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->GetMemo(userid);
+}
+
+void CIMCImpl::SearchFriend(CCmdPacket& packet)
+{
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->SearchFriend(packet);
+}
+
+void CIMCImpl::RequestTotalCount()
+{
+    IKVMTC2S* client = m_host.GetServerClient();
+    if (!client)
+        return;
+    CCmdPacket packet("VUD_IM", "TOTAL_COUNT", m_host.GetLocalUser().userid, 0);
+    client->SendCmdPacket(packet);
+}
+
+// --- pictures ---
+
+std::wstring CIMCImpl::FindUserPictureFile(std::uint32_t userid) const
+{
+    return m_pictures.FindPictureFile(userid);
+}
+
+std::wstring CIMCImpl::RequestUserImage(std::uint32_t userid)
+{
+    const std::wstring path = FindUserPictureFile(userid);
+    if (IKVMTC2S* client = m_host.GetServerClient())
+        client->GetPicture(userid, path.empty() ? std::string() : m_pictures.CachedFingerprint(userid));
+    return path;
+}
+
+void CIMCImpl::ShowUserPicture(std::uint32_t userid, const std::wstring& path)
+{
+    if (userid == m_host.GetLocalUser().userid) {
+        m_host.ShowOwnPicture(path);
+        return;
+    }
+    if (IDlgMsg* window = FindSessionWindow(userid))
+        window->SetPeerImage(path);
+    if (!path.empty())
+        m_host.UpdateMemberPicture(userid, path);
+}
+
+void CIMCImpl::ClearUserPicture(std::uint32_t userid)
+{
+    // An empty path: the receivers show their default picture.
+    if (userid != m_host.GetLocalUser().userid)
+        if (IDlgMsg* window = FindSessionWindow(userid))
+            window->SetPeerImage(L"");
+    if (!m_pictures.DeletePictures(userid))
+        m_host.Log(L"a cached picture of user " + std::to_wstring(userid) + L" cannot be deleted");
+}
+
+void CIMCImpl::OnPicture(std::uint32_t userid, CCmdPacket& packet)
+{
+    std::uint32_t len = 0;
+    const char* block = packet.GetAttribDT(len);
+    if (userid == 0 || !block || len == 0) {
+        LogOnce("picture-empty", L"a picture answer without a user or a block is ignored");
+        return;
+    }
+    CUserPictureCache::CPicture picture;
+    std::string why;
+    if (!CUserPictureCache::ReadBlock(block, len, static_cast<std::uint32_t>(std::max(0, m_settings.maxPictureBytes)),
+                                      picture, why)) {
+        // The cached picture stays; one line per user and login.
+        if (m_refusedPictures.insert(userid).second)
+            m_host.Log(L"the picture block of user " + std::to_wstring(userid) + L" is refused: " + PA2W(why));
+        return;
+    }
+    ClearUserPicture(userid);
+    const std::wstring path = m_pictures.Store(userid, std::string(block, len), picture);
+    if (path.empty()) {
+        m_host.Log(L"the picture of user " + std::to_wstring(userid) + L" cannot be written");
+        return;
+    }
+    ShowUserPicture(userid, path);
+}
+
+bool CIMCImpl::UploadOwnPicture(const std::wstring& path)
+{
+    IKVMTC2S* client = m_host.GetServerClient();
+    if (path.empty()) {
+        if (client)
+            client->DeletePicture();
+        return true;
+    }
+    const std::string type = CUserPictureCache::TypeForPath(path);
+    if (type.empty())
+        return false;
+    std::ifstream in(WCS2FSPath(path), std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t cap = static_cast<std::size_t>(std::max(0, m_settings.maxUploadPictureBytes));
+    // The server refuses a block above its cap: nothing is changed here
+    // for a picture it would not keep.
+    if (bytes.empty() || bytes.size() > cap)
+        return false;
+    const std::string block = CUserPictureCache::BuildBlock(type, bytes);
+    if (block.empty() || block.size() > cap)
+        return false;
+    if (client) {
+        CCmdPacket packet;
+        packet.PutAttribDT(block.data(), static_cast<std::uint32_t>(block.size()));
+        client->UploadPicture(packet);
+        m_pictures.WriteBlock(m_host.GetLocalUser().userid, block);
+    }
+    return true;
+}
+
+void CIMCImpl::SetOwnPicture(const std::wstring& path)
+{
+    if (!UploadOwnPicture(path))
+        return;
+    const std::uint32_t self = m_host.GetLocalUser().userid;
+    ClearUserPicture(self);
+    if (path.empty()) {
+        m_host.ShowOwnPicture(L"");
+        return;
+    }
+    if (!m_pictures.CopyPicture(self, path))
+        m_host.Log(L"the own picture cannot be copied into the picture cache");
+    m_host.ShowOwnPicture(path);
 }
 
 // --- held commands ---

@@ -31,7 +31,17 @@ public:
 
     IKVMTC2S* GetServerClient() override { return client; }
     const tagUserInfo& GetLocalUser() override { return self; }
-    void SetLocalStatus(std::uint8_t status) override { self.status = status; }
+    void SetLocalStatus(std::uint8_t status) override
+    {
+        self.status = status;
+        ++titleRefreshes;
+    }
+    void SetLocalTheme(const std::string& theme) override
+    {
+        self.theme = theme;
+        ++titleRefreshes;
+    }
+    void SetLocalLocation(const std::string& location) override { self.ipinfo = location; }
     std::wstring GetAppFolder() override { return folder; }
     std::wstring GetAutoReplyText(int index) override
     {
@@ -42,12 +52,13 @@ public:
     void ShowOwnPicture(const std::wstring& path) override { ownPictures.push_back(path); }
     CImageList* GetSmallImageList() override { return nullptr; }
     CImageList* GetLargeImageList() override { return nullptr; }
-    void ShowFriends(const std::vector<tagContactGroupItem>&, const std::vector<tagUSER_ITEM>& friends) override
-    {
-        ++friendsShown;
-        shownFriends = friends;
-    }
     void RemoveFromFriendList(std::uint32_t userid) override { removedFriends.push_back(userid); }
+    void ClearFriendList() override { ++friendListsCleared; }
+    void UpdateMemberPicture(std::uint32_t userid, const std::wstring& path) override
+    {
+        memberPictures.emplace_back(userid, path);
+    }
+    void AddTabItem(const tagTAB_ITEM& item) override { tabs.push_back(item.tabname); }
     void CreateBulletinWindow() override { ++bulletinsMade; }
     void DestroyBulletinWindow() override { ++bulletinsDestroyed; }
     void HideLoginWindow() override {}
@@ -74,9 +85,11 @@ public:
     std::vector<int> optionPages;
     std::vector<std::wstring> ownPictures;
     std::vector<std::wstring> notices;
-    int friendsShown = 0;
-    std::vector<tagUSER_ITEM> shownFriends;
     std::vector<std::uint32_t> removedFriends;
+    int friendListsCleared = 0;
+    int titleRefreshes = 0;
+    std::vector<std::pair<std::uint32_t, std::wstring>> memberPictures;
+    std::vector<std::string> tabs;
     int bulletinsMade = 0;
     int bulletinsDestroyed = 0;
 };
@@ -121,6 +134,7 @@ public:
     {
         if (ret != 0)
             return;
+        imc.CreateDefaultGroups();
         started = imc.Start();
         imc.FetchLeaveWord();
         imc.FetchBulletin();
@@ -187,6 +201,18 @@ public:
         imc.OnLeaveWord(fromuid, time, msg);
     }
     void OnIMCommand(CCmdPacket& packet) override { imc.OnIMCommand(packet); }
+    void OnDeleteFriendGroup(std::uint32_t groupid) override { imc.OnDeleteFriendGroup(groupid); }
+    void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid) override
+    {
+        imc.OnUpdateFriendGroup(userid, groupid);
+    }
+    void OnSetTheme(std::uint32_t userid, const std::string& theme) override { imc.OnSetTheme(userid, theme); }
+    void OnIPInfo(std::uint32_t userid, const std::string& text) override { imc.OnIPInfo(userid, text); }
+    void OnPicture(std::uint32_t userid, CCmdPacket& packet) override
+    {
+        ++pictureAnswers;
+        imc.OnPicture(userid, packet);
+    }
     void OnFileShareIMCommand(CCmdPacket& packet) override { imc.OnFileShareIMCommand(packet); }
 
     kvtest::ScratchDir dir;
@@ -206,6 +232,7 @@ public:
     bool passFriendList = true;
     int friendEnds = 0;
     int leaveWords = 0;
+    int pictureAnswers = 0;
 
 private:
     std::mutex m_stashLock;

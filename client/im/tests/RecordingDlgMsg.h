@@ -34,6 +34,9 @@ struct CWindowRecord {
     std::vector<CCmdPacket> chats;
     std::vector<std::pair<std::uint32_t, std::string>> offline;  // time, UTF-8 text
     std::vector<CCmdPacket> notices;
+    // Presence as the manager told it: "status N", "offline".
+    std::vector<std::string> events;
+    std::vector<std::wstring> pictures;
     int fileServerReplies = 0;
     int repliesOffThread = 0;
     // Called as a chat line arrives (stored false) and once it is stored
@@ -103,7 +106,7 @@ public:
     void OnFileStop(CCmdPacket&) override {}
     void OnDataOffer(CCmdPacket&) override {}
     void OnDataStop(CCmdPacket&) override {}
-    void SetPeerImage(const std::wstring&) override {}
+    void SetPeerImage(const std::wstring& path) override { m_record.pictures.push_back(path); }
     void OnAudioCallInvite() override {}
     void OnAudioCallAccept() override {}
     void OnAudioCallReject() override {}
@@ -116,8 +119,8 @@ public:
     void StartDesktopShare(bool) override {}
     void RecordVoiceMail() override {}
     void SendOrgFile(const std::wstring&) override {}
-    void SetPeerStatus(std::uint8_t) override {}
-    void OnPeerOffline() override {}
+    void SetPeerStatus(std::uint8_t status) override { m_record.events.push_back("status " + std::to_string(status)); }
+    void OnPeerOffline() override { m_record.events.push_back("offline"); }
 
 private:
     IDlgMsgNotify& m_notify;

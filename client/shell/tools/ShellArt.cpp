@@ -3,7 +3,8 @@
 // program icon, the background of the task-bar notices (magenta is its
 // transparent colour, which rounds its corners), the 16- and 32-pixel
 // image lists of the main window (magenta squares around each picture) and
-// the two marks of the office file cabinet's files; in "VUVIVIMT" the
+// the two marks of the office file cabinet's files, the presence pictures
+// of the friends tree (white is their transparent colour); in "VUVIVIMT" the
 // picture an empty video cell shows; in "pics" the pictures the picture
 // page offers as the user's own.
 #include <cmath>
@@ -196,6 +197,45 @@ ArtCanvas CabinetFileMarks()
     return p;
 }
 
+// A person: head and shoulders in one colour, on white.
+void Person(ArtCanvas& p, int x0, Rgba body)
+{
+    p.Disc(x0 + 8, 5, 3.2, body);
+    p.Disc(x0 + 8, 14, 5.5, body);
+    p.Fill(x0 + 1, 15, 14, 1, {255, 255, 255, 255});
+}
+
+// Five 16 x 16 pictures: 0 online, 1 offline, 2 group, 3 unused, 4
+// department; the chooser and the organisation tree use them too.
+ArtCanvas UserImages()
+{
+    const Rgba white{255, 255, 255, 255};
+    ArtCanvas p(80, 16, white);
+    Person(p, 0, {40, 150, 60, 255});
+    Person(p, 16, {150, 150, 150, 255});
+    // Two people side by side.
+    p.Disc(32 + 5, 5, 2.6, {40, 110, 200, 255});
+    p.Disc(32 + 5, 12, 4.0, {40, 110, 200, 255});
+    p.Disc(32 + 11, 5, 2.6, {60, 150, 220, 255});
+    p.Disc(32 + 11, 12, 4.0, {60, 150, 220, 255});
+    Person(p, 48, {40, 150, 60, 255});
+    // A building.
+    p.Fill(64 + 3, 3, 10, 12, {160, 110, 60, 255});
+    for (int y = 5; y <= 11; y += 3)
+        for (int x = 5; x <= 9; x += 4)
+            p.Fill(64 + x, y, 2, 2, {250, 230, 160, 255});
+    return p;
+}
+
+// A present friend with a mark at the bottom right.
+ArtCanvas MarkedUser(Rgba mark)
+{
+    ArtCanvas p(16, 16, {255, 255, 255, 255});
+    Person(p, 0, {40, 150, 60, 255});
+    p.Disc(12, 12, 3.5, mark);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -218,6 +258,9 @@ int main(int argc, char** argv)
     ok = SaveBmp(OwnPicture({220, 140, 60, 255}, {170, 80, 40, 255}), root + "/pics/orange.bmp") && ok;
     ok = SaveBmp(OwnPicture({150, 100, 190, 255}, {100, 60, 140, 255}), root + "/pics/purple.bmp") && ok;
     ok = SaveBmp(CabinetFileMarks(), dir + "/userfile.bmp") && ok;
+    ok = SaveBmp(UserImages(), dir + "/user.bmp") && ok;
+    ok = SaveBmp(MarkedUser({210, 50, 40, 255}), dir + "/user_busy.bmp") && ok;
+    ok = SaveBmp(MarkedUser({230, 170, 30, 255}), dir + "/user_leave.bmp") && ok;
     if (!ok) {
         std::fprintf(stderr, "shellart: cannot write into %s\n", root.c_str());
         return 1;

@@ -5,8 +5,11 @@
 // window has to say through the server client, answers automatically while
 // the user is away, plays the message sound, pulls the offline messages and
 // file notices after login and keeps every chat line in the message store
-// ("tqa.db" of the application folder). It keeps the friend groups and
-// friends the server sends and shows them in the friends panel.
+// ("tqa.db" of the application folder). It feeds the friends tree (the
+// program's one friend list, CFriendTree, shown by the friends panel) from
+// the server's friend-list, presence, theme and location commands, offers
+// one operation per contact request of the server, and keeps the contacts'
+// pictures in "tqa_user_image" of the application folder.
 //
 // It reaches the main program only through its host (im/IMHost.h), the
 // settings and the user-interface loop, all given at construction; session
@@ -15,12 +18,13 @@
 // Threads. Everything runs on the user-interface thread, except the
 // receivers marked N below, which the server client calls on its network
 // thread: they hand a copy of what they got to the user-interface thread
-// and touch nothing else. The list items wait in a locked inbox, which every
-// operation that reads the friends empties first: the server client hands
-// its other notifications to the user-interface loop in batches, so a
-// posted copy could come after the end of the list it belongs to. Windows
-// are made, called and released on the user-interface thread only; the
-// window map is read and changed under the session-window lock.
+// and touch nothing else. The list items wait, in the order they came, in a
+// locked inbox, which every operation that reads the friends empties first:
+// the server client hands its other notifications to the user-interface
+// loop in batches, so a posted copy could come after the end of the list it
+// belongs to. Windows are made, called and released on the user-interface
+// thread only; the window map is read and changed under the session-window
+// lock.
 //
 // Commands that come after Start and before the friend list is complete
 // (OnFetchFriendEnd, at the latest kFriendListWaitMs after Start) are held
@@ -35,12 +39,15 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/CmdPacket.h"
 #include "base/CritSec.h"
 #include "base/ThreadLoop.h"
+#include "im/FriendTree.h"
 #include "im/IMHost.h"
+#include "im/UserPictureCache.h"
 #include "im/MsgDBManager.h"
 #include "interfaces/IDlgMsg.h"
 #include "interfaces/IMRecords.h"
@@ -49,7 +56,7 @@ class CShellImageList;
 class CShellSettings;
 class IFileShare;
 
-class CIMCImpl : public IDlgMsgNotify, private IContactTree {
+class CIMCImpl : public IDlgMsgNotify, private IContactTree, private IFriendTreeObserver {
 public:
     // Makes a session window with the peer (CreateDlgMsg of the session
     // library in the program); null when none can be made.
@@ -60,6 +67,8 @@ public:
     // Follow-up requests of each pull per login: a server that never stops
     // answering cannot keep the client asking.
     static constexpr std::uint32_t kPullLimit = 10000;
+    // The picture cache folder under the application folder.
+    static constexpr const wchar_t* kPictureFolder = L"tqa_user_image";
 
     CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop, DlgMsgFactory factory);
     // Releases no window: Stop does.
@@ -94,21 +103,62 @@ public:
     // A session the user asked for (the command line, the friends panel).
     void OpenSessionById(std::uint32_t userid);
     void UpdateUserStatus(int status);
-    // The cached picture of a user; empty while pictures are not kept.
-    std::wstring CachedUserImage(std::uint32_t userid) const;
-    // The own picture chosen on the picture page (empty: none). The picture
-    // store and its upload are not built: the title panel shows the choice
-    // for this run only, and nothing is sent.
+
+    // --- contact requests: each goes to the server client, nothing without
+    // one; texts are the ANSI code page on the wire ---
+    void FetchFriendList();
+    void FetchFriendGroupList();
+    void AddFriend(std::uint32_t userid, std::uint32_t groupid, const std::wstring& message);
+    void AcceptFriend(std::uint32_t userid, std::uint32_t groupid, const std::wstring& message);
+    void RejectFriend(std::uint32_t userid, const std::wstring& message);
+    void DeleteFriend(std::uint32_t userid);
+    void AddFriendGroup(const std::wstring& name);
+    void DeleteFriendGroup(std::uint32_t groupid);
+    void UpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid);
+    void UpdateFriendGroupName(std::uint32_t groupid, const std::wstring& name);
+    // The name the own user gives that contact (empty: none).
+    void UpdateNickName(std::uint32_t userid, const std::wstring& name);
+    void SetTheme(const std::wstring& theme);
+    void SetMemo(std::uint32_t userid, CCmdPacket& packet);
+    void GetMemo(std::uint32_t userid);
+    void SearchFriend(CCmdPacket& packet);
+    void RequestTotalCount();
+
+    // --- look-ups ---
+    // The own record for the own id, else the friend's; null otherwise.
+    const tagUserInfo* GetUserInfo(std::uint32_t userid);
+    bool IsContact(std::uint32_t userid);
+    // The account name; empty for a user who is neither.
+    std::wstring GetUserName(std::uint32_t userid);
+    // The friends tree, the one friend list. The friends panel shows it and
+    // names itself its view, told of every change (null: none).
+    CFriendTree& GetFriendTree();
+    void SetFriendTreeView(IFriendTreeObserver* view) { m_view = view; }
+    // The main window at login, before Start: the built-in groups.
+    void CreateDefaultGroups() { m_tree.CreateDefaultGroups(); }
+
+    // --- pictures ---
+    // The cached picture file of the user; empty when none.
+    std::wstring FindUserPictureFile(std::uint32_t userid) const;
+    // The own picture chosen on the picture page (empty: none): uploaded,
+    // cached and shown; nothing changes when the upload is refused.
     void SetOwnPicture(const std::wstring& path);
+    // Sends the picture block of the file (empty path: deletes the own
+    // picture). False for another type than BMP, JPG/JPEG, GIF or ICO, an
+    // unreadable or empty file, or one above the upload cap.
+    bool UploadOwnPicture(const std::wstring& path);
+    // Receivers show their default picture; the cached files go.
+    void ClearUserPicture(std::uint32_t userid);
 
     // --- the server client's notifications, as the main window's host
     // logic hands them on ---
-    void OnPicture(std::uint32_t, CCmdPacket&) {}
+    // "GET_PICTURE": the block is checked, cached and the picture shown.
+    void OnPicture(std::uint32_t userid, CCmdPacket& packet);
     void OnUserItem(tagUSER_ITEM& item);  // N
     void OnDeleteFriend(std::uint32_t userid);
     void OnFriendGroupItem(tagContactGroupItem& item);  // N
-    void OnDeleteFriendGroup(std::uint32_t) {}
-    void OnUpdateFriendGroup(std::uint32_t, std::uint32_t) {}
+    void OnDeleteFriendGroup(std::uint32_t groupid);
+    void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid);
     void OnPutAVCall(std::uint32_t) {}
     void OnAcceptAVCall(std::uint32_t) {}
     void OnRejectAVCall(std::uint32_t) {}
@@ -117,17 +167,19 @@ public:
     // A chat line of a peer: to the peer's window (made minimised when
     // needed), the message sound, then the automatic reply.
     void OnMessage(std::uint32_t fromuid, CCmdPacket& packet);
-    void OnSetTheme(std::uint32_t, const std::string&) {}
-    // The own status goes to the host; a friend's to the friends panel.
+    void OnSetTheme(std::uint32_t userid, const std::string& theme);
+    // The own status goes to the host; a friend's to the tree and the
+    // friend's open window.
     void OnUserStatus(std::uint32_t userid, std::uint8_t status);
+    // After a status 0: the friend's open window hears of it.
     void OnUserOffline(std::uint32_t userid);
     // One stored message of a peer: shown in the peer's window, then the
     // next one is asked for.
     void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg);
-    void OnBulletin(tagBULLETIN_ITEM&) {}
-    void OnTabItem(tagTAB_ITEM&) {}
+    void OnBulletin(tagBULLETIN_ITEM& item);
+    void OnTabItem(tagTAB_ITEM& item);
     void OnRequestAsk(std::uint16_t, std::uint32_t) {}
-    void OnIPInfo(std::uint32_t, const std::string&) {}
+    void OnIPInfo(std::uint32_t userid, const std::string& text);
     void OnMemo(std::uint32_t, CCmdPacket&) {}
     void OnAddTempFriend(const std::string&, std::uint32_t) {}
     // "GET_OFFLINE_FILE": a notice with flag 0 goes to its sender's window;
@@ -146,9 +198,6 @@ public:
     bool SaveGroupMessage(std::uint32_t fromid, std::uint32_t groupid, const std::string& time, const std::string& text,
                           const std::string& face, int size, int colour, int flags);
 
-    // Copies of the lists.
-    std::vector<tagContactGroupItem> GetFriendGroups() const { return m_groups; }
-    std::vector<tagUSER_ITEM> GetFriends() const;
     bool IsFriendListComplete() const { return m_friendListComplete; }
 
     // --- IDlgMsgNotify ---
@@ -177,8 +226,9 @@ public:
     std::wstring GetReceiveFileFolder() override;
     bool SendDataOffer(std::uint32_t, CCmdPacket&) override { return false; }
     bool SendDataStop(std::uint32_t, CCmdPacket&) override { return false; }
-    std::wstring GetUserImage(std::uint32_t userid) override { return CachedUserImage(userid); }
-    std::wstring RequestUserImage(std::uint32_t userid) override { return CachedUserImage(userid); }
+    std::wstring GetUserImage(std::uint32_t userid) override { return FindUserPictureFile(userid); }
+    // The cached file, and the server is asked for a newer picture.
+    std::wstring RequestUserImage(std::uint32_t userid) override;
     bool PutAudioCall(std::uint32_t) override { return false; }
     bool HangupAudioCall(std::uint32_t) override { return false; }
     void AcceptAudioCall(std::uint32_t) override {}
@@ -210,6 +260,14 @@ public:
 private:
     // IContactTree: the friends as the panel shows them.
     std::list<tagContactTreeGroup> GetGroups() const override;
+    // IFriendTreeObserver: the view follows; a move touching group 0
+    // refetches the list.
+    void OnFriendTreeChanged() override;
+    void OnFriendListStale() override;
+    std::wstring PictureFolder();
+    std::wstring PictureBlockFile(std::uint32_t userid);
+    // Shows the user's picture file (empty: the default) where it is shown.
+    void ShowUserPicture(std::uint32_t userid, const std::wstring& path);
 
     // The handling of each held command, after the friend list.
     void HandleMessage(std::uint32_t fromuid, CCmdPacket& packet);
@@ -223,7 +281,7 @@ private:
     // none can be.
     IDlgMsg* SessionWindowFor(std::uint32_t userid);
     bool InsertSessionWindow(std::uint32_t userid, IDlgMsg* window);
-    // Moves the list items the network thread handed over into the lists.
+    // Moves the list items the network thread handed over into the tree.
     void TakeInbox();
     // Bad input is logged the first time each kind is seen.
     void LogOnce(const std::string& kind, const std::wstring& line);
@@ -242,9 +300,12 @@ private:
 
     // User-interface thread only.
     bool m_started = false;
-    std::vector<tagContactGroupItem> m_groups;
-    std::map<std::uint32_t, tagUSER_ITEM> m_friends;
+    CFriendTree m_tree;
+    IFriendTreeObserver* m_view = nullptr;
     bool m_friendListComplete = false;
+    CUserPictureCache m_pictures;
+    // Users whose refused picture block was logged.
+    std::set<std::uint32_t> m_refusedPictures;
     bool m_holding = false;
     std::deque<std::function<void()>> m_held;
     IThreadLoop::TimerId m_friendListTimer = 0;
@@ -253,13 +314,11 @@ private:
     std::set<std::string> m_loggedKinds;
 
     // List items from the network thread, oldest first.
+    using ListItem = std::variant<tagUSER_ITEM, tagContactGroupItem>;
     std::mutex m_inboxLock;
-    std::vector<tagUSER_ITEM> m_inboxFriends;
-    std::vector<tagContactGroupItem> m_inboxGroups;
+    std::vector<ListItem> m_inbox;
 
-    // One refresh of the friends panel for a burst of records; one emptying
-    // of the inbox for a burst of items.
-    CCoalescedPost m_panelRefresh;
+    // One emptying of the inbox for a burst of items.
     CCoalescedPost m_inboxPost;
     // What the network thread hands over and the friend-list timer; dropped
     // with the manager.

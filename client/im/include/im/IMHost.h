@@ -1,8 +1,8 @@
 #pragma once
 // IIMHost: what the IM session manager needs of the main program: the
 // session's server client, the own record, the automatic replies, the
-// options sheet, the status image lists, the friends panel and the main
-// program's friend list, the bulletin window, the windows it shows after
+// options sheet, the status image lists, the main program's friend list,
+// the tab bar, the open vodozad, the bulletin window, the windows it shows after
 // login, the message sound and the program's log. The main window's adapter
 // implements it; tests pass their own.
 //
@@ -23,8 +23,11 @@ public:
     virtual IKVMTC2S* GetServerClient() = 0;
     // The signed-in user's record; its status is the own presence.
     virtual const tagUserInfo& GetLocalUser() = 0;
-    // The server reported a new own presence.
+    // The server reported a new own presence, theme or location: stored in
+    // the own record, the title panel follows.
     virtual void SetLocalStatus(std::uint8_t status) = 0;
+    virtual void SetLocalTheme(const std::string& theme) = 0;
+    virtual void SetLocalLocation(const std::string& location) = 0;
     // The application folder, ending with '/'.
     virtual std::wstring GetAppFolder() = 0;
     // The index-th (from 0) automatic reply; empty when there is none.
@@ -37,11 +40,13 @@ public:
     // The status pictures of 16 x 16 and 32 x 32; null while there are none.
     virtual CImageList* GetSmallImageList() = 0;
     virtual CImageList* GetLargeImageList() = 0;
-    // The friends panel: every friend group and friend the manager holds.
-    virtual void ShowFriends(const std::vector<tagContactGroupItem>& groups,
-                             const std::vector<tagUSER_ITEM>& friends) = 0;
-    // The main program's own friend list lost a friend.
+    // The main program's own friend list lost a friend, or all of them.
     virtual void RemoveFromFriendList(std::uint32_t userid) = 0;
+    virtual void ClearFriendList() = 0;
+    // A member's picture file changed: the open vodozad shows it.
+    virtual void UpdateMemberPicture(std::uint32_t userid, const std::wstring& path) = 0;
+    // A tab definition of the server for the main window's tab bar.
+    virtual void AddTabItem(const tagTAB_ITEM& item) = 0;
     // The bulletin window, made at login and destroyed at logout.
     virtual void CreateBulletinWindow() = 0;
     virtual void DestroyBulletinWindow() = 0;

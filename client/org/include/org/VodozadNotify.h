@@ -6,6 +6,7 @@
 //
 // Threads: user-interface thread only.
 #include <cstdint>
+#include <string>
 
 #include "base/CmdPacket.h"
 #include "interfaces/VodozadRecords.h"
@@ -16,6 +17,8 @@ public:
     std::uint32_t GetVodozadId() const { return 0; }
     bool IsVodozadHost() const { return false; }
     void InviteMember(std::uint32_t) {}
+    // A member's picture file changed.
+    void UpdateMemberPicture(std::uint32_t, const std::wstring&) {}
     // False: no vodozad window can be made yet.
     bool OpenVodozadRoom(std::uint32_t vodozadId);
     void CloseVodozadRoom() {}

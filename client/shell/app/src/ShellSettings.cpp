@@ -157,6 +157,8 @@ const CShellSettings::CKey CShellSettings::kLoginKeys[] = {
     {L"ShowLog", CKey::Bool{&CShellSettings::showLog, false}, false},
     {L"AutoReplyIndex", CKey::Int{&CShellSettings::autoReplyIndex, 0}, false},
     {L"EnableAutoReply", CKey::Bool{&CShellSettings::enableAutoReply, true}},
+    {L"MaxPictureBytes", CKey::Int{&CShellSettings::maxPictureBytes, 4 << 20}, false},
+    {L"MaxUploadPictureBytes", CKey::Int{&CShellSettings::maxUploadPictureBytes, 1 << 20}, false},
 };
 
 const CShellSettings::CKey CShellSettings::kVideoKeys[] = {
@@ -183,8 +185,8 @@ void CShellSettings::ReadKeys(std::span<const CKey> keys, const wchar_t* section
     for (const CKey& key : keys) {
         std::visit(Overloaded{
                        [&](const CKey::Text& k) {
-                           this->*k.field =
-                               m_ini.ReadString(key.name, section, k.inAppFolder ? m_appFolder + k.fallback : k.fallback);
+                           this->*k.field = m_ini.ReadString(key.name, section,
+                                                             k.inAppFolder ? m_appFolder + k.fallback : k.fallback);
                        },
                        [&](const CKey::Secret& k) {
                            this->*k.field = kvsecret::ReadProtectedString(m_ini, key.name, section);

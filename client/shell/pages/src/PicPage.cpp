@@ -18,24 +18,19 @@ CPicPage::CPicPage(UINT iconId, IShellPageOwner& owner, std::wstring picturesFol
 bool CPicPage::OnInitDialog()
 {
     CreateControls(this, {
-        {0, CtlKind::Static, L"选择一张图片，其他人可以在他们的即时消息对话中看到该图片。",
-         CRect(CPoint(12, 10), CSize(376, 40))},
-        {0, CtlKind::Static, L"预览代表您的图片：", CRect(CPoint(232, 56), CSize(150, 20))},
-        {IDC_BROWSE, CtlKind::Button, L"浏览(&B)...", CRect(CPoint(232, 192), CSize(100, 28))},
-        {IDC_DELETE, CtlKind::Button, L"删除(&R)", CRect(CPoint(232, 226), CSize(100, 28))},
-        // The picture store of the contacts is not built yet: say so where
-        // the picture is chosen.
-        {IDC_NOT_SENT, CtlKind::Static, L"图片暂不发送给其他用户，只在本机显示。",
-         CRect(CPoint(232, 262), CSize(160, 54))},
-    });
+                             {0, CtlKind::Static, L"选择一张图片，其他人可以在他们的即时消息对话中看到该图片。",
+                              CRect(CPoint(12, 10), CSize(376, 40))},
+                             {0, CtlKind::Static, L"预览代表您的图片：", CRect(CPoint(232, 56), CSize(150, 20))},
+                             {IDC_BROWSE, CtlKind::Button, L"浏览(&B)...", CRect(CPoint(232, 192), CSize(100, 28))},
+                             {IDC_DELETE, CtlKind::Button, L"删除(&R)", CRect(CPoint(232, 226), CSize(100, 28))},
+                         });
     m_list = new CListBoxST(this, IDC_PICTURES, CRect(CPoint(12, 56), CSize(208, 260)));
     m_preview = new CPicStatic(this, IDC_PREVIEW, CRect(CPoint(232, 80), CSize(96, 96)));
     m_list->InitListBox(m_folder);
     m_list->AddStringFromPictureList();
     m_preview->ResizeImg();
-    Bind(EVT_PICTURELIST_SELECT, [this](wxCommandEvent& ev) {
-        OnPictureSelected(static_cast<const CPictureEntry*>(ev.GetClientData()));
-    });
+    Bind(EVT_PICTURELIST_SELECT,
+         [this](wxCommandEvent& ev) { OnPictureSelected(static_cast<const CPictureEntry*>(ev.GetClientData())); });
     GetDlgItem(this, IDC_BROWSE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_list->OnPictureBrowser(); });
     GetDlgItem(this, IDC_DELETE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); });
     if (m_list->GetCount() > 0)

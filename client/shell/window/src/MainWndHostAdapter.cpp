@@ -187,11 +187,45 @@ CImageList* CMainWndHostAdapter::GetLargeImageList()
     return &m_wnd.GetImageList32();
 }
 
-void CMainWndHostAdapter::ShowFriends(const std::vector<tagContactGroupItem>& groups,
-                                      const std::vector<tagUSER_ITEM>& friends)
+void CMainWndHostAdapter::SetLocalTheme(const std::string& theme)
 {
-    if (CDlgUser* panel = m_wnd.GetUserPanel())
-        panel->ShowContacts(groups, friends);
+    m_wnd.SetLocalTheme(theme);
+}
+
+void CMainWndHostAdapter::SetLocalLocation(const std::string& location)
+{
+    m_wnd.SetLocalLocation(location);
+}
+
+void CMainWndHostAdapter::ClearFriendList()
+{
+    m_wnd.ClearDefaultGroupFriends();
+}
+
+void CMainWndHostAdapter::UpdateMemberPicture(std::uint32_t userid, const std::wstring& path)
+{
+    m_wnd.Vodozad().UpdateMemberPicture(userid, path);
+}
+
+void CMainWndHostAdapter::AddTabItem(const tagTAB_ITEM& item)
+{
+    if (CDlgMainTab* tab = m_wnd.GetTabBar())
+        tab->AddTabItem(item);
+}
+
+std::wstring CMainWndHostAdapter::GetLocalUserName()
+{
+    return m_wnd.GetLocalUserName();
+}
+
+void CMainWndHostAdapter::ShowMessage(const std::wstring& text, const std::wstring& caption)
+{
+    m_wnd.Host().ShowMessage(text, caption);
+}
+
+void CMainWndHostAdapter::ShowCreateGroup()
+{
+    m_wnd.ShowTaskbarNotice(L"新建分组暂未提供");
 }
 
 void CMainWndHostAdapter::RemoveFromFriendList(std::uint32_t userid)

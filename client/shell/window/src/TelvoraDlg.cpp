@@ -146,7 +146,7 @@ bool CTelvoraDlg::CreateChildWindows()
     if (!CreateColumnBars(client))
         return false;
 
-    m_dlgUser = new CDlgUser(client);
+    m_dlgUser = new CDlgUser(client, m_imc, m_hostAdapter, m_app.GetAppFolder());
     m_dlgLogin = new CDlgLogin(this);
     if (!m_dlgLogin->Create()) {
         m_host.Log(L"the login window cannot be made");

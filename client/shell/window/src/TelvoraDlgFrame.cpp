@@ -336,7 +336,7 @@ void CTelvoraDlg::UpdateUserStatus(std::uint8_t status)
 
 std::wstring CTelvoraDlg::GetUserImage(std::uint32_t userId) const
 {
-    return m_imc.CachedUserImage(userId);
+    return m_imc.FindUserPictureFile(userId);
 }
 
 void CTelvoraDlg::ShowUserCard(const CRect&)

@@ -49,6 +49,24 @@ void CTelvoraDlg::SetLocalStatus(std::uint8_t status)
         m_dlgMainTop->UpdateUserTitle();
 }
 
+void CTelvoraDlg::SetLocalTheme(const std::string& theme)
+{
+    m_localUser.theme = theme;
+    if (m_dlgMainTop)
+        m_dlgMainTop->UpdateUserTitle();
+}
+
+void CTelvoraDlg::SetLocalLocation(const std::string& location)
+{
+    m_localUser.ipinfo = location;
+}
+
+void CTelvoraDlg::ClearDefaultGroupFriends()
+{
+    std::lock_guard<std::mutex> lock(m_friendsLock);
+    m_defaultFriends.clear();
+}
+
 std::wstring CTelvoraDlg::GetRecordPath() const
 {
     return m_settings.kvcPath;
@@ -174,7 +192,7 @@ std::wstring CTelvoraDlg::GetUserShowName(std::uint32_t userId) const
 {
     std::wstring name;
     if (m_dlgUser)
-        name = m_dlgUser->GetUserShowName(userId);
+        name = m_dlgUser->GetUserDisplayName(userId);
     if (name.empty())
         name = UnknownUserName(userId);
     return name;
@@ -255,6 +273,8 @@ void CTelvoraDlg::AddDefaultGroupFriend(const tagUSER_ITEM& item)
 {
     std::lock_guard<std::mutex> lock(m_friendsLock);
     m_defaultFriends.push_back(item);
+    // Other users' passwords are never kept.
+    m_defaultFriends.back().password.clear();
 }
 
 void CTelvoraDlg::RemoveDefaultGroupFriend(std::uint32_t userId)

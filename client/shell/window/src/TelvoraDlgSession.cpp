@@ -60,8 +60,7 @@ void CTelvoraDlg::ConnectServer()
     const bool ok = m_pKVClient->Connect(PW2A(m_settings.serverIP), static_cast<std::uint16_t>(m_settings.serverPort),
                                          m_settings.proxyType, PW2A(m_settings.proxyServerIP).c_str(),
                                          static_cast<std::uint16_t>(m_settings.proxyPort),
-                                         PW2A(m_settings.proxyAccount).c_str(),
-                                         PW2A(m_settings.proxyPassword).c_str());
+                                         PW2A(m_settings.proxyAccount).c_str(), PW2A(m_settings.proxyPassword).c_str());
     if (ok)
         return;
     // A session that cannot even start reports nothing by itself: the user
@@ -144,7 +143,7 @@ void CTelvoraDlg::CompleteLogin()
         m_dlgLogin->SetStatusText(L"登陆成功,正在初始化...");
     SetTrayTip(GetSkinString(2071) + L":" + GetLocalDisplayName());
     if (m_dlgUser)
-        m_dlgUser->PrepareContactTree();
+        m_dlgUser->CreateDefaultGroups();
     m_groupMgr.Start();
     m_departMgr.Start();
     if (m_pluginHost)
@@ -197,9 +196,14 @@ void CTelvoraDlg::OnDisconnected(int reason)
         ShowTaskbarNotice(L"由于您网络不稳定，造成连接不顺畅，网络连接中……");
         StartReconnect();
         break;
-    case 2: ShowTaskbarNotice(L"您已经在别的地方登陆"); break;
-    case 3: ShowTaskbarNotice(L"服务器版本已经更新，请升级客户端：http://" + m_settings.serverIP); break;
-    default: break;
+    case 2:
+        ShowTaskbarNotice(L"您已经在别的地方登陆");
+        break;
+    case 3:
+        ShowTaskbarNotice(L"服务器版本已经更新，请升级客户端：http://" + m_settings.serverIP);
+        break;
+    default:
+        break;
     }
 }
 
@@ -266,7 +270,7 @@ void CTelvoraDlg::DoLogout()
         if (m_dlgLogin)
             m_dlgLogin->ResetPanel();
         if (m_dlgUser)
-            m_dlgUser->ClearContactTree();
+            m_dlgUser->ClearTree();
         if (m_dlgTab)
             m_dlgTab->ClearTabItems();
         if (m_pluginHost)
@@ -315,4 +319,3 @@ void CTelvoraDlg::OnLogText(const std::wstring& line, bool force)
     if (m_dlgLog)
         m_dlgLog->AddLine(line);
 }
-

@@ -103,6 +103,11 @@ public:
     bool showLog = false;
     int autoReplyIndex = 0;
     bool enableAutoReply = false;
+    // Picture blocks: the largest picture a received block may state (its
+    // length sizes an allocation), and the largest own picture sent (what
+    // the server takes).
+    int maxPictureBytes = 4 << 20;
+    int maxUploadPictureBytes = 1 << 20;
 
     // Video.
     int videoCodec = 0;

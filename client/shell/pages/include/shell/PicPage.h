@@ -15,8 +15,6 @@ class CPicStatic;
 class CPicPage : public CPropertyPage {
 public:
     enum : UINT { IDD = 1005, IDC_BROWSE = 196, IDC_PICTURES = 1006, IDC_DELETE = 1008, IDC_PREVIEW = 1009 };
-    // The note that the chosen picture stays on this machine for now.
-    enum : UINT { IDC_NOT_SENT = 1010 };
 
     // picturesFolder: where the list's pictures live; empty for the
     // application's "pics" folder.

@@ -16,6 +16,7 @@
 
 #include "base/ThreadLoop.h"
 #include "frame/MainLayout.h"
+#include "im/DlgUser.h"
 #include "im/IMHost.h"
 #include "org/DepartMgrHost.h"
 #include "org/GroupMgrHost.h"
@@ -33,7 +34,8 @@ class CMainWndHostAdapter : public IHostContacts,
                             public IDepartMgrHost,
                             public IPluginAreaView,
                             public IMainLayoutWindow,
-                            public IShellCommandView {
+                            public IShellCommandView,
+                            public IFriendsPanelHost {
 public:
     // uiLoop: the window's loop, on which the adapter's deferred calls run.
     CMainWndHostAdapter(CTelvoraDlg& wnd, IThreadLoop& uiLoop);
@@ -79,14 +81,24 @@ public:
     // view serve it too). The bulletin window does not exist yet.
     const tagUserInfo& GetLocalUser() override;
     void SetLocalStatus(std::uint8_t status) override;
+    void SetLocalTheme(const std::string& theme) override;
+    void SetLocalLocation(const std::string& location) override;
     std::wstring GetAppFolder() override;
     std::wstring GetAutoReplyText(int index) override;
     void ShowOwnPicture(const std::wstring& path) override;
     void ShowNotice(const std::wstring& text) override;
     CImageList* GetSmallImageList() override;
     CImageList* GetLargeImageList() override;
-    void ShowFriends(const std::vector<tagContactGroupItem>& groups, const std::vector<tagUSER_ITEM>& friends) override;
     void RemoveFromFriendList(std::uint32_t userid) override;
+    void ClearFriendList() override;
+    void UpdateMemberPicture(std::uint32_t userid, const std::wstring& path) override;
+    void AddTabItem(const tagTAB_ITEM& item) override;
+
+    // IFriendsPanelHost (ShowNotice, RemoveFromFriendList and
+    // ShowSearchWizard above serve it too).
+    std::wstring GetLocalUserName() override;
+    void ShowMessage(const std::wstring& text, const std::wstring& caption) override;
+    void ShowCreateGroup() override;
     void CreateBulletinWindow() override {}
     void DestroyBulletinWindow() override {}
     void HideLoginWindow() override;

@@ -131,6 +131,8 @@ public:
     std::wstring GetLocalStatusText() const override;
     const tagUserInfo& GetLocalUser() const { return m_localUser; }
     void SetLocalStatus(std::uint8_t status);
+    void SetLocalTheme(const std::string& theme);
+    void SetLocalLocation(const std::string& location);
     std::wstring GetRecordPath() const;
     std::wstring GetSnapshotPath() const;
     int GetProxyType() const;
@@ -195,6 +197,7 @@ public:
     // trimmed on the user-interface thread.
     void AddDefaultGroupFriend(const tagUSER_ITEM& item);
     void RemoveDefaultGroupFriend(std::uint32_t userId);
+    void ClearDefaultGroupFriends();
     std::list<tagUSER_ITEM> GetDefaultGroupFriends() const;
 
     // For tests and the program's log: the panels and the tray.
