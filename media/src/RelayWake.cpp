@@ -9,4 +9,7 @@ CEvent& MediaRelayEvent()
     return *event;
 }
 
-void WakeMediaRelay() { MediaRelayEvent().Set(); }
+void WakeMediaRelay()
+{
+    MediaRelayEvent().Set();
+}
