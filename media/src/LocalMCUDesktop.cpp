@@ -12,10 +12,7 @@ void CLocalMCUDesktop::DoCheck() {}
 
 void CLocalMCUDesktop::ReleaseConnections() {}
 
-bool CLocalMCUDesktop::DoSendData()
-{
-    return false;
-}
+bool CLocalMCUDesktop::DoSendData() { return false; }
 
 void CLocalMCUDesktop::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t, std::uint16_t)
 {

@@ -12,10 +12,7 @@ void CLocalMCUFile::DoCheck() {}
 
 void CLocalMCUFile::ReleaseConnections() {}
 
-bool CLocalMCUFile::DoSendData()
-{
-    return false;
-}
+bool CLocalMCUFile::DoSendData() { return false; }
 
 void CLocalMCUFile::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t, std::uint16_t)
 {

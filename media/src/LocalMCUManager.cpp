@@ -37,10 +37,7 @@ CLocalMCUManager::CLocalMCUManager(CMediaSocketFactory sockets)
 {
 }
 
-CLocalMCUManager::~CLocalMCUManager()
-{
-    Shutdown();
-}
+CLocalMCUManager::~CLocalMCUManager() { Shutdown(); }
 
 bool CLocalMCUManager::Connect(std::uint32_t)
 {
@@ -116,7 +113,8 @@ bool CLocalMCUManager::RemoveTcpSession(ITcpSession* session)
     return tcp && tcp->RemoveSession(session);
 }
 
-void CLocalMCUManager::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port)
+void CLocalMCUManager::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip,
+                                                      std::uint16_t port)
 {
     if (!data || len <= 0) {
         CountMediaDrop(EMediaDrop::EmptyDatagram);
@@ -190,7 +188,8 @@ void CLocalMCUManager::OnNATAnswer(const char* data, int len, std::uint32_t ip, 
     g_hook->OnNATAnswer(data + 1, len - 1, ip, port);
 }
 
-bool CLocalMCUManager::OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data, int len)
+bool CLocalMCUManager::OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data,
+                                                  int len)
 {
     switch (type) {
     case MCU_TCP_WB_CLIENT:

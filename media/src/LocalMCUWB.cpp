@@ -12,10 +12,7 @@ void CLocalMCUWB::DoCheck() {}
 
 void CLocalMCUWB::ReleaseConnections() {}
 
-bool CLocalMCUWB::DoSendData()
-{
-    return false;
-}
+bool CLocalMCUWB::DoSendData() { return false; }
 
 void CLocalMCUWB::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t, std::uint16_t)
 {

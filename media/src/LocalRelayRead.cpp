@@ -35,7 +35,8 @@ bool ReadForLocalRelay(std::uint8_t type, const char* body, int len, McuDatagram
     return true;
 }
 
-bool ReadTcpForLocalRelay(std::uint32_t accepted, std::uint32_t type, const void* data, int len, McuTcpValidate& out)
+bool ReadTcpForLocalRelay(std::uint32_t accepted, std::uint32_t type, const void* data, int len,
+                          McuTcpValidate& out)
 {
     if (type != accepted) {
         CountMediaDrop(EMediaDrop::TcpType);

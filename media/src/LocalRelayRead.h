@@ -12,4 +12,5 @@
 bool ReadForLocalRelay(std::uint8_t type, const char* body, int len, McuDatagram& out);
 // A TCP first frame that the part for connection type `accepted` may take:
 // that type with exactly the 4 bytes of a channel id.
-bool ReadTcpForLocalRelay(std::uint32_t accepted, std::uint32_t type, const void* data, int len, McuTcpValidate& out);
+bool ReadTcpForLocalRelay(std::uint32_t accepted, std::uint32_t type, const void* data, int len,
+                          McuTcpValidate& out);

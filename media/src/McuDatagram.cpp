@@ -130,10 +130,7 @@ int FixedLength(const McuRow& row, bool viaRelay)
     return 0;
 }
 
-bool HasPayload(const McuRow& row)
-{
-    return row.shape == S::Id1Data || row.shape == S::Id2Data;
-}
+bool HasPayload(const McuRow& row) { return row.shape == S::Id1Data || row.shape == S::Id2Data; }
 
 }  // namespace
 
@@ -145,10 +142,7 @@ const McuRow* FindMcuRow(std::uint8_t type, std::uint8_t command)
     return nullptr;
 }
 
-std::span<const McuRow> McuRows()
-{
-    return kRows;
-}
+std::span<const McuRow> McuRows() { return kRows; }
 
 int McuDatagramLength(const McuDatagram& d)
 {
@@ -307,10 +301,7 @@ bool ReadMcuProbe(const char* data, int len, bool& answer, std::uint32_t& userId
     return true;
 }
 
-std::array<char, 1> WriteMcuNatQuery()
-{
-    return {static_cast<char>(MCU_MEDIA_NAT)};
-}
+std::array<char, 1> WriteMcuNatQuery() { return {static_cast<char>(MCU_MEDIA_NAT)}; }
 
 std::array<char, kMcuNatAnswerLength> WriteMcuNatAnswer(std::uint32_t ip, std::uint16_t port)
 {

@@ -7,10 +7,10 @@ using namespace kvmedia;
 namespace {
 
 enum class EForm : std::uint8_t {
-    ChannelOnly,    // senders: the channel id
-    Receiver,       // audio and video receivers: channel, source relay fields with port, user id
-    RelayWithPort,  // whiteboard clients, desktop receivers: channel [+ source relay fields with port]
-    RelayNoPort,    // file receivers: channel [+ three addresses]
+    ChannelOnly,   // senders: the channel id
+    Receiver,      // audio and video receivers: channel, source relay fields with port, user id
+    RelayWithPort, // whiteboard clients, desktop receivers: channel [+ source relay fields with port]
+    RelayNoPort,   // file receivers: channel [+ three addresses]
     Unknown,
 };
 
@@ -43,10 +43,7 @@ int AnswerDataLength(std::uint32_t type)
     return form == EForm::Receiver ? 8 : 4;
 }
 
-bool AnswersSenderId(std::uint32_t type)
-{
-    return type == MCU_TCP_DESKTOP_SENDER || type == MCU_TCP_FILE_SENDER;
-}
+bool AnswersSenderId(std::uint32_t type) { return type == MCU_TCP_DESKTOP_SENDER || type == MCU_TCP_FILE_SENDER; }
 
 }  // namespace
 
@@ -80,8 +77,7 @@ std::string WriteMcuTcpValidate(const McuTcpValidate& v)
     p += kMcuTcpHeadLength;
     PutU32BE(p, v.channel);
     p += 4;
-    const bool fields =
-        form == EForm::Receiver || ((form == EForm::RelayWithPort || form == EForm::RelayNoPort) && v.viaRelay);
+    const bool fields = form == EForm::Receiver || ((form == EForm::RelayWithPort || form == EForm::RelayNoPort) && v.viaRelay);
     if (fields) {
         for (std::uint32_t ip : v.source.ip) {
             PutU32BE(p, ip);

@@ -9,10 +9,7 @@ namespace {
 
 // The reserved values: 0 means "none" on the wire and in the factories, 1 is
 // the owner's own whiteboard participant.
-bool Reserved(std::uint32_t id)
-{
-    return id == 0 || id == 1;
-}
+bool Reserved(std::uint32_t id) { return id == 0 || id == 1; }
 
 std::uint32_t SystemRandom()
 {

@@ -9,7 +9,4 @@ CEvent& MediaRelayEvent()
     return *event;
 }
 
-void WakeMediaRelay()
-{
-    MediaRelayEvent().Set();
-}
+void WakeMediaRelay() { MediaRelayEvent().Set(); }

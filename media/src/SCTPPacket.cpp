@@ -54,38 +54,14 @@ CSCTPPacket::~CSCTPPacket()
 // The accessors read and write the header; every packet that reaches them has
 // at least its 12 header bytes (a view is checked before it is made, an owned
 // packet is never smaller).
-std::uint8_t CSCTPPacket::GetVersion() const
-{
-    return static_cast<std::uint8_t>((m_data[2] & kVersionMask) >> 6);
-}
-std::uint8_t CSCTPPacket::GetCommand() const
-{
-    return static_cast<std::uint8_t>(m_data[2] & kCommandMask);
-}
-std::uint16_t CSCTPPacket::GetSequence() const
-{
-    return GetU16BE(m_data);
-}
-bool CSCTPPacket::GetFlag() const
-{
-    return (m_data[2] & kFlagBit) != 0;
-}
-bool CSCTPPacket::GetBegin() const
-{
-    return (m_data[3] & kBeginBit) != 0;
-}
-bool CSCTPPacket::GetEnd() const
-{
-    return (m_data[3] & kEndBit) != 0;
-}
-bool CSCTPPacket::GetKey() const
-{
-    return (m_data[3] & kKeyBit) != 0;
-}
-std::uint8_t CSCTPPacket::GetWindowSize() const
-{
-    return static_cast<std::uint8_t>((m_data[3] & kWindowMask) >> 3);
-}
+std::uint8_t CSCTPPacket::GetVersion() const { return static_cast<std::uint8_t>((m_data[2] & kVersionMask) >> 6); }
+std::uint8_t CSCTPPacket::GetCommand() const { return static_cast<std::uint8_t>(m_data[2] & kCommandMask); }
+std::uint16_t CSCTPPacket::GetSequence() const { return GetU16BE(m_data); }
+bool CSCTPPacket::GetFlag() const { return (m_data[2] & kFlagBit) != 0; }
+bool CSCTPPacket::GetBegin() const { return (m_data[3] & kBeginBit) != 0; }
+bool CSCTPPacket::GetEnd() const { return (m_data[3] & kEndBit) != 0; }
+bool CSCTPPacket::GetKey() const { return (m_data[3] & kKeyBit) != 0; }
+std::uint8_t CSCTPPacket::GetWindowSize() const { return static_cast<std::uint8_t>((m_data[3] & kWindowMask) >> 3); }
 
 namespace {
 
@@ -96,38 +72,14 @@ void SetBits(char& byte, unsigned char mask, unsigned value)
 
 }  // namespace
 
-void CSCTPPacket::SetVersion(std::uint8_t version)
-{
-    SetBits(m_data[2], kVersionMask, unsigned{version} << 6);
-}
-void CSCTPPacket::SetCommand(std::uint8_t command)
-{
-    SetBits(m_data[2], kCommandMask, command);
-}
-void CSCTPPacket::SetSequence(std::uint16_t sequence)
-{
-    PutU16BE(m_data, sequence);
-}
-void CSCTPPacket::SetFlag(bool flag)
-{
-    SetBits(m_data[2], kFlagBit, flag ? kFlagBit : 0u);
-}
-void CSCTPPacket::SetBegin(bool begin)
-{
-    SetBits(m_data[3], kBeginBit, begin ? kBeginBit : 0u);
-}
-void CSCTPPacket::SetEnd(bool end)
-{
-    SetBits(m_data[3], kEndBit, end ? kEndBit : 0u);
-}
-void CSCTPPacket::SetKey(bool key)
-{
-    SetBits(m_data[3], kKeyBit, key ? kKeyBit : 0u);
-}
-void CSCTPPacket::SetWindowSize(std::uint8_t window)
-{
-    SetBits(m_data[3], kWindowMask, unsigned{window} << 3);
-}
+void CSCTPPacket::SetVersion(std::uint8_t version) { SetBits(m_data[2], kVersionMask, unsigned{version} << 6); }
+void CSCTPPacket::SetCommand(std::uint8_t command) { SetBits(m_data[2], kCommandMask, command); }
+void CSCTPPacket::SetSequence(std::uint16_t sequence) { PutU16BE(m_data, sequence); }
+void CSCTPPacket::SetFlag(bool flag) { SetBits(m_data[2], kFlagBit, flag ? kFlagBit : 0u); }
+void CSCTPPacket::SetBegin(bool begin) { SetBits(m_data[3], kBeginBit, begin ? kBeginBit : 0u); }
+void CSCTPPacket::SetEnd(bool end) { SetBits(m_data[3], kEndBit, end ? kEndBit : 0u); }
+void CSCTPPacket::SetKey(bool key) { SetBits(m_data[3], kKeyBit, key ? kKeyBit : 0u); }
+void CSCTPPacket::SetWindowSize(std::uint8_t window) { SetBits(m_data[3], kWindowMask, unsigned{window} << 3); }
 
 bool CSCTPPacket::ShouldBeResent()
 {

@@ -139,20 +139,14 @@ bool CSCTPSession::CanSendFrameData()
     return CSCTPSessionSender::CanSendFrameData();
 }
 
-bool CSCTPSession::DoSendData()
-{
-    return CSCTPSessionSender::DoSendData();
-}
+bool CSCTPSession::DoSendData() { return CSCTPSessionSender::DoSendData(); }
 
 void CSCTPSession::OnSendingPacketData(CSCTPPacket* packet)
 {
     SendOutData(packet->GetPacketData(), packet->GetPacketDataLen());
 }
 
-void CSCTPSession::SendOutData(char* data, int len)
-{
-    OnSCTPSessionNotifySendData(data, len);
-}
+void CSCTPSession::SendOutData(char* data, int len) { OnSCTPSessionNotifySendData(data, len); }
 
 void CSCTPSession::OnReceivedPacket(const char* data, int len)
 {
@@ -178,10 +172,7 @@ void CSCTPSession::OnReceivedPacket(const char* data, int len)
     }
 }
 
-void CSCTPSession::OnReceivedStreamPacket(const CSCTPPacket& packet)
-{
-    ParseStreamPacket(packet);
-}
+void CSCTPSession::OnReceivedStreamPacket(const CSCTPPacket& packet) { ParseStreamPacket(packet); }
 
 void CSCTPSession::OnReceivedStreamACK(const CSCTPPacket& packet)
 {
@@ -268,10 +259,7 @@ void CSCTPSession::SetReceiverWindowSize(std::uint8_t window)
     m_receiverWindow.store(std::clamp<std::uint8_t>(window, 16, 160));
 }
 
-void CSCTPSession::SetFrameSizeLimit(std::uint32_t bytes)
-{
-    m_frameLimit.store(std::max<std::uint32_t>(bytes, 1));
-}
+void CSCTPSession::SetFrameSizeLimit(std::uint32_t bytes) { m_frameLimit.store(std::max<std::uint32_t>(bytes, 1)); }
 
 std::uint64_t CSCTPSession::GetPendingBytes()
 {

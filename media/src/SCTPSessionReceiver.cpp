@@ -8,19 +8,13 @@
 namespace {
 
 // How far s lies after base, as 16-bit serial numbers (0 .. 65535).
-std::uint16_t Distance(std::uint16_t base, std::uint16_t s)
-{
-    return static_cast<std::uint16_t>(s - base);
-}
+std::uint16_t Distance(std::uint16_t base, std::uint16_t s) { return static_cast<std::uint16_t>(s - base); }
 
 }  // namespace
 
 CSCTPSessionReceiver::CSCTPSessionReceiver() = default;
 
-CSCTPSessionReceiver::~CSCTPSessionReceiver()
-{
-    ReleaseConnections();
-}
+CSCTPSessionReceiver::~CSCTPSessionReceiver() { ReleaseConnections(); }
 
 bool CSCTPSessionReceiver::Connect()
 {

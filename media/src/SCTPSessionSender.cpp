@@ -7,19 +7,13 @@
 namespace {
 
 // p is at or before s as 16-bit serial numbers.
-bool AtOrBefore(std::uint16_t p, std::uint16_t s)
-{
-    return static_cast<std::uint16_t>(s - p) < 32767;
-}
+bool AtOrBefore(std::uint16_t p, std::uint16_t s) { return static_cast<std::uint16_t>(s - p) < 32767; }
 
 }  // namespace
 
 CSCTPSessionSender::CSCTPSessionSender() = default;
 
-CSCTPSessionSender::~CSCTPSessionSender()
-{
-    ReleaseConnections();
-}
+CSCTPSessionSender::~CSCTPSessionSender() { ReleaseConnections(); }
 
 bool CSCTPSessionSender::Connect()
 {

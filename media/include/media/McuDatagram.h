@@ -127,12 +127,12 @@ enum class EMcuDirection : std::uint8_t {
 
 // The fields after the command byte.
 enum class EMcuShape : std::uint8_t {
-    Id1,      // one id; 6 bytes
-    Id2,      // two ids; 10 bytes
-    Id3,      // three ids (a register answer's third is not read); 14 bytes
-    Id1Data,  // one id and at least one payload byte; 7 bytes or more
-    Id2Data,  // two ids and a payload that may be empty; 10 bytes or more
-    Connect,  // two ids, then the source relay fields (platform relay) and the user id (audio, video)
+    Id1,        // one id; 6 bytes
+    Id2,        // two ids; 10 bytes
+    Id3,        // three ids (a register answer's third is not read); 14 bytes
+    Id1Data,    // one id and at least one payload byte; 7 bytes or more
+    Id2Data,    // two ids and a payload that may be empty; 10 bytes or more
+    Connect,    // two ids, then the source relay fields (platform relay) and the user id (audio, video)
 };
 
 struct McuRow {

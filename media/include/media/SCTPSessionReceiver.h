@@ -48,7 +48,7 @@ private:
     bool IsHeld(std::uint16_t sequence) const;
 
     CCritSec m_csReorder;
-    std::deque<CSCTPPacket*> m_reorder;      // sorted by sequence, under m_csReorder
+    std::deque<CSCTPPacket*> m_reorder;     // sorted by sequence, under m_csReorder
     std::uint16_t m_lastDelivered = 0xFFFF;  // under m_csReorder
     bool m_started = false;                  // under m_csReorder
 };
