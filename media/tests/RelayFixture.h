@@ -13,6 +13,20 @@
 #include "UdpPeer.h"
 
 class RelayFixture : public ::testing::Test {
+public:
+    static std::string Bytes(std::uint8_t type, std::uint8_t command, std::uint32_t id1, std::uint32_t id2 = 0,
+                             const std::string& payload = {})
+    {
+        McuDatagram d;
+        d.type = type;
+        d.command = command;
+        d.id1 = id1;
+        d.id2 = id2;
+        d.payload = payload.data();
+        d.payloadLen = static_cast<int>(payload.size());
+        return McuDatagramBytes(d);
+    }
+
 protected:
     void SetUp() override
     {
@@ -26,18 +40,6 @@ protected:
             manager->ReleaseConnections();
     }
 
-    static std::string Bytes(std::uint8_t type, std::uint8_t command, std::uint32_t id1, std::uint32_t id2 = 0,
-                             const std::string& payload = {})
-    {
-        McuDatagram d;
-        d.type = type;
-        d.command = command;
-        d.id1 = id1;
-        d.id2 = id2;
-        d.payload = payload.data();
-        d.payloadLen = static_cast<int>(payload.size());
-        return McuDatagramBytes(d);
-    }
     // The datagrams that reach the peer within timeoutMs of each other.
     static std::vector<McuDatagram> ReadAll(CUdpPeer& peer, std::vector<std::string>& raw, int timeoutMs = 300)
     {
