@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/DataBuffer.h"
+#include "snet/IOEventManager.h"
 #include "snet/SocketTCP.h"
 
 namespace kvmedia {
@@ -25,6 +26,12 @@ bool CClientTCP::Start(std::uint32_t type, const void* data, int len)
     m_type = type;
     if (data && len > 0)
         m_data.assign(static_cast<const char*>(data), static_cast<std::size_t>(len));
+    // The select loop runs the handshakes and the framed connections; it is
+    // shared and counted, so the link holds it until it is released.
+    if (!m_bLoop)
+        m_bLoop = CIOEventManager::CreateInstance();
+    if (!m_bLoop)
+        return false;
     m_connector = CreateConnectTCPGroup(*this);
     return m_connector != nullptr;
 }
@@ -124,6 +131,8 @@ void CClientTCP::ReleaseConnections()
         framed->ReleaseConnections();
         delete framed;
     }
+    if (m_bLoop)
+        CIOEventManager::FreeInstance();
     delete this;
 }
 

@@ -78,6 +78,7 @@ private:
     CSocketClient* m_handshake = nullptr;  // under m_mutex, as m_framed and m_released
     CTCPClient* m_framed = nullptr;
     bool m_released = false;
+    bool m_bLoop = false;  // holds the select loop
     std::atomic<bool> m_bFailed{false};
     std::atomic<bool> m_bValidated{false};
     std::atomic<std::uint32_t> m_relayIp{0};
