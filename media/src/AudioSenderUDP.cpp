@@ -45,7 +45,7 @@ bool CAudioSenderUDP::IsDisconnected()
 
 bool CAudioSenderUDP::IsTransportEnable()
 {
-    return m_bUserEnable.load() && m_link && m_link->RelayEnabled() && m_link->SenderID() != 0;
+    return m_bUserEnable.load() && m_link && m_link->Sending();
 }
 
 void CAudioSenderUDP::OnReceivedConnectACK(std::uint32_t senderId, std::uint32_t ip, std::uint16_t port)
@@ -56,14 +56,14 @@ void CAudioSenderUDP::OnReceivedConnectACK(std::uint32_t senderId, std::uint32_t
 
 void CAudioSenderUDP::OnReceivedEnable(std::uint32_t value, std::uint32_t ip, std::uint16_t port)
 {
-    if (m_link && m_link->Hear(ip, port))
-        m_link->OnEnable(value);
+    if (m_link)
+        m_link->OnRelayEnable(value, ip, port);
 }
 
 void CAudioSenderUDP::OnReceivedDisable(std::uint32_t ip, std::uint16_t port)
 {
-    if (m_link && m_link->Hear(ip, port))
-        m_link->OnDisable();
+    if (m_link)
+        m_link->OnRelayDisable(ip, port);
 }
 
 void CAudioSenderUDP::SendFrame(const char* data, int len)

@@ -5,104 +5,81 @@
 #include "AudioSenderTCP.h"
 #include "AudioSenderUDP.h"
 #include "LocalRelayRead.h"
+#include "RelayTables.h"
 #include "media/AudioChannel.h"
 #include "media/AudioReceiver.h"
 #include "media/AudioSinkUDP.h"
 #include "media/MediaDrops.h"
-#include "media/RelayWake.h"
 
-CLocalMCUAudio::CLocalMCUAudio() : CLiveInstance(this) {}
+namespace kvmedia {
+struct AudioRelayTraits {
+    using Channel = CAudioChannel;
+    using Sink = CAudioSinkUDP;
+    using Receiver = CAudioReceiver;
+    using Sender = CAudioSender;
+    static std::uint32_t ChannelId(Channel& c) { return c.GetAudioChannelID(); }
+    static std::uint32_t SinkChannel(Sink& s) { return s.GetAudioChannelID(); }
+    static std::uint32_t SinkReceiver(Sink& s) { return s.GetAudioReceiverID(); }
+    static std::uint32_t SinkId(Sink& s) { return s.GetAudioSinkID(); }
+    static std::uint32_t ReceiverId(Receiver& r) { return r.GetAudioReceiverID(); }
+};
+}  // namespace kvmedia
+
+CLocalMCUAudio::CLocalMCUAudio()
+    : CLiveInstance(this), m_tables(std::make_unique<kvmedia::CRelayTables<kvmedia::AudioRelayTraits>>())
+{
+}
 
 CLocalMCUAudio::~CLocalMCUAudio() = default;
 
 void CLocalMCUAudio::AddAudioChannel(CAudioChannel* channel)
 {
-    CAutoLock lock(&m_csChannels);
-    m_channels[channel->GetAudioChannelID()] = channel;
+    m_tables->AddChannel(channel);
 }
 
 void CLocalMCUAudio::RemoveAudioChannel(std::uint32_t channelId)
 {
-    {
-        CAutoLock lock(&m_csChannels);
-        m_channels.erase(channelId);
-    }
-    CloseAudioSink(channelId);
+    m_tables->RemoveChannel(channelId);
 }
 
 void CLocalMCUAudio::ClearAudioChannel()
 {
-    CAutoLock lock(&m_csChannels);
-    while (!m_channels.empty()) {
-        CAudioChannel* channel = m_channels.begin()->second;
-        m_channels.erase(m_channels.begin());
-        channel->ReleaseConnections();
-        delete channel;
-    }
+    m_tables->ClearChannels();
 }
 
 void CLocalMCUAudio::AddAudioSink(std::uint32_t sinkId, CAudioSinkUDP* sink)
 {
-    CAutoLock lock(&m_csSinks);
-    m_sinks[sinkId] = sink;
+    m_tables->AddSink(sinkId, sink);
 }
 
 void CLocalMCUAudio::RemoveAudioSink(std::uint32_t sinkId)
 {
-    CAutoLock lock(&m_csSinks);
-    m_sinks.erase(sinkId);
+    m_tables->RemoveSink(sinkId);
 }
-
-template <class Pred>
-CAudioSinkUDP* CLocalMCUAudio::TakeSink(Pred pred)
-{
-    CAutoLock lock(&m_csSinks);
-    for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
-        if (pred(*it->second)) {
-            CAudioSinkUDP* sink = it->second;
-            m_sinks.erase(it);
-            return sink;
-        }
-    }
-    return nullptr;
-}
-
-namespace {
-void Free(CAudioSinkUDP* sink)
-{
-    sink->ReleaseConnections();
-    delete sink;
-}
-}  // namespace
 
 void CLocalMCUAudio::CheckAudioSink()
 {
-    while (CAudioSinkUDP* sink = TakeSink([](CAudioSinkUDP& s) { return s.IsDisconnected(); }))
-        Free(sink);
+    m_tables->CheckSinks();
 }
 
 void CLocalMCUAudio::CloseAudioSink(std::uint32_t channelId)
 {
-    while (CAudioSinkUDP* sink = TakeSink([channelId](CAudioSinkUDP& s) { return s.GetAudioChannelID() == channelId; }))
-        Free(sink);
+    m_tables->CloseSinks(channelId);
 }
 
 void CLocalMCUAudio::ClearAudioSink()
 {
-    while (CAudioSinkUDP* sink = TakeSink([](CAudioSinkUDP&) { return true; }))
-        Free(sink);
+    m_tables->ClearSinks();
 }
 
 void CLocalMCUAudio::AddAudioReceiver(CAudioReceiver* receiver)
 {
-    CAutoLock lock(&m_csReceivers);
-    m_receivers[receiver->GetAudioReceiverID()] = receiver;
+    m_tables->AddReceiver(receiver);
 }
 
 void CLocalMCUAudio::RemoveAudioReceiver(std::uint32_t receiverId)
 {
-    CAutoLock lock(&m_csReceivers);
-    m_receivers.erase(receiverId);
+    m_tables->RemoveReceiver(receiverId);
 }
 
 void CLocalMCUAudio::ReleaseConnections()
@@ -118,94 +95,35 @@ void CLocalMCUAudio::DoCheck()
 
 std::size_t CLocalMCUAudio::GetSinkCount()
 {
-    CAutoLock lock(&m_csSinks);
-    return m_sinks.size();
+    return m_tables->SinkCount();
 }
 
 CAudioSenderUDP* CLocalMCUAudio::CreateAudioSenderUDP(IAudioSenderNotify& notify, std::uint32_t channelId)
 {
     CLocalMCUAudio* self = Instance();
-    if (!self)
-        return nullptr;
-    CAudioSenderUDP* sender = nullptr;
-    {
-        CAutoLock lock(&self->m_csChannels);
-        auto it = self->m_channels.find(channelId);
-        if (it == self->m_channels.end())
-            return nullptr;
-        sender = new (std::nothrow) CAudioSenderUDP(*it->second, notify);
-    }
-    if (!sender)
-        return nullptr;
-    CAutoLock lock(&self->m_csSenders);
-    self->m_senders[sender->GetToken()] = sender;
+    CAudioSenderUDP* sender =
+        self ? self->m_tables->MakeSender(
+                   channelId,
+                   [&](CAudioChannel& channel) { return new (std::nothrow) CAudioSenderUDP(channel, notify); })
+             : nullptr;
+    if (sender)
+        self->m_tables->AddSender(sender->GetToken(), sender);
     return sender;
 }
 
 void CLocalMCUAudio::RemoveAudioSenderUDP(std::uint32_t token)
 {
-    if (CLocalMCUAudio* self = Instance()) {
-        CAutoLock lock(&self->m_csSenders);
-        self->m_senders.erase(token);
-    }
+    if (CLocalMCUAudio* self = Instance())
+        self->m_tables->RemoveSender(token);
 }
 
 CAudioSenderTCP* CLocalMCUAudio::CreateAudioSenderTCP(IAudioSenderNotify& notify, std::uint32_t channelId)
 {
     CLocalMCUAudio* self = Instance();
-    if (!self)
-        return nullptr;
-    CAutoLock lock(&self->m_csChannels);
-    auto it = self->m_channels.find(channelId);
-    return it == self->m_channels.end() ? nullptr : new (std::nothrow) CAudioSenderTCP(*it->second, notify);
-}
-
-CAudioSinkUDP* CLocalMCUAudio::FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
-{
-    auto it = m_sinks.find(sinkId);
-    if (it == m_sinks.end()) {
-        CountMediaDrop(EMediaDrop::UnknownId);
-        return nullptr;
-    }
-    if (it->second->GetIP() != ip || it->second->GetPort() != port) {
-        CountMediaDrop(EMediaDrop::WrongSource);
-        return nullptr;
-    }
-    return it->second;
-}
-
-void CLocalMCUAudio::OnConnect(std::uint32_t receiverId, std::uint32_t channelId, std::uint32_t userId,
-                               std::uint32_t ip, std::uint16_t port)
-{
-    {
-        CAutoLock lock(&m_csSinks);
-        for (auto& [id, sink] : m_sinks) {
-            if (sink->GetAudioChannelID() == channelId && sink->GetAudioReceiverID() == receiverId &&
-                sink->GetIP() == ip && sink->GetPort() == port) {
-                sink->OnReceivedConnect();
-                return;
-            }
-        }
-    }
-    // The channel stays registered until the sink is in the sink table, so
-    // that the channel's release finds it there.
-    CAutoLock lock(&m_csChannels);
-    auto it = m_channels.find(channelId);
-    if (it == m_channels.end()) {
-        CountMediaDrop(EMediaDrop::UnknownId);
-        return;
-    }
-    auto* sink = new (std::nothrow) CAudioSinkUDP(*it->second, ip, port, receiverId, userId);
-    if (!sink)
-        return;
-    if (!sink->Connect()) {
-        delete sink;
-        return;
-    }
-    sink->Attach();
-    CAutoLock sinks(&m_csSinks);
-    AddAudioSink(sink->GetAudioSinkID(), sink);
-    sink->OnReceivedConnect();
+    return self ? self->m_tables->MakeSender(
+                      channelId,
+                      [&](CAudioChannel& channel) { return new (std::nothrow) CAudioSenderTCP(channel, notify); })
+                : nullptr;
 }
 
 void CLocalMCUAudio::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port)
@@ -215,69 +133,39 @@ void CLocalMCUAudio::OnUdpClientNotifyReceivedFrame(const char* data, int len, s
         return;
     switch (d.command) {
     case MCU_AUDIO_CONNECT:
-        OnConnect(d.id1, d.id2, d.userId, ip, port);
+        m_tables->OnConnect(d.id1, d.id2, d.userId, ip, port);
         return;
     case MCU_AUDIO_CONNECT_ACK:
+        m_tables->WithReceiver(d.id1, [&](CAudioReceiver& r) { r.OnReceivedConnectACK(d.id2, ip, port); });
+        return;
     case MCU_AUDIO_SINK_DATA:
+        m_tables->WithReceiver(d.id1,
+                               [&](CAudioReceiver& r) { r.OnReceivedData(d.id2, d.payload, d.payloadLen, ip, port); });
+        return;
     case MCU_AUDIO_ENABLE_ACK:
-    case MCU_AUDIO_DISABLE_ACK: {
-        CAutoLock lock(&m_csReceivers);
-        auto it = m_receivers.find(d.id1);
-        if (it == m_receivers.end()) {
-            CountMediaDrop(EMediaDrop::UnknownId);
-            return;
-        }
-        CAudioReceiver* r = it->second;
-        if (d.command == MCU_AUDIO_CONNECT_ACK)
-            r->OnReceivedConnectACK(d.id2, ip, port);
-        else if (d.command == MCU_AUDIO_SINK_DATA)
-            r->OnReceivedData(d.id2, d.payload, d.payloadLen, ip, port);
-        else if (d.command == MCU_AUDIO_ENABLE_ACK)
-            r->OnReceivedEnableACK(d.id2, ip, port);
-        else
-            r->OnReceivedDisableACK(d.id2, ip, port);
+        m_tables->WithReceiver(d.id1, [&](CAudioReceiver& r) { r.OnReceivedEnableACK(d.id2, ip, port); });
         return;
-    }
+    case MCU_AUDIO_DISABLE_ACK:
+        m_tables->WithReceiver(d.id1, [&](CAudioReceiver& r) { r.OnReceivedDisableACK(d.id2, ip, port); });
+        return;
     case MCU_AUDIO_ENABLE:
-    case MCU_AUDIO_DISABLE: {
-        CAutoLock lock(&m_csSinks);
-        if (CAudioSinkUDP* sink = FindSink(d.id1, ip, port)) {
-            if (d.command == MCU_AUDIO_ENABLE)
-                sink->OnReceivedEnable();
-            else
-                sink->OnReceivedDisable();
-        }
+        m_tables->WithSink(d.id1, ip, port, [](CAudioSinkUDP& s) { s.OnReceivedEnable(); });
         return;
-    }
-    case MCU_AUDIO_DISCONNECT: {
-        CAudioSinkUDP* sink = nullptr;
-        {
-            CAutoLock lock(&m_csSinks);
-            sink = FindSink(d.id1, ip, port);
-            if (sink)
-                m_sinks.erase(d.id1);
-        }
-        if (sink)
-            Free(sink);
+    case MCU_AUDIO_DISABLE:
+        m_tables->WithSink(d.id1, ip, port, [](CAudioSinkUDP& s) { s.OnReceivedDisable(); });
         return;
-    }
+    case MCU_AUDIO_DISCONNECT:
+        m_tables->Disconnect(d.id1, ip, port);
+        return;
     case MCU_AUDIO_REGISTER_ACK:
-    case MCU_AUDIO_SENDER_ENABLE:
-    case MCU_AUDIO_SENDER_DISABLE: {
-        CAutoLock lock(&m_csSenders);
-        auto it = m_senders.find(d.id1);
-        if (it == m_senders.end()) {
-            CountMediaDrop(EMediaDrop::UnknownId);
-            return;
-        }
-        if (d.command == MCU_AUDIO_REGISTER_ACK)
-            it->second->OnReceivedConnectACK(d.id2, ip, port);
-        else if (d.command == MCU_AUDIO_SENDER_ENABLE)
-            it->second->OnReceivedEnable(d.id2, ip, port);
-        else
-            it->second->OnReceivedDisable(ip, port);
+        m_tables->WithSender(d.id1, [&](CAudioSender& s) { s.OnReceivedConnectACK(d.id2, ip, port); });
         return;
-    }
+    case MCU_AUDIO_SENDER_ENABLE:
+        m_tables->WithSender(d.id1, [&](CAudioSender& s) { s.OnReceivedEnable(d.id2, ip, port); });
+        return;
+    case MCU_AUDIO_SENDER_DISABLE:
+        m_tables->WithSender(d.id1, [&](CAudioSender& s) { s.OnReceivedDisable(ip, port); });
+        return;
     default:
         CountMediaDrop(EMediaDrop::UnknownCommand);
         return;

@@ -5,105 +5,82 @@
 #include "VideoSenderTCP.h"
 #include "VideoSenderUDP.h"
 #include "LocalRelayRead.h"
+#include "RelayTables.h"
 #include "media/VideoChannel.h"
 #include "media/VideoReceiver.h"
 #include "media/VideoSinkUDP.h"
 #include "media/MediaDrops.h"
-#include "media/RelayWake.h"
 #include "media/VideoSender.h"
 
-CLocalMCUVideo::CLocalMCUVideo() : CLiveInstance(this) {}
+namespace kvmedia {
+struct VideoRelayTraits {
+    using Channel = CVideoChannel;
+    using Sink = CVideoSinkUDP;
+    using Receiver = CVideoReceiver;
+    using Sender = CVideoSender;
+    static std::uint32_t ChannelId(Channel& c) { return c.GetVideoChannelID(); }
+    static std::uint32_t SinkChannel(Sink& s) { return s.GetVideoChannelID(); }
+    static std::uint32_t SinkReceiver(Sink& s) { return s.GetVideoReceiverID(); }
+    static std::uint32_t SinkId(Sink& s) { return s.GetVideoSinkID(); }
+    static std::uint32_t ReceiverId(Receiver& r) { return r.GetVideoReceiverID(); }
+};
+}  // namespace kvmedia
+
+CLocalMCUVideo::CLocalMCUVideo()
+    : CLiveInstance(this), m_tables(std::make_unique<kvmedia::CRelayTables<kvmedia::VideoRelayTraits>>())
+{
+}
 
 CLocalMCUVideo::~CLocalMCUVideo() = default;
 
 void CLocalMCUVideo::AddVideoChannel(CVideoChannel* channel)
 {
-    CAutoLock lock(&m_csChannels);
-    m_channels[channel->GetVideoChannelID()] = channel;
+    m_tables->AddChannel(channel);
 }
 
 void CLocalMCUVideo::RemoveVideoChannel(std::uint32_t channelId)
 {
-    {
-        CAutoLock lock(&m_csChannels);
-        m_channels.erase(channelId);
-    }
-    CloseVideoSink(channelId);
+    m_tables->RemoveChannel(channelId);
 }
 
 void CLocalMCUVideo::ClearVideoChannel()
 {
-    CAutoLock lock(&m_csChannels);
-    while (!m_channels.empty()) {
-        CVideoChannel* channel = m_channels.begin()->second;
-        m_channels.erase(m_channels.begin());
-        channel->ReleaseConnections();
-        delete channel;
-    }
+    m_tables->ClearChannels();
 }
 
 void CLocalMCUVideo::AddVideoSink(std::uint32_t sinkId, CVideoSinkUDP* sink)
 {
-    CAutoLock lock(&m_csSinks);
-    m_sinks[sinkId] = sink;
+    m_tables->AddSink(sinkId, sink);
 }
 
 void CLocalMCUVideo::RemoveVideoSink(std::uint32_t sinkId)
 {
-    CAutoLock lock(&m_csSinks);
-    m_sinks.erase(sinkId);
+    m_tables->RemoveSink(sinkId);
 }
-
-template <class Pred>
-CVideoSinkUDP* CLocalMCUVideo::TakeSink(Pred pred)
-{
-    CAutoLock lock(&m_csSinks);
-    for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
-        if (pred(*it->second)) {
-            CVideoSinkUDP* sink = it->second;
-            m_sinks.erase(it);
-            return sink;
-        }
-    }
-    return nullptr;
-}
-
-namespace {
-void Free(CVideoSinkUDP* sink)
-{
-    sink->ReleaseConnections();
-    delete sink;
-}
-}  // namespace
 
 void CLocalMCUVideo::CheckVideoSink()
 {
-    while (CVideoSinkUDP* sink = TakeSink([](CVideoSinkUDP& s) { return s.IsDisconnected(); }))
-        Free(sink);
+    m_tables->CheckSinks();
 }
 
 void CLocalMCUVideo::CloseVideoSink(std::uint32_t channelId)
 {
-    while (CVideoSinkUDP* sink = TakeSink([channelId](CVideoSinkUDP& s) { return s.GetVideoChannelID() == channelId; }))
-        Free(sink);
+    m_tables->CloseSinks(channelId);
 }
 
 void CLocalMCUVideo::ClearVideoSink()
 {
-    while (CVideoSinkUDP* sink = TakeSink([](CVideoSinkUDP&) { return true; }))
-        Free(sink);
+    m_tables->ClearSinks();
 }
 
 void CLocalMCUVideo::AddVideoReceiver(CVideoReceiver* receiver)
 {
-    CAutoLock lock(&m_csReceivers);
-    m_receivers[receiver->GetVideoReceiverID()] = receiver;
+    m_tables->AddReceiver(receiver);
 }
 
 void CLocalMCUVideo::RemoveVideoReceiver(std::uint32_t receiverId)
 {
-    CAutoLock lock(&m_csReceivers);
-    m_receivers.erase(receiverId);
+    m_tables->RemoveReceiver(receiverId);
 }
 
 void CLocalMCUVideo::ReleaseConnections()
@@ -119,108 +96,40 @@ void CLocalMCUVideo::DoCheck()
 
 bool CLocalMCUVideo::DoSendData()
 {
-    bool sent = false;
-    {
-        CAutoLock lock(&m_csSinks);
-        for (auto& [id, sink] : m_sinks)
-            sent = sink->DoSendData() || sent;
-    }
-    CAutoLock lock(&m_csSenders);
-    for (auto& [token, sender] : m_senders)
-        sent = sender->DoSendData() || sent;
-    return sent;
+    return m_tables->SendingPass();
 }
 
 std::size_t CLocalMCUVideo::GetSinkCount()
 {
-    CAutoLock lock(&m_csSinks);
-    return m_sinks.size();
+    return m_tables->SinkCount();
 }
 
 CVideoSenderUDP* CLocalMCUVideo::CreateVideoSenderUDP(IVideoSenderNotify& notify, std::uint32_t channelId)
 {
     CLocalMCUVideo* self = Instance();
-    if (!self)
-        return nullptr;
-    CVideoSenderUDP* sender = nullptr;
-    {
-        CAutoLock lock(&self->m_csChannels);
-        auto it = self->m_channels.find(channelId);
-        if (it == self->m_channels.end())
-            return nullptr;
-        sender = new (std::nothrow) CVideoSenderUDP(*it->second, notify);
-    }
-    if (!sender)
-        return nullptr;
-    CAutoLock lock(&self->m_csSenders);
-    self->m_senders[sender->GetToken()] = sender;
+    CVideoSenderUDP* sender =
+        self ? self->m_tables->MakeSender(
+                   channelId,
+                   [&](CVideoChannel& channel) { return new (std::nothrow) CVideoSenderUDP(channel, notify); })
+             : nullptr;
+    if (sender)
+        self->m_tables->AddSender(sender->GetToken(), sender);
     return sender;
 }
 
 void CLocalMCUVideo::RemoveVideoSenderUDP(std::uint32_t token)
 {
-    if (CLocalMCUVideo* self = Instance()) {
-        CAutoLock lock(&self->m_csSenders);
-        self->m_senders.erase(token);
-    }
+    if (CLocalMCUVideo* self = Instance())
+        self->m_tables->RemoveSender(token);
 }
 
 CVideoSenderTCP* CLocalMCUVideo::CreateVideoSenderTCP(IVideoSenderNotify& notify, std::uint32_t channelId)
 {
     CLocalMCUVideo* self = Instance();
-    if (!self)
-        return nullptr;
-    CAutoLock lock(&self->m_csChannels);
-    auto it = self->m_channels.find(channelId);
-    return it == self->m_channels.end() ? nullptr : new (std::nothrow) CVideoSenderTCP(*it->second, notify);
-}
-
-CVideoSinkUDP* CLocalMCUVideo::FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
-{
-    auto it = m_sinks.find(sinkId);
-    if (it == m_sinks.end()) {
-        CountMediaDrop(EMediaDrop::UnknownId);
-        return nullptr;
-    }
-    if (it->second->GetIP() != ip || it->second->GetPort() != port) {
-        CountMediaDrop(EMediaDrop::WrongSource);
-        return nullptr;
-    }
-    return it->second;
-}
-
-void CLocalMCUVideo::OnConnect(std::uint32_t receiverId, std::uint32_t channelId, std::uint32_t userId,
-                               std::uint32_t ip, std::uint16_t port)
-{
-    {
-        CAutoLock lock(&m_csSinks);
-        for (auto& [id, sink] : m_sinks) {
-            if (sink->GetVideoChannelID() == channelId && sink->GetVideoReceiverID() == receiverId &&
-                sink->GetIP() == ip && sink->GetPort() == port) {
-                sink->OnReceivedConnect();
-                return;
-            }
-        }
-    }
-    // The channel stays registered until the sink is in the sink table, so
-    // that the channel's release finds it there.
-    CAutoLock lock(&m_csChannels);
-    auto it = m_channels.find(channelId);
-    if (it == m_channels.end()) {
-        CountMediaDrop(EMediaDrop::UnknownId);
-        return;
-    }
-    auto* sink = new (std::nothrow) CVideoSinkUDP(*it->second, ip, port, receiverId, userId);
-    if (!sink)
-        return;
-    if (!sink->Connect()) {
-        delete sink;
-        return;
-    }
-    sink->Attach();
-    CAutoLock sinks(&m_csSinks);
-    AddVideoSink(sink->GetVideoSinkID(), sink);
-    sink->OnReceivedConnect();
+    return self ? self->m_tables->MakeSender(
+                      channelId,
+                      [&](CVideoChannel& channel) { return new (std::nothrow) CVideoSenderTCP(channel, notify); })
+                : nullptr;
 }
 
 void CLocalMCUVideo::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port)
@@ -230,78 +139,45 @@ void CLocalMCUVideo::OnUdpClientNotifyReceivedFrame(const char* data, int len, s
         return;
     switch (d.command) {
     case MCU_VIDEO_CONNECT:
-        OnConnect(d.id1, d.id2, d.userId, ip, port);
+        m_tables->OnConnect(d.id1, d.id2, d.userId, ip, port);
         return;
-    case MCU_VIDEO_RECEIVER_DATA: {
-        CAutoLock lock(&m_csSinks);
-        if (CVideoSinkUDP* sink = FindSink(d.id1, ip, port))
-            sink->OnReceivedFrameACK(d.payload, d.payloadLen);
-        return;
-    }
     case MCU_VIDEO_CONNECT_ACK:
+        m_tables->WithReceiver(d.id1, [&](CVideoReceiver& r) { r.OnReceivedConnectACK(d.id2, ip, port); });
+        return;
     case MCU_VIDEO_SINK_DATA:
+        m_tables->WithReceiver(d.id1,
+                               [&](CVideoReceiver& r) { r.OnReceivedData(d.id2, d.payload, d.payloadLen, ip, port); });
+        return;
     case MCU_VIDEO_ENABLE_ACK:
-    case MCU_VIDEO_DISABLE_ACK: {
-        CAutoLock lock(&m_csReceivers);
-        auto it = m_receivers.find(d.id1);
-        if (it == m_receivers.end()) {
-            CountMediaDrop(EMediaDrop::UnknownId);
-            return;
-        }
-        CVideoReceiver* r = it->second;
-        if (d.command == MCU_VIDEO_CONNECT_ACK)
-            r->OnReceivedConnectACK(d.id2, ip, port);
-        else if (d.command == MCU_VIDEO_SINK_DATA)
-            r->OnReceivedData(d.id2, d.payload, d.payloadLen, ip, port);
-        else if (d.command == MCU_VIDEO_ENABLE_ACK)
-            r->OnReceivedEnableACK(d.id2, ip, port);
-        else
-            r->OnReceivedDisableACK(d.id2, ip, port);
+        m_tables->WithReceiver(d.id1, [&](CVideoReceiver& r) { r.OnReceivedEnableACK(d.id2, ip, port); });
         return;
-    }
+    case MCU_VIDEO_DISABLE_ACK:
+        m_tables->WithReceiver(d.id1, [&](CVideoReceiver& r) { r.OnReceivedDisableACK(d.id2, ip, port); });
+        return;
     case MCU_VIDEO_ENABLE:
-    case MCU_VIDEO_DISABLE: {
-        CAutoLock lock(&m_csSinks);
-        if (CVideoSinkUDP* sink = FindSink(d.id1, ip, port)) {
-            if (d.command == MCU_VIDEO_ENABLE)
-                sink->OnReceivedEnable();
-            else
-                sink->OnReceivedDisable();
-        }
+        m_tables->WithSink(d.id1, ip, port, [](CVideoSinkUDP& s) { s.OnReceivedEnable(); });
         return;
-    }
-    case MCU_VIDEO_DISCONNECT: {
-        CVideoSinkUDP* sink = nullptr;
-        {
-            CAutoLock lock(&m_csSinks);
-            sink = FindSink(d.id1, ip, port);
-            if (sink)
-                m_sinks.erase(d.id1);
-        }
-        if (sink)
-            Free(sink);
+    case MCU_VIDEO_DISABLE:
+        m_tables->WithSink(d.id1, ip, port, [](CVideoSinkUDP& s) { s.OnReceivedDisable(); });
         return;
-    }
+    case MCU_VIDEO_RECEIVER_DATA:
+        m_tables->WithSink(d.id1, ip, port, [&](CVideoSinkUDP& s) { s.OnReceivedFrameACK(d.payload, d.payloadLen); });
+        return;
+    case MCU_VIDEO_RELAY_DATA:
+        m_tables->WithSender(d.id1, [&](CVideoSender& s) { s.OnReceivedFrameACK(d.payload, d.payloadLen, ip, port); });
+        return;
+    case MCU_VIDEO_DISCONNECT:
+        m_tables->Disconnect(d.id1, ip, port);
+        return;
     case MCU_VIDEO_REGISTER_ACK:
-    case MCU_VIDEO_SENDER_ENABLE:
-    case MCU_VIDEO_SENDER_DISABLE:
-    case MCU_VIDEO_RELAY_DATA: {
-        CAutoLock lock(&m_csSenders);
-        auto it = m_senders.find(d.id1);
-        if (it == m_senders.end()) {
-            CountMediaDrop(EMediaDrop::UnknownId);
-            return;
-        }
-        if (d.command == MCU_VIDEO_REGISTER_ACK)
-            it->second->OnReceivedConnectACK(d.id2, ip, port);
-        else if (d.command == MCU_VIDEO_SENDER_ENABLE)
-            it->second->OnReceivedEnable(d.id2, ip, port);
-        else if (d.command == MCU_VIDEO_RELAY_DATA)
-            it->second->OnReceivedFrameACK(d.payload, d.payloadLen, ip, port);
-        else
-            it->second->OnReceivedDisable(ip, port);
+        m_tables->WithSender(d.id1, [&](CVideoSender& s) { s.OnReceivedConnectACK(d.id2, ip, port); });
         return;
-    }
+    case MCU_VIDEO_SENDER_ENABLE:
+        m_tables->WithSender(d.id1, [&](CVideoSender& s) { s.OnReceivedEnable(d.id2, ip, port); });
+        return;
+    case MCU_VIDEO_SENDER_DISABLE:
+        m_tables->WithSender(d.id1, [&](CVideoSender& s) { s.OnReceivedDisable(ip, port); });
+        return;
     default:
         CountMediaDrop(EMediaDrop::UnknownCommand);
         return;

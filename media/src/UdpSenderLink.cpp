@@ -48,15 +48,19 @@ bool CUdpSenderLink::Hear(std::uint32_t ip, std::uint16_t port)
     return true;
 }
 
-void CUdpSenderLink::OnEnable(std::uint32_t value)
+void CUdpSenderLink::OnRelayEnable(std::uint32_t value, std::uint32_t ip, std::uint16_t port)
 {
+    if (!Hear(ip, port))
+        return;
     m_relayEnable.store(true);
     m_enableValue.store(value);
     SendToRelay(m_codes.enableAck);
 }
 
-void CUdpSenderLink::OnDisable()
+void CUdpSenderLink::OnRelayDisable(std::uint32_t ip, std::uint16_t port)
 {
+    if (!Hear(ip, port))
+        return;
     m_relayEnable.store(false);
     SendToRelay(m_codes.disableAck);
 }

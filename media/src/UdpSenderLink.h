@@ -38,12 +38,15 @@ public:
     // True when the datagram's source may command the sender; refreshes
     // last-heard.
     bool Hear(std::uint32_t ip, std::uint16_t port);
-    void OnEnable(std::uint32_t value);
-    void OnDisable();
+    // The relay's enable and disable, when their source may command the
+    // sender.
+    void OnRelayEnable(std::uint32_t value, std::uint32_t ip, std::uint16_t port);
+    void OnRelayDisable(std::uint32_t ip, std::uint16_t port);
     bool Poll();
     void Close();
 
-    bool RelayEnabled() const { return m_relayEnable.load(); }
+    // Registered and enabled by the relay.
+    bool Sending() const { return m_relayEnable.load() && m_senderId.load() != 0; }
     std::uint32_t SenderID() const { return m_senderId.load(); }
     std::uint32_t EnableValue() const { return m_enableValue.load(); }
     // One datagram of the medium to the bound relay: [type][command][sender

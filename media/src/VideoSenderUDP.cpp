@@ -53,7 +53,7 @@ bool CVideoSenderUDP::IsDisconnected()
 
 bool CVideoSenderUDP::IsTransportEnable()
 {
-    return m_bUserEnable.load() && m_link && m_link->RelayEnabled() && m_link->SenderID() != 0;
+    return m_bUserEnable.load() && m_link && m_link->Sending();
 }
 
 void CVideoSenderUDP::OnReceivedConnectACK(std::uint32_t senderId, std::uint32_t ip, std::uint16_t port)
@@ -64,14 +64,14 @@ void CVideoSenderUDP::OnReceivedConnectACK(std::uint32_t senderId, std::uint32_t
 
 void CVideoSenderUDP::OnReceivedEnable(std::uint32_t value, std::uint32_t ip, std::uint16_t port)
 {
-    if (m_link && m_link->Hear(ip, port))
-        m_link->OnEnable(value);
+    if (m_link)
+        m_link->OnRelayEnable(value, ip, port);
 }
 
 void CVideoSenderUDP::OnReceivedDisable(std::uint32_t ip, std::uint16_t port)
 {
-    if (m_link && m_link->Hear(ip, port))
-        m_link->OnDisable();
+    if (m_link)
+        m_link->OnRelayDisable(ip, port);
 }
 
 void CVideoSenderUDP::OnReceivedFrameACK(const char* data, int len, std::uint32_t ip, std::uint16_t port)

@@ -17,53 +17,12 @@
 #include "media/IVideoReceiver.h"
 #include "media/IVideoSender.h"
 #include "media/VideoChannel.h"
+#include "EndpointNotify.h"
 #include "RelayFixture.h"
 
 namespace {
 
 constexpr std::uint32_t kA1 = 0x7f000001, kA2 = 0x7f000002, kB1 = 0x7f000003, kB2 = 0x7f000004;
-
-class CSenderNotify : public IAudioSenderNotify, public IVideoSenderNotify {
-public:
-    void OnAudioSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderRequestKeyFrame() override { ++keyFrames; }
-    void Connected(std::uint32_t ip)
-    {
-        relay.store(ip);
-        ++connected;
-    }
-    std::atomic<std::uint32_t> relay{0};
-    std::atomic<int> connected{0};
-    std::atomic<int> keyFrames{0};
-};
-
-class CReceiverNotify : public IAudioReceiverNotify, public IVideoReceiverNotify {
-public:
-    void OnAudioReceiverData(char* data, int len) override { Data(data, len); }
-    void OnVideoReceiverData(char* data, int len) override { Data(data, len); }
-    void OnAudioReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void Connected(std::uint32_t ip)
-    {
-        relay.store(ip);
-        ++connected;
-    }
-    void Data(const char* data, int len)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        packets.emplace_back(data, static_cast<std::size_t>(len));
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return packets.size();
-    }
-    std::atomic<std::uint32_t> relay{0};
-    std::atomic<int> connected{0};
-    std::mutex mutex;
-    std::vector<std::string> packets;
-};
 
 // Relay sockets at A1, A2, B1 and B2 on one port number.
 class Endpoints : public RelayFixture {
@@ -86,7 +45,7 @@ protected:
 TEST_F(Endpoints, ASenderNeedsAnAddressAndAPortAndRegistersOnceWithEachDistinctAddress)
 {
     CAudioChannel channel(21);
-    CSenderNotify notify;
+    CEndpointNotify notify;
     EXPECT_EQ(CreateAudioSenderUDP(notify, 21, 0, 0, 0, relayPort), nullptr);
     EXPECT_EQ(CreateAudioSenderUDP(notify, 21, kA1, kA2, 0, 0), nullptr);
     EXPECT_EQ(CreateVideoSenderUDP(notify, 21, 0, 0, 0, relayPort), nullptr);
@@ -118,7 +77,7 @@ std::string RegisterAnswer(std::uint8_t type, std::uint32_t token, std::uint32_t
 TEST_F(Endpoints, OnlyTheSetsAddressesAtItsPortMayAnswerAndTheFirstAnswerBindsTheSender)
 {
     CAudioChannel channel(22);
-    CSenderNotify notify;
+    CEndpointNotify notify;
     IAudioSender* sender = CreateAudioSenderUDP(notify, 22, kA1, kB1, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     const auto reg = ReadAll(*a1);
@@ -178,7 +137,7 @@ TEST_F(Endpoints, AnUnregisteredSenderRepeatsItsRegisterAndGivesUpAfter30Seconds
 {
     CTestClock clock;
     CAudioChannel channel(23);
-    CSenderNotify notify;
+    CEndpointNotify notify;
     IAudioSender* sender = CreateAudioSenderUDP(notify, 23, kA1, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     EXPECT_EQ(ReadAll(*a1).size(), 1u);
@@ -195,7 +154,7 @@ TEST_F(Endpoints, ARegisteredSenderGivesUpAfter180SilentSeconds)
 {
     CTestClock clock;
     CAudioChannel channel(24);
-    CSenderNotify notify;
+    CEndpointNotify notify;
     IAudioSender* sender = CreateAudioSenderUDP(notify, 24, kA1, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     const auto reg = ReadAll(*a1);
@@ -213,7 +172,7 @@ TEST_F(Endpoints, ARegisteredSenderGivesUpAfter180SilentSeconds)
 TEST_F(Endpoints, AVideoSenderWhoseQueueFillsFlushesItAndAsksForAKeyFrame)
 {
     CVideoChannel channel(25);
-    CSenderNotify notify;
+    CEndpointNotify notify;
     IVideoSender* sender = CreateVideoSenderUDP(notify, 25, kA1, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     const auto reg = ReadAll(*a1);
@@ -256,7 +215,7 @@ TEST_F(Endpoints, AReceiverConnectsToTheSetTheSourceRelayRuleChooses)
     };
     CUdpPeer* peers[] = {a1.get(), a2.get(), b1.get(), b2.get()};
     for (const TargetCase& c : cases) {
-        CReceiverNotify notify;
+        CEndpointNotify notify;
         IAudioReceiver* receiver = CreateAudioReceiverUDP(notify, 31, c.a[0], c.a[1], c.a[2], relayPort, c.b[0], c.b[1],
                                                           c.b[2], c.bPort ? relayPort : 0, 4242);
         ASSERT_NE(receiver, nullptr) << c.note;
@@ -286,7 +245,7 @@ std::string ConnectAnswer(std::uint32_t receiver, std::uint32_t sink)
 TEST_F(Endpoints, AReceiverIsBoundByTheFirstAnswerFromWhereItsConnectWentAndRepeatsItsState)
 {
     CTestClock clock;
-    CReceiverNotify notify;
+    CEndpointNotify notify;
     IAudioReceiver* receiver = CreateAudioReceiverUDP(notify, 32, kA1, kA2, 0, relayPort, 0, 0, 0, 0, 4242);
     ASSERT_NE(receiver, nullptr);
     const auto connects = ReadAll(*a1);
@@ -309,7 +268,7 @@ TEST_F(Endpoints, AReceiverIsBoundByTheFirstAnswerFromWhereItsConnectWentAndRepe
     a2->SendTo(port, Bytes(MCU_MEDIA_AUDIO, MCU_AUDIO_SINK_DATA, id, 700, "voice"));
     ASSERT_TRUE(WaitUntil([&] { return notify.Count() == 1; }));
     ReadAll(*a1, 100);
-    EXPECT_EQ(notify.packets[0], "voice");
+    EXPECT_EQ(notify.Packets()[0], "voice");
     EXPECT_EQ(notify.connected.load(), 1);
 
     receiver->Enable(false);
@@ -335,7 +294,7 @@ TEST_F(Endpoints, AReceiverIsBoundByTheFirstAnswerFromWhereItsConnectWentAndRepe
 TEST_F(Endpoints, AnUnconnectedReceiverRepeatsItsConnectAndGivesUpAfter30Seconds)
 {
     CTestClock clock;
-    CReceiverNotify notify;
+    CEndpointNotify notify;
     IAudioReceiver* receiver = CreateAudioReceiverUDP(notify, 33, kA1, 0, 0, relayPort, 0, 0, 0, 0, 1);
     ASSERT_NE(receiver, nullptr);
     ReadAll(*a1);
@@ -348,7 +307,7 @@ TEST_F(Endpoints, AnUnconnectedReceiverRepeatsItsConnectAndGivesUpAfter30Seconds
 
 TEST_F(Endpoints, ReleasingABoundReceiverSendsItsDisconnectThreeTimes)
 {
-    CReceiverNotify notify;
+    CEndpointNotify notify;
     IAudioReceiver* receiver = CreateAudioReceiverUDP(notify, 34, kA1, 0, 0, relayPort, 0, 0, 0, 0, 1);
     ASSERT_NE(receiver, nullptr);
     const auto connects = ReadAll(*a1);
@@ -369,7 +328,7 @@ TEST_F(Endpoints, AdjustReceiverWindowScalesTheSessionWindowWithinItsBounds)
         std::uint8_t expected;
     };
     for (const Case c : {Case{160, true, 160}, Case{20, false, 16}, Case{17, true, 21}}) {
-        CReceiverNotify notify;
+        CEndpointNotify notify;
         IVideoReceiver* receiver = CreateVideoReceiverUDP(notify, 35, kA1, 0, 0, relayPort, 0, 0, 0, 0, 1);
         ASSERT_NE(receiver, nullptr);
         auto* udp = static_cast<CVideoReceiverUDP*>(receiver);

@@ -23,51 +23,13 @@
 #include "nettest/LoopbackPort.h"
 #include "nettest/Microsocks.h"
 #include "nettest/Tinyproxy.h"
+#include "EndpointNotify.h"
 #include "RelayFixture.h"
 #include "standin/StandinRelay.h"
 
 namespace {
 
 using nettest::kLoopback;
-
-class CNotify : public IAudioSenderNotify,
-                public IVideoSenderNotify,
-                public IAudioReceiverNotify,
-                public IVideoReceiverNotify {
-public:
-    void OnAudioSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderRequestKeyFrame() override { ++keyFrames; }
-    void OnAudioReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnAudioReceiverData(char* data, int len) override { Data(data, len); }
-    void OnVideoReceiverData(char* data, int len) override { Data(data, len); }
-    void Connected(std::uint32_t ip)
-    {
-        relay.store(ip);
-        ++connected;
-    }
-    void Data(const char* data, int len)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        packets.emplace_back(data, static_cast<std::size_t>(len));
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return packets.size();
-    }
-    std::vector<std::string> Packets()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return packets;
-    }
-    std::atomic<std::uint32_t> relay{0};
-    std::atomic<int> connected{0};
-    std::atomic<int> keyFrames{0};
-    std::mutex mutex;
-    std::vector<std::string> packets;
-};
 
 class RelayStreams : public RelayFixture {
 protected:
@@ -107,7 +69,7 @@ private:
 TEST_F(RelayStreams, AudioFlowsFromAUdpSenderOnlyWhileTheUdpReceiverEnablesIt)
 {
     CAudioChannel channel(51);
-    CNotify sent, got;
+    CEndpointNotify sent, got;
     IAudioSender* sender = CreateAudioSenderUDP(sent, 51, kLoopback, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return sent.connected.load() == 1; }));
@@ -139,7 +101,7 @@ TEST_F(RelayStreams, AudioFlowsFromAUdpSenderOnlyWhileTheUdpReceiverEnablesIt)
 TEST_F(RelayStreams, AUdpSendersStreamReachesATcpReceiver)
 {
     CAudioChannel channel(52);
-    CNotify sent, got;
+    CEndpointNotify sent, got;
     IAudioSender* sender = CreateAudioSenderUDP(sent, 52, kLoopback, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     IAudioReceiver* receiver =
@@ -168,7 +130,7 @@ TEST_F(RelayStreams, VideoFramesComeWholeAndInOrderUnderLossAndKeyFrameRequestsR
     relay.SetImpairment(relayPort, true, loss);
     relay.SetImpairment(relayPort, false, loss);
     CVideoChannel channel(53);
-    CNotify sent, got;
+    CEndpointNotify sent, got;
     IVideoSender* sender = CreateVideoSenderUDP(sent, 53, kLoopback, 0, 0, relayPort);
     ASSERT_NE(sender, nullptr);
     IVideoReceiver* receiver = CreateVideoReceiverUDP(got, 53, kLoopback, 0, 0, relayPort, 0, 0, 0, 0, 1002);
@@ -224,7 +186,7 @@ TEST_P(RelayStreamsTcp, AudioAndVideoTravelOverTcp)
     const char* host = proxy ? "127.0.0.1" : "";
     CAudioChannel audio(54);
     CVideoChannel video(55);
-    CNotify as, ar, vs, vr;
+    CEndpointNotify as, ar, vs, vr;
     IAudioSender* audioSender =
         CreateAudioSenderTCP(as, 54, kLoopback, 0, 0, relayPort, proxy, host, proxyPort, "kvuser", "kvpass");
     IVideoSender* videoSender =
@@ -268,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Proxies, RelayStreamsTcp, ::testing::Values(0, 1, 2), [
 TEST_F(RelayStreams, TheMediaClientGetsPastAnUnreachableAddressAndConnectsOnce)
 {
     CVideoChannel video(56);
-    CNotify notify;
+    CEndpointNotify notify;
     // Nothing listens at 127.0.0.9 and 127.0.0.10.
     IVideoSender* sender =
         CreateVideoSenderTCP(notify, 56, 0x7f000009, kLoopback, 0x7f00000a, relayPort, 0, "", 0, "", "");
@@ -285,7 +247,7 @@ TEST_F(RelayStreams, ASilentRelayLeavesEndpointsDisconnectedAfter30And180Seconds
 {
     CTestClock clock;
     CAudioChannel channel(57);
-    CNotify connectedSender, connectedReceiver, lateSender, lateReceiver;
+    CEndpointNotify connectedSender, connectedReceiver, lateSender, lateReceiver;
     IAudioSender* sender = CreateAudioSenderUDP(connectedSender, 57, kLoopback, 0, 0, relayPort);
     IAudioReceiver* receiver =
         CreateAudioReceiverUDP(connectedReceiver, 57, kLoopback, 0, 0, relayPort, 0, 0, 0, 0, 1002);

@@ -20,6 +20,7 @@
 #include "media/VideoSink.h"
 #include "nettest/LoopbackPort.h"
 #include "nettest/ScriptedPeer.h"
+#include "EndpointNotify.h"
 #include "RelayFixture.h"
 
 namespace {
@@ -58,29 +59,6 @@ std::string ReadFrame(CFd& c, int timeoutMs = 5000)
     return nettest::ReadExactly(c, kvmedia::GetU32BE(head.data()), timeoutMs);
 }
 
-class CNotify : public IAudioSenderNotify, public IVideoSenderNotify, public IAudioReceiverNotify {
-public:
-    void OnAudioSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderRequestKeyFrame() override { ++keyFrames; }
-    void OnAudioReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnAudioReceiverData(char* data, int len) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        packets.emplace_back(data, static_cast<std::size_t>(len));
-    }
-    void Connected(std::uint32_t ip)
-    {
-        relay.store(ip);
-        ++connected;
-    }
-    std::atomic<std::uint32_t> relay{0};
-    std::atomic<int> connected{0};
-    std::atomic<int> keyFrames{0};
-    std::mutex mutex;
-    std::vector<std::string> packets;
-};
-
 using TcpEnds = RelayFixture;
 
 TEST_F(TcpEnds, AnAudioSendersAnswerOfEightBytesIsRefusedAndTheSenderDisconnected)
@@ -88,7 +66,7 @@ TEST_F(TcpEnds, AnAudioSendersAnswerOfEightBytesIsRefusedAndTheSenderDisconnecte
     CAudioChannel channel(41);
     CScriptedPeer relay(
         {CScriptedPeer::Expect(12), CScriptedPeer::Send(U32(2) + U32(8) + U32(41) + U32(0)), CScriptedPeer::Hold()});
-    CNotify notify;
+    CEndpointNotify notify;
     const std::uint64_t before = GetMediaDropCount(EMediaDrop::TcpAnswer);
     IAudioSender* sender = CreateAudioSenderTCP(notify, 41, 0, kLoopback, 0, relay.Port(), 0, "", 0, "", "");
     ASSERT_NE(sender, nullptr);
@@ -117,7 +95,7 @@ TEST_F(TcpEnds, AnAudioSenderSendsOnlyWhileTheRelayEnablesIt)
         frames.push_back(ReadFrame(c, 1000));
         done = true;
     });
-    CNotify notify;
+    CEndpointNotify notify;
     IAudioSender* sender = CreateAudioSenderTCP(notify, 42, kLoopback, 0, 0, relay.Port(), 0, "", 0, "", "");
     ASSERT_NE(sender, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return notify.connected.load() == 1; }));
@@ -152,23 +130,19 @@ TEST_F(TcpEnds, AnAudioReceiverDeliversPacketsButNotOneByteFrames)
         nettest::WriteAll(c, Frame("x") + Frame("packet"));
         nettest::ReadExactly(c, 1, 3000);
     });
-    CNotify notify;
+    CEndpointNotify notify;
     IAudioReceiver* receiver =
         CreateAudioReceiverTCP(notify, 43, kLoopback, 0, 0, relay.Port(), 0, 0, 0, 0, 7, 0, "", 0, "", "");
     ASSERT_NE(receiver, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(notify.mutex);
-        return !notify.packets.empty();
-    }));
-    std::lock_guard<std::mutex> lock(notify.mutex);
-    EXPECT_EQ(notify.packets, std::vector<std::string>{"packet"});
+    ASSERT_TRUE(WaitUntil([&] { return notify.Count() > 0; }));
+    EXPECT_EQ(notify.Packets(), std::vector<std::string>{"packet"});
     EXPECT_EQ(notify.connected.load(), 1);
     receiver->ReleaseConnections();
 }
 
 TEST_F(TcpEnds, AnAudioReceiverWithoutSetAIsNotMade)
 {
-    CNotify notify;
+    CEndpointNotify notify;
     EXPECT_EQ(CreateAudioReceiverTCP(notify, 1, 0, 0, 0, 5000, kLoopback, 0, 0, 5000, 7, 0, "", 0, "", ""), nullptr);
     EXPECT_EQ(CreateAudioReceiverTCP(notify, 1, kLoopback, 0, 0, 0, 0, 0, 0, 0, 7, 0, "", 0, "", ""), nullptr);
 }
@@ -206,7 +180,7 @@ TEST_F(TcpEnds, TheVideoSenderNumbersItsFramesPerLinkAndLeavesTheChannelsFrameAl
         done = true;
         nettest::ReadExactly(c, 1, 3000);
     });
-    CNotify notify;
+    CEndpointNotify notify;
     IVideoSender* sender = CreateVideoSenderTCP(notify, 44, kLoopback, kLoopback, 0, relay.Port(), 0, "", 0, "", "");
     ASSERT_NE(sender, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return channel.IsVideoSourceEnable() && notify.connected.load() == 1; }));

@@ -19,12 +19,16 @@
 // ReleaseConnections on the thread that releases the manager, after the
 // relay thread has stopped.
 #include <cstdint>
-#include <map>
+#include <memory>
 
-#include "base/CritSec.h"
 #include "media/LiveInstance.h"
 
 class CAudioChannel;
+namespace kvmedia {
+struct AudioRelayTraits;
+template <class Traits>
+class CRelayTables;
+}  // namespace kvmedia
 class CAudioSinkUDP;
 class CAudioReceiver;
 class CAudioSender;
@@ -69,20 +73,5 @@ public:
     std::size_t GetSinkCount();
 
 private:
-    void OnConnect(std::uint32_t receiverId, std::uint32_t channelId, std::uint32_t userId, std::uint32_t ip,
-                   std::uint16_t port);
-    // Takes the first sink that matches out of the table; null when none.
-    template <class Pred>
-    CAudioSinkUDP* TakeSink(Pred pred);
-    // The sink of that id, when the datagram comes from its receiver.
-    CAudioSinkUDP* FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port);
-
-    CCritSec m_csSinks;
-    std::map<std::uint32_t, CAudioSinkUDP*> m_sinks;  // owned, under m_csSinks
-    CCritSec m_csChannels;
-    std::map<std::uint32_t, CAudioChannel*> m_channels;  // under m_csChannels
-    CCritSec m_csReceivers;
-    std::map<std::uint32_t, CAudioReceiver*> m_receivers;  // under m_csReceivers
-    CCritSec m_csSenders;
-    std::map<std::uint32_t, CAudioSender*> m_senders;  // under m_csSenders
+    std::unique_ptr<kvmedia::CRelayTables<kvmedia::AudioRelayTraits>> m_tables;
 };
