@@ -30,33 +30,30 @@ bool CClientTCP::Start(std::uint32_t type, const void* data, int len)
     // shared and counted, so the link holds it until it is released.
     if (!m_bLoop)
         m_bLoop = CIOEventManager::CreateInstance();
-    if (!m_bLoop)
-        return false;
-    m_connector = CreateConnectTCPGroup(*this);
-    return m_connector != nullptr;
+    return m_bLoop;
 }
 
 bool CClientTCP::Connect(std::uint32_t ip, std::uint16_t port, int proxyType, const char* proxyHost,
                          std::uint16_t proxyPort, const char* user, const char* password)
 {
-    if (!m_connector)
+    if (!m_bLoop)
         return false;
+    if (proxyType < 0 || proxyType > 2)
+        return true;
+    IConnectTCPGroup* connector = CreateConnectTCPGroup(*this);
+    if (!connector)
+        return false;
+    m_connectors.push_back(connector);
+    ++m_attempts;
     const char* host = proxyHost ? proxyHost : "";
     const char* u = user ? user : "";
     const char* p = password ? password : "";
-    switch (proxyType) {
-    case 0:
-        m_connector->Connect(ip, port, 0);
-        break;
-    case 1:
-        m_connector->ConnectHttpProxy(ip, port, host, proxyPort, u, p);
-        break;
-    case 2:
-        m_connector->ConnectSocks5(ip, port, host, proxyPort, u, p);
-        break;
-    default:
-        break;
-    }
+    if (proxyType == 0)
+        connector->Connect(ip, port, 0);
+    else if (proxyType == 1)
+        connector->ConnectHttpProxy(ip, port, host, proxyPort, u, p);
+    else
+        connector->ConnectSocks5(ip, port, host, proxyPort, u, p);
     return true;
 }
 
@@ -94,6 +91,10 @@ bool CClientTCP::IsDisconnected()
     if (m_bFailed.load())
         return true;
     if (!m_bValidated.load()) {
+        // Read after the owner has started all its attempts.
+        const int attempts = m_attempts.load();
+        if (attempts > 0 && m_failures.load() >= attempts)
+            return true;
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_handshake && m_handshake->IsExpired();
     }
@@ -111,10 +112,10 @@ bool CClientTCP::IsDisconnected()
 
 void CClientTCP::ReleaseConnections()
 {
-    // The connector first: no attempt can hand over a socket afterwards.
-    if (m_connector)
-        m_connector->Release();
-    m_connector = nullptr;
+    // The connectors first: no attempt can hand over a socket afterwards.
+    for (IConnectTCPGroup* connector : m_connectors)
+        connector->Release();
+    m_connectors.clear();
     CSocketClient* handshake = nullptr;
     CTCPClient* framed = nullptr;
     {
@@ -142,12 +143,12 @@ void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t ip, st
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!client || m_released || m_handshake) {
-            // The connector hands over one socket; anything more is closed.
+            // The first connection that opened is handshaken; later ones
+            // are closed unused.
             if (client)
                 client->ReleaseConnections();
             CloseSocket(s);
-            if (!client)
-                m_bFailed.store(true);
+            ++m_failures;
             return;
         }
         m_handshake = client;
@@ -155,20 +156,20 @@ void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t ip, st
     }
     if (!client->Connect(s, m_type, m_data.data(), static_cast<int>(m_data.size()))) {
         CloseSocket(s);
-        m_bFailed.store(true);
+        ++m_failures;
     }
 }
 
 void CClientTCP::OnConnectTCPGroupNotifyFailed()
 {
-    m_bFailed.store(true);
+    ++m_failures;
 }
 
 bool CClientTCP::OnSocketClientConnected(CSocketClient*, SOCKET s, std::uint32_t type, void* data, int len)
 {
     if (!m_owner.OnValidate(type, data, len)) {
         CloseSocket(s);
-        m_bFailed.store(true);
+        ++m_failures;
         return false;
     }
     {
@@ -180,7 +181,7 @@ bool CClientTCP::OnSocketClientConnected(CSocketClient*, SOCKET s, std::uint32_t
         m_framed = new (std::nothrow) CTCPClient(*this, s);
         if (!m_framed) {
             CloseSocket(s);
-            m_bFailed.store(true);
+            ++m_failures;
             return false;
         }
     }
@@ -191,7 +192,7 @@ bool CClientTCP::OnSocketClientConnected(CSocketClient*, SOCKET s, std::uint32_t
 
 void CClientTCP::OnSocketClientFailed(CSocketClient*, std::uint32_t)
 {
-    m_bFailed.store(true);
+    ++m_failures;
 }
 
 void CClientTCP::OnReceivedFrame(const char* data, int len)

@@ -8,7 +8,9 @@
 //
 // The link fails only when its validated connection closes, its handshake
 // expires (60 s), or every attempt has failed or been refused; the first
-// validated connection is kept, so OnConnected comes once.
+// connection that opens is the one handshaken and kept, so OnConnected comes
+// once. Each attempt runs on a connector of its own, so that one that fails
+// at once cannot end the others before they start.
 //
 // Threads: attempts report on the connector's threads; the handshake, frames
 // and the loss of the connection on the socket library's select-loop thread;
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "snet/ConnectTCPGroup.h"
 #include "snet/SocketClient.h"
@@ -46,10 +49,10 @@ public:
 
     explicit CClientTCP(CClientTCPNotify& owner);
 
-    // The handshake's type and data; false when the connector cannot be made.
+    // The handshake's type and data; false when the select loop cannot run.
     bool Start(std::uint32_t type, const void* data, int len);
     // One attempt; proxy type 0 direct, 1 HTTP CONNECT, 2 SOCKS5, any other
-    // value none. False without a connector.
+    // value none. False before Start or when no connector can be made.
     bool Connect(std::uint32_t ip, std::uint16_t port, int proxyType, const char* proxyHost, std::uint16_t proxyPort,
                  const char* user, const char* password);
     // Queues one frame; nothing happens before the link is validated.
@@ -71,15 +74,17 @@ private:
     ~CClientTCP() override;
 
     CClientTCPNotify& m_owner;
-    IConnectTCPGroup* m_connector = nullptr;
+    std::vector<IConnectTCPGroup*> m_connectors;  // owner's thread
     std::uint32_t m_type = 0;
     std::string m_data;
     std::mutex m_mutex;
     CSocketClient* m_handshake = nullptr;  // under m_mutex, as m_framed and m_released
     CTCPClient* m_framed = nullptr;
     bool m_released = false;
-    bool m_bLoop = false;  // holds the select loop
-    std::atomic<bool> m_bFailed{false};
+    bool m_bLoop = false;                // holds the select loop
+    std::atomic<bool> m_bFailed{false};  // the validated connection closed
+    std::atomic<int> m_attempts{0};
+    std::atomic<int> m_failures{0};  // attempts failed, refused or closed unused
     std::atomic<bool> m_bValidated{false};
     std::atomic<std::uint32_t> m_relayIp{0};
     std::atomic<std::uint8_t> m_idle{0};
