@@ -20,11 +20,28 @@ struct Cause {
 Cause g_causes[kCauses];
 
 constexpr const char* kNames[kCauses] = {
-    "empty datagram",        "unknown media type",     "short datagram",      "unknown command",
-    "wrong length",          "unknown id",             "probe length",        "NAT answer length",
-    "no peer-to-peer manager", "TCP type",             "TCP data length",     "TCP unknown channel",
-    "short session packet",  "session version",        "session command",     "session packet too far ahead",
-    "oversized frame",       "broken frame",
+    "empty datagram",
+    "unknown media type",
+    "short datagram",
+    "unknown command",
+    "wrong length",
+    "unknown id",
+    "probe length",
+    "NAT answer length",
+    "no peer-to-peer manager",
+    "TCP type",
+    "TCP data length",
+    "TCP unknown channel",
+    "short session packet",
+    "session version",
+    "session command",
+    "session packet too far ahead",
+    "oversized frame",
+    "broken frame",
+    "wrong source",
+    "frame over the cap",
+    "TCP answer",
+    "video queue overflow",
 };
 
 }  // namespace

@@ -29,53 +29,12 @@
 #include "nettest/Fd.h"
 #include "nettest/LoopbackPort.h"
 #include "TestBytes.h"
+#include "UdpPeer.h"
 
 namespace {
 
 using nettest::CFd;
 using nettest::kLoopback;
-
-// A plain UDP socket of the test on 127.0.0.1.
-class CUdpPeer {
-public:
-    CUdpPeer()
-    {
-        m_fd = CFd(::socket(AF_INET, SOCK_DGRAM, 0));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(kLoopback);
-        ::bind(m_fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
-    }
-    std::uint16_t Port() const { return m_port; }
-    void SendTo(std::uint16_t port, const std::string& bytes)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(kLoopback);
-        a.sin_port = htons(port);
-        ::sendto(m_fd.Get(), bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    // The next datagram within timeoutMs; false when none came.
-    bool Receive(std::string& bytes, int timeoutMs = 2000)
-    {
-        pollfd p{m_fd.Get(), POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) != 1)
-            return false;
-        char buffer[65536];
-        const ssize_t n = ::recv(m_fd.Get(), buffer, sizeof buffer, 0);
-        if (n < 0)
-            return false;
-        bytes.assign(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-private:
-    CFd m_fd;
-    std::uint16_t m_port = 0;
-};
 
 bool WaitForCount(EMediaDrop cause, std::uint64_t count)
 {
@@ -592,8 +551,7 @@ TEST_F(RelayTest, AnIdleRelayThreadWaitsInsteadOfSpinning)
     const auto wall = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double usedMs = ProcessCpuMs() - cpu;
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
     EXPECT_LT(usedMs, 0.05 * wallMs) << usedMs << " ms of CPU in " << wallMs << " ms";
 }
 

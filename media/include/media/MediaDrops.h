@@ -11,23 +11,27 @@
 
 enum class EMediaDrop : std::uint8_t {
     EmptyDatagram,
-    UnknownMediaType,     // first byte above 7
-    ShortDatagram,        // fewer than 3 bytes
-    UnknownCommand,       // no row of the medium, or a command a local relay does not read
-    WrongLength,          // not a row's exact or minimum length
-    UnknownId,            // names no channel, sink, receiver, session or sender here
-    ProbeLength,          // a probe or probe answer of other than 5 bytes
-    NatAnswerLength,      // a NAT answer shorter than 7 bytes
-    NoPeerToPeer,         // a probe or NAT answer while no peer-to-peer manager is installed
-    TcpType,              // a TCP first frame of a type the local relay does not accept
-    TcpLength,            // a TCP first frame with data of the wrong length
-    TcpUnknownChannel,    // a TCP first frame naming no channel held here
-    SessionShort,         // a session packet shorter than its 12-byte header
-    SessionVersion,       // a session packet of a version other than 0
-    SessionCommand,       // a session packet that is neither data nor acknowledgement
-    SessionTooFarAhead,   // a data packet more than 256 numbers ahead of the last delivered one
-    SessionOversizeFrame, // a frame beyond its session's limit, discarded whole
-    SessionBrokenFrame,   // a partial frame cut by a new begin, or chunks with no begin
+    UnknownMediaType,      // first byte above 7
+    ShortDatagram,         // fewer than 3 bytes
+    UnknownCommand,        // no row of the medium, or a command a local relay does not read
+    WrongLength,           // not a row's exact or minimum length
+    UnknownId,             // names no channel, sink, receiver, session or sender here
+    ProbeLength,           // a probe or probe answer of other than 5 bytes
+    NatAnswerLength,       // a NAT answer shorter than 7 bytes
+    NoPeerToPeer,          // a probe or NAT answer while no peer-to-peer manager is installed
+    TcpType,               // a TCP first frame of a type the local relay does not accept
+    TcpLength,             // a TCP first frame with data of the wrong length
+    TcpUnknownChannel,     // a TCP first frame naming no channel held here
+    SessionShort,          // a session packet shorter than its 12-byte header
+    SessionVersion,        // a session packet of a version other than 0
+    SessionCommand,        // a session packet that is neither data nor acknowledgement
+    SessionTooFarAhead,    // a data packet more than 256 numbers ahead of the last delivered one
+    SessionOversizeFrame,  // a frame beyond its session's limit, discarded whole
+    SessionBrokenFrame,    // a partial frame cut by a new begin, or chunks with no begin
+    WrongSource,           // a datagram for a known endpoint from an address or port it does not talk to
+    FrameOverCap,          // a frame longer than its medium carries, or one-byte frames where packets go
+    TcpAnswer,             // a TCP answer of the wrong length or channel id
+    QueueOverflow,         // a video frame dropped by a full queue or while waiting for a key frame
     Count,
 };
 

@@ -11,6 +11,23 @@
 //             drop <cause>    -> drop <cause> <count> (the cause's number in
 //                                media/MediaDrops.h)
 //             quit
+//   streams (addresses dotted, a set is <ip0> <ip1> <ip2> <port>, a proxy
+//   <type> <host> <port> <user> <password> with "-" for none):
+//             channel audio|video <id>        -> channel <medium> <id>
+//             send audio|video udp|tcp <channel> <set> [<proxy>]
+//                                             -> sender made | error ...
+//             receive audio|video udp|tcp <channel> <set A> <set B> [<proxy>]
+//                                             -> receiver made | error ...
+//             feed audio|video <count> <size> -> fed <medium> <count>
+//                                (numbered; every tenth video frame a key)
+//             enable 0|1                      -> enabled <0|1> (receivers)
+//             keyframe                        -> keyframe asked (receivers)
+//             poll                            -> poll <endpoints disconnected>
+//             stats                           -> stats audio-received <n>
+//                                video-received <n> audio-sent <n>
+//             release                         -> released
+//   stream events: sender-connected <medium> <ip>
+//             | receiver-connected <medium> <ip> | keyframe-request
 //
 // Usage: mediapeer <host> <node port> <user> <password> <domain> <version>
 //
@@ -29,6 +46,7 @@
 #include "base/ThreadLoop.h"
 #include "interfaces/IKVMTC2S.h"
 #include "interfaces/KVMTC2SNotifyBase.h"
+#include "PeerStreams.h"
 #include "media/MediaDrops.h"
 
 namespace {
@@ -56,7 +74,7 @@ struct PeerArgs {
 
 class CMediaPeer : public CKVMTC2SNotifyBase {
 public:
-    CMediaPeer(CHeadlessLoop& loop, PeerArgs args) : m_loop(loop), m_args(std::move(args)) {}
+    CMediaPeer(CHeadlessLoop& loop, PeerArgs args) : m_loop(loop), m_args(std::move(args)), m_streams(Print) {}
 
     bool Start()
     {
@@ -65,6 +83,10 @@ public:
     }
     void Stop()
     {
+        // Before the relay goes with the server client: it would free the
+        // channels still registered.
+        std::istringstream none;
+        m_streams.Command("release", none);
         if (m_relayTimer)
             m_loop.KillTimer(m_relayTimer);
         m_relayTimer = 0;
@@ -93,7 +115,7 @@ public:
             }
             Print("drop " + std::to_string(cause) + " " +
                   std::to_string(GetMediaDropCount(static_cast<EMediaDrop>(cause))));
-        } else if (!word.empty()) {
+        } else if (!word.empty() && !m_streams.Command(word, in)) {
             Print("error unknown command " + word);
         }
     }
@@ -126,7 +148,6 @@ public:
     }
     void OnMCUList() override { Print("mcu-list"); }
 
-
 private:
     void PrintRelays()
     {
@@ -145,6 +166,7 @@ private:
     PeerArgs m_args;
     IKVMTC2S* m_client = nullptr;
     IThreadLoop::TimerId m_relayTimer = 0;
+    CPeerStreams m_streams;
 };
 
 }  // namespace

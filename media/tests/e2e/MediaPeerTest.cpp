@@ -9,9 +9,12 @@
 
 #include <string>
 
+#include "base/testing/WaitUntil.h"
 #include "media/MediaDrops.h"
 #include "nettest/Fd.h"
 #include "nettest/LoopbackPort.h"
+#include "nettest/Microsocks.h"
+#include "nettest/Tinyproxy.h"
 #include "PeerProcess.h"
 #include "standin/StandinHarness.h"
 
@@ -64,6 +67,49 @@ protected:
         ::sendto(fd.Get(), bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
 
+    // The first relay set the command server named for the peer, as
+    // "<ip0> <ip1> <ip2> <port>".
+    static std::string RelaySet(CPeerProcess& peer)
+    {
+        const std::size_t from = peer.LineCount();
+        peer.Send("mcu");
+        const std::string line = peer.WaitLine("mcu 127.", from);
+        return line.empty() ? std::string() : line.substr(4);
+    }
+
+    // A stream counter from "stats".
+    static std::uint64_t Stat(CPeerProcess& peer, const std::string& name)
+    {
+        const std::size_t from = peer.LineCount();
+        peer.Send("stats");
+        const std::string line = peer.WaitLine("stats ", from);
+        const std::size_t at = line.find(name + " ");
+        return at == std::string::npos ? 0 : std::stoull(line.substr(at + name.size() + 1));
+    }
+
+    // Feeds the sender's channel until the receiver's counter reaches count.
+    static bool FeedUntil(CPeerProcess& sender, CPeerProcess& receiver, const std::string& medium, std::uint64_t count,
+                          int size)
+    {
+        return WaitUntil(
+            [&] {
+                const std::size_t from = sender.LineCount();
+                sender.Send("feed " + medium + " 5 " + std::to_string(size));
+                sender.WaitLine("fed ", from);
+                return Stat(receiver, medium + "-received") >= count;
+            },
+            10000);
+    }
+
+    bool SignInBoth(CPeerProcess& alice, CPeerProcess& bob, std::string& aliceSet, std::string& bobSet)
+    {
+        if (SignIn(alice, "alice") == 0 || SignIn(bob, "bob") == 0)
+            return false;
+        aliceSet = RelaySet(alice);
+        bobSet = RelaySet(bob);
+        return !aliceSet.empty() && !bobSet.empty();
+    }
+
     CStandinHarness harness;
 };
 
@@ -99,6 +145,105 @@ TEST_F(MediaPeerTest, EachSignedInPeerRunsItsOwnRelayLiveOnUdpAndTcp)
     std::size_t end = 0;
     ASSERT_FALSE(alice.WaitLine("mcu end", from, 10000, &end).empty());
     EXPECT_FALSE(alice.WaitLine("mcu 127.", from, 100).empty());
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, AudioAndVideoGoFromOnePeerThroughTheRelayToTheOtherWhileItEnablesThem)
+{
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+
+    alice.Send("channel audio 61");
+    alice.Send("send audio udp 61 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected audio 127.0.0.1").empty());
+    std::size_t from = bob.LineCount();
+    bob.Send("receive audio udp 61 " + aliceSet + " " + bobSet);
+    bob.Send("enable 0");
+    ASSERT_FALSE(bob.WaitLine("receiver-connected audio", from).empty());
+    for (int i = 0; i < 5; ++i) {
+        alice.Send("feed audio 10 160");
+        alice.WaitLine("fed ", alice.LineCount() - 1);
+    }
+    EXPECT_EQ(Stat(bob, "audio-received"), 0u) << "nothing flows before the receiver enables";
+    bob.Send("enable 1");
+    ASSERT_TRUE(FeedUntil(alice, bob, "audio", 20, 160));
+    bob.Send("enable 0");
+    bob.WaitLine("enabled 0");
+    // Once the relay has passed the disable on, the stream stops.
+    std::uint64_t last = 0, now = 1;
+    for (int round = 0; round < 50 && last != now; ++round) {
+        last = Stat(bob, "audio-received");
+        alice.Send("feed audio 10 160");
+        alice.WaitLine("fed ", alice.LineCount() - 1);
+        now = Stat(bob, "audio-received");
+    }
+    EXPECT_EQ(last, now) << "the stream stopped on disable";
+
+    alice.Send("channel video 62");
+    alice.Send("send video udp 62 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected video").empty());
+    from = bob.LineCount();
+    bob.Send("receive video udp 62 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected video", from).empty());
+    ASSERT_TRUE(FeedUntil(alice, bob, "video", 20, 6000));
+    from = alice.LineCount();
+    bob.Send("keyframe");
+    EXPECT_FALSE(alice.WaitLine("keyframe-request", from).empty());
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReachesATcpReceiver)
+{
+    if (!nettest::CTinyproxy::Available() || !nettest::CMicrosocks::Available())
+        GTEST_SKIP() << "tinyproxy or microsocks is not installed";
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
+    ASSERT_NE(alicePort, 0);
+    nettest::CTinyproxy http;
+    nettest::CMicrosocks socks;
+    ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
+    ASSERT_TRUE(socks.Start("kv", "secret"));
+    const std::string viaHttp = " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret";
+    const std::string viaSocks = " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret";
+
+    alice.Send("channel audio 71");
+    alice.Send("channel video 72");
+    alice.Send("send audio tcp 71 " + aliceSet + viaHttp);
+    alice.Send("send video tcp 72 " + aliceSet + viaSocks);
+    ASSERT_FALSE(alice.WaitLine("sender-connected audio").empty());
+    ASSERT_FALSE(alice.WaitLine("sender-connected video").empty());
+    bob.Send("receive audio tcp 71 " + aliceSet + " " + bobSet + viaSocks);
+    bob.Send("receive video tcp 72 " + aliceSet + " " + bobSet + viaHttp);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected audio").empty());
+    ASSERT_FALSE(bob.WaitLine("receiver-connected video").empty());
+    ASSERT_TRUE(FeedUntil(alice, bob, "audio", 10, 160));
+    ASSERT_TRUE(FeedUntil(alice, bob, "video", 10, 6000));
+    std::size_t from = alice.LineCount();
+    bob.Send("keyframe");
+    EXPECT_FALSE(alice.WaitLine("keyframe-request", from).empty());
+
+    // A UDP sender's stream to a TCP receiver.
+    bob.Send("release");
+    bob.WaitLine("released");
+    alice.Send("channel audio 73");
+    alice.Send("send audio udp 73 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected audio", alice.LineCount() - 1).empty());
+    from = bob.LineCount();
+    bob.Send("receive audio tcp 73 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected audio", from).empty());
+    const std::uint64_t before = Stat(bob, "audio-received");
+    ASSERT_TRUE(FeedUntil(alice, bob, "audio", before + 10, 160));
 
     alice.Send("quit");
     bob.Send("quit");

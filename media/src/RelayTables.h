@@ -1,0 +1,250 @@
+#pragma once
+// The four registries of a local relay part (audio or video alike): the
+// process's channels, the UDP sinks the relay made for remote receivers, the
+// receivers and the UDP senders that listen through the media socket. Each
+// has its own recursive lock, held while a found object handles a datagram;
+// walks run in ascending id order, and a sink is released only after its
+// table's lock is. The connect path holds the channel lock and then the sink
+// lock, so that a channel's release always finds the sinks made on it.
+#include <cstdint>
+#include <map>
+#include <new>
+
+#include "base/CritSec.h"
+#include "media/MediaDrops.h"
+
+namespace kvmedia {
+
+template <class Traits>
+class CRelayTables {
+public:
+    using Channel = typename Traits::Channel;
+    using Sink = typename Traits::Sink;
+    using Receiver = typename Traits::Receiver;
+    using Sender = typename Traits::Sender;
+
+    void AddChannel(Channel* channel)
+    {
+        CAutoLock lock(&m_csChannels);
+        m_channels[Traits::ChannelId(*channel)] = channel;
+    }
+    void RemoveChannel(std::uint32_t channelId)
+    {
+        {
+            CAutoLock lock(&m_csChannels);
+            m_channels.erase(channelId);
+        }
+        CloseSinks(channelId);
+    }
+    // Releases and deletes the channels still registered (a channel's
+    // release calls back into RemoveChannel under the lock).
+    void ClearChannels()
+    {
+        CAutoLock lock(&m_csChannels);
+        while (!m_channels.empty()) {
+            Channel* channel = m_channels.begin()->second;
+            m_channels.erase(m_channels.begin());
+            channel->ReleaseConnections();
+            delete channel;
+        }
+    }
+    // The sender built on the channel of that id, null when none is held.
+    template <class Make>
+    auto MakeSender(std::uint32_t channelId, Make make) -> decltype(make(std::declval<Channel&>()))
+    {
+        CAutoLock lock(&m_csChannels);
+        auto it = m_channels.find(channelId);
+        return it == m_channels.end() ? nullptr : make(*it->second);
+    }
+
+    void AddSink(std::uint32_t sinkId, Sink* sink)
+    {
+        CAutoLock lock(&m_csSinks);
+        m_sinks[sinkId] = sink;
+    }
+    void RemoveSink(std::uint32_t sinkId)
+    {
+        CAutoLock lock(&m_csSinks);
+        m_sinks.erase(sinkId);
+    }
+    void CheckSinks()
+    {
+        while (Sink* sink = TakeSink([](Sink& s) { return s.IsDisconnected(); }))
+            Free(sink);
+    }
+    void CloseSinks(std::uint32_t channelId)
+    {
+        while (Sink* sink = TakeSink([channelId](Sink& s) { return Traits::SinkChannel(s) == channelId; }))
+            Free(sink);
+    }
+    void ClearSinks()
+    {
+        while (Sink* sink = TakeSink([](Sink&) { return true; }))
+            Free(sink);
+    }
+    std::size_t SinkCount()
+    {
+        CAutoLock lock(&m_csSinks);
+        return m_sinks.size();
+    }
+
+    void AddReceiver(Receiver* receiver)
+    {
+        CAutoLock lock(&m_csReceivers);
+        m_receivers[Traits::ReceiverId(*receiver)] = receiver;
+    }
+    void RemoveReceiver(std::uint32_t receiverId)
+    {
+        CAutoLock lock(&m_csReceivers);
+        m_receivers.erase(receiverId);
+    }
+
+    void AddSender(std::uint32_t token, Sender* sender)
+    {
+        CAutoLock lock(&m_csSenders);
+        m_senders[token] = sender;
+    }
+    void RemoveSender(std::uint32_t token)
+    {
+        CAutoLock lock(&m_csSenders);
+        m_senders.erase(token);
+    }
+
+    // A receiver's connect: the sink made for it before answers again;
+    // otherwise a new sink on the channel, when the channel is held and the
+    // sink can start.
+    void OnConnect(std::uint32_t receiverId, std::uint32_t channelId, std::uint32_t userId, std::uint32_t ip,
+                   std::uint16_t port)
+    {
+        {
+            CAutoLock lock(&m_csSinks);
+            for (auto& entry : m_sinks) {
+                Sink& s = *entry.second;
+                if (Traits::SinkChannel(s) == channelId && Traits::SinkReceiver(s) == receiverId && s.GetIP() == ip &&
+                    s.GetPort() == port) {
+                    s.OnReceivedConnect();
+                    return;
+                }
+            }
+        }
+        CAutoLock lock(&m_csChannels);
+        auto it = m_channels.find(channelId);
+        if (it == m_channels.end()) {
+            CountMediaDrop(EMediaDrop::UnknownId);
+            return;
+        }
+        auto* sink = new (std::nothrow) Sink(*it->second, ip, port, receiverId, userId);
+        if (!sink)
+            return;
+        if (!sink->Connect()) {
+            delete sink;
+            return;
+        }
+        sink->Attach();
+        CAutoLock sinks(&m_csSinks);
+        AddSink(Traits::SinkId(*sink), sink);
+        sink->OnReceivedConnect();
+    }
+
+    // fn runs on the object under its table's lock; unknown ids and sinks
+    // addressed from elsewhere are counted and dropped.
+    template <class Fn>
+    void WithSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port, Fn fn)
+    {
+        CAutoLock lock(&m_csSinks);
+        if (Sink* sink = FindSink(sinkId, ip, port))
+            fn(*sink);
+    }
+    template <class Fn>
+    void WithReceiver(std::uint32_t receiverId, Fn fn)
+    {
+        CAutoLock lock(&m_csReceivers);
+        auto it = m_receivers.find(receiverId);
+        if (it == m_receivers.end())
+            CountMediaDrop(EMediaDrop::UnknownId);
+        else
+            fn(*it->second);
+    }
+    template <class Fn>
+    void WithSender(std::uint32_t token, Fn fn)
+    {
+        CAutoLock lock(&m_csSenders);
+        auto it = m_senders.find(token);
+        if (it == m_senders.end())
+            CountMediaDrop(EMediaDrop::UnknownId);
+        else
+            fn(*it->second);
+    }
+    // A receiver's disconnect: the sink goes at once.
+    void Disconnect(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
+    {
+        Sink* sink = nullptr;
+        {
+            CAutoLock lock(&m_csSinks);
+            sink = FindSink(sinkId, ip, port);
+            if (sink)
+                m_sinks.erase(sinkId);
+        }
+        if (sink)
+            Free(sink);
+    }
+
+    // The sending pass: every sink, then every sender, in id order.
+    bool SendingPass()
+    {
+        bool sent = false;
+        {
+            CAutoLock lock(&m_csSinks);
+            for (auto& entry : m_sinks)
+                sent = entry.second->DoSendData() || sent;
+        }
+        CAutoLock lock(&m_csSenders);
+        for (auto& entry : m_senders)
+            sent = entry.second->DoSendData() || sent;
+        return sent;
+    }
+
+private:
+    template <class Pred>
+    Sink* TakeSink(Pred pred)
+    {
+        CAutoLock lock(&m_csSinks);
+        for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
+            if (pred(*it->second)) {
+                Sink* sink = it->second;
+                m_sinks.erase(it);
+                return sink;
+            }
+        }
+        return nullptr;
+    }
+    Sink* FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
+    {
+        auto it = m_sinks.find(sinkId);
+        if (it == m_sinks.end()) {
+            CountMediaDrop(EMediaDrop::UnknownId);
+            return nullptr;
+        }
+        if (it->second->GetIP() != ip || it->second->GetPort() != port) {
+            CountMediaDrop(EMediaDrop::WrongSource);
+            return nullptr;
+        }
+        return it->second;
+    }
+    static void Free(Sink* sink)
+    {
+        sink->ReleaseConnections();
+        delete sink;
+    }
+
+    CCritSec m_csSinks;
+    std::map<std::uint32_t, Sink*> m_sinks;  // owned, under m_csSinks
+    CCritSec m_csChannels;
+    std::map<std::uint32_t, Channel*> m_channels;  // under m_csChannels
+    CCritSec m_csReceivers;
+    std::map<std::uint32_t, Receiver*> m_receivers;  // under m_csReceivers
+    CCritSec m_csSenders;
+    std::map<std::uint32_t, Sender*> m_senders;  // under m_csSenders
+};
+
+}  // namespace kvmedia

@@ -1,0 +1,134 @@
+#include "UdpReceiverLink.h"
+
+#include "McuSend.h"
+#include "base/Clock.h"
+#include "media/MediaDrops.h"
+
+namespace kvmedia {
+
+CUdpReceiverLink::CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t receiverId, std::uint32_t channelId,
+                                   std::uint32_t userId, const CRelaySet& a, const CRelaySet& b)
+    : m_codes(codes),
+      m_receiverId(receiverId),
+      m_channelId(channelId),
+      m_userId(userId),
+      m_target(ChooseRelayTarget(a, b)),
+      m_lastHeard(GetTimestamp())
+{
+}
+
+void CUdpReceiverLink::SendConnect()
+{
+    McuDatagram d = McuIds(m_codes.type, m_codes.connect, m_receiverId, m_channelId);
+    d.viaRelay = true;
+    d.source = m_target.source;
+    d.userId = m_userId;
+    for (std::uint32_t ip : m_target.set.Distinct())
+        SendMcuDatagram(d, ip, m_target.set.port);
+}
+
+CUdpReceiverLink::EAnswer CUdpReceiverLink::OnConnectAnswer(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_sinkId == 0) {
+        if (!m_target.set.IsFrom(ip, port)) {
+            CountMediaDrop(EMediaDrop::WrongSource);
+            return EAnswer::Ignored;
+        }
+        m_sinkId = sinkId;
+        m_relayIp = ip;
+        m_relayPort = port;
+        m_lastHeard = GetTimestamp();
+        m_poll = kPollStart;
+        return EAnswer::First;
+    }
+    if (sinkId != m_sinkId || ip != m_relayIp || port != m_relayPort) {
+        CountMediaDrop(EMediaDrop::WrongSource);
+        return EAnswer::Ignored;
+    }
+    m_lastHeard = GetTimestamp();
+    m_poll = kPollStart;
+    return EAnswer::Again;
+}
+
+bool CUdpReceiverLink::Hear(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_sinkId == 0 || sinkId != m_sinkId || ip != m_relayIp || port != m_relayPort) {
+        CountMediaDrop(EMediaDrop::WrongSource);
+        return false;
+    }
+    m_lastHeard = GetTimestamp();
+    return true;
+}
+
+void CUdpReceiverLink::SendToRelay(std::uint8_t command, std::uint32_t ip, std::uint16_t port, int times)
+{
+    const McuDatagram d = McuIds(m_codes.type, command, SinkID());
+    for (int i = 0; i < times; ++i)
+        SendMcuDatagram(d, ip, port);
+}
+
+void CUdpReceiverLink::SendState(bool enable)
+{
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    if (Bound(ip, port))
+        SendToRelay(enable ? m_codes.enable : m_codes.disable, ip, port, 2);
+}
+
+bool CUdpReceiverLink::Poll(bool enable)
+{
+    bool connecting = false;
+    bool repeat = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connecting = m_sinkId == 0;
+        if (!connecting) {
+            const std::uint8_t before = m_poll++;
+            if (before > kRepeatAbove) {
+                m_poll = 0;
+                repeat = true;
+            }
+        }
+    }
+    if (connecting)
+        SendConnect();
+    if (repeat)
+        SendState(enable);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::uint32_t now = GetTimestamp();
+    if (static_cast<std::int32_t>(now - m_lastHeard) < 0) {
+        m_lastHeard = now;
+        return false;
+    }
+    if (now - m_lastHeard <= (connecting ? kConnectingMs : kConnectedMs))
+        return false;
+    m_relayIp = 0;
+    m_relayPort = 0;
+    return true;
+}
+
+void CUdpReceiverLink::Close()
+{
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    if (Bound(ip, port))
+        SendToRelay(m_codes.disconnect, ip, port, 3);
+}
+
+std::uint32_t CUdpReceiverLink::SinkID()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sinkId;
+}
+
+bool CUdpReceiverLink::Bound(std::uint32_t& ip, std::uint16_t& port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ip = m_relayIp;
+    port = m_relayPort;
+    return m_sinkId != 0 && ip != 0;
+}
+
+}  // namespace kvmedia

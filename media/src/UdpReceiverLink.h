@@ -1,0 +1,70 @@
+#pragma once
+// The relay dialogue every UDP receiver runs, audio and video alike: the
+// connect to the chosen relay set, the first answer that binds the receiver
+// to one relay and sink, the enable or disable state repeated twice at once
+// and on every 12th poll, the silence limits (30 s connecting, 180 s
+// connected) and the disconnect sent three times at the end.
+//
+// No hijack: the first connect answer is taken only from an address the
+// connect went to, at that set's port; afterwards only the bound relay, port
+// and sink are heard.
+//
+// Threads: the answers on the media socket's receive thread; Poll, SendState
+// and Close on the owner's thread; state under its own lock.
+#include <cstdint>
+#include <mutex>
+
+#include "RelaySet.h"
+
+namespace kvmedia {
+
+struct UdpReceiverCodes {
+    std::uint8_t type, connect, enable, disable, disconnect;
+};
+
+class CUdpReceiverLink {
+public:
+    static constexpr std::uint32_t kConnectingMs = 30000;
+    static constexpr std::uint32_t kConnectedMs = 180000;
+    static constexpr std::uint8_t kPollStart = 100;
+    static constexpr std::uint8_t kRepeatAbove = 10;
+
+    CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t receiverId, std::uint32_t channelId,
+                     std::uint32_t userId, const CRelaySet& a, const CRelaySet& b);
+
+    void SendConnect();
+    enum class EAnswer { Ignored, First, Again };
+    // A connect answer; on First or Again the caller runs Poll at once.
+    EAnswer OnConnectAnswer(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port);
+    // Enable, disable answers and data: true (and last-heard refreshed) when
+    // they come from the bound relay and sink.
+    bool Hear(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port);
+    // Sends enable or disable twice to the bound relay; nothing before it.
+    void SendState(bool enable);
+    // The owner's poll: repeats connect or state, true when silent too long.
+    bool Poll(bool enable);
+    // The disconnect three times, when bound.
+    void Close();
+
+    std::uint32_t SinkID();
+    // The bound relay's address and port (0 before the first answer and
+    // once silence made the receiver disconnected).
+    bool Bound(std::uint32_t& ip, std::uint16_t& port);
+
+private:
+    void SendToRelay(std::uint8_t command, std::uint32_t ip, std::uint16_t port, int times);
+
+    const UdpReceiverCodes m_codes;
+    const std::uint32_t m_receiverId;
+    const std::uint32_t m_channelId;
+    const std::uint32_t m_userId;
+    const CRelayTarget m_target;
+    std::mutex m_mutex;
+    std::uint32_t m_sinkId = 0;  // under m_mutex, as the rest below
+    std::uint32_t m_relayIp = 0;
+    std::uint16_t m_relayPort = 0;
+    std::uint32_t m_lastHeard;
+    std::uint8_t m_poll = kPollStart;
+};
+
+}  // namespace kvmedia

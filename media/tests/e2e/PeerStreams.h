@@ -1,0 +1,51 @@
+#pragma once
+// The stream commands of mediapeer: channels, senders and receivers of both
+// media over UDP and TCP, fed with numbered packets and frames, with the
+// counters a test reads back. Endpoint notifications come on network threads;
+// they only count and print.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class CAudioChannel;
+class CVideoChannel;
+class IAudioSender;
+class IVideoSender;
+class IAudioReceiver;
+class IVideoReceiver;
+
+class CPeerStreams {
+public:
+    using Printer = std::function<void(const std::string&)>;
+    explicit CPeerStreams(Printer print);
+    ~CPeerStreams();
+
+    // One command line (its first word already read); false when the word is
+    // not a stream command.
+    bool Command(const std::string& word, std::istringstream& in);
+
+private:
+    class CNotify;
+
+    void MakeChannel(std::istringstream& in);
+    void MakeSender(std::istringstream& in);
+    void MakeReceiver(std::istringstream& in);
+    void Feed(std::istringstream& in);
+    void Poll();
+    void Stats();
+    void ReleaseAll();
+
+    Printer m_print;
+    std::unique_ptr<CNotify> m_notify;
+    std::vector<CAudioChannel*> m_audioChannels;
+    std::vector<CVideoChannel*> m_videoChannels;
+    std::vector<IAudioSender*> m_audioSenders;
+    std::vector<IVideoSender*> m_videoSenders;
+    std::vector<IAudioReceiver*> m_audioReceivers;
+    std::vector<IVideoReceiver*> m_videoReceivers;
+    std::uint32_t m_sequence = 0;
+};
