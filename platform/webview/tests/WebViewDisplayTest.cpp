@@ -39,8 +39,10 @@ struct Seen {
 
 WebViewEvents Recording(Seen& seen)
 {
-    return {[&seen](const std::wstring& url) { seen.navigated.push_back(url); },
-            [&seen](const std::wstring& url) { seen.loaded.push_back(url); }};
+    WebViewEvents events;
+    events.navigated = [&seen](const std::wstring& url) { seen.navigated.push_back(url); };
+    events.loaded = [&seen](const std::wstring& url) { seen.loaded.push_back(url); };
+    return events;
 }
 
 // ctest runs each case in a process of its own: nothing has loaded the

@@ -23,6 +23,14 @@ public:
     // the parent has destroyed it.
     virtual wxWindow* Window() const = 0;
     virtual void LoadUrl(const std::wstring& url) = 0;
+    // The address of the main frame's document.
+    virtual std::wstring CurrentUrl() const = 0;
+    virtual bool CanGoBack() const = 0;
+    virtual bool CanGoForward() const = 0;
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    virtual void Stop() = 0;
+    virtual void Reload() = 0;
 };
 
 struct WebViewEvents {
@@ -30,6 +38,14 @@ struct WebViewEvents {
     std::function<void(const std::wstring& url)> navigated;
     // A document finished loading.
     std::function<void(const std::wstring& url)> loaded;
+    // The page's title changed.
+    std::function<void(const std::wstring& title)> titleChanged;
+    // A page asked for a new window at that address (a link with a target
+    // or window.open); the browser itself opens nothing. The engine hands
+    // over no window object, so a page opened this way has no opener.
+    std::function<void(const std::wstring& url)> newWindow;
+    // The page closed its window (window.close()).
+    std::function<void()> closing;
 };
 
 namespace kvweb {
