@@ -34,6 +34,9 @@ bool CDlgIESync::Create(wxWindow* parent)
 {
     if (!wxPanel::Create(parent, IDD, wxDefaultPosition, wxSize(kWidth, kHeight), wxBORDER_NONE | wxTAB_TRAVERSAL))
         return false;
+    // Hidden until its host places it (a layout cell or a panel of the main
+    // window).
+    Hide();
     m_images = std::make_unique<CIESyncImages>();
     m_toolBar = new CDlgIEToolBar(*this, *m_images);
     m_tabBar = new CDlgTab(*this, *m_images);
