@@ -152,8 +152,14 @@ void CDlgChat::OnColour()
     wxColourDialog dialog(this, &data);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    ApplyColour(FromWx(dialog.GetColourData().GetColour()));
+}
+
+void CDlgChat::ApplyColour(COLORREF colour)
+{
     // Face and size stay; every effect goes with the new colour.
-    m_input->SetMsgFormat(format.face, format.size, FromWx(dialog.GetColourData().GetColour()), 0);
+    const CChatFormat format = InputFormat(*m_input);
+    m_input->SetMsgFormat(format.face, format.size, colour, 0);
 }
 
 void CDlgChat::OnEmoticons()

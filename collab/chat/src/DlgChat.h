@@ -51,6 +51,8 @@ public:
 
     void OnSend();
     void OnColour();
+    // The colour chosen in the dialog: face and size stay, effects go.
+    void ApplyColour(COLORREF colour);
     void OnEmoticons();
     void OnEmoticonPicked(int id);
 

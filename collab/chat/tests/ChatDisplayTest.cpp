@@ -159,6 +159,27 @@ TEST_F(ChatWindow, PickerCell13InsertsItsEmoticon)
     EXPECT_EQ(chat->Input()->GetObjects()[0].userValue, 13);
 }
 
+TEST_F(ChatWindow, AChosenColourKeepsFaceAndSizeAndDropsTheEffects)
+{
+    chat->Input()->SetMsgFormat(L"Courier New", 14, RGB(1, 2, 3), 1 | 4);  // bold, underline
+    chat->ApplyColour(RGB(200, 10, 20));
+    std::wstring face;
+    int size = 0, colour = 0, flags = 0;
+    chat->Input()->GetMsgFormat(face, size, colour, flags);
+    EXPECT_EQ(face, L"Courier New");
+    EXPECT_EQ(size, 14);
+    EXPECT_EQ(static_cast<COLORREF>(colour), RGB(200, 10, 20));
+    EXPECT_EQ(flags, 0);
+    // What is typed next goes out in it.
+    chat->Input()->WriteText(L"red");
+    chat->OnSend();
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_NE(host.sent[0].second.find("<fontcolor=" + std::to_string(RGB(200, 10, 20)) + "><fontface=Courier New>"),
+              std::string::npos)
+        << host.sent[0].second;
+    EXPECT_NE(host.sent[0].second.find("<fontflag=0><fontsize=14>"), std::string::npos);
+}
+
 TEST_F(ChatWindow, TheListMenuCopiesOnlyASelectionSavesPlainTextAndClears)
 {
     CRichEditList* list = chat->MessageList();
