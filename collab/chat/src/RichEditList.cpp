@@ -39,33 +39,40 @@ void CRichEditList::AppendHeader(const std::wstring& header)
     const long last = GetLastPosition();
     if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
         WriteText(L"\n");
-    const long start = GetLastPosition();
+    BeginStyle(HeaderStyle());
     WriteText(header);
-    SetStyleEx(wxRichTextRange(start, GetLastPosition()), HeaderStyle());
+    EndStyle();
     EndSuppressUndo();
     SetInsertionPointEnd();
 }
 
 void CRichEditList::AppendNotice(const std::wstring& caption, const std::wstring& text, std::time_t now)
 {
+    // One repaint for the header and the body.
+    Freeze();
     AppendHeader(NoticeHeader(caption, now));
     AppendMsg(text, L"", 0, 0, 0);
+    Thaw();
     ScrollToBottom();
 }
 
 void CRichEditList::AppendReceived(const std::wstring& name, std::uint32_t time, const std::wstring& text,
                                    const CChatFormat& format)
 {
+    Freeze();
     AppendHeader(ReceivedHeader(name, time));
     AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
+    Thaw();
     ScrollToBottom();
 }
 
 void CRichEditList::AppendSent(const std::wstring& name, const std::wstring& text, const CChatFormat& format,
                                std::time_t now)
 {
+    Freeze();
     AppendHeader(SentHeader(name, now));
     AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
+    Thaw();
     ScrollToBottom();
 }
 
