@@ -195,6 +195,32 @@ void CVodozadCommands::ForgetRoom(std::uint32_t roomId)
     m_admitted.erase(roomId);
     m_chairs.erase(roomId);
     m_locked.erase(roomId);
+    m_chatMode.erase(roomId);
+    m_browseControl.erase(roomId);
+}
+
+bool CVodozadCommands::MayPassUserData(const CRoom* room, std::uint32_t uid, const CCmdPacket& p)
+{
+    const std::string sub = p.GetAttrib("subcmd");
+    const bool manager = room && MayAdmit(*room, uid);
+    if (sub == "CTL_IE" || sub == "NO_CTL_IE") {
+        if (!manager)
+            return false;
+        // "memberid" travels in signed decimal; the read gives back the id.
+        const std::uint32_t member = p.GetAttribUN("memberid");
+        if (sub == "CTL_IE")
+            m_browseControl[room->vodozadid].insert(member);
+        else
+            m_browseControl[room->vodozadid].erase(member);
+        return true;
+    }
+    if (sub == "COMMAND_IESYNC_DATA") {
+        if (manager)
+            return true;
+        auto it = room ? m_browseControl.find(room->vodozadid) : m_browseControl.end();
+        return it != m_browseControl.end() && it->second.count(uid) != 0;
+    }
+    return true;
 }
 
 bool CVodozadCommands::RoomTextsFit(const CRoom& room)
@@ -354,9 +380,9 @@ void CVodozadCommands::Join(CSession& s, const CCmdPacket& p)
     if (!host && !admitted && m_locked.count(roomId))
         return RefuseJoin(s, kJoinLocked, roomId);
     if (!host && !admitted && !room->pass.empty() && p.GetAttrib("pass") != room->pass) {
-        m_ctx.Log().Once("room password", std::to_string(roomId) + " " + std::to_string(s.uid),
-                         "user " + std::to_string(s.uid) + " gave no or a wrong password for room " +
-                             std::to_string(roomId));
+        m_ctx.Log().Once(
+            "room password", std::to_string(roomId) + " " + std::to_string(s.uid),
+            "user " + std::to_string(s.uid) + " gave no or a wrong password for room " + std::to_string(roomId));
         return RefuseJoin(s, kJoinFailed, roomId);
     }
     Enter(s, *room);
@@ -441,8 +467,8 @@ void CVodozadCommands::ApplyJoin(CSession& s, const CCmdPacket& p)
     CCmdPacket request("VUD_VODOZAD", "APPLY_JOIN_VODOZAD", s.uid, 0);
     request.PutAttribUS("errcode", kApplyOk);
     request.PutAttribUL("vodozadid", roomId);
-    request.PutAttrib("username", p.GetAttrib("username").empty() && self ? m_ctx.ShowName(*self)
-                                                                          : p.GetAttrib("username"));
+    request.PutAttrib("username",
+                      p.GetAttrib("username").empty() && self ? m_ctx.ShowName(*self) : p.GetAttrib("username"));
     for (CSession* a : admitters) {
         request.SetToUID(a->uid);
         m_ctx.Send(*a, request);
@@ -572,10 +598,23 @@ void CVodozadCommands::InRoom(CSession& s, const CCmdPacket& p)
     if (cmd == "LOCK_VODOZAD" || cmd == "SET_CHAT_MODE" || cmd == "LOCK_DATA_VODOZAD") {
         if (!room || !MayAdmit(*room, s.uid))
             return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "not the room's creator, host or chair");
+        if (cmd == "SET_CHAT_MODE")
+            m_chatMode[roomId] = p.GetAttribUC("chatmode");
         out.PutAttribUS("errcode", 0);
         ToInside(roomId, out, 0);
         return;
     }
+    if (cmd == "VODOZAD_MESSAGE") {
+        // The receiver cannot tell a private line from one to everybody:
+        // whether one may go to a single member is decided here.
+        const std::uint32_t to = p.GetToUID();
+        const bool freeChat = m_chatMode.count(roomId) != 0 && m_chatMode[roomId] == 1;
+        if (to != 0 && !freeChat && !(room && MayAdmit(*room, s.uid)))
+            return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "private chat outside free discussion");
+        out.PutAttribUL("time", m_ctx.Now());
+    }
+    if (cmd == "USER_DATA" && !MayPassUserData(room ? &*room : nullptr, s.uid, p))
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd + " " + p.GetAttrib("subcmd"), "no right to it in this room");
     std::uint32_t target = p.GetToUID();
     if (target != 0 && target != s.uid) {
         CSession* to = m_ctx.Sessions().FindUser(target);

@@ -10,6 +10,10 @@
 // a password needs it in "pass" unless the user is its creator or host or was
 // let in by one of them. Room records carry the entry and chair passwords to
 // the room's creator and host only; to everybody else they are blank.
+// Inside a running room a line of the chat to one member alone passes only
+// in free discussion ("SET_CHAT_MODE" 1) or from a manager, every chat line
+// gets the server's "time", and co-browsing commands pass only from
+// managers and members given co-browsing control ("CTL_IE").
 //
 // Threads: the server's I/O thread only.
 #include <map>
@@ -54,6 +58,10 @@ private:
     void CreateTemp(CSession& s, const CCmdPacket& p);
     // Any other command of a running vodozad.
     void InRoom(CSession& s, const CCmdPacket& p);
+    // Co-browsing commands pass from the creator, the host, a chair or a
+    // member given co-browsing control; only those may give or take that
+    // control. Other user data passes.
+    bool MayPassUserData(const CRoom* room, std::uint32_t uid, const CCmdPacket& p);
 
     bool IsHost(const CRoom& room, std::uint32_t uid) const;
     // Creator, host or a chair named inside the running room.
@@ -86,4 +94,6 @@ private:
     std::map<std::uint32_t, std::set<std::uint32_t>> m_admitted;      // room -> let in once
     std::map<std::uint32_t, std::set<std::uint32_t>> m_chairs;        // room -> chairs
     std::set<std::uint32_t> m_locked;
+    std::map<std::uint32_t, std::uint8_t> m_chatMode;                  // room -> 1 free discussion
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_browseControl;  // room -> co-browsing control
 };

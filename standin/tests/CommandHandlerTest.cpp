@@ -795,6 +795,77 @@ TEST_F(CommandHandlerTest, InvitationLetsTheInviteeInWithoutThePassword)
     EXPECT_TRUE(Find(Take(oscar), "LEAVE_VODOZAD"));
 }
 
+// Inside room 1 (creator alice 1001, member bob 1002): the server stamps
+// chat lines with its time, lets a private line through only in free
+// discussion or from a manager, and passes co-browsing commands only from
+// managers and members given co-browsing control.
+TEST_F(CommandHandlerTest, InsideARoomChatAndCoBrowsingFollowTheRoomsRights)
+{
+    SessionId alice = SignIn("alice");
+    SessionId bob = SignIn("bob");
+    SessionId carol = SignIn("carol");
+    for (SessionId id : {alice, bob, carol})
+        Send(id, "VUD_VODOZAD", "JOIN_VODOZAD", 0, 0, {{"vodozadid", "1"}});
+    Take(alice);
+    Take(bob);
+    Take(carol);
+    auto chats = [&](SessionId id) {
+        std::vector<std::string> out;
+        for (const CCmdPacket& p : Take(id))
+            if (p.GetCmd() == "VODOZAD_MESSAGE" || p.GetAttrib("subcmd") == "COMMAND_IESYNC_DATA")
+                out.push_back(std::to_string(p.GetFromUID()) + " " + p.GetAttrib("msg") + p.GetAttrib("url") + " " +
+                              p.GetAttrib("time"));
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+
+    Send(alice, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1001, 0, {{"vodozadid", "1"}, {"msg", "all"}, {"time", "5"}});
+    EXPECT_EQ(chats(bob), Lines{"1001 all 1700000000"});
+    EXPECT_EQ(chats(carol), Lines{"1001 all 1700000000"});
+
+    // Chat mode 0: bob's private line is refused, alice's passes.
+    Send(bob, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1002, 1001, {{"vodozadid", "1"}, {"msg", "psst"}});
+    EXPECT_TRUE(chats(alice).empty());
+    Send(alice, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1001, 1002, {{"vodozadid", "1"}, {"msg", "chair"}});
+    EXPECT_EQ(chats(bob), Lines{"1001 chair 1700000000"});
+    // bob may not open free discussion; alice may.
+    Send(bob, "VUD_VODOZAD", "SET_CHAT_MODE", 1002, 1002, {{"chatmode", "1"}});
+    Send(bob, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1002, 1001, {{"vodozadid", "1"}, {"msg", "psst"}});
+    EXPECT_TRUE(chats(alice).empty());
+    Send(alice, "VUD_VODOZAD", "SET_CHAT_MODE", 1001, 1001, {{"chatmode", "1"}});
+    Send(bob, "VUD_VODOZAD", "VODOZAD_MESSAGE", 1002, 1001, {{"vodozadid", "1"}, {"msg", "psst"}});
+    EXPECT_EQ(chats(alice), Lines{"1002 psst 1700000000"});
+    EXPECT_TRUE(chats(carol).empty());
+
+    const std::vector<Attr> browse{{"vodozadid", "1"},
+                                   {"subcmd", "COMMAND_IESYNC_DATA"},
+                                   {"iesync_cmd", "0"},
+                                   {"numberindex", "7"},
+                                   {"url", "http://a.test/"}};
+    Send(alice, "VUD_VODOZAD", "USER_DATA", 1001, 0, browse);
+    EXPECT_EQ(chats(bob), Lines{"1001 http://a.test/ "});
+    EXPECT_EQ(chats(carol), Lines{"1001 http://a.test/ "});
+    // bob without control, and bob granting it to himself: refused.
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, browse);
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, {{"vodozadid", "1"}, {"subcmd", "CTL_IE"}, {"memberid", "1002"}});
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, browse);
+    EXPECT_TRUE(chats(alice).empty());
+    EXPECT_TRUE(chats(carol).empty());
+    // Given control by alice he leads; withdrawn, he no longer does.
+    Send(alice, "VUD_VODOZAD", "USER_DATA", 1001, 0, {{"vodozadid", "1"}, {"subcmd", "CTL_IE"}, {"memberid", "1002"}});
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, browse);
+    EXPECT_EQ(chats(carol), Lines{"1002 http://a.test/ "});
+    Send(alice, "VUD_VODOZAD", "USER_DATA", 1001, 0,
+         {{"vodozadid", "1"}, {"subcmd", "NO_CTL_IE"}, {"memberid", "1002"}});
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, browse);
+    EXPECT_TRUE(chats(carol).empty());
+    // Other user data still passes from anyone.
+    Send(bob, "VUD_VODOZAD", "USER_DATA", 1002, 0, {{"vodozadid", "1"}, {"subcmd", "COMMAND_WB_ACK"}});
+    auto got = Take(carol);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetAttrib("subcmd"), "COMMAND_WB_ACK");
+}
+
 TEST_F(CommandHandlerTest, AnInvitationCannotBeAcceptedTwiceOrForged)
 {
     SessionId mallory = SignIn("mallory");

@@ -1,9 +1,14 @@
 #include "interfaces/IIESync.h"
 
-// The pane of this library is not built yet: the factory makes nothing, and
-// the main window runs without it (every command and notification meant for
-// it does nothing).
-IIESync* CreateIESync(IIESyncNotify& /*notify*/, wxWindow* /*parent*/)
+#include "DlgIESync.h"
+
+IIESync* CreateIESync(IIESyncNotify& notify, wxWindow* parent)
 {
-    return nullptr;
+    auto* window = new CDlgIESync(notify);
+    if (!window->Create(parent)) {
+        // Never made a window: nothing of it is left to destroy.
+        delete static_cast<wxPanel*>(window);
+        return nullptr;
+    }
+    return window;
 }

@@ -35,12 +35,20 @@ bool CWebPane::MakeBrowser()
     events.navigated = [this](const std::wstring& url) {
         if (url != kvweb::kBlankUrl || m_navigator.CurrentUrl() == kvweb::kBlankUrl)
             m_navigator.Completed();
+        if (url != kvweb::kBlankUrl && m_pageEvents.navigated)
+            m_pageEvents.navigated(url);
     };
     events.loaded = [this](const std::wstring& url) {
-        if (url != kvweb::kBlankUrl)
-            ++m_loaded;
+        if (url == kvweb::kBlankUrl)
+            return;
+        ++m_loaded;
+        if (m_pageEvents.loaded)
+            m_pageEvents.loaded(url);
     };
     events.silencedDialog = [this] { ++m_silenced; };
+    events.titleChanged = m_pageEvents.titleChanged;
+    events.newWindow = m_pageEvents.newWindow;
+    events.closing = m_pageEvents.closing;
     m_browser = kvweb::CreateWebView(m_host, IDC_BROWSER, wxPoint(-2, -2), m_host->GetClientSize() + wxSize(2, 2),
                                      std::move(events));
     if (!m_browser) {

@@ -1,13 +1,17 @@
 // libKVWebView.so: the browser window over wxWebView. Only this module links
 // the web view library of wx, and through it WebKitGTK.
 #include <glib-object.h>
-
+#include <wx/app.h>
 #include <wx/webview.h>
 #include <wx/weakref.h>
 
 #include "WebViewModuleEntry.h"
 
 namespace {
+
+const wchar_t* const kCloseHandler = L"kvclose";
+const wchar_t* const kCloseScript =
+    L"window.close = function () { window.webkit.messageHandlers.%s.postMessage('%s'); };";
 
 class CWxWebView final : public IWebView {
 public:
@@ -23,6 +27,35 @@ public:
                 m_events.loaded(ev.GetURL().ToStdWstring());
             ev.Skip();
         });
+        view->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& ev) {
+            if (m_events.titleChanged)
+                m_events.titleChanged(ev.GetString().ToStdWstring());
+            ev.Skip();
+        });
+        view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& ev) {
+            if (m_events.newWindow)
+                m_events.newWindow(ev.GetURL().ToStdWstring());
+        });
+        // wx has no event for a page closing its window: the engine's own
+        // "close" signal on its view says it. The engine lets a page close
+        // only a window a script opened; a page of a tab asking to close
+        // still means its tab, so window.close() reports here as well.
+        if (m_events.closing) {
+            if (gpointer native = view->GetNativeBackend())
+                m_closeHandler = g_signal_connect(native, "close", G_CALLBACK(&CWxWebView::OnClose), this);
+            if (view->AddScriptMessageHandler(kCloseHandler)) {
+                view->AddUserScript(wxString::Format(kCloseScript, kCloseHandler, kCloseHandler),
+                                    wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+                view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& ev) {
+                    // Some wx versions leave the handler's name out of the
+                    // event: the message body names it too.
+                    if (ev.GetMessageHandler() == kCloseHandler || ev.GetString() == kCloseHandler)
+                        OnClose(nullptr, this);
+                    else
+                        ev.Skip();
+                });
+            }
+        }
     }
     ~CWxWebView() override
     {
@@ -30,8 +63,36 @@ public:
         if (m_view) {
             if (m_dialogHandler != 0)
                 g_signal_handler_disconnect(m_view->GetNativeBackend(), m_dialogHandler);
+            if (m_closeHandler)
+                g_signal_handler_disconnect(m_view->GetNativeBackend(), m_closeHandler);
             m_view->Destroy();
         }
+    }
+    std::wstring CurrentUrl() const override
+    {
+        return m_view ? m_view->GetCurrentURL().ToStdWstring() : std::wstring();
+    }
+    bool CanGoBack() const override { return m_view && m_view->CanGoBack(); }
+    bool CanGoForward() const override { return m_view && m_view->CanGoForward(); }
+    void GoBack() override
+    {
+        if (m_view)
+            m_view->GoBack();
+    }
+    void GoForward() override
+    {
+        if (m_view)
+            m_view->GoForward();
+    }
+    void Stop() override
+    {
+        if (m_view)
+            m_view->Stop();
+    }
+    void Reload() override
+    {
+        if (m_view)
+            m_view->Reload();
     }
     wxWindow* Window() const override { return m_view.get(); }
     void LoadUrl(const std::wstring& url) override
@@ -83,11 +144,25 @@ private:
             me->m_events.silencedDialog();
         return TRUE;
     }
+    static void OnClose(gpointer, gpointer self)
+    {
+        // Reported from the loop, not from inside the engine's signal: the
+        // handler may well destroy this browser.
+        // The call is the application's, not the view's, so that the view
+        // may go while it runs; a view gone meanwhile says nothing.
+        auto* me = static_cast<CWxWebView*>(self);
+        if (me->m_view && wxTheApp)
+            wxTheApp->CallAfter([view = me->m_view, me] {
+                if (view && me->m_events.closing)
+                    me->m_events.closing();
+            });
+    }
 
     wxWeakRef<wxWebView> m_view;
     WebViewEvents m_events;
     bool m_silent = false;
     gulong m_dialogHandler = 0;
+    gulong m_closeHandler = 0;
 };
 
 bool EngineAvailable()
@@ -95,11 +170,29 @@ bool EngineAvailable()
     return wxWebView::IsBackendAvailable(wxWebViewBackendDefault);
 }
 
+// window.open asks the engine for a new view, which this engine answers
+// for wx by aborting the process when none is made. A link with a target
+// asks the same as a navigation decision, which comes to us as a new-window
+// event: pages that want a window get such a link, clicked for them.
+const wchar_t* const kOpenAsLink =
+    L"window.open = function (url) {"
+    L"  var a = document.createElement('a');"
+    L"  a.href = url === undefined ? 'about:blank' : String(url);"
+    L"  a.target = '_blank';"
+    L"  a.style.display = 'none';"
+    L"  (document.body || document.documentElement).appendChild(a);"
+    L"  a.click();"
+    L"  a.remove();"
+    L"  return null;"
+    L"};";
+
 IWebView* Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, WebViewEvents events)
 {
     wxWebView* view = wxWebView::New(parent, id, kvweb::kBlankUrl, pos, size);
     if (!view)
         return nullptr;
+    if (events.newWindow)
+        view->AddUserScript(kOpenAsLink, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
     return new CWxWebView(view, std::move(events));
 }
 

@@ -24,7 +24,10 @@
 
 using CallLog = std::vector<std::string>;
 
-inline std::string U(std::uint32_t v) { return std::to_string(v); }
+inline std::string U(std::uint32_t v)
+{
+    return std::to_string(v);
+}
 
 class FakeContacts : public IHostContacts {
 public:
@@ -37,7 +40,10 @@ public:
     void OnDeleteFriend(std::uint32_t u) override { Rec("OnDeleteFriend " + U(u)); }
     void OnFriendGroupItem(tagContactGroupItem&) override { Rec("OnFriendGroupItem"); }
     void OnDeleteFriendGroup(std::uint32_t g) override { Rec("OnDeleteFriendGroup " + U(g)); }
-    void OnUpdateFriendGroup(std::uint32_t u, std::uint32_t g) override { Rec("OnUpdateFriendGroup " + U(u) + " " + U(g)); }
+    void OnUpdateFriendGroup(std::uint32_t u, std::uint32_t g) override
+    {
+        Rec("OnUpdateFriendGroup " + U(u) + " " + U(g));
+    }
     void OnPutAVCall(std::uint32_t u) override { Rec("OnPutAVCall " + U(u)); }
     void OnAcceptAVCall(std::uint32_t u) override { Rec("OnAcceptAVCall " + U(u)); }
     void OnRejectAVCall(std::uint32_t u) override { Rec("OnRejectAVCall " + U(u)); }
@@ -120,7 +126,10 @@ public:
     }
     void TreeRemoveRoom(std::uint32_t id) override { Rec("TreeRemoveRoom " + U(id)); }
     void TreeRemoveMember(std::uint32_t id, std::uint32_t u) override { Rec("TreeRemoveMember " + U(id) + " " + U(u)); }
-    void TreeSetRoomStatus(std::uint32_t id, std::uint8_t s) override { Rec("TreeSetRoomStatus " + U(id) + " " + U(s)); }
+    void TreeSetRoomStatus(std::uint32_t id, std::uint8_t s) override
+    {
+        Rec("TreeSetRoomStatus " + U(id) + " " + U(s));
+    }
 
 private:
     void Rec(const std::string& s) { m_log.push_back("vodozad." + s); }
@@ -259,7 +268,10 @@ private:
 };
 
 // A window pointer the fakes hand out; never dereferenced.
-inline wxWindow* FakeWnd(int n) { return reinterpret_cast<wxWindow*>(static_cast<std::uintptr_t>(0x1000 + n)); }
+inline wxWindow* FakeWnd(int n)
+{
+    return reinterpret_cast<wxWindow*>(static_cast<std::uintptr_t>(0x1000 + n));
+}
 
 class FakeCast : public ICast {
 public:
@@ -346,6 +358,9 @@ class FakeIESync : public IIESync {
 public:
     FakeIESync(CallLog& log, int n) : m_log(log), m_n(n) {}
     void Release() override {}
+    CTMWndChild* GetTMWnd() override { return nullptr; }
+    void OnIESyncPacket(CCmdPacket&) override {}
+    void SetLocked(bool) override {}
     void Navigate(const std::wstring& a) override
     {
         m_log.push_back("iesync" + std::to_string(m_n) + ".Navigate " + std::string(a.begin(), a.end()));

@@ -223,7 +223,16 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              wnd.GetLogWindow()->Hide();
          }},
         {2020, [&] { nothing(2020); }},
-        {2073, [&] { nothing(2073); }},
+        {2073,
+         [&] {
+             // The service pane, a co-browsing window, comes up in the area.
+             Narrow();
+             Command(2073);
+             EXPECT_TRUE(kvtest::WaitUntil([&] {
+                 wxWindow* pane = Wnd().GetPaneWindow(PANE_SERVICE);
+                 return pane && pane->IsShownOnScreen();
+             }));
+         }},
         {2075, [&] { nothing(2075); }},
         {2076, [&] { nothing(2076); }},
         {2082, [&] { officePane(2082); }},

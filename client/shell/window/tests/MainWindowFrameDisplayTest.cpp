@@ -293,7 +293,7 @@ TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
     const struct {
         PluginPane pane;
         UINT command;
-    } absent[] = {{PANE_REMINDER, 2075}, {PANE_SERVICE, 2073}, {PANE_WORKLOG, 2076}, {PANE_SYSMSG, 2020}};
+    } absent[] = {{PANE_REMINDER, 2075}, {PANE_WORKLOG, 2076}, {PANE_SYSMSG, 2020}};
     for (const auto& a : absent) {
         EXPECT_EQ(wnd.GetPaneWindow(a.pane), nullptr) << a.pane;
         const CCoolBarItem* button = wnd.PluginBar().GetID(a.command);
@@ -301,6 +301,11 @@ TEST_F(MainWindowFrame, WideAndBackOpensThePluginAreaOnlyWhileWide)
         EXPECT_FALSE(button->m_bVisible) << a.command;
     }
     EXPECT_TRUE(officeButton->m_bVisible);
+    // The service pane is a co-browsing window, hidden until chosen.
+    ASSERT_NE(wnd.GetPaneWindow(PANE_SERVICE), nullptr);
+    EXPECT_FALSE(wnd.GetPaneWindow(PANE_SERVICE)->IsShown());
+    ASSERT_NE(wnd.PluginBar().GetID(2073), nullptr);
+    EXPECT_TRUE(wnd.PluginBar().GetID(2073)->m_bVisible);
 
     top.OnWideButton();
     ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));

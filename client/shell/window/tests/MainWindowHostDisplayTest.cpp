@@ -5,6 +5,10 @@
 #include "MainWindowFixture.h"
 
 #include "PeerStack.h"
+#include "TempFolder.h"
+#include "nettest/ChildProcess.h"
+#include "nettest/LoopbackPort.h"
+#include "ui/Screenshot.h"
 #include "shell/DlgValidate.h"
 #include "shell/host/ShellCommands.h"
 #include "shell/host/VodozadNotifier.h"
@@ -172,6 +176,53 @@ TEST_F(MainWindowHost, ARoomsPasswordIsAskedForAndTheServerJudgesIt)
     EXPECT_TRUE(kvtest::WaitUntil([&] { return Wnd().GetLastNotice() == L"您已经在该会议室中"; }));
     EXPECT_EQ(prompts, 3);
     EXPECT_EQ(host.messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The service pane is a co-browsing window: opened, it shows the service
+// site of the settings, served here on loopback, in a tab named after the
+// page; its picture is kept as "service_pane.png" in the working folder.
+TEST_F(MainWindowHost, TheServicePaneShowsTheServiceSiteInACoBrowsingTab)
+{
+    CTempFolder site;
+    std::ofstream(site / "service.html")
+        << "<html><head><title>Service</title></head><body style=\"background:#3060c0\">service</body></html>";
+    const std::uint16_t port = nettest::FreeLoopbackPort();
+    nettest::CChildProcess server;
+    ASSERT_TRUE(server.Start(
+        {"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port), "--directory", site.Path()},
+        site.Path() + "/server.log"));
+    ASSERT_TRUE(nettest::WaitForListener(port));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/service.html";
+    WriteIni({.account = "alice",
+              .password = CStandinHarness::Demo("alice").password,
+              .extra = "[Url]\nService=" + url + "\n"});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
+    wxCommandEvent open(wxEVT_BUTTON, 2073);
+    Wnd().GetEventHandler()->ProcessEvent(open);
+    wxWindow* pane = nullptr;
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        pane = Wnd().GetPaneWindow(PANE_SERVICE);
+        return pane && pane->IsShownOnScreen();
+    }));
+    // The first tab's button (id 20000) takes the page's title once loaded.
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] {
+            wxWindow* tab = pane->FindWindow(20000);
+            return tab && tab->GetLabel() == "Service";
+        },
+        20000))
+        << (pane->FindWindow(20000) ? pane->FindWindow(20000)->GetLabel().utf8_string() : std::string("no tab"));
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
+    const wxImage shot = GrabScreen(kvtest::ScreenRect(pane));
+    ASSERT_TRUE(shot.IsOk());
+    shot.SaveFile("service_pane.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <wx/window.h>
 
@@ -24,6 +25,11 @@ public:
 
     // host: the window the browser fills. navigated: a navigation started.
     CWebPane(wxWindow* host, CWebNavigator::RULE rule, std::function<void()> navigated = {});
+
+    // What the owner hears of the page besides the pane's own use of it
+    // (navigated and loaded come after the pane's handling, the blank first
+    // page left out). Set before the first navigation.
+    void SetPageEvents(WebViewEvents events) { m_pageEvents = std::move(events); }
 
     // Navigates under the pane's rule; true when it navigated.
     bool Navigate(const std::wstring& url);
@@ -55,6 +61,7 @@ private:
     bool m_noEngine = false;
     CWebNavigator m_navigator;
     std::function<void()> m_navigated;
+    WebViewEvents m_pageEvents;
     int m_navigations = 0;
     int m_loaded = 0;
     bool m_silent = false;

@@ -33,6 +33,14 @@ public:
     // Runs a script in the current page and gives its result as text; false
     // when it failed. Waits for the engine (the event loop runs meanwhile).
     virtual bool RunScript(const std::wstring& script, std::wstring* result) = 0;
+    // The address of the main frame's document.
+    virtual std::wstring CurrentUrl() const = 0;
+    virtual bool CanGoBack() const = 0;
+    virtual bool CanGoForward() const = 0;
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    virtual void Stop() = 0;
+    virtual void Reload() = 0;
 };
 
 struct WebViewEvents {
@@ -42,6 +50,14 @@ struct WebViewEvents {
     std::function<void(const std::wstring& url)> loaded;
     // A script dialog was answered without showing it (silent browsers).
     std::function<void()> silencedDialog;
+    // The page's title changed.
+    std::function<void(const std::wstring& title)> titleChanged;
+    // A page asked for a new window at that address (a link with a target
+    // or window.open); the browser itself opens nothing. The engine hands
+    // over no window object, so a page opened this way has no opener.
+    std::function<void(const std::wstring& url)> newWindow;
+    // The page closed its window (window.close()).
+    std::function<void()> closing;
 };
 
 namespace kvweb {

@@ -1,0 +1,15 @@
+#include "interfaces/IDlgChat.h"
+
+#include "DlgChat.h"
+
+IDlgChat* CreateDlgChat(IDlgChatNotify& notify, tagVodozadBaseItem& vodozad)
+{
+    auto* window = new CDlgChat(notify, vodozad);
+    // The window is a child of no one until the host's layout cell takes
+    // it: it starts under the application's top window, hidden.
+    if (!window->Create(wxTheApp ? wxTheApp->GetTopWindow() : nullptr)) {
+        delete static_cast<wxPanel*>(window);
+        return nullptr;
+    }
+    return window;
+}

@@ -1,0 +1,138 @@
+#include "RichEditList.h"
+
+#include <fstream>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include "base/TextConv.h"
+#include "chat/ChatHeader.h"
+
+namespace {
+
+wxRichTextAttr HeaderStyle()
+{
+    wxRichTextAttr a;
+    a.SetFontFaceName(L"Tahoma");
+    a.SetFontSize(9);
+    a.SetTextColour(wxColour(0, 0, 240));
+    a.SetFontWeight(wxFONTWEIGHT_NORMAL);
+    a.SetFontStyle(wxFONTSTYLE_NORMAL);
+    a.SetFontUnderlined(false);
+    a.SetTextEffects(0);
+    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    a.SetLeftIndent(0, 0);
+    return a;
+}
+
+}  // namespace
+
+CRichEditList::CRichEditList(wxWindow* parent, UINT id, const CRect& rect) : CRichEditCtrlEx(parent, id, rect, true)
+{
+    Bind(wxEVT_CONTEXT_MENU, &CRichEditList::OnContextMenu, this);
+}
+
+void CRichEditList::AppendHeader(const std::wstring& header)
+{
+    SetInsertionPointEnd();
+    BeginSuppressUndo();
+    const long last = GetLastPosition();
+    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
+        WriteText(L"\n");
+    BeginStyle(HeaderStyle());
+    WriteText(header);
+    EndStyle();
+    EndSuppressUndo();
+    SetInsertionPointEnd();
+}
+
+void CRichEditList::AppendNotice(const std::wstring& caption, const std::wstring& text, std::time_t now)
+{
+    // One repaint for the header and the body.
+    Freeze();
+    AppendHeader(NoticeHeader(caption, now));
+    AppendMsg(text, L"", 0, 0, 0);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CRichEditList::AppendReceived(const std::wstring& name, std::uint32_t time, const std::wstring& text,
+                                   const CChatFormat& format)
+{
+    Freeze();
+    AppendHeader(ReceivedHeader(name, time));
+    AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CRichEditList::AppendSent(const std::wstring& name, const std::wstring& text, const CChatFormat& format,
+                               std::time_t now)
+{
+    Freeze();
+    AppendHeader(SentHeader(name, now));
+    AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+wxMenu* CRichEditList::BuildMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_SELECT_ALL, L"全选(&S)");
+    menu->Append(ID_COPY, L"复制(&O)");
+    menu->Enable(ID_COPY, HasSelection());
+    menu->AppendSeparator();
+    menu->Append(ID_SAVE_TEXT, L"另存为文本文件(&F)...");
+    menu->AppendSeparator();
+    menu->Append(ID_CLEAR, L"清除全部(&C)");
+    return menu;
+}
+
+void CRichEditList::DoCommand(int id)
+{
+    switch (id) {
+    case ID_SELECT_ALL:
+        SelectAll();
+        break;
+    case ID_COPY:
+        if (HasSelection())
+            Copy();
+        break;
+    case ID_SAVE_TEXT: {
+        wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, L"文本文件(*.txt)|*.txt",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK)
+            break;
+        std::wstring path = dialog.GetPath().ToStdWstring();
+        if (path.find(L'.', path.find_last_of(L'/') + 1) == std::wstring::npos)
+            path += L".txt";
+        SaveAsText(path);
+        break;
+    }
+    case ID_CLEAR:
+        ClearAllText();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CRichEditList::SaveAsText(const std::wstring& path)
+{
+    std::ofstream out(PW2A(path), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    // The control's plain text leaves its pictures out.
+    const std::string text = PW2A(GetValue().ToStdWstring());
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+void CRichEditList::OnContextMenu(wxContextMenuEvent&)
+{
+    std::unique_ptr<wxMenu> menu(BuildMenu());
+    const int chosen = GetPopupMenuSelectionFromUser(*menu);
+    if (chosen != wxID_NONE)
+        DoCommand(chosen);
+}

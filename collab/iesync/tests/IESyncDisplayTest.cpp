@@ -1,0 +1,185 @@
+// The co-browsing window on a real X server against pages of a loopback web
+// server started by the test: tab captions from page titles, pop-ups and
+// pages closing themselves, back and forward, and the lock.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include "DlgIE.h"
+#include "DlgIESync.h"
+#include "DlgIEToolBar.h"
+#include "DlgTab.h"
+#include "nettest/ChildProcess.h"
+#include "nettest/LoopbackPort.h"
+#include "uitest/DisplayTest.h"
+#include "webview/WebView.h"
+
+namespace {
+
+using kvtest::WaitUntil;
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new kvtest::GuiEnvironment(kvtest::GuiOptions{"iesync_display_tests", true, {}, {}}));
+
+// The page's button fills its top left corner, where a click lands.
+const char* const kButtonStyle =
+    "<style>body{margin:0} button{position:absolute;left:0;top:0;width:240px;height:120px}</style>";
+
+struct Host : IIESyncNotify {
+    std::vector<std::string> sent;
+    void SendIESyncPacket(CCmdPacket& packet) override { sent.push_back(packet.GetString()); }
+};
+
+class IESyncWindow : public kvtest::FrameHost {
+protected:
+    IESyncWindow() : FrameHost("iesync") {}
+    void SetUp() override
+    {
+        FrameHost::SetUp();
+        if (!kvweb::EngineAvailable())
+            GTEST_SKIP() << "no web engine: " << kvweb::EngineError();
+        Page("alpha.html", "<html><head><title>Page Alpha Long Title</title></head><body>alpha</body></html>");
+        Page("beta.html", "<html><head><title>Beta</title></head><body>beta</body></html>");
+        Page("popup.html", std::string("<html><head><title>Opener</title>") + kButtonStyle +
+                               "</head><body><button onclick=\"window.open('beta.html')\">open</button></body></html>");
+        Page("closer.html", std::string("<html><head><title>Closer</title>") + kButtonStyle +
+                                "</head><body><button onclick=\"window.close()\">close</button></body></html>");
+        Page("counter.html", std::string("<html><head><title>n0</title>") + kButtonStyle +
+                                 "</head><body><button onclick=\"document.title='n'+(++window.n)\">+</button>"
+                                 "<script>window.n=0</script></body></html>");
+        port = nettest::FreeLoopbackPort();
+        ASSERT_TRUE(server.Start(
+            {"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port), "--directory", dir.Path()},
+            dir.File("server.log")));
+        ASSERT_TRUE(nettest::WaitForListener(port));
+        frame->SetClientSize(700, 520);
+        IIESync* made = CreateIESync(host, panel);
+        ASSERT_NE(made, nullptr);
+        window = static_cast<CDlgIESync*>(made);
+        window->OnResizedWnd(680, 500, true);
+        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->Release();
+        FrameHost::TearDown();
+    }
+    void Page(const std::string& name, const std::string& html) { std::ofstream(dir.File(name)) << html; }
+    std::wstring Url(const std::string& name) const
+    {
+        return L"http://127.0.0.1:" + std::to_wstring(port) + L"/" + std::wstring(name.begin(), name.end());
+    }
+    std::string UrlA(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
+    CCmdPacket Command(int cmd, std::uint32_t index, const std::string& name)
+    {
+        CCmdPacket p;
+        p.PutAttribUC("iesync_cmd", static_cast<std::uint8_t>(cmd));
+        p.PutAttribUL("numberindex", index);
+        p.PutAttrib("url", UrlA(name));
+        return p;
+    }
+    CIESyncModel& Model() { return window->Model(); }
+    std::vector<std::wstring> Captions()
+    {
+        std::vector<std::wstring> out;
+        for (CTabButton* t : window->TabBar()->Tabs())
+            out.push_back(t->GetLabel().ToStdWstring());
+        return out;
+    }
+    bool Loaded(const CIESyncPane* pane, const std::string& name) { return pane && pane->lastUrl == Url(name); }
+    // A click in the shown page's top left corner, on its button.
+    void ClickPage()
+    {
+        CDlgIE* shown = static_cast<CDlgIE*>(Model().ActivePane()->browser.get());
+        wxUIActionSimulator sim;
+        sim.MouseMove(shown->GetWnd()->ClientToScreen(wxPoint(60, 40)));
+        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+        sim.MouseClick();
+        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    }
+
+    nettest::CTempDir dir;
+    nettest::CChildProcess server;
+    std::uint16_t port = 0;
+    Host host;
+    CDlgIESync* window = nullptr;
+};
+
+TEST_F(IESyncWindow, TabsTakeTheirCaptionsFromThePageTitlesAndAreAnnouncedOnce)
+{
+    window->Navigate(Url("alpha.html"));
+    window->Navigate(Url("beta.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"Page Alpha...", L"Beta"}; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return host.sent.size() == 2; }, 15000));
+    const CIESyncPane& first = *Model().Panes()[0];
+    EXPECT_EQ(host.sent[0],
+              "<iesync_cmd=0><numberindex=" + std::to_string(first.numberindex) + "><url=" + UrlA("alpha.html") + ">");
+    EXPECT_EQ(Model().ActivePane(), &first);
+    const auto& tabs = window->TabBar()->Tabs();
+    EXPECT_EQ(tabs[0]->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(tabs[1]->GetPosition(), wxPoint(93, 0));
+    EXPECT_EQ(tabs[0]->GetId(), 20000);
+    EXPECT_TRUE(tabs[0]->GetCheck());
+    EXPECT_FALSE(tabs[1]->GetCheck());
+}
+
+TEST_F(IESyncWindow, APopupOfALocalTabOpensATabAndAClosingPageTakesItsTabSilently)
+{
+    window->Navigate(Url("popup.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().ActivePane(), "popup.html"); }, 15000));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ClickPage();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Model().Panes().size() == 2 && Loaded(Model().Panes()[1].get(), "beta.html"); }, 15000));
+
+    Model().OnIESyncPacket(Command(1, 77, "closer.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(77), "closer.html"); }, 15000));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    const std::size_t sent = host.sent.size();
+    ClickPage();
+    ASSERT_TRUE(WaitUntil([&] { return Model().FindPaneByIndex(77) == nullptr; }, 15000));
+    EXPECT_EQ(host.sent.size(), sent);
+    EXPECT_EQ(Model().ActivePane(), nullptr);
+    EXPECT_EQ(Model().Panes().size(), 2u);
+}
+
+TEST_F(IESyncWindow, BackAndForwardAfterTwoNavigations)
+{
+    Model().OnIESyncPacket(Command(1, 5, "alpha.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(5), "alpha.html"); }, 15000));
+    CIESyncPane* pane = Model().FindPaneByIndex(5);
+    EXPECT_FALSE(pane->canGoForward);
+    Model().OnIESyncPacket(Command(0, 5, "beta.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html") && pane->canGoBack; }, 15000));
+    EXPECT_FALSE(pane->canGoForward);
+    wxCommandEvent back(wxEVT_BUTTON, CDlgIEToolBar::IDC_BACK);
+    window->ToolBar()->FindWindow(CDlgIEToolBar::IDC_BACK)->GetEventHandler()->ProcessEvent(back);
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "alpha.html") && pane->canGoForward; }, 15000));
+    Model().Forward();
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html"); }, 15000));
+}
+
+TEST_F(IESyncWindow, LockedThePagesTakeNoClicksButCommandsStillApply)
+{
+    Model().OnIESyncPacket(Command(1, 9, "counter.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n0"}; }, 15000));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ClickPage();
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1"}; }, 15000));
+
+    window->SetLocked(true);
+    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ClickPage();
+    ClickPage();
+    EXPECT_FALSE(WaitUntil([&] { return Captions() != std::vector<std::wstring>{L"n1"}; }, 1500));
+    Model().OnIESyncPacket(Command(1, 10, "beta.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1", L"Beta"}; }, 15000));
+    EXPECT_EQ(Model().ActivePane()->numberindex, 10u);
+}
+
+}  // namespace
