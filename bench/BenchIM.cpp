@@ -7,6 +7,11 @@
 //     servers (at most 2 ms added at p99). Beside it the send to the line
 //     stored in bob's tqa.db, and a bare insert into the same file timed
 //     alone: the disk's commit is not the manager's.
+//  1b. Peer packets (user data of sub-command 1) from alice's manager to
+//     bob's open window the same way: packets per second in a burst and
+//     p50/p99 from SendPeerPacket to OnPeerPacket, against a bare
+//     server-client USER_DATA between the other two users (at most 1 ms
+//     added at p99).
 //  2. On a store of 1,000,000 rows: the latest 20 lines of a conversation
 //     (at most 5 ms), a 50,000-line conversation read line by line against
 //     one ordered select of the same rows (at most 1 s), and a search (at
@@ -53,6 +58,13 @@ public:
         last = Clock::now();
         ++received;
     }
+    void OnUserData(std::uint32_t, CCmdPacket&) override
+    {
+        lastUserData = Clock::now();
+        ++userData;
+    }
+    int userData = 0;
+    Clock::time_point lastUserData;
 };
 
 struct BareUser {
@@ -179,6 +191,69 @@ void ManagersAgainstBareClients()
                     (storedCount - before) * 1000.0 / burstMs);
         Check(mp99 - bp99 <= 2.0, "the managers add at most 2 ms at p99");
         bob->windows.onChat = nullptr;
+
+        // Peer packets (user data of sub-command 1) from alice's manager to
+        // bob's open window, against a bare USER_DATA from carol to dave.
+        std::printf("1b. peer packets through the managers and the stand-in\n");
+        bob->imc.OpenSessionWindow(alice->Uid(), false);
+        const CWindowRecord* window = bob->windows.For(alice->Uid());
+        auto peerPacket = [](int i) {
+            CCmdPacket p;
+            p.PutAttrib("msgtype", "video_mcu_change");
+            p.PutAttribUL("seq", static_cast<std::uint32_t>(i));
+            return p;
+        };
+        std::vector<double> peer, bareData;
+        for (int i = 0; i < kRounds + 20 && window; ++i) {
+            const std::size_t calls = window->calls.size();
+            CCmdPacket a = peerPacket(i);
+            const Clock::time_point t0 = Clock::now();
+            alice->imc.SendPeerPacket(bobId, a);
+            if (!pump([&] { return window->calls.size() == calls + 1; }))
+                break;
+            const Clock::time_point arrived = Clock::now();
+            const int seen = dave.notify.userData;
+            CCmdPacket b = peerPacket(i);
+            b.PutAttribUS("subcmd", 1);
+            const Clock::time_point t1 = Clock::now();
+            carol.client->SendUserData(daveId, b);
+            if (!pump([&] { return dave.notify.userData == seen + 1; }))
+                break;
+            if (i < 20)
+                continue;
+            peer.push_back(Ms(arrived - t0));
+            bareData.push_back(Ms(dave.notify.lastUserData - t1));
+        }
+        if (peer.size() != kRounds) {
+            std::printf("  peer packets were lost\n");
+            ++bench::Failures();
+        }
+        const std::size_t callsBefore = window ? window->calls.size() : 0;
+        const Clock::time_point p0 = Clock::now();
+        for (int i = 0; i < kBurst; ++i) {
+            CCmdPacket a = peerPacket(i);
+            alice->imc.SendPeerPacket(bobId, a);
+        }
+        pump([&] { return window && window->calls.size() == callsBefore + static_cast<std::size_t>(kBurst); });
+        const double peerBurstMs = Ms(Clock::now() - p0);
+        const int bareBefore = dave.notify.userData;
+        const Clock::time_point q0 = Clock::now();
+        for (int i = 0; i < kBurst; ++i) {
+            CCmdPacket b = peerPacket(i);
+            b.PutAttribUS("subcmd", 1);
+            carol.client->SendUserData(daveId, b);
+        }
+        pump([&] { return dave.notify.userData == bareBefore + kBurst; });
+        const double bareBurstMs = Ms(Clock::now() - q0);
+        const double pp99 = Percentile(peer, 0.99), dp99 = Percentile(bareData, 0.99);
+        std::printf("  SendPeerPacket to OnPeerPacket: p50 %.3f ms, p99 %.3f ms (%zu packets)\n", Percentile(peer, 0.5),
+                    pp99, peer.size());
+        std::printf("  bare USER_DATA between two server clients: p50 %.3f ms, p99 %.3f ms\n",
+                    Percentile(bareData, 0.5), dp99);
+        const double peerRate = kBurst * 1000.0 / peerBurstMs, bareRate = kBurst * 1000.0 / bareBurstMs;
+        std::printf("  bursts of %d: %.0f peer packets/s, %.0f bare user data/s (ratio %.2f)\n", kBurst, peerRate,
+                    bareRate, peerRate / bareRate);
+        Check(pp99 - dp99 <= 1.0, "the managers add at most 1 ms at p99 to a peer packet");
         alice.reset();
         bob.reset();
         loop.RunPending();

@@ -162,12 +162,14 @@ function(kv_check_layering)
   kv_check_layer(RyMc ALLOWED KVSkin KVLibMC KVVideoCtrl KVAudioCtrl KVTM)
   kv_check_layer(RyCast ALLOWED KVSkin KVNet KVTM KVVideoCtrl KVAudioCtrl)
   kv_check_layer(Textgate)
+  kv_check_layer(KVFileShare)
+  kv_check_layer(KVUserFileMgr)
   set(qov_parts
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages
     KVShellHost KVShellHostWnd KVMainWnd KVIM KVOrg)
   set(qov_links
     KVSkin KVLibMC KVMTC2S KVNet KVDlgMsg KVVideoCtrl KVAudioCtrl KVAVWizard KVIESync RyCast RyMc RySipPhone
-    RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth Textgate)
+    RyWorkLog RyReminder RySysMsg RyWeather RyBandWidth Textgate KVFileShare KVUserFileMgr)
   foreach(part IN LISTS qov_parts ITEMS qov)
     kv_check_layer(${part} ALLOWED ${qov_parts} ${qov_links})
   endforeach()

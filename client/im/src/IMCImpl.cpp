@@ -1,12 +1,15 @@
 #include "im/IMCImpl.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
 #include "base/TextConv.h"
+#include "interfaces/IFileShare.h"
+#include "interfaces/IUserFileMgr.h"
 #include "interfaces/IKVMTC2S.h"
 #include "shell/ShellImageList.h"
 #include "shell/ShellSettings.h"
@@ -35,6 +38,10 @@ CIMCImpl::CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop,
       m_settings(settings),
       m_factory(std::move(factory)),
       m_fileIcons(std::make_unique<CShellImageList>(true, true)),
+      m_fileShareFactory([](IFileShareNotify& notify) { return CreateFileShare(notify); }),
+      m_userFileMgrFactory([](IUserFileMgrNotify& notify, const std::wstring& text, const tagUserInfo& self) {
+          return CreateUserFileMgr(notify, nullptr, text, self);
+      }),
       m_inboxPost(uiLoop, [this] { TakeInbox(); }),
       m_posts(uiLoop)
 {
@@ -43,6 +50,7 @@ CIMCImpl::CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop,
 
 CIMCImpl::~CIMCImpl()
 {
+    ReleaseLibraries();
     m_tree.SetObserver(nullptr);
 }
 
@@ -52,8 +60,11 @@ bool CIMCImpl::Start()
 {
     const std::wstring folder = m_host.GetAppFolder();
     m_pictures.SetFolder(folder + kPictureFolder);
-    m_fileIcons->Reset();
-    m_fileIcons->AddBitmapFile(folder + L"Languages/userfile.bmp");
+    {
+        std::lock_guard<std::mutex> lock(m_iconLock);
+        m_fileIcons->Reset();
+        m_fileIcons->AddBitmapFile(folder + L"Languages/userfile.bmp");
+    }
     if (!m_store.Open(folder + L"tqa.db")) {
         m_host.Log(L"the message store " + folder + L"tqa.db cannot be opened");
         return false;
@@ -79,13 +90,29 @@ bool CIMCImpl::Start()
             ReleaseHeld();
         },
         false);
+    {
+        std::unique_lock<std::shared_mutex> lock(m_sendLock);
+        m_sendClient = m_host.GetServerClient();
+    }
     FetchFriendGroupList();
     FetchFriendList();
+    // The user file manager gets no password: the library does not use it,
+    // and the saved one stays in the settings' protected store.
+    ReleaseLibraries();
+    if (m_userFileMgrFactory)
+        m_userFileMgr = m_userFileMgrFactory(*this, std::wstring(), m_host.GetLocalUser());
+    if (m_fileShareFactory)
+        m_fileShare = m_fileShareFactory(*this);
     return true;
 }
 
 void CIMCImpl::Stop()
 {
+    ++m_stops;
+    if (m_chooser)
+        m_chooser->Close();
+    ReleaseLibraries();
+    m_tempFriendAsks.clear();
     m_store.Close();
     if (m_started)
         m_host.DestroyBulletinWindow();
@@ -98,6 +125,11 @@ void CIMCImpl::Stop()
             m_windows.erase(it);
             window->Release();
         }
+    }
+    {
+        // Waits for a sender on another thread to finish with the client.
+        std::unique_lock<std::shared_mutex> lock(m_sendLock);
+        m_sendClient = nullptr;
     }
     m_started = false;
     {
@@ -196,14 +228,6 @@ void CIMCImpl::CloseDlgMsg(std::uint32_t peerid)
     window->Release();
 }
 
-void CIMCImpl::OpenSessionById(std::uint32_t userid)
-{
-    // Scripts follow a hand-over by this line.
-    m_host.Log(L"session requested with user " + std::to_wstring(userid));
-    if (!OpenSessionWindow(userid, false))
-        m_host.Log(L"no session window with user " + std::to_wstring(userid));
-}
-
 // --- requests ---
 
 void CIMCImpl::FetchLeaveWord()
@@ -249,8 +273,10 @@ void CIMCImpl::SendChatMessage(std::uint32_t peerid, CCmdPacket& packet)
 
 void CIMCImpl::SendServerCommand(CCmdPacket& packet)
 {
-    if (IKVMTC2S* client = m_host.GetServerClient())
-        client->SendCmdPacket(packet);
+    // Also the user file manager's threads.
+    std::shared_lock<std::shared_mutex> lock(m_sendLock);
+    if (m_sendClient)
+        m_sendClient->SendCmdPacket(packet);
 }
 
 void CIMCImpl::CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members)
@@ -368,6 +394,8 @@ void CIMCImpl::OnUserOffline(std::uint32_t userid)
 {
     if (userid == m_host.GetLocalUser().userid)
         return;
+    if (m_fileShare)
+        m_fileShare->OnUserOffline(userid);
     if (IDlgMsg* window = FindSessionWindow(userid))
         window->OnPeerOffline();
 }
@@ -892,28 +920,22 @@ int CIMCImpl::GetDataTransMode()
     return m_settings.dataMTType;
 }
 
-int CIMCImpl::GetFirstRecvMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
+int CIMCImpl::FirstRelayOfRing(int ring, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                               std::uint16_t& port)
 {
     IKVMTC2S* client = m_host.GetServerClient();
-    return client ? client->GetFirstMCU2(ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
+    if (!client)
+        return NoRelay(ip0, ip1, ip2, port);
+    return ring == 2 ? client->GetFirstMCU2(ip0, ip1, ip2, port) : client->GetFirstMCU(ip0, ip1, ip2, port);
 }
 
-int CIMCImpl::GetNextRecvMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
+int CIMCImpl::NextRelayOfRing(int ring, int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                              std::uint16_t& port)
 {
     IKVMTC2S* client = m_host.GetServerClient();
-    return client ? client->GetNextMCU2(index, ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
-}
-
-int CIMCImpl::GetFirstSendMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
-{
-    IKVMTC2S* client = m_host.GetServerClient();
-    return client ? client->GetFirstMCU(ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
-}
-
-int CIMCImpl::GetNextSendMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port)
-{
-    IKVMTC2S* client = m_host.GetServerClient();
-    return client ? client->GetNextMCU(index, ip0, ip1, ip2, port) : NoRelay(ip0, ip1, ip2, port);
+    if (!client)
+        return NoRelay(ip0, ip1, ip2, port);
+    return ring == 2 ? client->GetNextMCU2(index, ip0, ip1, ip2, port) : client->GetNextMCU(index, ip0, ip1, ip2, port);
 }
 
 std::wstring CIMCImpl::GetReceiveFileFolder()
@@ -946,24 +968,29 @@ CImageList* CIMCImpl::GetSmallImageList()
     return m_host.GetSmallImageList();
 }
 
-void CIMCImpl::ShowUserFileMgr()
-{
-    m_host.ShowNotice(L"文件管理器暂未提供");
-}
-
 CImageList* CIMCImpl::GetFileIconList()
 {
+    std::lock_guard<std::mutex> lock(m_iconLock);
     return m_fileIcons->GetSmallList();
 }
 
 CImageList* CIMCImpl::GetLargeFileIconList()
 {
+    std::lock_guard<std::mutex> lock(m_iconLock);
     return m_fileIcons->GetLargeList();
 }
 
 int CIMCImpl::GetFileIconIndex(const std::wstring& fileName, bool small)
 {
-    return m_fileIcons->GetIconIndex(fileName, !small);
+    // One icon per file type: "a.DOC", "b.doc" and ".doc" share the key
+    // ".doc"; a name without a type is its own key.
+    const std::size_t slash = fileName.find_last_of(L'/');
+    const std::wstring base = slash == std::wstring::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = base.find_last_of(L'.');
+    std::wstring key = dot == std::wstring::npos ? base : base.substr(dot);
+    std::transform(key.begin(), key.end(), key.begin(), [](wchar_t c) { return std::towlower(c); });
+    std::lock_guard<std::mutex> lock(m_iconLock);
+    return m_fileIcons->GetIconIndex(key, !small);
 }
 
 std::string CIMCImpl::GetNatIP()

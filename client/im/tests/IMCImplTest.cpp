@@ -332,7 +332,8 @@ TEST_F(ImSessions, RelayGettersWithoutAServerClientNameNoRelay)
     CImUser& bob = SignedIn("bob");
     std::uint32_t ip[3];
     std::uint16_t port = 0;
-    ASSERT_TRUE(Pump([&] { return bob.imc.GetFirstSendMCU(ip[0], ip[1], ip[2], port) == 0; }));
+    IDlgMsgNotify& notify = bob.imc;
+    ASSERT_TRUE(Pump([&] { return notify.GetFirstSendMCU(ip[0], ip[1], ip[2], port) == 0; }));
     EXPECT_EQ(ip[0], 0x7F000001u);
     EXPECT_EQ(port, harness.RelayPort(bob.Uid())) << "the endpoint of its session";
     EXPECT_EQ(bob.imc.GetNatIP(), "127.0.0.1");
@@ -340,10 +341,10 @@ TEST_F(ImSessions, RelayGettersWithoutAServerClientNameNoRelay)
     bob.host.client = nullptr;
     using Getter = std::function<int(std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint16_t&)>;
     const std::vector<Getter> getters = {
-        [&](auto& a, auto& b, auto& c, auto& p) { return bob.imc.GetFirstRecvMCU(a, b, c, p); },
-        [&](auto& a, auto& b, auto& c, auto& p) { return bob.imc.GetNextRecvMCU(0, a, b, c, p); },
-        [&](auto& a, auto& b, auto& c, auto& p) { return bob.imc.GetFirstSendMCU(a, b, c, p); },
-        [&](auto& a, auto& b, auto& c, auto& p) { return bob.imc.GetNextSendMCU(0, a, b, c, p); },
+        [&](auto& a, auto& b, auto& c, auto& p) { return notify.GetFirstRecvMCU(a, b, c, p); },
+        [&](auto& a, auto& b, auto& c, auto& p) { return notify.GetNextRecvMCU(0, a, b, c, p); },
+        [&](auto& a, auto& b, auto& c, auto& p) { return notify.GetFirstSendMCU(a, b, c, p); },
+        [&](auto& a, auto& b, auto& c, auto& p) { return notify.GetNextSendMCU(0, a, b, c, p); },
     };
     for (const Getter& get : getters) {
         ip[0] = ip[1] = ip[2] = 0xDEADBEEF;

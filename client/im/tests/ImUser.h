@@ -18,6 +18,7 @@
 
 #include "MessageStoreFile.h"
 #include "RecordingDlgMsg.h"
+#include "RecordingLibraries.h"
 #include "base/TextConv.h"
 #include "im/IMCImpl.h"
 #include "interfaces/IKVMTC2S.h"
@@ -214,12 +215,36 @@ public:
         imc.OnPicture(userid, packet);
     }
     void OnFileShareIMCommand(CCmdPacket& packet) override { imc.OnFileShareIMCommand(packet); }
+    // The calls, the user data (all of it: the main window's keeping back
+    // of sub-command 13 is not modelled), the temporary friends, the chat
+    // requests and the file-cabinet commands (network thread).
+    void OnPutAVCall(std::uint32_t fromuid) override { imc.OnPutAVCall(fromuid); }
+    void OnAcceptAVCall(std::uint32_t fromuid) override { imc.OnAcceptAVCall(fromuid); }
+    void OnRejectAVCall(std::uint32_t fromuid) override { imc.OnRejectAVCall(fromuid); }
+    void OnHangupAVCall(std::uint32_t fromuid) override { imc.OnHangupAVCall(fromuid); }
+    void OnUserData(std::uint32_t fromuid, CCmdPacket& packet) override { imc.OnUserData(fromuid, packet); }
+    void OnAddTempFriend(const std::string& ret, std::uint32_t friendid) override
+    {
+        ++tempFriendAnswers;
+        imc.OnAddTempFriend(ret, friendid);
+    }
+    void OnRequestAsk(std::uint16_t type, std::uint32_t userid) override { imc.OnRequestAsk(type, userid); }
+    void OnUserFileCommand(CCmdPacket& packet) override { imc.OnUserFileCommand(packet); }
+    // The manager makes recording file libraries from now on.
+    void RecordLibraries()
+    {
+        imc.SetLibraryFactories([this](IFileShareNotify& n) { return libraries.MakeFileShare(n); },
+                                [this](IUserFileMgrNotify& n, const std::wstring& text, const tagUserInfo& self) {
+                                    return libraries.MakeUserFileMgr(n, text, self);
+                                });
+    }
 
     kvtest::ScratchDir dir;
     CMessageStoreFile store;
     CShellSettings settings;
     CRecordingIMHost host;
     CRecordingWindows windows;
+    CRecordingLibraries libraries;
     CIMCImpl imc;
     IKVMTC2S* client = nullptr;
 
@@ -233,6 +258,7 @@ public:
     int friendEnds = 0;
     int leaveWords = 0;
     int pictureAnswers = 0;
+    int tempFriendAnswers = 0;
 
 private:
     std::mutex m_stashLock;

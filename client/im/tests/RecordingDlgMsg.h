@@ -39,6 +39,16 @@ struct CWindowRecord {
     std::vector<std::wstring> pictures;
     int fileServerReplies = 0;
     int repliesOffThread = 0;
+    // The calls and sub-commands in the order they came: the operation's
+    // name, with the packet's "msgtype" after a space where it has one.
+    std::vector<std::string> calls;
+    std::list<tagUserInfo> receivers;
+    std::vector<std::wstring> orgFiles;
+    // What the window reports to PutVideoCall, and answers StartVideoCall
+    // and StartAudioCall with.
+    bool videoCallPending = false;
+    bool remoteAVOpen = false;
+    bool startResult = true;
     // Called as a chat line arrives (stored false) and once it is stored
     // (true); set by the factory's onChat.
     std::function<void(const CCmdPacket&, bool stored)> onChat;
@@ -92,37 +102,55 @@ public:
             ++m_record.repliesOffThread;
     }
 
-    void OnVideoCallInvite() override {}
-    void OnVideoCallAccept() override {}
-    void OnVideoCallReject() override {}
-    void OnVideoCallHangup() override {}
-    void OnPeerPacket(CCmdPacket&) override {}
-    bool IsRemoteAVOpen() override { return false; }
-    bool IsVideoCallPending() override { return false; }
+    void OnVideoCallInvite() override { Note("OnVideoCallInvite"); }
+    void OnVideoCallAccept() override { Note("OnVideoCallAccept"); }
+    void OnVideoCallReject() override { Note("OnVideoCallReject"); }
+    void OnVideoCallHangup() override { Note("OnVideoCallHangup"); }
+    void OnPeerPacket(CCmdPacket& p) override { Note("OnPeerPacket " + p.GetAttrib("msgtype")); }
+    bool IsRemoteAVOpen() override { return m_record.remoteAVOpen; }
+    bool IsVideoCallPending() override { return m_record.videoCallPending; }
     wxWindow* GetWnd() override { return nullptr; }
-    void OnFileOffer(CCmdPacket&) override {}
-    void OnFileAccept(CCmdPacket&) override {}
-    void OnFileReject(CCmdPacket&) override {}
-    void OnFileStop(CCmdPacket&) override {}
-    void OnDataOffer(CCmdPacket&) override {}
-    void OnDataStop(CCmdPacket&) override {}
+    void OnFileOffer(CCmdPacket&) override { Note("OnFileOffer"); }
+    void OnFileAccept(CCmdPacket&) override { Note("OnFileAccept"); }
+    void OnFileReject(CCmdPacket&) override { Note("OnFileReject"); }
+    void OnFileStop(CCmdPacket&) override { Note("OnFileStop"); }
+    void OnDataOffer(CCmdPacket&) override { Note("OnDataOffer"); }
+    void OnDataStop(CCmdPacket&) override { Note("OnDataStop"); }
     void SetPeerImage(const std::wstring& path) override { m_record.pictures.push_back(path); }
-    void OnAudioCallInvite() override {}
-    void OnAudioCallAccept() override {}
-    void OnAudioCallReject() override {}
-    void OnAudioCallHangup() override {}
-    void SendFile() override {}
-    bool StartVideoCall() override { return false; }
+    void OnAudioCallInvite() override { Note("OnAudioCallInvite"); }
+    void OnAudioCallAccept() override { Note("OnAudioCallAccept"); }
+    void OnAudioCallReject() override { Note("OnAudioCallReject"); }
+    void OnAudioCallHangup() override { Note("OnAudioCallHangup"); }
+    void SendFile() override { Note("SendFile"); }
+    bool StartVideoCall() override
+    {
+        Note("StartVideoCall");
+        return m_record.startResult;
+    }
     void SetMediaFileMode(bool) override {}
-    bool StartAudioCall() override { return false; }
-    void AddReceivers(std::list<tagUserInfo>&) override {}
+    bool StartAudioCall() override
+    {
+        Note("StartAudioCall");
+        return m_record.startResult;
+    }
+    void AddReceivers(std::list<tagUserInfo>& users) override
+    {
+        Note("AddReceivers");
+        m_record.receivers = users;
+    }
     void StartDesktopShare(bool) override {}
-    void RecordVoiceMail() override {}
-    void SendOrgFile(const std::wstring&) override {}
+    void RecordVoiceMail() override { Note("RecordVoiceMail"); }
+    void SendOrgFile(const std::wstring& path) override
+    {
+        Note("SendOrgFile");
+        m_record.orgFiles.push_back(path);
+    }
     void SetPeerStatus(std::uint8_t status) override { m_record.events.push_back("status " + std::to_string(status)); }
     void OnPeerOffline() override { m_record.events.push_back("offline"); }
 
 private:
+    void Note(const std::string& call) { m_record.calls.push_back(call); }
+
     IDlgMsgNotify& m_notify;
     CWindowRecord& m_record;
     std::thread::id m_uiThread;
@@ -161,6 +189,10 @@ public:
             if ((*it)->peer.userid == peer)
                 return it->get();
         return nullptr;
+    }
+    CWindowRecord* For(std::uint32_t peer)
+    {
+        return const_cast<CWindowRecord*>(static_cast<const CRecordingWindows*>(this)->For(peer));
     }
     std::size_t ChatCount(std::uint32_t peer) const
     {

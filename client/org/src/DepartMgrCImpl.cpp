@@ -4,8 +4,14 @@
 #include "RecordList.h"
 
 CDepartMgrCImpl::CDepartMgrCImpl(IDepartMgrHost& host, IThreadLoop& uiLoop)
-    : m_host(host), m_refresh(uiLoop, [this] { ShowTree(); })
+    : m_host(host), m_refresh(uiLoop, [this] { ShowTree(); }), m_posts(uiLoop)
 {
+}
+
+void CDepartMgrCImpl::SetAnswerListeners(DepartListener departs, MemberListener members)
+{
+    m_departListener = std::move(departs);
+    m_memberListener = std::move(members);
 }
 
 bool CDepartMgrCImpl::Start()
@@ -74,6 +80,8 @@ void CDepartMgrCImpl::OnDepartItem(tagDEPART_ITEM& item)
                      [](const tagDEPART_ITEM& a, const tagDEPART_ITEM& b) { return a.departid == b.departid; });
     }
     m_refresh.Request();
+    if (m_departListener)
+        m_posts.Post([this, copy = item] { m_departListener(copy); });
 }
 
 void CDepartMgrCImpl::OnDepartMemberItem(tagDEPART_MEMBER_ITEM& item)
@@ -87,6 +95,8 @@ void CDepartMgrCImpl::OnDepartMemberItem(tagDEPART_MEMBER_ITEM& item)
         });
     }
     m_refresh.Request();
+    if (m_memberListener)
+        m_posts.Post([this, copy = item] { m_memberListener(copy); });
 }
 
 void CDepartMgrCImpl::OnDepartMemberStatus(std::uint32_t userid, std::uint8_t status, std::uint32_t)

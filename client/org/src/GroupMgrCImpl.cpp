@@ -40,6 +40,17 @@ void CGroupMgrCImpl::Stop()
     m_refresh.Request();
 }
 
+bool CGroupMgrCImpl::ModifyGroupMember(std::uint32_t groupid, const std::list<tagUserInfo>& members)
+{
+    if (!m_mgr)
+        return false;
+    std::list<std::uint32_t> ids;
+    for (const tagUserInfo& m : members)
+        ids.push_back(m.userid);
+    m_mgr->ModifyGroupMember(groupid, ids);
+    return true;
+}
+
 std::vector<tagGROUP_ITEM> CGroupMgrCImpl::GetGroups() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

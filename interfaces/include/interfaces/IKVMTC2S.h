@@ -6,7 +6,11 @@
 // Threads. U is the thread that called Connect (the user-interface thread);
 // its current thread loop (base/ThreadLoop.h) receives every notification
 // marked U. N is the socket library's select-loop thread. Every IKVMTC2S call
-// is made on U; the sending operations may also be made from N. Notifications
+// is made on U, except the operations that only send a command
+// (SendCmdPacket, SendPacket, SendUserData, SendMessage, the call commands
+// and the other requests): those may be made from any thread while the
+// object lives, so that a media thread can announce its relay to a peer;
+// their frames leave whole and each once. Notifications
 // marked N arrive while U may be inside any IKVMTC2S call, so the host's
 // implementations of them must not touch its windows directly.
 //
@@ -127,10 +131,10 @@ protected:
 
 class KV_INTERFACE IKVMTC2SNotify {
 public:
-    virtual void OnConnected() = 0;                                                       // U
-    virtual void OnDisconnected(int reason) = 0;                                          // U
-    virtual void OnLogin(std::uint16_t ret, std::uint32_t fromuid) = 0;                   // U
-    virtual void OnLocalUserInfo(tagUserInfo& info) = 0;                                  // U
+    virtual void OnConnected() = 0;                                      // U
+    virtual void OnDisconnected(int reason) = 0;                         // U
+    virtual void OnLogin(std::uint16_t ret, std::uint32_t fromuid) = 0;  // U
+    virtual void OnLocalUserInfo(tagUserInfo& info) = 0;                 // U
     virtual void OnVodozadMemberStatus(std::uint32_t vodozadid, std::uint32_t userid, std::uint8_t status) = 0;
     virtual void OnVodozadInvite(std::uint32_t vodozadid, std::uint32_t inviter) = 0;
     virtual void OnPicture(std::uint32_t userid, CCmdPacket& packet) = 0;
@@ -153,9 +157,9 @@ public:
     virtual void OnRejectJoinVodozad(const std::string& errcode) = 0;
     virtual void OnMCUList() = 0;
     virtual void OnVodozadStatus(std::uint32_t vodozadid, std::uint8_t status) = 0;
-    virtual void OnUserItem(tagUSER_ITEM& item) = 0;                                      // N
+    virtual void OnUserItem(tagUSER_ITEM& item) = 0;  // N
     virtual void OnDeleteFriend(std::uint32_t userid) = 0;
-    virtual void OnFriendGroupItem(tagContactGroupItem& item) = 0;                        // N
+    virtual void OnFriendGroupItem(tagContactGroupItem& item) = 0;  // N
     virtual void OnDeleteFriendGroup(std::uint32_t groupid) = 0;
     virtual void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid) = 0;
     virtual void OnPutAVCall(std::uint32_t fromuid) = 0;
@@ -177,7 +181,7 @@ public:
     virtual void OnCreateTempVodozad(const std::string& ret, std::uint32_t vodozadid) = 0;
     // The command server's version text from its handshake answer; false
     // refuses the server and ends the session with reason 3.
-    virtual bool OnCheckVersion(const std::string& version) = 0;                         // N
+    virtual bool OnCheckVersion(const std::string& version) = 0;  // N
     // One page of shared files; true asks for the next page.
     virtual bool OnP2PFileList(std::list<tagP2P_FILE_ITEM>& list) = 0;
     virtual void OnP2PSource(std::uint32_t sourceid, const std::string& filehash, const std::string& username) = 0;
@@ -188,8 +192,8 @@ public:
     virtual void OnP2PDir(CCmdPacket& packet) = 0;
     virtual void OnP2PUser(const std::string& filehash, tagUserInfo& info) = 0;
     virtual void OnIMCommand(CCmdPacket& packet) = 0;
-    virtual void OnFileShareIMCommand(CCmdPacket& packet) = 0;                            // N
-    virtual void OnUserFileCommand(CCmdPacket& packet) = 0;                               // N
+    virtual void OnFileShareIMCommand(CCmdPacket& packet) = 0;  // N
+    virtual void OnUserFileCommand(CCmdPacket& packet) = 0;     // N
     virtual void OnMCCommand(CCmdPacket& packet) = 0;
     virtual void OnLiveCommand(CCmdPacket& packet) = 0;
     // The command server's address from the node server, just before the

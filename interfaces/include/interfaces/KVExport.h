@@ -26,3 +26,7 @@
 
 // The settings wizards and their controls.
 #define KVAVWIZARD_API __attribute__((visibility("default")))
+
+// The factories of the file-sharing library and the user file manager.
+#define KVFILESHARE_API __attribute__((visibility("default")))
+#define KVUSERFILEMGR_API __attribute__((visibility("default")))

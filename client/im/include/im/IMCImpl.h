@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,14 +50,26 @@
 #include "im/IMHost.h"
 #include "im/UserPictureCache.h"
 #include "im/MsgDBManager.h"
+#include "im/NotifyRelayRings.h"
+#include "im/UserChooser.h"
+#include "interfaces/GroupRecords.h"
 #include "interfaces/IDlgMsg.h"
+#include "interfaces/IFileShare.h"
 #include "interfaces/IMRecords.h"
+#include "interfaces/IUserFileMgr.h"
 
 class CShellImageList;
 class CShellSettings;
-class IFileShare;
+class IKVMTC2S;
 
-class CIMCImpl : public IDlgMsgNotify, private IContactTree, private IFriendTreeObserver {
+// The relay getters of IDlgMsgNotify and IFileShareNotify are answered by
+// their ring bases (im/NotifyRelayRings.h): call them through either
+// interface.
+class CIMCImpl : public CDlgMsgNotifyRings,
+                 public CFileShareNotifyRings,
+                 public IUserFileMgrNotify,
+                 private IContactTree,
+                 private IFriendTreeObserver {
 public:
     // Makes a session window with the peer (CreateDlgMsg of the session
     // library in the program); null when none can be made.
@@ -92,7 +105,7 @@ public:
     // friends get one: no window is made for an unknown user.
     bool OpenSessionWindow(std::uint32_t userid, bool minimised);
     // The same with the caller's record, for a user who is no contact.
-    bool OpenSession(const tagUserInfo& peer, int minimised);
+    bool OpenSession(const tagUserInfo& peer, int minimised) override;
     std::size_t GetSessionWindowCount();
 
     // --- requests the main window makes after login ---
@@ -100,8 +113,6 @@ public:
     void FetchBulletin();
     void RequestOfflineFile();
     void ShowMainPanel();
-    // A session the user asked for (the command line, the friends panel).
-    void OpenSessionById(std::uint32_t userid);
     void UpdateUserStatus(int status);
 
     // --- contact requests: each goes to the server client, nothing without
@@ -127,9 +138,8 @@ public:
     // --- look-ups ---
     // The own record for the own id, else the friend's; null otherwise.
     const tagUserInfo* GetUserInfo(std::uint32_t userid);
-    bool IsContact(std::uint32_t userid);
-    // The account name; empty for a user who is neither.
-    std::wstring GetUserName(std::uint32_t userid);
+    // IsContact and GetUserName (the account name; empty for a user who is
+    // neither) are the file-sharing host's below.
     // The friends tree, the one friend list. The friends panel shows it and
     // names itself its view, told of every change (null: none).
     CFriendTree& GetFriendTree();
@@ -159,11 +169,6 @@ public:
     void OnFriendGroupItem(tagContactGroupItem& item);  // N
     void OnDeleteFriendGroup(std::uint32_t groupid);
     void OnUpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid);
-    void OnPutAVCall(std::uint32_t) {}
-    void OnAcceptAVCall(std::uint32_t) {}
-    void OnRejectAVCall(std::uint32_t) {}
-    void OnHangupAVCall(std::uint32_t) {}
-    void OnUserData(std::uint32_t, CCmdPacket&) {}
     // A chat line of a peer: to the peer's window (made minimised when
     // needed), the message sound, then the automatic reply.
     void OnMessage(std::uint32_t fromuid, CCmdPacket& packet);
@@ -178,20 +183,68 @@ public:
     void OnLeaveWord(std::uint32_t fromuid, std::uint32_t time, const std::string& msg);
     void OnBulletin(tagBULLETIN_ITEM& item);
     void OnTabItem(tagTAB_ITEM& item);
-    void OnRequestAsk(std::uint16_t, std::uint32_t) {}
     void OnIPInfo(std::uint32_t userid, const std::string& text);
     void OnMemo(std::uint32_t, CCmdPacket&) {}
-    void OnAddTempFriend(const std::string&, std::uint32_t) {}
     // "GET_OFFLINE_FILE": a notice with flag 0 goes to its sender's window;
     // either way the next one is asked for.
     void OnIMCommand(CCmdPacket& packet);
     // A file-server reply for the window of the peer its "dstid" names.
     void OnFileShareIMCommand(CCmdPacket& packet);  // N
-    void OnUserFileCommand(CCmdPacket&) {}          // N
     void OnFetchFriendEnd();
-    // The file libraries are not hosted yet.
-    IFileShare* GetFileShare() { return nullptr; }
-    bool SelectUsers(std::list<tagUserInfo>&) { return false; }
+
+    // --- session sub-commands and calls ---
+    // The peer's video-call commands: an invitation opens its window
+    // normally; the answers and hang-ups reach an open window only.
+    void OnPutAVCall(std::uint32_t fromuid);
+    void OnAcceptAVCall(std::uint32_t fromuid);
+    void OnRejectAVCall(std::uint32_t fromuid);
+    void OnHangupAVCall(std::uint32_t fromuid);
+    // "USER_DATA" routed by "subcmd" (13 stays with the main window).
+    void OnUserData(std::uint32_t fromuid, CCmdPacket& packet);
+    // The answer to a temporary friend asked for by OpenSessionById opens
+    // the window; true when one exists afterwards.
+    bool OnAddTempFriend(const std::string& ret, std::uint32_t friendid);
+    void OnRequestAsk(std::uint16_t type, std::uint32_t userid);
+    // Nothing for the own id; a contact's window opens, anybody else is
+    // asked for as a temporary friend and the window opens on the answer.
+    void OpenSessionById(std::uint32_t userid) override;
+    // Open the peer's window (normally) and start something in it.
+    void SendFile(std::uint32_t userid);
+    bool StartVideoCall(std::uint32_t userid);
+    bool StartAudioCall(std::uint32_t userid);
+    void SendToUserWithReceivers(const tagUserInfo* user, std::list<tagUserInfo>& receivers);
+    // Through the chooser, preset with the list; nothing while one is open.
+    void SendMessageToSelectedUsers(std::list<tagUserInfo> preselected);
+    void SendVoiceMailToSelectedUsers(std::list<tagUserInfo> preselected);
+    void SendFileToUsers(std::list<tagUserInfo>& users, bool choose, const std::wstring& path) override;
+    // The chooser preset with members; on submit the work group's new
+    // member list, its creator first, goes to the work-group manager.
+    void AddTempGroupMembers(const tagGROUP_ITEM& group, std::list<tagUserInfo> members);
+    // The chooser for another caller (the work-log receivers): false when one
+    // is open, none can be made, or nothing was chosen.
+    bool SelectUsers(std::list<tagUserInfo>& users);
+    bool IsChooserOpen() const { return m_chooser != nullptr; }
+    // The server's department answers, for the open chooser's tree.
+    void OnChooserDepartItem(const tagDEPART_ITEM& item);
+    void OnChooserDepartMember(const tagDEPART_MEMBER_ITEM& item);
+    void SetUserChooserFactory(UserChooserFactory factory) { m_chooserFactory = std::move(factory); }
+    // Sends a work group's member list (IGroupMgrC::ModifyGroupMember);
+    // false when no work-group manager exists.
+    using GroupMemberSender = std::function<bool(std::uint32_t groupid, std::list<tagUserInfo>& members)>;
+    void SetGroupMemberSender(GroupMemberSender sender) { m_groupMemberSender = std::move(sender); }
+
+    // --- the file libraries, made at Start and released at Stop ---
+    using FileShareFactory = std::function<IFileShare*(IFileShareNotify&)>;
+    using UserFileMgrFactory =
+        std::function<IUserFileMgr*(IUserFileMgrNotify&, const std::wstring& text, const tagUserInfo& self)>;
+    // The libraries' own factories unless a test sets its own.
+    void SetLibraryFactories(FileShareFactory fileShare, UserFileMgrFactory userFileMgr);
+    // Null before Start, after Stop and when the library was not made.
+    IFileShare* GetFileShare() { return m_fileShare; }
+    IUserFileMgr* GetUserFileMgr() { return m_userFileMgr; }
+    // "VUD_FS_UF" and "VUD_IM_UF": a copy to the user file manager on the
+    // user-interface thread while it exists.
+    void OnUserFileCommand(CCmdPacket& packet);  // N
 
     // --- work groups ---
     // One line of a work-group chat (group mark 1).
@@ -200,39 +253,64 @@ public:
 
     bool IsFriendListComplete() const { return m_friendListComplete; }
 
+    // --- IDlgMsgNotify: the calls and user-data sends. The user-data sends
+    // may come from any thread (media threads announce their relays): they
+    // take no window lock and reach the server client through the send
+    // gate, which Stop closes before the client goes. ---
+    bool PutVideoCall(std::uint32_t peerid) override;
+    bool HangupVideoCall(std::uint32_t peerid) override;
+    void AcceptVideoCall(std::uint32_t peerid) override;
+    void RejectVideoCall(std::uint32_t peerid) override;
+    void SendPeerPacket(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendFileOffer(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendFileAccept(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendFileReject(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendFileStop(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendDataOffer(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool SendDataStop(std::uint32_t peerid, CCmdPacket& packet) override;
+    bool PutAudioCall(std::uint32_t peerid) override;
+    bool HangupAudioCall(std::uint32_t peerid) override;
+    void AcceptAudioCall(std::uint32_t peerid) override;
+    void RejectAudioCall(std::uint32_t peerid) override;
+    void ShowPeerShare(std::uint32_t userid) override;
+
+    // --- IFileShareNotify (the relay getters, the proxy, the transport,
+    // OpenSession, OpenSessionById, ShowUserInfo, ShowPeerShare and the cache
+    // folder are shared with IDlgMsgNotify) ---
+    std::wstring GetShareFileFolder() override;
+    void GetP2PUser(const std::string& filehash) override;
+    void SendUserData(std::uint32_t userid, CCmdPacket& packet) override;
+    void AddP2PFile(CCmdPacket& packet) override;
+    void ShowUserInfoById(std::uint32_t userid) override;
+    void GetP2PSource(const std::string& filehash) override;
+    std::wstring GetUserName(std::uint32_t userid) override;
+    void GetP2PDir(std::uint32_t userid) override;
+    void SearchP2PFile(CCmdPacket& packet) override;
+    int GetP2PFile(std::uint32_t searchid, std::uint32_t startrow) override;
+    void AddP2PUser(CCmdPacket& packet) override;
+    bool IsContact(std::uint32_t userid) override;
+    void DelP2PFile(CCmdPacket& packet) override;
+
+    // --- IUserFileMgrNotify (SendServerCommand, the icon getters, the cache
+    // folder, SendFileToUsers and GetSmallImageList are shared). Any thread. ---
+    std::wstring GetFileCabinetFolder() override;
+
     // --- IDlgMsgNotify ---
-    bool PutVideoCall(std::uint32_t) override { return false; }
-    bool HangupVideoCall(std::uint32_t) override { return false; }
-    void AcceptVideoCall(std::uint32_t) override {}
-    void RejectVideoCall(std::uint32_t) override {}
-    void SendPeerPacket(std::uint32_t, CCmdPacket&) override {}
     void CloseDlgMsg(std::uint32_t peerid) override;
     int GetProxyType() override;
     void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
     int GetAudioTransMode() override;
     int GetVideoTransMode() override;
     int GetDataTransMode() override;
-    int GetFirstRecvMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port) override;
-    int GetNextRecvMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
-                       std::uint16_t& port) override;
-    int GetFirstSendMCU(std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2, std::uint16_t& port) override;
-    int GetNextSendMCU(int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
-                       std::uint16_t& port) override;
+    int FirstRelayOfRing(int ring, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                         std::uint16_t& port) override;
+    int NextRelayOfRing(int ring, int index, std::uint32_t& ip0, std::uint32_t& ip1, std::uint32_t& ip2,
+                        std::uint16_t& port) override;
     void SendChatMessage(std::uint32_t peerid, CCmdPacket& packet) override;
-    bool SendFileOffer(std::uint32_t, CCmdPacket&) override { return false; }
-    bool SendFileAccept(std::uint32_t, CCmdPacket&) override { return false; }
-    bool SendFileReject(std::uint32_t, CCmdPacket&) override { return false; }
-    bool SendFileStop(std::uint32_t, CCmdPacket&) override { return false; }
     std::wstring GetReceiveFileFolder() override;
-    bool SendDataOffer(std::uint32_t, CCmdPacket&) override { return false; }
-    bool SendDataStop(std::uint32_t, CCmdPacket&) override { return false; }
     std::wstring GetUserImage(std::uint32_t userid) override { return FindUserPictureFile(userid); }
     // The cached file, and the server is asked for a newer picture.
     std::wstring RequestUserImage(std::uint32_t userid) override;
-    bool PutAudioCall(std::uint32_t) override { return false; }
-    bool HangupAudioCall(std::uint32_t) override { return false; }
-    void AcceptAudioCall(std::uint32_t) override {}
-    void RejectAudioCall(std::uint32_t) override {}
     bool SaveMessages(std::uint32_t fromid, std::list<std::uint32_t>& toids, const std::string& time,
                       const std::string& text, const std::string& face, int size, int colour, int flags) override;
     bool SaveMessage(std::uint32_t fromid, std::uint32_t toid, const std::string& time, const std::string& text,
@@ -244,7 +322,6 @@ public:
     bool LoadRecentMessages(std::uint32_t userid, std::list<tagMsgRecord>& messages, int count) override;
     void ShowSettings() override;
     void CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members) override;
-    void ShowPeerShare(std::uint32_t) override {}
     void SendServerCommand(CCmdPacket& packet) override;
     CImageList* GetLargeImageList() override;
     CImageList* GetSmallImageList() override;
@@ -286,6 +363,22 @@ private:
     // Bad input is logged the first time each kind is seen.
     void LogOnce(const std::string& kind, const std::wstring& line);
 
+    // Sub-commands and calls.
+    void HandleUserData(std::uint32_t fromuid, CCmdPacket& packet);
+    // Sets the sub-command and sends through the gate; false when no
+    // server client is there.
+    bool SendSubcmd(std::uint32_t peerid, CCmdPacket& packet, std::uint16_t subcmd);
+    // The peer's window, made normally when there is none.
+    IDlgMsg* OpenedWindow(std::uint32_t userid);
+    // The first user gets the window (a stranger is made a temporary friend
+    // first), the rest become its extra receivers.
+    IDlgMsg* OpenWithReceivers(std::list<tagUserInfo>& users);
+    // The chooser's steps 1-2 and 4: true with a non-empty choice.
+    bool RunChooser(std::list<tagUserInfo>& users);
+    bool IsFriend(std::uint32_t userid);
+    // The file libraries.
+    void ReleaseLibraries();
+
     IIMHost& m_host;
     CShellSettings& m_settings;
     DlgMsgFactory m_factory;
@@ -317,6 +410,23 @@ private:
     using ListItem = std::variant<tagUSER_ITEM, tagContactGroupItem>;
     std::mutex m_inboxLock;
     std::vector<ListItem> m_inbox;
+
+    // The user-data send gate: the server client of the session between
+    // Start and Stop, for senders on any thread.
+    std::shared_mutex m_sendLock;
+    IKVMTC2S* m_sendClient = nullptr;
+    // User ids asked for as temporary friends by OpenSessionById.
+    std::set<std::uint32_t> m_tempFriendAsks;
+    UserChooserFactory m_chooserFactory;
+    IUserChooser* m_chooser = nullptr;  // the open chooser, while it runs
+    std::uint32_t m_stops = 0;          // Stop calls, so a chooser flow sees one
+    GroupMemberSender m_groupMemberSender;
+    FileShareFactory m_fileShareFactory;
+    UserFileMgrFactory m_userFileMgrFactory;
+    IFileShare* m_fileShare = nullptr;
+    IUserFileMgr* m_userFileMgr = nullptr;
+    // The file-type icons are read by the user file manager's threads too.
+    std::mutex m_iconLock;
 
     // One emptying of the inbox for a burst of items.
     CCoalescedPost m_inboxPost;

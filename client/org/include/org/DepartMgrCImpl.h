@@ -10,6 +10,7 @@
 // user-interface loop given at construction. Start, Stop and the fetches on
 // the user-interface thread.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     // stopped.
     void FetchDepartItem(std::uint32_t departid);
     void FetchDepartMemberItem(std::uint32_t departid);
+    // Where copies of the server's answers go besides the tree, on the
+    // user-interface thread (the open chooser's organisation tree). Set
+    // before Start.
+    using DepartListener = std::function<void(const tagDEPART_ITEM&)>;
+    using MemberListener = std::function<void(const tagDEPART_MEMBER_ITEM&)>;
+    void SetAnswerListeners(DepartListener departs, MemberListener members);
     // Copies of the lists (any thread).
     std::vector<tagDEPART_ITEM> GetDeparts() const;
     std::vector<tagDEPART_MEMBER_ITEM> GetMembers(std::uint32_t departid) const;
@@ -57,4 +64,8 @@ private:
     // One refresh of the tree for a burst of records: a list arrives as
     // many records within a few milliseconds.
     CCoalescedPost m_refresh;
+    DepartListener m_departListener;
+    MemberListener m_memberListener;
+    // The answers' copies for the listeners; dropped with the manager.
+    CLoopToken m_posts;
 };

@@ -9,6 +9,7 @@
 // lock; the tree is refreshed from the user-interface loop given at
 // construction. Every other operation runs on the user-interface thread.
 #include <cstdint>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -29,12 +30,16 @@ public:
     // At logout: releases the manager and empties the lists and the tree.
     void Stop();
     bool IsStarted() const { return m_mgr != nullptr; }
+    // Sends the work group's new member list ("MODIFY_GROUP_MEMBER" with the
+    // records' user ids, in the list's order); false while stopped. The
+    // server takes it from the group's creator only.
+    bool ModifyGroupMember(std::uint32_t groupid, const std::list<tagUserInfo>& members);
     // Copies of the lists (any thread).
     std::vector<tagGROUP_ITEM> GetGroups() const;
     std::vector<tagGROUP_MEMBER_ITEM> GetMembers(std::uint32_t groupid) const;
 
-    void OnGroupItem(tagGROUP_ITEM& item) override;                   // network thread
-    void OnGroupMemberItem(tagGROUP_MEMBER_ITEM& item) override;      // network thread
+    void OnGroupItem(tagGROUP_ITEM& item) override;               // network thread
+    void OnGroupMemberItem(tagGROUP_MEMBER_ITEM& item) override;  // network thread
     // Without group windows a group's message is logged and dropped.
     void OnGroupMessage(std::uint32_t groupid, CCmdPacket& packet) override;
     void OnGroupMemberStatus(std::uint32_t groupid, std::uint32_t userid, std::uint8_t status) override;

@@ -408,6 +408,9 @@ public:
     {
         m_log.push_back("fileshare.OnP2PUser " + h + " " + U(u.userid));
     }
+    void OnP2PCommand(CCmdPacket&) override { m_log.push_back("fileshare.OnP2PCommand"); }
+    void OnUserOffline(std::uint32_t u) override { m_log.push_back("fileshare.OnUserOffline " + U(u)); }
+    void ShowUserShares(std::uint32_t u) override { m_log.push_back("fileshare.ShowUserShares " + U(u)); }
 
 private:
     CallLog& m_log;

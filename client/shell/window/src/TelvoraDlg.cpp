@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "im/DlgUser.h"
+#include "im/DlgUserInfoSelect.h"
 #include "shell/DialogIEMini.h"
 #include "shell/DlgLog.h"
 #include "shell/DlgIE1.h"
@@ -66,6 +67,30 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
 {
     m_dispatch = std::make_unique<CServerNotifyDispatch>(
         static_cast<IHostSession&>(*this), static_cast<IHostWindow&>(*this), m_hostAdapter, m_hostAdapter, m_plugins);
+    // The session manager's chooser, fed by the department manager's
+    // answers, and its temporary work groups' member lists.
+    m_imc.SetUserChooserFactory(MakeUserChooserFactory(this, [this] {
+        CUserChooserServices services;
+        services.ownUserId = m_localUser.userid;
+        services.appFolder = m_app.GetAppFolder();
+        services.fetchDepart = [this](const tagDEPART_ITEM* depart) {
+            const std::uint32_t id = depart ? depart->departid : 0;
+            m_departMgr.FetchDepartItem(id);
+            m_departMgr.FetchDepartMemberItem(id);
+        };
+        services.myFriends = [this] {
+            std::vector<tagUserInfo> friends;
+            for (const tagUSER_ITEM& f : GetDefaultGroupFriends())
+                friends.push_back(f);
+            return friends;
+        };
+        return services;
+    }));
+    m_departMgr.SetAnswerListeners([this](const tagDEPART_ITEM& item) { m_imc.OnChooserDepartItem(item); },
+                                   [this](const tagDEPART_MEMBER_ITEM& item) { m_imc.OnChooserDepartMember(item); });
+    m_imc.SetGroupMemberSender([this](std::uint32_t groupid, std::list<tagUserInfo>& members) {
+        return m_groupMgr.ModifyGroupMember(groupid, members);
+    });
 }
 
 CTelvoraDlg::~CTelvoraDlg() = default;

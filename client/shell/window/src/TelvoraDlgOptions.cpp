@@ -43,8 +43,7 @@ void CTelvoraDlg::StartRegistration(const tagUserInfo& record)
 
 void CTelvoraDlg::StartVideoCall(std::uint32_t userId)
 {
-    m_imc.OpenSessionById(userId);
-    m_host.Log(L"video calls are not available; the session with user " + std::to_wstring(userId) + L" opens alone");
+    m_imc.StartVideoCall(userId);
 }
 
 int CTelvoraDlg::ShowOptionsPage(int page)
