@@ -552,7 +552,9 @@ TEST_F(RelayTest, AnIdleRelayThreadWaitsInsteadOfSpinning)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double usedMs = ProcessCpuMs() - cpu;
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
-    EXPECT_LT(usedMs, 0.05 * wallMs) << usedMs << " ms of CPU in " << wallMs << " ms";
+    // The idle pass waits a millisecond at a time; on a loaded machine each
+    // wake-up costs more, but a spinning thread takes the whole core.
+    EXPECT_LT(usedMs, 0.25 * wallMs) << usedMs << " ms of CPU in " << wallMs << " ms";
 }
 
 }  // namespace

@@ -649,8 +649,9 @@ TEST_F(ImCalls, EveryForwardingSlotSendsTheCommandItNames)
     // The look-ups.
     EXPECT_TRUE(share.IsContact(Uid("alice")));
     EXPECT_FALSE(share.IsContact(Uid("grace")));
-    EXPECT_EQ(share.GetUserName(bob.Uid()), L"鲍勃");
-    EXPECT_EQ(share.GetUserName(Uid("alice")), L"艾丽丝");
+    // Account names, not nicknames: a browse tab is captioned with them.
+    EXPECT_EQ(share.GetUserName(bob.Uid()), L"bob");
+    EXPECT_EQ(share.GetUserName(Uid("alice")), L"alice");
     EXPECT_EQ(share.GetUserName(Uid("grace")), L"");
     EXPECT_EQ(files.GetFileCabinetFolder(), bob.settings.GetFileCabinetFolder());
     EXPECT_EQ(share.GetFileCacheFolder(), bob.host.folder + L"VODOZAD_file_cache/");
