@@ -1,9 +1,7 @@
 // The co-browsing window on a real X server against pages of a loopback web
-// server started by the test: tab captions from page titles, pop-ups and
+// server of the test: tab captions from page titles, pop-ups and
 // pages closing themselves, back and forward, and the lock.
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -13,9 +11,8 @@
 #include "DlgIESync.h"
 #include "DlgIEToolBar.h"
 #include "DlgTab.h"
-#include "nettest/ChildProcess.h"
-#include "nettest/LoopbackPort.h"
 #include "uitest/DisplayTest.h"
+#include "uitest/LoopbackWeb.h"
 #include "webview/WebView.h"
 
 namespace {
@@ -51,11 +48,7 @@ protected:
         Page("counter.html", std::string("<html><head><title>n0</title>") + kButtonStyle +
                                  "</head><body><button onclick=\"document.title='n'+(++window.n)\">+</button>"
                                  "<script>window.n=0</script></body></html>");
-        port = nettest::FreeLoopbackPort();
-        ASSERT_TRUE(server.Start(
-            {"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port), "--directory", dir.Path()},
-            dir.File("server.log")));
-        ASSERT_TRUE(nettest::WaitForListener(port));
+        port = web.Port();
         frame->SetClientSize(700, 520);
         IIESync* made = CreateIESync(host, panel);
         ASSERT_NE(made, nullptr);
@@ -69,7 +62,7 @@ protected:
             window->Release();
         FrameHost::TearDown();
     }
-    void Page(const std::string& name, const std::string& html) { std::ofstream(dir.File(name)) << html; }
+    void Page(const std::string& name, const std::string& html) { web.AddPage("/" + name, html); }
     std::wstring Url(const std::string& name) const
     {
         return L"http://127.0.0.1:" + std::to_wstring(port) + L"/" + std::wstring(name.begin(), name.end());
@@ -103,9 +96,8 @@ protected:
         ASSERT_TRUE(WaitUntil(kvtest::Settled()));
     }
 
-    nettest::CTempDir dir;
-    nettest::CChildProcess server;
-    std::uint16_t port = 0;
+    kvtest::LoopbackWeb web;
+    int port = 0;
     Host host;
     CDlgIESync* window = nullptr;
 };

@@ -6,8 +6,6 @@
 
 #include "PeerStack.h"
 #include "TempFolder.h"
-#include "nettest/ChildProcess.h"
-#include "nettest/LoopbackPort.h"
 #include "ui/Screenshot.h"
 #include "shell/DlgValidate.h"
 #include "shell/host/ShellCommands.h"
@@ -16,6 +14,7 @@
 #include "ui/WxTray.h"
 #include "ui/ControlTable.h"
 #include "uibase/TreePropSheet.h"
+#include "uitest/LoopbackWeb.h"
 
 namespace {
 
@@ -187,16 +186,10 @@ namespace {
 // page; its picture is kept as "service_pane.png" in the working folder.
 TEST_F(MainWindowHost, TheServicePaneShowsTheServiceSiteInACoBrowsingTab)
 {
-    CTempFolder site;
-    std::ofstream(site / "service.html")
-        << "<html><head><title>Service</title></head><body style=\"background:#3060c0\">service</body></html>";
-    const std::uint16_t port = nettest::FreeLoopbackPort();
-    nettest::CChildProcess server;
-    ASSERT_TRUE(server.Start(
-        {"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port), "--directory", site.Path()},
-        site.Path() + "/server.log"));
-    ASSERT_TRUE(nettest::WaitForListener(port));
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/service.html";
+    kvtest::LoopbackWeb site(
+        "/service.html",
+        "<html><head><title>Service</title></head><body style=\"background:#3060c0\">service</body></html>");
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.Port()) + "/service.html";
     WriteIni({.account = "alice",
               .password = CStandinHarness::Demo("alice").password,
               .extra = "[Url]\nService=" + url + "\n"});

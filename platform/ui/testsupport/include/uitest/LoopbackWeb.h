@@ -1,13 +1,15 @@
 #pragma once
-// A loopback web server of one page for the web panes' display tests: it
-// answers GET of its path with the page and counts those requests; any
-// other path gets 404.
+// A loopback web server for the web panes' display tests: it answers GET of
+// its path with the page and counts those requests, serves the pages added
+// with AddPage, and answers any other path with 404.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -49,6 +51,13 @@ public:
         return wxString::Format("http://127.0.0.1:%d%s", m_port, path).ToStdWstring();
     }
     std::wstring PageUrl() const { return Url(m_path); }
+    int Port() const { return m_port; }
+    // path: "/name.html"; served as given to every later request.
+    void AddPage(const std::string& path, std::string page)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_more[path] = std::move(page);
+    }
     int PageRequests() const { return m_pages.load(); }
 
 private:
@@ -70,7 +79,7 @@ private:
             std::string status = "200 OK";
             if (request.rfind("GET " + m_path + " ", 0) == 0) {
                 ++m_pages;
-            } else {
+            } else if (!Extra(request, body)) {
                 status = "404 Not Found";
                 body = "none";
             }
@@ -83,8 +92,23 @@ private:
         }
     }
 
+    bool Extra(const std::string& request, std::string& body)
+    {
+        if (request.rfind("GET ", 0) != 0)
+            return false;
+        const std::size_t end = request.find(' ', 4);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_more.find(request.substr(4, end == std::string::npos ? std::string::npos : end - 4));
+        if (it == m_more.end())
+            return false;
+        body = it->second;
+        return true;
+    }
+
     std::string m_path;
     std::string m_page;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_more;
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
