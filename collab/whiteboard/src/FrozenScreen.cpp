@@ -11,6 +11,9 @@ CFrozenScreen::CFrozenScreen()
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CFrozenScreen::OnPaint, this);
+    // A frame stretches its only child over itself; the marks placed on
+    // the picture keep their own places.
+    Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
 }
 
 void CFrozenScreen::FreezeScreen()

@@ -358,12 +358,12 @@ TEST_F(Annotation, ItsBarsWorkInAnotherFrame)
 
 // --- the screen-area selector ---
 
-TEST_F(Board, DISABLED_SelectorCapturesExactlyTheChosenPixels)
+TEST_F(Board, SelectorCapturesExactlyTheChosenPixels)
 {
     // A known pattern on the screen: a block of RGB (10, 20, 30) with a
     // white square inside.
     auto* pattern =
-        new wxFrame(nullptr, wxID_ANY, L"pattern", wxPoint(40, 40), wxSize(200, 150), wxBORDER_NONE | wxSTAY_ON_TOP);
+        new wxFrame(nullptr, wxID_ANY, L"pattern", wxPoint(400, 300), wxSize(200, 150), wxBORDER_NONE | wxSTAY_ON_TOP);
     auto* fill = new wxPanel(pattern);
     fill->SetBackgroundColour(wxColour(10, 20, 30));
     auto* white = new wxPanel(fill, wxID_ANY, wxPoint(50, 50), wxSize(20, 20));
@@ -414,7 +414,7 @@ TEST_F(Board, DISABLED_SelectorCapturesExactlyTheChosenPixels)
     pattern->Destroy();
 }
 
-TEST_F(Board, DISABLED_SelectorInfoBoxJumpsAside)
+TEST_F(Board, SelectorInfoBoxJumpsAside)
 {
     board()->Input().StartCapture();
     CDlgSrcSel* sel = board()->Selector();
