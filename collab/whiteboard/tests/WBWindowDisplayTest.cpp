@@ -264,6 +264,32 @@ TEST_F(Board, CopyOnOneBoardPasteOnAnother)
     m2->Release();
 }
 
+TEST_F(Board, TheSharedIconsStayWhileAnyBoardHoldsThem)
+{
+    ASSERT_EQ(CWBImages::Holders(), 1);
+    ASSERT_GT(CWBImages::Count28(), 20);
+    Host other;
+    IDlgWB* second = CreateDlgWB(other, panel);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CWBImages::Holders(), 2);
+    second->Release();
+    // The first board keeps its icons.
+    EXPECT_EQ(CWBImages::Holders(), 1);
+    EXPECT_GT(CWBImages::Count28(), 20);
+    EXPECT_TRUE(board()->Images().Icon28(20).IsOk());
+    for (int i = 0; i < 100; ++i) {
+        IDlgWB* w = CreateDlgWB(other, panel);
+        ASSERT_NE(w, nullptr);
+        w->OnWBData("short", 5);  // below a block's head: dropped
+        w->Release();
+    }
+    EXPECT_EQ(CWBImages::Holders(), 1);
+    mgr->Release();
+    mgr = nullptr;
+    EXPECT_EQ(CWBImages::Holders(), 0);
+    EXPECT_EQ(CWBImages::Count28(), 0);
+}
+
 // --- the annotation board ---
 
 struct LocalHost : IDlgLocalWBNotify {
