@@ -11,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/graphics.h>
+#include <wx/imagpng.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -87,6 +88,9 @@ bool CWBCanvasWnd::Create(wxWindow* parent, const wxPoint& pos, const wxSize& si
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!wxWindow::Create(parent, wxID_ANY, pos, size, style | wxHSCROLL | wxVSCROLL | wxWANTS_CHARS))
         return false;
+    // Pictures reach the clipboard as PNG, through wx's handler.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
     m_engine = std::make_unique<CWBImpl>(*this);
     m_input = std::make_unique<CWBInput>(*m_engine, *this);
     m_textEdit = new CEditEx(this, IDC_TEXTEDIT, CRect(10, 10, 100, 100));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
@@ -262,6 +263,37 @@ TEST_F(Board, CopyOnOneBoardPasteOnAnother)
     EXPECT_EQ(m2->Board()->Engine().CurrentPage()->Current()->rect, Page().Current()->rect);
     EXPECT_EQ(other.Commands(), (std::vector<std::uint32_t>{kWBObjectAdded}));
     m2->Release();
+}
+
+TEST_F(Board, TheLastOfTextAndBitmapGtkListsDecidesThePaste)
+{
+    for (bool textFirst : {true, false}) {
+        SCOPED_TRACE(textFirst);
+        wxImage picture(6, 4);
+        picture.SetRGB(wxRect(0, 0, 6, 4), 200, 10, 10);
+        auto* both = new wxDataObjectComposite;
+        auto* text = new wxTextDataObject(L"pasted text");
+        auto* bitmap = new wxBitmapDataObject(wxBitmap(picture));
+        both->Add(textFirst ? static_cast<wxDataObjectSimple*>(text) : bitmap);
+        both->Add(textFirst ? static_cast<wxDataObjectSimple*>(bitmap) : text);
+        {
+            wxClipboardLocker lock;
+            ASSERT_TRUE(!!lock);
+            ASSERT_TRUE(wxTheClipboard->SetData(both));
+        }
+        // GTK's target list, not the order the formats were added in,
+        // is what the clipboard offers; the last of the two decides.
+        std::vector<std::string> offered;
+        ASSERT_TRUE(board()->GetClipboardFormats(offered));
+        ASSERT_NE(std::find(offered.begin(), offered.end(), kClipText), offered.end());
+        ASSERT_NE(std::find(offered.begin(), offered.end(), kClipBitmap), offered.end());
+        const std::string want = offered.back();
+        EXPECT_EQ(board()->Engine().GetPasteFormat(), want);
+        board()->Engine().ClearPage();
+        board()->Engine().PasteShape();
+        ASSERT_EQ(Page().Count(), 1u);
+        EXPECT_EQ(Page().Current()->kind, want == kClipBitmap ? kShapePicture : kShapeText);
+    }
 }
 
 TEST_F(Board, TheSharedIconsStayWhileAnyBoardHoldsThem)
