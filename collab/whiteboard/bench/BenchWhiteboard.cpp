@@ -5,7 +5,10 @@
 //     its board file image: at most 2 times;
 // (3) blocks per second from another thread through OnWBData until applied,
 //     against posting each block to the loop and applying it there: at
-//     least 0.8 times.
+//     least 0.8 times;
+// (4) one drag-preview frame of a stroke on a 1,000-shape page at a
+//     1280 x 1024 client, against a bare cairo copy of the same area plus
+//     the same polyline: at most 1.5 times (p95 noted).
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -20,6 +23,7 @@
 #include "base/TextConv.h"
 #include "base/ThreadLoop.h"
 #include "whiteboard/WBImpl.h"
+#include "whiteboard/WBInput.h"
 
 namespace {
 constexpr int kW = 1920, kH = 2784, kShapes = 1000;
@@ -241,6 +245,69 @@ int main()
         std::printf("blocks per second through OnWBData: %.0f; posted one by one to the loop: %.0f; ratio %.2f\n", q, d,
                     q / d);
         bench::Check(q >= 0.8 * d, "OnWBData at least 0.8 times the direct post");
+    }
+    // (4) drag previews
+    {
+        struct NoHost : IWBInputHost {
+            void ConfineMouse(bool) override {}
+            void SetToolCursor(int) override {}
+            WBTextBox TextBox() override { return {}; }
+            void ShowTextBox(const WBRect&, const std::wstring&, bool) override {}
+            void HideTextBox() override {}
+            void MoveTextBox(int, int) override {}
+            void SetTextBoxStyle(const WBLogFont&, WBColor) override {}
+            void ShowPreview(const CWBBitmap&) override {}
+            int TrackMenu(const std::vector<WBMenuItem>&, WBPoint) override { return 0; }
+            bool AskPath(WBPathDialog, std::wstring&) override { return false; }
+            void ShowMessage(const std::wstring&, const std::wstring&) override {}
+            void StartCapture() override {}
+            void HideCapture() override {}
+            bool IsToolBarShown() override { return true; }
+            void ToggleToolBar() override {}
+        } host;
+        CFakeCanvas canvas;
+        canvas.clientW = 1280;
+        canvas.clientH = 1024;
+        CWBImpl engine(canvas, WBEngineOptions{5000, Folder()});
+        engine.Create(kW, kH);
+        Fill(*engine.CurrentPage(), f);
+        engine.RenderPage();
+        CWBInput input(engine, host);
+        input.SetTool(kToolPen);
+        std::vector<WBPoint> stroke;
+        input.LButtonDown({{100, 100}, true});
+        for (int k = 0; k < 200; ++k) {
+            stroke.push_back({100 + k * 5, 100 + static_cast<int>(200 * std::sin(k * 0.05))});
+            input.MouseMove({stroke.back(), true});
+        }
+        std::vector<double> preview, bare;
+        CWBBitmap target(1280, 1024);
+        for (int r = 0; r < 60; ++r) {
+            auto t0 = bench::Clock::now();
+            input.ComposePreview();
+            preview.push_back(bench::Ms(bench::Clock::now() - t0));
+            t0 = bench::Clock::now();
+            cairo_t* cr = cairo_create(target.Surface());
+            cairo_set_source_surface(cr, engine.PageBitmap().GetBitmap().Surface(), 0, 0);
+            cairo_rectangle(cr, 0, 0, 1280, 1024);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_set_line_width(cr, 1);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            for (std::size_t i = 0; i < stroke.size(); ++i)
+                i == 0 ? cairo_move_to(cr, stroke[i].x + 0.5, stroke[i].y + 0.5)
+                       : cairo_line_to(cr, stroke[i].x + 0.5, stroke[i].y + 0.5);
+            cairo_stroke(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(target.Surface());
+            bare.push_back(bench::Ms(bench::Clock::now() - t0));
+        }
+        const double p = bench::Percentile(preview, 0.5), b = bench::Percentile(bare, 0.5);
+        std::printf(
+            "drag preview at 1280 x 1024 over %d shapes: %.2f ms (p95 %.2f); bare copy and polyline: %.2f ms "
+            "(p95 %.2f); ratio %.2f\n",
+            kShapes, p, bench::Percentile(preview, 0.95), b, bench::Percentile(bare, 0.95), p / b);
+        bench::Check(p <= 1.5 * b, "a preview frame at most 1.5 times a bare copy and polyline");
     }
     return bench::Failures() ? 1 : 0;
 }

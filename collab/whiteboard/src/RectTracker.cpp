@@ -74,6 +74,13 @@ bool CRectTracker::Press(WBPoint p, bool allowResize)
     return true;
 }
 
+void CRectTracker::BeginRubberBand(WBPoint p)
+{
+    m_rect = m_start = {p.x, p.y, p.x, p.y};
+    m_pressAt = p;
+    m_hitStart = hitBottomRight;
+}
+
 WBRect CRectTracker::Drag(WBPoint p)
 {
     if (m_hitStart == hitNothing)

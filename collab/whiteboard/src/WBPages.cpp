@@ -1,9 +1,11 @@
 // The page list of the board: switching, adding, the tree, zooming document
 // pages and saving pages as pictures.
 #include <cstdio>
+#include <cwctype>
 
 #include "DocFolder.h"
 #include "ShapeObj.h"
+#include "base/Ssrc.h"
 #include "whiteboard/WBImpl.h"
 
 int CWBImpl::PageIndexOf(const CShapePage* page) const
@@ -127,6 +129,39 @@ void CWBImpl::AddDocumentPageShape(CShapePage& page, int width, int height, std:
                                    const std::wstring& docName, const std::wstring& localPath)
 {
     page.AddDocumentPage({0, 0, width, height}, docId, docName, localPath);
+}
+
+bool CWBImpl::OpenDocument(const std::wstring& path, const std::wstring& extension, const std::wstring& name)
+{
+    std::wstring ext = extension;
+    for (wchar_t& c : ext)
+        c = static_cast<wchar_t>(std::towupper(c));
+    if (ext == L"DOC" || ext == L"DOCX" || ext == L"PPT" || ext == L"XLS" || ext == L"XLSX" || ext == L"PDF") {
+        // Office documents reach the board through the virtual printer's
+        // converter, which this board has none of.
+        std::fprintf(stderr, "KVWB: no document converter for %ls\n", path.c_str());
+        return false;
+    }
+    if (ext != L"JPG" && ext != L"JPEG" && ext != L"GIF" && ext != L"BMP" && ext != L"PNG") {
+        m_canvas.MessageBox(L"不支持此格式的文件", L"");
+        return false;
+    }
+    const std::uint32_t docId = GenerateSSRC();
+    int w = 0, h = 0;
+    GetPictureSize(path, w, h);
+    if (w <= 0 || h <= 0 || !AllowPage(static_cast<std::uint64_t>(PageCount())))
+        return false;
+    EndTextEntry();
+    m_pages.push_back(std::make_unique<CShapePage>(*this));
+    CShapePage& page = *m_pages.back();
+    m_tree.AddDocumentPageItem(docId, name, PageCount() - 1);
+    m_canvas.TreeChanged();
+    AddDocumentPageShape(page, w, h, docId, name, path);
+    SetCurrent(&page);
+    m_canvas.SetPageCount(PageCount());
+    m_canvas.SetCurrentPage(PageCount());
+    RefreshAfterPageSwitch();
+    return true;
 }
 
 namespace {

@@ -48,6 +48,9 @@ public:
     // may cross while dragging); Release ends the drag and gives the
     // normalised rectangle, true when it differs from the one at the start.
     bool Press(WBPoint p, bool allowResize = true);
+    // A rubber band from p: the drag moves its opposite corner, which may
+    // cross to any side.
+    void BeginRubberBand(WBPoint p);
     WBRect Drag(WBPoint p);
     bool Release(WBPoint p, WBRect& result);
     bool Tracking() const { return m_hitStart != hitNothing; }

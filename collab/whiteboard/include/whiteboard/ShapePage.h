@@ -101,6 +101,7 @@ public:
 
     const std::map<std::uint32_t, std::unique_ptr<CShapeObj>>& Shapes() const { return m_shapes; }
     CShapeObj* Current() const { return m_current; }
+    void MakeCurrent(std::uint32_t id) { m_current = Find(id); }
     std::size_t Count() const { return m_shapes.size(); }
 
 private:

@@ -62,6 +62,13 @@ public:
     // selection frames and the pointer.
     void PaintTo(cairo_t* client);
     void SetPointerBitmap(CWBBitmap bitmap) { m_pointerBitmap = std::move(bitmap); }
+    const CWBBitmap& PointerBitmap() const { return m_pointerBitmap; }
+    void SetPointerShown(bool shown) { m_pointerShown = shown; }
+    void MovePointer(int dx, int dy)
+    {
+        m_pointerX = WrapAdd(m_pointerX, dx);
+        m_pointerY = WrapAdd(m_pointerY, dy);
+    }
     // A context on the page picture (null without one); release with
     // cairo_destroy.
     cairo_t* PageContext();
@@ -95,6 +102,10 @@ public:
     void ClearBoard();
     void AddDocumentPageShape(CShapePage& page, int width, int height, std::uint32_t docId, const std::wstring& docName,
                               const std::wstring& localPath);
+    // A picture (JPG, JPEG, GIF, BMP, PNG) as a document page of its own;
+    // other extensions go to the virtual printer. False when nothing was
+    // added.
+    bool OpenDocument(const std::wstring& path, const std::wstring& extension, const std::wstring& name);
     void ZoomDocument(float factor);
     void FitDocumentWidth();
     void FitDocumentPage();

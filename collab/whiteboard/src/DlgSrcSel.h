@@ -1,0 +1,53 @@
+#pragma once
+// The board's screen-area selector over a frozen screen: the first left
+// press starts a rectangle, the frame's handles move and size it, a double
+// click inside hands exactly those pixels to the board, the right button
+// (or Escape) gives up. The info box tells the colour under the mouse and
+// jumps aside when the mouse comes over it.
+//
+// User-interface thread.
+#include <string>
+
+#include <wx/textctrl.h>
+
+#include "FrozenScreen.h"
+#include "whiteboard/RectTracker.h"
+
+class CWBCanvasWnd;
+
+// The info box: a read-only multi-line edit on its own background.
+class CEditTip : public wxTextCtrl {
+public:
+    enum : int { IDC_INFO = 9011 };
+    explicit CEditTip(wxWindow* parent);
+    // The mouse came over it: to the other half of the desktop.
+    void JumpAside();
+
+private:
+    bool m_flag = true;
+};
+
+class CDlgSrcSel : public CFrozenScreen {
+public:
+    enum : int { IDD = 959 };
+    explicit CDlgSrcSel(CWBCanvasWnd& board);
+
+    void Begin();
+    const CRectTracker& Tracker() const { return m_tracker; }
+    CEditTip* InfoBox() const { return m_info; }
+    // The information text for a colour.
+    static std::wstring InfoText(int r, int g, int b);
+    // The readout as the mouse leaves it (the numbers of the first line).
+    std::wstring Readout() const { return m_info->GetValue().ToStdWstring(); }
+
+private:
+    void DrawOver(wxDC& dc) override;
+    void OnMouse(wxMouseEvent& ev);
+    void OnKey(wxKeyEvent& ev);
+    void UpdateReadout(wxPoint p);
+    void Finish(bool cancelled);
+
+    CWBCanvasWnd& m_board;
+    CRectTracker m_tracker;
+    CEditTip* m_info;
+};
