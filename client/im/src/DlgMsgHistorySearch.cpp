@@ -79,19 +79,23 @@ void CDlgMsgHistorySearch::Arrange()
         const int height = std::min(h, std::max(w->GetBestSize().y, 24));
         w->SetSize(x, (h - height) / 2, std::max(width, 1), height);
     };
+    // The labels keep their width; the two choices and the keyword share
+    // what is left beside the button.
+    const int button = 52, labels = 44 + 44 + 58, gaps = 12;
+    const int rest = std::max(size.x - labels - button - gaps, 90);
+    const int find = rest * 25 / 100, range = rest * 35 / 100, keyword = rest - find - range;
     int x = 0;
-    place(m_findLabel, x, 36);
-    x += 36;
-    place(m_find, x, 62);
-    x += 66;
-    place(m_rangeLabel, x, 36);
-    x += 36;
-    place(m_range, x, 90);
-    x += 94;
-    place(m_keywordLabel, x, 48);
-    x += 48;
-    const int button = 52;
-    place(m_keyword, x, size.x - button - 4 - x);
+    place(m_findLabel, x, 44);
+    x += 44;
+    place(m_find, x, find);
+    x += find + 4;
+    place(m_rangeLabel, x, 44);
+    x += 44;
+    place(m_range, x, range);
+    x += range + 4;
+    place(m_keywordLabel, x, 58);
+    x += 58;
+    place(m_keyword, x, keyword);
     place(m_search, size.x - button, button);
 }
 

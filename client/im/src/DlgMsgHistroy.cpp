@@ -1,5 +1,6 @@
 #include "im/DlgMsgHistroy.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -84,6 +85,14 @@ CDlgMsgHistroy::CDlgMsgHistroy(CMsgHistoryServices services, std::function<void(
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         Arrange();
+        // The minimum above is a window size guessed from the client's: the
+        // frame the window manager adds is known only later.
+        const wxSize client = GetClientSize();
+        if (client.x < kMsgHistroyMinSize.cx || client.y < kMsgHistroyMinSize.cy)
+            CallAfter([this] {
+                const wxSize now = GetClientSize();
+                SetClientSize(std::max(now.x, kMsgHistroyMinSize.cx), std::max(now.y, kMsgHistroyMinSize.cy));
+            });
     });
     Bind(wxEVT_CHAR_HOOK, &CDlgMsgHistroy::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CDlgMsgHistroy::OnClose, this);

@@ -533,9 +533,11 @@ TEST_F(History, PanesAndButtonsAtTwoSizes)
     }
     // Never below the minimum.
     Window()->SetClientSize(300, 200);
-    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
-    EXPECT_GE(Window()->GetClientSize().x, 500);
-    EXPECT_GE(Window()->GetClientSize().y, 450);
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        const wxSize size = Window()->GetClientSize();
+        return size.x >= 500 && size.y >= 450;
+    })) << Window()->GetClientSize().x
+        << "x" << Window()->GetClientSize().y;
 }
 
 TEST_F(History, PicturesOfAConversationPageAndASearchResult)
