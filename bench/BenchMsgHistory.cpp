@@ -83,7 +83,6 @@ int main(int argc, char** argv)
     }
     {
         InitSkin();
-        wxInitAllImageHandlers();
         const std::wstring bin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().ToStdWstring() + L"/";
         SkinStore().SetBaseFolder(bin + L"Skins/");
         LoadSkin(L"BlueStreak.xml", L"");
@@ -149,7 +148,8 @@ int main(int argc, char** argv)
             "opening on %zu lines until the last page painted: %.0f ms; one ordered select of %zu: %.0f ms "
             "(ratio %.1f)\n",
             loaded, openMs, selectRows, selectMs, selectMs > 0 ? openMs / selectMs : 0.0);
-        Check(loaded == 50000 && selectRows == 50000 && list.List()->GetItemCount() == 26,
+        // 50,000 rows: the last page holds the 2 after 1,923 full pages.
+        Check(loaded == 50000 && selectRows == 50000 && list.List()->GetItemCount() == 2 && list.Model().Page() == 1924,
               "the whole conversation loaded, its last page shown");
         Check(openMs <= 1500.0, "the opening within 1.5 s");
 
