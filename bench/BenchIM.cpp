@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "BigMessageStore.h"
 #include "ImUser.h"
 #include "base/CppSQLite3.h"
 #include "base/HeadlessLoop.h"
@@ -288,28 +289,14 @@ std::pair<std::size_t, double> TimeSelect(const std::string& path, const char* s
     return {rows, Ms(Clock::now() - t0)};
 }
 
-// A store of 1,000,000 rows: alice and bob's 50,000-line conversation
-// spread over it, the rest among 2,000 other pairs and 100 work groups;
-// every 97th line holds "开会".
+// The store of 1,000,000 rows of BigMessageStore.h.
 void BigStore()
 {
     std::printf("2. a store of 1,000,000 rows\n");
     kvtest::ScratchDir dir;
     CMessageStoreFile file(dir.Path());
     const Clock::time_point f0 = Clock::now();
-    file.Sql(
-        "begin;"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-        "insert into res_msg(isgroup, fromid, toid, datetime, message, fontface, fontsize, fontcolor, fontflags) "
-        "select case when i % 10 = 3 then 1 else null end, "
-        "case when i % 40 = 0 then 1001 when i % 40 = 20 then 1002 else 2000 + i % 1000 end, "
-        "case when i % 40 = 0 then 1002 when i % 40 = 20 then 1001 when i % 10 = 3 then i % 100 "
-        "else 4000 + i % 2 end, "
-        "'2024-05-01 08:00:00', "
-        "case when i % 97 = 0 then cast(x'c4e3bac3a3accef7cce9bfaabbe1' as text) || i "
-        "else 'line ' || i || ' of the day, nothing to note' end, "
-        "'Tahoma', 9, 0, 0 from n;"
-        "commit;");
+    FillBigMessageStore(file);
     std::printf("  filled in %.0f ms\n", Ms(Clock::now() - f0));
     CMsgDBManager store;
     if (!store.Open(FSPath2WCS(file.Path()))) {

@@ -116,6 +116,8 @@ void CIMCImpl::Stop()
     m_store.Close();
     if (m_started)
         m_host.DestroyBulletinWindow();
+    if (m_history)
+        m_history->DestroyWindow();
     {
         CAutoLock lock(&m_windowLock);
         // One by one: a window may ask for its own close while it goes.
@@ -359,7 +361,8 @@ void CIMCImpl::OnDeleteFriend(std::uint32_t userid)
     m_tree.RemoveFriend(userid);
     m_host.RemoveFromFriendList(userid);
     CloseDlgMsg(userid);
-    // The history window's tree and lines follow once it exists.
+    if (m_history && m_history->IsWindowOpen())
+        m_history->RemoveContact(userid);
 }
 
 void CIMCImpl::OnDeleteFriendGroup(std::uint32_t groupid)
@@ -885,9 +888,26 @@ bool CIMCImpl::LoadRecentMessages(std::uint32_t userid, std::list<tagMsgRecord>&
     return m_store.RecentConversation(m_host.GetLocalUser().userid, userid, messages, count);
 }
 
-void CIMCImpl::ShowMessageHistory(std::uint32_t)
+IMsgHistory* CIMCImpl::History()
 {
-    m_host.ShowNotice(L"消息记录暂未提供");
+    TakeInbox();
+    if (!m_history && m_historyFactory)
+        m_history = m_historyFactory();
+    if (!m_history)
+        m_host.ShowNotice(L"消息记录暂未提供");
+    return m_history.get();
+}
+
+void CIMCImpl::ShowMessageHistory(std::uint32_t userid)
+{
+    if (IMsgHistory* history = History())
+        history->ShowUserHistory(userid);
+}
+
+void CIMCImpl::ShowGroupMessageHistory(const tagGROUP_ITEM& group)
+{
+    if (IMsgHistory* history = History())
+        history->ShowGroupHistory(group);
 }
 
 // --- settings and resources ---

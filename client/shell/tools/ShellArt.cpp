@@ -2,7 +2,8 @@
 // "Languages" the title picture of the login panel and the about box, the
 // program icon, the background of the task-bar notices (magenta is its
 // transparent colour, which rounds its corners), the 16- and 32-pixel
-// image lists of the main window (magenta squares around each picture) and
+// image lists of the main window (magenta squares around each picture), the
+// pictures of the history window's contact tree and
 // the two marks of the office file cabinet's files, the presence pictures
 // of the friends tree (white is their transparent colour); in "VUVIVIMT" the
 // picture an empty video cell shows; in "pics" the pictures the picture
@@ -136,13 +137,86 @@ void ListPicture(ArtCanvas& p, int x, int y, int s, int k, Rgba tint)
     }
 }
 
-// count squares of size s side by side: the ten kinds, then (for a longer
-// strip) the ten again in a second colour.
+// The command pictures of the history window: 32 x 32 export (a sheet with
+// an arrow leaving it), delete (a red cross) and refresh (a ring with its
+// arrow head); 16 x 16 first, previous, next and last page (triangles, the
+// outer two against a bar).
+void CommandPicture(ArtCanvas& p, int x, int y, int s, int k)
+{
+    const double u = s / 32.0;
+    const auto at = [&](double v) { return static_cast<int>(v * u); };
+    const Rgba blue{40, 110, 200, 255};
+    switch (k) {
+    case 25:
+        p.Fill(x + at(6), y + at(4), at(16), at(24), {250, 250, 250, 255});
+        p.Frame(x + at(6), y + at(4), at(16), at(24), {96, 96, 96, 255});
+        for (int l = 0; l < 4; ++l)
+            p.Fill(x + at(9), y + at(9 + 4 * l), at(10), at(1.5), {150, 170, 200, 255});
+        p.Fill(x + at(16), y + at(17), at(10), at(4), {40, 150, 70, 255});
+        p.Polygon({{x + 26 * u, y + 13 * u}, {x + 31 * u, y + 19 * u}, {x + 26 * u, y + 25 * u}}, {40, 150, 70, 255});
+        break;
+    case 26:
+        for (int i = 0; i < at(20); ++i) {
+            p.Fill(x + at(6) + i, y + at(6) + i, at(4), at(4), {210, 50, 40, 255});
+            p.Fill(x + at(22) - i, y + at(6) + i, at(4), at(4), {210, 50, 40, 255});
+        }
+        break;
+    case 27:
+        p.Ring(x + 16 * u, y + 16 * u, 10 * u, 4 * u, blue);
+        p.Fill(x + at(17), y + at(2), at(8), at(10), kMagenta);
+        p.Polygon({{x + 15 * u, y + 1 * u}, {x + 23 * u, y + 6 * u}, {x + 15 * u, y + 11 * u}}, blue);
+        break;
+    default: {
+        // 19 to 22 at 16 pixels.
+        const Rgba c{40, 110, 200, 255};
+        const bool left = k == 19 || k == 20;
+        if (left)
+            p.Polygon(
+                {{x + 12 * u * 2, y + 3 * u * 2}, {x + 12 * u * 2, y + 13 * u * 2}, {x + 5 * u * 2, y + 8 * u * 2}}, c);
+        else
+            p.Polygon(
+                {{x + 4 * u * 2, y + 3 * u * 2}, {x + 4 * u * 2, y + 13 * u * 2}, {x + 11 * u * 2, y + 8 * u * 2}}, c);
+        if (k == 19)
+            p.Fill(x + at(6), y + at(6), at(4), at(20), c);
+        if (k == 22)
+            p.Fill(x + at(22), y + at(6), at(4), at(20), c);
+        break;
+    }
+    }
+}
+
+// count squares of size s side by side: the ten kinds, then the ten again
+// in a second colour, with the history window's command pictures at their
+// places (19 to 22 of the small list, 25 to 27 of the large one).
 ArtCanvas ImageList(int s, int count)
 {
     ArtCanvas p(s * count, s, kMagenta);
-    for (int i = 0; i < count; ++i)
-        ListPicture(p, i * s, 0, s, i % 10, i < 10 ? Rgba{40, 150, 70, 255} : Rgba{40, 110, 200, 255});
+    for (int i = 0; i < count; ++i) {
+        const bool command = s == 16 ? (i >= 19 && i <= 22) : (i >= 25 && i <= 27);
+        if (command)
+            CommandPicture(p, i * s, 0, s, i);
+        else
+            ListPicture(p, i * s, 0, s, i % 10, i < 10 ? Rgba{40, 150, 70, 255} : Rgba{40, 110, 200, 255});
+    }
+    return p;
+}
+
+// The history window's tree: a closed and an open folder and a person, 20
+// x 18 on magenta.
+ArtCanvas HistoryPicture(int kind)
+{
+    ArtCanvas p(20, 18, kMagenta);
+    if (kind == 2) {
+        p.Disc(10, 5.5, 3.6, {250, 214, 170, 255});
+        p.Disc(10, 16, 6.5, {40, 110, 200, 255});
+        p.Fill(0, 17, 20, 1, kMagenta);
+        return p;
+    }
+    p.Fill(1, 3, 8, 3, {220, 170, 60, 255});
+    p.Fill(1, 5, 18, 11, {240, 200, 80, 255});
+    if (kind == 1)
+        p.Polygon({{4, 9}, {19, 9}, {16, 16}, {1, 16}}, {250, 220, 120, 255});
+    p.Frame(1, 5, 18, 11, {180, 130, 40, 255});
     return p;
 }
 
@@ -249,9 +323,12 @@ int main(int argc, char** argv)
     bool ok = SaveBmp(LoginTitle(), dir + "/login_title.bmp");
     ok = SaveIco({Logo(32), Logo(16)}, dir + "/logo.ico") && ok;
     ok = SaveBmp(NoticeBackground(), dir + "/information_background.bmp") && ok;
-    // Room for 10 and for 20 pictures, as the window's lists hold them.
-    ok = SaveBmp(ImageList(16, 10), dir + "/qov_imglist.bmp") && ok;
-    ok = SaveBmp(ImageList(32, 20), dir + "/qov_32x32.bmp") && ok;
+    // Room for the pictures the windows take from the lists.
+    ok = SaveBmp(ImageList(16, 23), dir + "/qov_imglist.bmp") && ok;
+    ok = SaveBmp(ImageList(32, 28), dir + "/qov_32x32.bmp") && ok;
+    ok = SaveBmp(HistoryPicture(0), dir + "/history_folderIco.bmp") && ok;
+    ok = SaveBmp(HistoryPicture(1), dir + "/history_folderOpenIco.bmp") && ok;
+    ok = SaveBmp(HistoryPicture(2), dir + "/history_userIco.bmp") && ok;
     ok = SaveBmp(UserPhoto(), root + "/VUVIVIMT/user_photo.bmp") && ok;
     ok = SaveBmp(OwnPicture({70, 130, 210, 255}, {40, 90, 160, 255}), root + "/pics/blue.bmp") && ok;
     ok = SaveBmp(OwnPicture({90, 170, 90, 255}, {50, 120, 60, 255}), root + "/pics/green.bmp") && ok;

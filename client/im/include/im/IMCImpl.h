@@ -50,6 +50,7 @@
 #include "im/IMHost.h"
 #include "im/UserPictureCache.h"
 #include "im/MsgDBManager.h"
+#include "im/MsgHistory.h"
 #include "im/NotifyRelayRings.h"
 #include "im/UserChooser.h"
 #include "interfaces/GroupRecords.h"
@@ -246,6 +247,15 @@ public:
     // user-interface thread while it exists.
     void OnUserFileCommand(CCmdPacket& packet);  // N
 
+    // --- message history ---
+    // The history window; without one the user is told it is missing.
+    void SetMsgHistoryFactory(MsgHistoryFactory factory) { m_historyFactory = std::move(factory); }
+    // The history window on a work group's lines.
+    void ShowGroupMessageHistory(const tagGROUP_ITEM& group);
+    IMsgHistory* GetMsgHistory() { return m_history.get(); }
+    // The store the history window reads and deletes from.
+    CMsgDBManager& GetMessageStore() { return m_store; }
+
     // --- work groups ---
     // One line of a work-group chat (group mark 1).
     bool SaveGroupMessage(std::uint32_t fromid, std::uint32_t groupid, const std::string& time, const std::string& text,
@@ -378,6 +388,9 @@ private:
     bool IsFriend(std::uint32_t userid);
     // The file libraries.
     void ReleaseLibraries();
+    // The history object, made at its first use; null (the user told so)
+    // without a factory.
+    IMsgHistory* History();
 
     IIMHost& m_host;
     CShellSettings& m_settings;
@@ -425,6 +438,10 @@ private:
     UserFileMgrFactory m_userFileMgrFactory;
     IFileShare* m_fileShare = nullptr;
     IUserFileMgr* m_userFileMgr = nullptr;
+    MsgHistoryFactory m_historyFactory;
+    // Made at the first opening; goes before the store and the tree it
+    // reads.
+    std::unique_ptr<IMsgHistory> m_history;
     // The file-type icons are read by the user file manager's threads too.
     std::mutex m_iconLock;
 

@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
+#include "im/DlgMsgHistroy.h"
 #include "im/DlgUser.h"
 #include "im/DlgUserInfoSelect.h"
 #include "shell/DialogIEMini.h"
@@ -91,6 +92,20 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
     m_imc.SetGroupMemberSender([this](std::uint32_t groupid, std::list<tagUserInfo>& members) {
         return m_groupMgr.ModifyGroupMember(groupid, members);
     });
+    // The history window: the work groups are the work-group manager's.
+    m_imc.SetMsgHistoryFactory(MakeMsgHistoryFactory([this] {
+        CMsgHistoryServices services;
+        services.store = &m_imc.GetMessageStore();
+        services.friends = [this]() -> const CFriendTree& { return m_imc.GetFriendTree(); };
+        services.self = [this]() -> const tagUserInfo& { return m_localUser; };
+        services.workGroups = [this] { return m_groupMgr.GetGroups(); };
+        services.openSession = [this](const tagUserInfo& user) { m_imc.OpenSession(user, 0); };
+        services.deleteFriend = [this](std::uint32_t userid) { m_imc.DeleteFriend(userid); };
+        services.appFolder = m_app.GetAppFolder();
+        services.smallImages = &m_images16;
+        services.largeImages = &m_images32;
+        return services;
+    }));
 }
 
 CTelvoraDlg::~CTelvoraDlg() = default;

@@ -16,6 +16,7 @@
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
 #include "frame/MainTabModel.h"
+#include "im/DlgMsgHistroy.h"
 #include "frame/SkinCommands.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgLog.h"
@@ -297,7 +298,16 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              EXPECT_TRUE(kvtest::WaitUntil([&] { return Opened("客户端使用手册.CHM"); }));
          }},
         {32847, [&] { notice(32847, L"查找好友向导暂未提供"); }},
-        {33003, [&] { notice(33003, L"消息记录暂未提供"); }},
+        {33003,
+         [&] {
+             // The history window, on the own user: nobody's lines.
+             Command(33003);
+             CDlgMsgHistroy* history = GetMsgHistroyWindow(wnd.Contacts().GetMsgHistory());
+             ASSERT_NE(history, nullptr);
+             EXPECT_EQ(history->GetTitle(), L"历史消息记录");
+             history->Close();
+             EXPECT_EQ(GetMsgHistroyWindow(wnd.Contacts().GetMsgHistory()), nullptr);
+         }},
         {33004,
          [&] {
              wnd.ShowTaskbarNotice(L"");
@@ -516,8 +526,8 @@ TEST_F(MainWindowCommands, AtStartUpTheImageListsAreCutFromTheShippedPictures)
         fs::copy_file(fs::path(KV_BIN_DIR) / "Languages" / file, languages / file);
     WriteIni({.autoLogin = false});
     ASSERT_TRUE(StartClient());
-    EXPECT_EQ(Wnd().GetImageList16().GetImageCount(), 10);
-    EXPECT_EQ(Wnd().GetImageList32().GetImageCount(), 20);
+    EXPECT_EQ(Wnd().GetImageList16().GetImageCount(), 23);
+    EXPECT_EQ(Wnd().GetImageList32().GetImageCount(), 28);
     // The magenta around each picture is transparent.
     const wxImage* first = Wnd().GetImageList16().GetImage(0);
     ASSERT_NE(first, nullptr);
