@@ -1,8 +1,8 @@
 // The peer-to-peer link set-up between two mediapeer processes signed in to
 // the stand-in servers on loopback: the time from StartLink on one side to
 // the link connected on both, against a "MESSAGE" round trip to oneself
-// through the same command server and the same client library in the same
-// run. The link costs one command round trip (START, START_ACK) and one
+// through the same command server and the same client library, taken by the
+// same process just before. The link costs one command round trip (START, START_ACK) and one
 // probe round trip, so its median may be at most 3 times the message's.
 // Exit status 1 when the limit is missed.
 //
@@ -43,17 +43,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the stand-in servers do not start: %s\n", harness.LastError().c_str());
         return 2;
     }
-    CPeerProcess alice, bob;
-    if (!SignIn(alice, harness, "alice") || !SignIn(bob, harness, "bob")) {
-        std::fprintf(stderr, "a peer does not sign in\n");
-        return 2;
-    }
     const std::string aliceUid = std::to_string(CStandinHarness::Demo("alice").uid);
     const std::string bobUid = std::to_string(CStandinHarness::Demo("bob").uid);
-
+    // A link once connected stays so until it is replaced: every round signs
+    // in a new pair of processes, so that each set-up starts from nothing.
     std::vector<double> links, echoes;
     for (int i = 0; i < rounds; ++i) {
-        std::size_t a = alice.LineCount(), b = bob.LineCount();
+        CPeerProcess alice, bob;
+        if (!SignIn(alice, harness, "alice") || !SignIn(bob, harness, "bob")) {
+            std::fprintf(stderr, "round %d: a peer does not sign in\n", i);
+            break;
+        }
+        std::size_t b = bob.LineCount();
+        bob.Send("echo");
+        const std::string echo = bob.WaitLine("echo ", b);
+        if (echo.empty())
+            break;
+        echoes.push_back(static_cast<double>(Field(echo)) / 1000);
+
+        const std::size_t a = alice.LineCount();
+        b = bob.LineCount();
         alice.Send("await " + bobUid);
         if (alice.WaitLine("awaiting ", a).empty())
             break;
@@ -66,18 +75,11 @@ int main(int argc, char** argv)
             break;
         }
         links.push_back(static_cast<double>(std::max(Field(bobLinked), Field(aliceLinked)) - Field(started)) / 1000);
-
-        b = bob.LineCount();
-        bob.Send("echo");
-        const std::string echo = bob.WaitLine("echo ", b);
-        if (echo.empty())
-            break;
-        echoes.push_back(static_cast<double>(Field(echo)) / 1000);
+        alice.Send("quit");
+        bob.Send("quit");
+        alice.Finish();
+        bob.Finish();
     }
-    alice.Send("quit");
-    bob.Send("quit");
-    alice.Finish();
-    bob.Finish();
     harness.Stop();
 
     const double link = bench::Percentile(links, 0.5);

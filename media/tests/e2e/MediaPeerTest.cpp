@@ -157,14 +157,14 @@ TEST_F(MediaPeerTest, EachSignedInPeerRunsItsOwnRelayLiveOnUdpAndTcp)
     EXPECT_TRUE(WaitForDrops(alice, EMediaDrop::UnknownMediaType, 1));
     EXPECT_EQ(Drops(bob, EMediaDrop::UnknownMediaType), 0u);
 
-    // TCP on the same number: a desktop receiver naming a channel alice does
-    // not hold is closed without an answer.
+    // TCP on the same number: a desktop receiver from a host that is no
+    // recorded peer is closed without an answer.
     nettest::CFd tcp = nettest::ConnectTcp(alicePort);
     ASSERT_TRUE(tcp);
     const std::string firstFrame("\0\0\0\x0b\0\0\0\x04\x11\x22\x33\x44", 12);
     ASSERT_TRUE(nettest::WriteAll(tcp.Get(), firstFrame));
     EXPECT_TRUE(nettest::WaitForClose(tcp.Get()));
-    EXPECT_EQ(Drops(alice, EMediaDrop::TcpUnknownChannel), 1u);
+    EXPECT_EQ(Drops(alice, EMediaDrop::NotAPeer), 1u);
 
     // The relays the command server named at sign-in.
     const std::size_t from = alice.LineCount();
