@@ -85,6 +85,9 @@ public:
         ++answers;
     }
     void SendNATQuery() override {}
+    // The hook stands only while the NAT queries run, before any stream.
+    bool IsPeerAddress(std::uint32_t, std::uint16_t) override { return true; }
+    bool IsPeerHost(std::uint32_t) override { return true; }
     std::atomic<std::int64_t> answered{0};
     std::atomic<int> answers{0};
 };

@@ -6,11 +6,6 @@
 
 using namespace kvmedia;
 
-namespace {
-constexpr UdpReceiverCodes kCodes{MCU_MEDIA_AUDIO, MCU_AUDIO_CONNECT, MCU_AUDIO_ENABLE, MCU_AUDIO_DISABLE,
-                                  MCU_AUDIO_DISCONNECT};
-}
-
 CAudioReceiverUDP::CAudioReceiverUDP(IAudioReceiverNotify& notify, std::uint32_t channelId, std::uint32_t userId)
     : CAudioReceiver(notify, channelId, userId)
 {

@@ -26,6 +26,8 @@ public:
     void OnReceivedDisableACK(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port) override;
     void OnReceivedData(std::uint32_t sinkId, const char* data, int len, std::uint32_t ip, std::uint16_t port) override;
 
-private:
+protected:
+    static constexpr kvmedia::UdpReceiverCodes kCodes{MCU_MEDIA_AUDIO, MCU_AUDIO_CONNECT, MCU_AUDIO_ENABLE,
+                                                      MCU_AUDIO_DISABLE, MCU_AUDIO_DISCONNECT};
     std::unique_ptr<kvmedia::CUdpReceiverLink> m_link;
 };

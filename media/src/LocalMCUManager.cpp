@@ -37,7 +37,10 @@ CLocalMCUManager::CLocalMCUManager(CMediaSocketFactory sockets)
 {
 }
 
-CLocalMCUManager::~CLocalMCUManager() { Shutdown(); }
+CLocalMCUManager::~CLocalMCUManager()
+{
+    Shutdown();
+}
 
 bool CLocalMCUManager::Connect(std::uint32_t)
 {
@@ -113,8 +116,7 @@ bool CLocalMCUManager::RemoveTcpSession(ITcpSession* session)
     return tcp && tcp->RemoveSession(session);
 }
 
-void CLocalMCUManager::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip,
-                                                      std::uint16_t port)
+void CLocalMCUManager::OnUdpClientNotifyReceivedFrame(const char* data, int len, std::uint32_t ip, std::uint16_t port)
 {
     if (!data || len <= 0) {
         CountMediaDrop(EMediaDrop::EmptyDatagram);
@@ -188,9 +190,11 @@ void CLocalMCUManager::OnNATAnswer(const char* data, int len, std::uint32_t ip, 
     g_hook->OnNATAnswer(data + 1, len - 1, ip, port);
 }
 
-bool CLocalMCUManager::OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data,
-                                                  int len)
+bool CLocalMCUManager::OnTcpSessionNotifyValidate(ITcpSession* session, std::uint32_t type, const void* data, int len)
 {
+    if ((type == MCU_TCP_WB_CLIENT || type == MCU_TCP_DESKTOP_RECEIVER || type == MCU_TCP_FILE_RECEIVER) &&
+        !MayServeTcp(session->GetRemoteIP()))
+        return false;
     switch (type) {
     case MCU_TCP_WB_CLIENT:
         return m_wb.OnTcpSessionNotifyValidate(session, type, data, len);
@@ -236,6 +240,24 @@ void CLocalMCUManager::SetP2PHook(IMediaP2PHook* hook)
 {
     CAutoLock lock(&HookLock());
     g_hook = hook;
+}
+
+bool CLocalMCUManager::MayServe(std::uint32_t ip, std::uint16_t port)
+{
+    CAutoLock lock(&HookLock());
+    if (!g_hook || g_hook->IsPeerAddress(ip, port))
+        return true;
+    CountMediaDrop(EMediaDrop::NotAPeer);
+    return false;
+}
+
+bool CLocalMCUManager::MayServeTcp(std::uint32_t ip)
+{
+    CAutoLock lock(&HookLock());
+    if (!g_hook || g_hook->IsPeerHost(ip))
+        return true;
+    CountMediaDrop(EMediaDrop::NotAPeer);
+    return false;
 }
 
 KVLIBMC_API ILocalMcuMgr* CreateLocalMcuMgr(std::uint16_t)

@@ -42,6 +42,10 @@ constexpr const char* kNames[kCauses] = {
     "frame over the cap",
     "TCP answer",
     "video queue overflow",
+    "peer-to-peer command",
+    "probe from a stranger",
+    "NAT answer source",
+    "not a peer",
 };
 
 }  // namespace

@@ -6,11 +6,13 @@
 // walks run in ascending id order, and a sink is released only after its
 // table's lock is. The connect path holds the channel lock and then the sink
 // lock, so that a channel's release always finds the sinks made on it.
+// Where a peer-to-peer manager runs, only its recorded peers get a sink.
 #include <cstdint>
 #include <map>
 #include <new>
 
 #include "base/CritSec.h"
+#include "media/LocalMCUManager.h"
 #include "media/MediaDrops.h"
 
 namespace kvmedia {
@@ -116,6 +118,8 @@ public:
     void OnConnect(std::uint32_t receiverId, std::uint32_t channelId, std::uint32_t userId, std::uint32_t ip,
                    std::uint16_t port)
     {
+        if (!CLocalMCUManager::MayServe(ip, port))
+            return;
         {
             CAutoLock lock(&m_csSinks);
             for (auto& entry : m_sinks) {

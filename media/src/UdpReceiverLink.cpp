@@ -2,6 +2,7 @@
 
 #include "McuSend.h"
 #include "base/Clock.h"
+#include "media/MTP2P.h"
 #include "media/MediaDrops.h"
 
 namespace kvmedia {
@@ -17,8 +18,58 @@ CUdpReceiverLink::CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t 
 {
 }
 
+CUdpReceiverLink::CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t receiverId, std::uint32_t channelId,
+                                   std::uint32_t peerUserId)
+    : m_codes(codes),
+      m_receiverId(receiverId),
+      m_channelId(channelId),
+      m_userId(peerUserId),
+      m_peerToPeer(true),
+      m_target(ChooseRelayTarget({}, {})),
+      m_lastHeard(GetTimestamp())
+{
+}
+
+CUdpReceiverLink::EPath CUdpReceiverLink::PeerPath()
+{
+    CMTP2P* p2p = CMTP2P::Instance();
+    if (!p2p || p2p->IsPeerFailed(m_userId))
+        return EPath::Failed;
+    return p2p->IsPeerConnected(m_userId) ? EPath::Up : EPath::Probing;
+}
+
+void CUdpReceiverLink::SendPeerConnect()
+{
+    CMTP2P* p2p = CMTP2P::Instance();
+    const std::optional<P2P_PEER> peer = p2p ? p2p->GetPeer(m_userId) : std::nullopt;
+    if (!peer)
+        return;
+    McuDatagram d = McuIds(m_codes.type, m_codes.connect, m_receiverId, m_channelId);
+    d.userId = p2p->GetLocalUserID();
+    if (peer->natip != 0 && peer->natport != 0)
+        SendMcuDatagram(d, peer->natip, peer->natport);
+    if (peer->localip != peer->natip) {
+        if (peer->localip != 0 && peer->localport != 0)
+            SendMcuDatagram(d, peer->localip, peer->localport);
+    } else if (peer->localport != peer->natport && peer->natip != 0 && peer->localport != 0) {
+        SendMcuDatagram(d, peer->natip, peer->localport);
+    }
+}
+
+bool CUdpReceiverLink::IsFromPeer(std::uint32_t ip, std::uint16_t port)
+{
+    CMTP2P* p2p = CMTP2P::Instance();
+    const std::optional<P2P_PEER> peer = p2p ? p2p->GetPeer(m_userId) : std::nullopt;
+    return peer && ((ip == peer->natip && port == peer->natport) || (ip == peer->localip && port == peer->localport) ||
+                    (ip == peer->natip && port == peer->localport));
+}
+
 void CUdpReceiverLink::SendConnect()
 {
+    if (m_peerToPeer) {
+        SendPeerConnect();
+        return;
+    }
     McuDatagram d = McuIds(m_codes.type, m_codes.connect, m_receiverId, m_channelId);
     d.viaRelay = true;
     d.source = m_target.source;
@@ -29,9 +80,11 @@ void CUdpReceiverLink::SendConnect()
 
 CUdpReceiverLink::EAnswer CUdpReceiverLink::OnConnectAnswer(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
 {
+    // Asked before the lock: the manager takes its own.
+    const bool fromPeer = m_peerToPeer && IsFromPeer(ip, port);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_sinkId == 0) {
-        if (!m_target.set.IsFrom(ip, port)) {
+        if (m_peerToPeer ? !fromPeer : !m_target.set.IsFrom(ip, port)) {
             CountMediaDrop(EMediaDrop::WrongSource);
             return EAnswer::Ignored;
         }
@@ -81,6 +134,7 @@ bool CUdpReceiverLink::Poll(bool enable)
 {
     bool connecting = false;
     bool repeat = false;
+    std::uint32_t limit = kConnectingMs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         connecting = m_sinkId == 0;
@@ -92,17 +146,36 @@ bool CUdpReceiverLink::Poll(bool enable)
             }
         }
     }
-    if (connecting)
+    bool probing = false;
+    bool restart = false;
+    if (connecting && m_peerToPeer) {
+        switch (PeerPath()) {
+        case EPath::Up:
+            SendPeerConnect();
+            break;
+        case EPath::Failed:
+            // The 4 s count from the moment the failure is seen, however
+            // rarely the owner polled while the path was probed.
+            limit = kPeerFailedMs;
+            restart = !m_peerFailedSeen;
+            m_peerFailedSeen = true;
+            break;
+        case EPath::Probing:
+            probing = true;
+            break;
+        }
+    } else if (connecting) {
         SendConnect();
+    }
     if (repeat)
         SendState(enable);
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::uint32_t now = GetTimestamp();
-    if (static_cast<std::int32_t>(now - m_lastHeard) < 0) {
+    if (probing || restart || static_cast<std::int32_t>(now - m_lastHeard) < 0) {
         m_lastHeard = now;
         return false;
     }
-    if (now - m_lastHeard <= (connecting ? kConnectingMs : kConnectedMs))
+    if (now - m_lastHeard <= (connecting ? limit : kConnectedMs))
         return false;
     m_relayIp = 0;
     m_relayPort = 0;

@@ -9,6 +9,12 @@
 // connect went to, at that set's port; afterwards only the bound relay, port
 // and sink are heard.
 //
+// A peer-to-peer link talks to the peer's local relay instead: its 14-byte
+// connect carries the local user's id and goes to the peer's recorded
+// addresses once the peer-to-peer manager has the path up; while the path is
+// probed the link waits without a limit, once probing has failed it gives up
+// after 4 s.
+//
 // Threads: the answers on the media socket's receive thread; Poll, SendState
 // and Close on the owner's thread; state under its own lock.
 #include <cstdint>
@@ -26,11 +32,15 @@ class CUdpReceiverLink {
 public:
     static constexpr std::uint32_t kConnectingMs = 30000;
     static constexpr std::uint32_t kConnectedMs = 180000;
+    static constexpr std::uint32_t kPeerFailedMs = 4000;
     static constexpr std::uint8_t kPollStart = 100;
     static constexpr std::uint8_t kRepeatAbove = 10;
 
     CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t receiverId, std::uint32_t channelId,
                      std::uint32_t userId, const CRelaySet& a, const CRelaySet& b);
+    // To the local relay of that peer.
+    CUdpReceiverLink(const UdpReceiverCodes& codes, std::uint32_t receiverId, std::uint32_t channelId,
+                     std::uint32_t peerUserId);
 
     void SendConnect();
     enum class EAnswer { Ignored, First, Again };
@@ -52,12 +62,19 @@ public:
     bool Bound(std::uint32_t& ip, std::uint16_t& port);
 
 private:
+    // Peer-to-peer: the connect to the peer's addresses; whether its path is
+    // up, has failed, or is still probed.
+    enum class EPath { Up, Failed, Probing };
+    EPath PeerPath();
+    void SendPeerConnect();
+    bool IsFromPeer(std::uint32_t ip, std::uint16_t port);
     void SendToRelay(std::uint8_t command, std::uint32_t ip, std::uint16_t port, int times);
 
     const UdpReceiverCodes m_codes;
     const std::uint32_t m_receiverId;
     const std::uint32_t m_channelId;
-    const std::uint32_t m_userId;
+    const std::uint32_t m_userId;  // peer-to-peer: the peer
+    const bool m_peerToPeer = false;
     const CRelayTarget m_target;
     std::mutex m_mutex;
     std::uint32_t m_sinkId = 0;  // under m_mutex, as the rest below
@@ -65,6 +82,7 @@ private:
     std::uint16_t m_relayPort = 0;
     std::uint32_t m_lastHeard;
     std::uint8_t m_poll = kPollStart;
+    bool m_peerFailedSeen = false;  // owner's thread only
 };
 
 }  // namespace kvmedia

@@ -7,11 +7,6 @@
 
 using namespace kvmedia;
 
-namespace {
-constexpr UdpReceiverCodes kCodes{MCU_MEDIA_VIDEO, MCU_VIDEO_CONNECT, MCU_VIDEO_ENABLE, MCU_VIDEO_DISABLE,
-                                  MCU_VIDEO_DISCONNECT};
-}
-
 CVideoReceiverUDP::CVideoReceiverUDP(IVideoReceiverNotify& notify, std::uint32_t channelId, std::uint32_t userId)
     : CVideoReceiver(notify, channelId, userId)
 {

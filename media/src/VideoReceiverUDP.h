@@ -35,6 +35,8 @@ public:
     void OnSCTPSessionNotifyReceivedFrame(const char* data, int len) override;
     void OnSCTPSessionNotifySendData(const char* data, int len) override;
 
-private:
+protected:
+    static constexpr kvmedia::UdpReceiverCodes kCodes{MCU_MEDIA_VIDEO, MCU_VIDEO_CONNECT, MCU_VIDEO_ENABLE,
+                                                      MCU_VIDEO_DISABLE, MCU_VIDEO_DISCONNECT};
     std::unique_ptr<kvmedia::CUdpReceiverLink> m_link;
 };

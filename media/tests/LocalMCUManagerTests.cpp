@@ -320,6 +320,8 @@ public:
         Record("nat " + Hex(std::string(data, static_cast<std::size_t>(len))) + " from " + std::to_string(port));
     }
     void SendNATQuery() override { ++natQueries; }
+    bool IsPeerAddress(std::uint32_t, std::uint16_t) override { return true; }
+    bool IsPeerHost(std::uint32_t) override { return true; }
     std::vector<std::string> Calls()
     {
         std::lock_guard<std::mutex> lock(mutex);

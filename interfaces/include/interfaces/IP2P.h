@@ -2,7 +2,10 @@
 // The peer-to-peer link manager of the media transport and what it asks of
 // its host. One manager per process.
 //
-// Threads: every slot of both interfaces runs on the user-interface thread.
+// Threads: the manager belongs to the thread that made it (the main
+// window's, in the main program): the host calls IP2P there, and every
+// IP2PNotify call runs there, whatever thread the probe, the NAT answer or
+// the endpoint that caused it came on.
 #include <cstdint>
 
 #include "base/CmdPacket.h"
@@ -37,13 +40,18 @@ public:
     // "USER_DATA" with "subcmd" 13, or a monitoring acknowledgement.
     virtual void OnP2PCommand(CCmdPacket& packet) = 0;
     virtual void Release() = 0;
+    // Starts the NAT query to that server (the first relay), once a second
+    // until it answers.
     virtual void SetNATServer(std::uint32_t ip, std::uint16_t port) = 0;
+    // Does nothing: endpoints read a link's state, and the 20 s limit on an
+    // unanswered link ends their wait for a peer that went offline.
     virtual void OnUserOffline(std::uint32_t userid) = 0;
 
 protected:
     ~IP2P() = default;
 };
 
-// Made once, at the main window's start-up; null on failure, which stops
-// the start-up.
+// Made once, at the main window's start-up, bound to the calling thread's
+// loop (base/ThreadLoop.h); null when that thread has none or memory runs
+// out, which stops the start-up.
 KVLIBMC_API IP2P* CreateP2P(IP2PNotify& notify);

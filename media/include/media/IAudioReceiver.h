@@ -10,6 +10,7 @@
 // on the media socket's receive thread (UDP) or the connection's thread (TCP),
 // never on the user-interface thread.
 #include <cstdint>
+#include <string>
 
 #include "interfaces/KVExport.h"
 
@@ -49,3 +50,8 @@ KVLIBMC_API IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify& notify,
                                                    std::uint32_t b3, std::uint16_t bPort, std::uint32_t userId,
                                                    int proxyType, const char* proxyHost, std::uint16_t proxyPort,
                                                    const char* proxyUser, const char* proxyPassword);
+// From the local relay of that peer, over the path the peer-to-peer manager
+// sets up with a command in namespace vud ("VUD_IM" in a one-to-one
+// session). Null when no local relay or peer-to-peer manager runs.
+KVLIBMC_API IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify& notify, std::uint32_t channelId,
+                                                   std::uint32_t peerUserId, const std::string& vud);

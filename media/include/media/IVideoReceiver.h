@@ -5,6 +5,7 @@
 //
 // Threads: as IAudioReceiver.
 #include <cstdint>
+#include <string>
 
 #include "interfaces/KVExport.h"
 
@@ -42,3 +43,8 @@ KVLIBMC_API IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify& notify,
                                                    std::uint32_t b3, std::uint16_t bPort, std::uint32_t userId,
                                                    int proxyType, const char* proxyHost, std::uint16_t proxyPort,
                                                    const char* proxyUser, const char* proxyPassword);
+// From the local relay of that peer, over the path the peer-to-peer manager
+// sets up with a command in namespace vud ("VUD_IM" in a one-to-one
+// session). Null when no local relay or peer-to-peer manager runs.
+KVLIBMC_API IVideoReceiver* CreateVideoReceiverP2P(IVideoReceiverNotify& notify, std::uint32_t channelId,
+                                                   std::uint32_t peerUserId, const std::string& vud);

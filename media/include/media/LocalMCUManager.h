@@ -87,6 +87,11 @@ public:
     // hook outlives managers. Removing waits until a hook call under way on
     // another thread has returned.
     static void SetP2PHook(IMediaP2PHook* hook);
+    // Whether the relay's parts may serve a connect from ip:port, or a TCP
+    // connection from ip: always without a hook, only for recorded peers
+    // with one. A refusal is counted.
+    static bool MayServe(std::uint32_t ip, std::uint16_t port);
+    static bool MayServeTcp(std::uint32_t ip);
 
 protected:
     void ThreadProcMain() override;

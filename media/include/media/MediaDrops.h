@@ -32,6 +32,10 @@ enum class EMediaDrop : std::uint8_t {
     FrameOverCap,          // a frame longer than its medium carries, or one-byte frames where packets go
     TcpAnswer,             // a TCP answer of the wrong length or channel id
     QueueOverflow,         // a video frame dropped by a full queue or while waiting for a key frame
+    PeerCommand,           // a peer-to-peer command of an unknown type, or from user 0 or the own id
+    ProbeStranger,         // a probe or probe answer from a user without a record, or from elsewhere
+    NatSource,             // a NAT answer from other than the NAT discovery server
+    NotAPeer,              // a connect or TCP first frame to the local relay from no recorded peer
     Count,
 };
 

@@ -5,8 +5,14 @@
 // step once a second on its thread. Without a hook those datagrams are
 // dropped.
 //
-// Threads: OnProbe, OnProbeAnswer, OnNATAnswer and GetLocalUserID are called
-// on the media socket's receive thread, SendNATQuery on the relay thread.
+// While a hook is installed, the local relay serves its channels only to
+// recorded peers: a connect datagram from a peer's address and port, a TCP
+// first frame from a peer's address (every TCP connection has a port of its
+// own).
+//
+// Threads: OnProbe, OnProbeAnswer, OnNATAnswer, GetLocalUserID and
+// IsPeerAddress are called on the media socket's receive thread, IsPeerHost
+// on a TCP connection's thread, SendNATQuery on the relay thread.
 // They must not block and must not install or remove a hook.
 #include <cstdint>
 
@@ -22,6 +28,10 @@ public:
     virtual void OnNATAnswer(const char* data, int len, std::uint32_t ip, std::uint16_t port) = 0;
     // Once a second: send the NAT query while one is pending.
     virtual void SendNATQuery() = 0;
+    // A recorded peer's public or local address and port.
+    virtual bool IsPeerAddress(std::uint32_t ip, std::uint16_t port) = 0;
+    // A recorded peer's public or local address.
+    virtual bool IsPeerHost(std::uint32_t ip) = 0;
 
 protected:
     ~IMediaP2PHook() = default;

@@ -4,12 +4,21 @@
 // command per line on stdin and prints one event per line on stdout:
 //
 //   events:   ready | connected | login <ret> <uid> | relay <udp port>
-//             | mcu-list | disconnected <reason> | error <text>
+//             | mcu-list | nat <ip> <port> | disconnected <reason>
+//             | error <text>
 //   commands: port            -> port <udp port of the local relay>
 //             mcu             -> mcu <ip0> <ip1> <ip2> <port> per relay the
 //                                server named, then "mcu end"
 //             drop <cause>    -> drop <cause> <count> (the cause's number in
 //                                media/MediaDrops.h)
+//             link <uid>      -> link <uid> probing|connected|failed|none
+//                                (the peer-to-peer manager's record)
+//   timings (<us>: the system's monotonic clock, in microseconds):
+//             linktime <uid>  -> started <us>, then linked <uid> <us> once
+//                                the link this side starts is connected
+//             await <uid>     -> awaiting <uid>, then linked <uid> <us> once
+//                                a link the other side starts is connected
+//             echo            -> echo <us>: a "MESSAGE" to oneself and back
 //             quit
 //   streams (addresses dotted, a set is <ip0> <ip1> <ip2> <port>, a proxy
 //   <type> <host> <port> <user> <password> with "-" for none):
@@ -17,6 +26,8 @@
 //             send audio|video udp|tcp <channel> <set> [<proxy>]
 //                                             -> sender made | error ...
 //             receive audio|video udp|tcp <channel> <set A> <set B> [<proxy>]
+//                                             -> receiver made | error ...
+//             receive audio|video p2p <channel> <peer uid>
 //                                             -> receiver made | error ...
 //             feed audio|video <count> <size> -> fed <medium> <count>
 //                                (numbered; every tenth video frame a key)
@@ -32,10 +43,14 @@
 // Usage: mediapeer <host> <node port> <user> <password> <domain> <version>
 //
 // The program's thread runs the headless loop that plays the user-interface
-// thread of the server client; stdin is read on a thread of its own that
-// posts each line to the loop.
+// thread of the server client and of the peer-to-peer manager, which it
+// hosts as the main program does: the manager's commands travel as
+// "USER_DATA" with "subcmd" 13, the first relay is its NAT discovery server.
+// stdin is read on a thread of its own that posts each line to the loop.
 #include <cstdio>
 #include <iostream>
+#include <atomic>
+#include <chrono>
 #include <list>
 #include <sstream>
 #include <string>
@@ -45,8 +60,11 @@
 #include "base/HeadlessLoop.h"
 #include "base/ThreadLoop.h"
 #include "interfaces/IKVMTC2S.h"
+#include "interfaces/IP2P.h"
+#include "interfaces/P2PNetInfo.h"
 #include "interfaces/KVMTC2SNotifyBase.h"
 #include "PeerStreams.h"
+#include "media/MTP2P.h"
 #include "media/MediaDrops.h"
 
 namespace {
@@ -72,14 +90,17 @@ struct PeerArgs {
     std::string version;
 };
 
-class CMediaPeer : public CKVMTC2SNotifyBase {
+constexpr std::uint32_t kSubCmdP2P = 13;
+
+class CMediaPeer : public CKVMTC2SNotifyBase, public IP2PNotify {
 public:
     CMediaPeer(CHeadlessLoop& loop, PeerArgs args) : m_loop(loop), m_args(std::move(args)), m_streams(Print) {}
 
     bool Start()
     {
+        m_p2p = CreateP2P(*this);
         m_client = CreateKVClient(*this);
-        return m_client && m_client->Connect(m_args.host, m_args.port, 0, "", 0, "", "");
+        return m_p2p && m_client && m_client->Connect(m_args.host, m_args.port, 0, "", 0, "", "");
     }
     void Stop()
     {
@@ -93,6 +114,13 @@ public:
         if (m_client)
             m_client->Release();
         m_client = nullptr;
+        m_stopping.store(true);
+        for (std::thread& t : m_watchers)
+            t.join();
+        m_watchers.clear();
+        if (m_p2p)
+            m_p2p->Release();
+        m_p2p = nullptr;
     }
 
     void Command(const std::string& line)
@@ -115,6 +143,20 @@ public:
             }
             Print("drop " + std::to_string(cause) + " " +
                   std::to_string(GetMediaDropCount(static_cast<EMediaDrop>(cause))));
+        } else if (word == "linktime" || word == "await") {
+            std::uint32_t uid = 0;
+            in >> uid;
+            Watch(uid, word == "linktime");
+        } else if (word == "echo") {
+            CCmdPacket message;
+            message.PutAttrib("text", "echo");
+            m_echoStart = NowUs();
+            if (m_client)
+                m_client->SendMessage(m_uid, message);
+        } else if (word == "link") {
+            std::uint32_t uid = 0;
+            in >> uid;
+            Print("link " + std::to_string(uid) + " " + LinkState(uid));
         } else if (!word.empty() && !m_streams.Command(word, in)) {
             Print("error unknown command " + word);
         }
@@ -133,6 +175,8 @@ public:
     void OnLogin(std::uint16_t ret, std::uint32_t fromuid) override
     {
         Print("login " + std::to_string(ret) + " " + std::to_string(fromuid));
+        if (ret == 0)
+            m_uid = fromuid;
         if (ret != 0 || m_relayTimer)
             return;
         // The server client starts the local relay when the server reports
@@ -146,9 +190,98 @@ public:
             Print("relay " + std::to_string(port));
         });
     }
-    void OnMCUList() override { Print("mcu-list"); }
+    void OnMCUList() override
+    {
+        Print("mcu-list");
+        std::uint32_t ip0 = 0, ip1 = 0, ip2 = 0;
+        std::uint16_t port = 0;
+        if (m_client && m_client->GetFirstMCU(ip0, ip1, ip2, port) >= 0 && m_p2p)
+            m_p2p->SetNATServer(ip0, port);
+    }
+    void OnMessage(std::uint32_t fromuid, CCmdPacket&) override
+    {
+        if (fromuid == m_uid && m_echoStart)
+            Print("echo " + std::to_string(NowUs() - m_echoStart));
+        m_echoStart = 0;
+    }
+    void OnUserData(std::uint32_t, CCmdPacket& packet) override
+    {
+        if (packet.GetAttribUL("subcmd") == kSubCmdP2P && m_p2p)
+            m_p2p->OnP2PCommand(packet);
+    }
+
+    void SendP2PCommand(std::uint32_t touid, CCmdPacket& packet) override
+    {
+        packet.PutAttribUL("subcmd", kSubCmdP2P);
+        if (m_client)
+            m_client->SendUserData(touid, packet);
+    }
+    void GetLocalNetInfo(P2P_NET_INFO& info) override { info = P2PNetInfoOf(m_client); }
+    std::uint32_t GetLocalUserID() override { return m_uid; }
+    void OnNATAddress(std::uint32_t ip, std::uint16_t port) override
+    {
+        if (m_client) {
+            m_client->SetNATIP(ip);
+            m_client->SetNATPort(port);
+        }
+        Print("nat " + Dotted(ip) + " " + std::to_string(port));
+    }
 
 private:
+    static long long NowUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // A thread of its own watches the record, so that the moment it turns
+    // connected is not rounded to a loop timer's millisecond. A link this
+    // side does not start is first seen to be replaced (the other side's
+    // START makes it probing again).
+    void Watch(std::uint32_t uid, bool start)
+    {
+        auto* p2p = dynamic_cast<CMTP2P*>(m_p2p);
+        if (!p2p) {
+            Print("error no peer-to-peer manager");
+            return;
+        }
+        const bool wasConnected = !start && p2p->IsPeerConnected(uid);
+        if (start) {
+            Print("started " + std::to_string(NowUs()));
+            p2p->StartLink(uid, "VUD_IM");
+        }
+        m_watchers.emplace_back([this, p2p, uid, wasConnected] {
+            bool replaced = !wasConnected;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < deadline && !m_stopping.load()) {
+                const bool connected = p2p->IsPeerConnected(uid);
+                if (!connected)
+                    replaced = true;
+                if (connected && replaced) {
+                    Print("linked " + std::to_string(uid) + " " + std::to_string(NowUs()));
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            Print("error link " + std::to_string(uid) + " not connected");
+        });
+        if (!start)
+            Print("awaiting " + std::to_string(uid));
+    }
+
+    std::string LinkState(std::uint32_t uid)
+    {
+        auto* p2p = dynamic_cast<CMTP2P*>(m_p2p);
+        if (!p2p)
+            return "none";
+        if (p2p->IsPeerFailed(uid))
+            return "failed";
+        if (p2p->IsPeerConnected(uid))
+            return "connected";
+        return p2p->GetPeer(uid) ? "probing" : "none";
+    }
+
     void PrintRelays()
     {
         std::uint32_t ip0 = 0, ip1 = 0, ip2 = 0;
@@ -165,6 +298,11 @@ private:
     CHeadlessLoop& m_loop;
     PeerArgs m_args;
     IKVMTC2S* m_client = nullptr;
+    IP2P* m_p2p = nullptr;
+    std::uint32_t m_uid = 0;
+    long long m_echoStart = 0;
+    std::vector<std::thread> m_watchers;
+    std::atomic<bool> m_stopping{false};
     IThreadLoop::TimerId m_relayTimer = 0;
     CPeerStreams m_streams;
 };

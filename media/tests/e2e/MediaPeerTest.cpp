@@ -1,12 +1,15 @@
 // Two mediapeer processes signed in to the stand-in servers as two demo
 // accounts: each runs its own local relay, live on UDP and on TCP at the
-// number it reports.
+// number it reports, and links to the other directly.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <string>
 
 #include "base/testing/WaitUntil.h"
@@ -16,6 +19,7 @@
 #include "nettest/Microsocks.h"
 #include "nettest/Tinyproxy.h"
 #include "PeerProcess.h"
+#include "standin/RawClient.h"
 #include "standin/StandinHarness.h"
 
 namespace {
@@ -101,6 +105,29 @@ protected:
             10000);
     }
 
+    // Polls the peer's endpoints until a line with that prefix comes.
+    static bool PollUntil(CPeerProcess& peer, const std::string& prefix, std::size_t from,
+                          std::uint32_t timeoutMs = 10000)
+    {
+        return WaitUntil(
+            [&] {
+                const std::size_t at = peer.LineCount();
+                peer.Send("poll");
+                peer.WaitLine("poll ", at);
+                return !peer.WaitLine(prefix, from, 1).empty();
+            },
+            timeoutMs);
+    }
+
+    static std::string Link(CPeerProcess& peer, std::uint32_t uid)
+    {
+        const std::size_t from = peer.LineCount();
+        peer.Send("link " + std::to_string(uid));
+        const std::string line = peer.WaitLine("link ", from);
+        const std::size_t space = line.rfind(' ');
+        return space == std::string::npos ? std::string() : line.substr(space + 1);
+    }
+
     bool SignInBoth(CPeerProcess& alice, CPeerProcess& bob, std::string& aliceSet, std::string& bobSet)
     {
         if (SignIn(alice, "alice") == 0 || SignIn(bob, "bob") == 0)
@@ -130,14 +157,14 @@ TEST_F(MediaPeerTest, EachSignedInPeerRunsItsOwnRelayLiveOnUdpAndTcp)
     EXPECT_TRUE(WaitForDrops(alice, EMediaDrop::UnknownMediaType, 1));
     EXPECT_EQ(Drops(bob, EMediaDrop::UnknownMediaType), 0u);
 
-    // TCP on the same number: a desktop receiver naming a channel alice does
-    // not hold is closed without an answer.
+    // TCP on the same number: a desktop receiver from a host that is no
+    // recorded peer is closed without an answer.
     nettest::CFd tcp = nettest::ConnectTcp(alicePort);
     ASSERT_TRUE(tcp);
     const std::string firstFrame("\0\0\0\x0b\0\0\0\x04\x11\x22\x33\x44", 12);
     ASSERT_TRUE(nettest::WriteAll(tcp.Get(), firstFrame));
     EXPECT_TRUE(nettest::WaitForClose(tcp.Get()));
-    EXPECT_EQ(Drops(alice, EMediaDrop::TcpUnknownChannel), 1u);
+    EXPECT_EQ(Drops(alice, EMediaDrop::NotAPeer), 1u);
 
     // The relays the command server named at sign-in.
     const std::size_t from = alice.LineCount();
@@ -249,6 +276,136 @@ TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReaches
     bob.Send("quit");
     EXPECT_EQ(alice.Finish(), 0);
     EXPECT_EQ(bob.Finish(), 0);
+}
+
+// The stand-in relay's traffic of both media, both directions.
+std::uint64_t RelayTraffic(CStandinHarness& harness)
+{
+    std::uint64_t n = 0;
+    for (std::uint8_t type : {0, 1})
+        for (std::uint8_t command = 0; command < 36; ++command)
+            for (bool out : {false, true})
+                n += harness.Relay().Datagrams(type, command, out);
+    return n;
+}
+
+TEST_F(MediaPeerTest, TwoPeersLinkAndOneFetchesAudioAndVideoFromTheOthersLocalRelayDirectly)
+{
+    CPeerProcess alice, bob;
+    const std::uint16_t alicePort = SignIn(alice, "alice");
+    const std::uint16_t bobPort = SignIn(bob, "bob");
+    ASSERT_NE(alicePort, 0);
+    ASSERT_NE(bobPort, 0);
+    // The NAT discovery: the public port is the local relay's, as the
+    // stand-in relay saw it.
+    EXPECT_FALSE(alice.WaitLine("nat 127.0.0.1 " + std::to_string(alicePort)).empty());
+    EXPECT_FALSE(bob.WaitLine("nat 127.0.0.1 " + std::to_string(bobPort)).empty());
+    const std::uint32_t aliceUid = CStandinHarness::Demo("alice").uid;
+    const std::uint32_t bobUid = CStandinHarness::Demo("bob").uid;
+
+    alice.Send("channel audio 81");
+    alice.Send("channel video 82");
+    alice.WaitLine("channel video 82");
+    const std::uint16_t aliceRelay = harness.RelayPort(aliceUid);
+    const std::uint16_t bobRelay = harness.RelayPort(bobUid);
+    const std::uint64_t traffic = RelayTraffic(harness);
+
+    std::size_t from = bob.LineCount();
+    bob.Send("receive audio p2p 81 " + std::to_string(aliceUid));
+    bob.Send("receive video p2p 82 " + std::to_string(aliceUid));
+    ASSERT_TRUE(PollUntil(bob, "receiver-connected video 127.0.0.1", from));
+    ASSERT_FALSE(bob.WaitLine("receiver-connected audio 127.0.0.1", from, 1000).empty());
+    EXPECT_EQ(Link(bob, aliceUid), "connected");
+    EXPECT_EQ(Link(alice, bobUid), "connected");
+
+    ASSERT_TRUE(FeedUntil(alice, bob, "audio", 20, 160));
+    ASSERT_TRUE(FeedUntil(alice, bob, "video", 20, 6000));
+    from = alice.LineCount();
+    bob.Send("keyframe");
+    bob.WaitLine("keyframe asked");
+    EXPECT_EQ(RelayTraffic(harness), traffic) << "nothing went through the stand-in relay";
+    EXPECT_EQ(harness.Relay().SinkCount(aliceRelay), 0u);
+    EXPECT_EQ(harness.Relay().SinkCount(bobRelay), 0u);
+
+    // A third party that knows alice's address and the channel id: silence.
+    nettest::CFd stranger(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(nettest::kLoopback);
+    a.sin_port = htons(alicePort);
+    const std::string connect("\x00\x00\x00\x00\x00\x09\x00\x00\x00\x51\x00\x00\x03\xe9", 14);
+    const std::uint64_t refused = Drops(alice, EMediaDrop::NotAPeer);
+    ::sendto(stranger.Get(), connect.data(), connect.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    EXPECT_TRUE(WaitForDrops(alice, EMediaDrop::NotAPeer, refused + 1));
+    pollfd p{stranger.Get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 300), 0) << "no answer to a stranger";
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+// A port where nothing listens.
+std::uint16_t DeadUdpPort()
+{
+    nettest::CFd fd(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(nettest::kLoopback);
+    ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(MediaPeerTest, AHostThatReportsADeadPortFailsAfterTheFourthRoundAndTheReceiverGivesUp4sLater)
+{
+    CPeerProcess alice;
+    ASSERT_NE(SignIn(alice, "alice"), 0);
+    const std::uint32_t aliceUid = CStandinHarness::Demo("alice").uid;
+    // Bob's side is scripted: it answers the link's commands with a port
+    // where nothing listens and sends no probe.
+    std::uint32_t bobUid = 0;
+    auto bob = harness.SignIn("bob", "bob-demo", &bobUid);
+    ASSERT_TRUE(bob);
+    const std::uint16_t dead = DeadUdpPort();
+
+    const std::size_t from = alice.LineCount();
+    alice.Send("receive audio p2p 91 " + std::to_string(bobUid));
+    ASSERT_FALSE(alice.WaitLine("receiver made", from).empty());
+    int rounds = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto command = bob->WaitFor("VUD_IM", "USER_DATA", 3000);
+        if (!command)
+            break;
+        const std::string type = command->GetAttrib("p2ptype");
+        CCmdPacket answer("VUD_IM", "USER_DATA", bobUid, aliceUid);
+        answer.PutAttribUL("subcmd", 13);
+        if (type == "P2P_START") {
+            answer.PutAttrib("p2ptype", "P2P_START_ACK");
+            answer.PutAttribUL("natip", nettest::kLoopback);
+            answer.PutAttribUL("localip", nettest::kLoopback);
+            answer.PutAttribUS("natudpport", dead);
+            answer.PutAttribUS("localudpport", dead);
+        } else if (type == "P2P_CMD") {
+            answer.PutAttrib("p2ptype", "P2P_CMD_ACK");
+            ++rounds;
+        } else {
+            continue;
+        }
+        ASSERT_TRUE(bob->SendPacket(answer));
+    }
+    EXPECT_EQ(rounds, 3) << "after the third P2P_CMD_ACK alice's fourth round fails the link";
+    EXPECT_EQ(Link(alice, bobUid), "failed");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PollUntil(alice, "poll 1", alice.LineCount(), 8000));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(3000));
+    EXPECT_LE(waited, std::chrono::milliseconds(6500));
+
+    alice.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
 }
 
 }  // namespace

@@ -173,6 +173,22 @@ void CPeerStreams::MakeReceiver(std::istringstream& in)
     std::string medium, transport;
     std::uint32_t channel = 0;
     in >> medium >> transport >> channel;
+    if (transport == "p2p") {
+        std::uint32_t peer = 0;
+        in >> peer;
+        bool made = false;
+        if (medium == "audio") {
+            IAudioReceiver* r = CreateAudioReceiverP2P(*m_notify, channel, peer, "VUD_IM");
+            if ((made = r != nullptr))
+                m_audioReceivers.push_back(r);
+        } else {
+            IVideoReceiver* r = CreateVideoReceiverP2P(*m_notify, channel, peer, "VUD_IM");
+            if ((made = r != nullptr))
+                m_videoReceivers.push_back(r);
+        }
+        m_print(made ? "receiver made" : "error no receiver");
+        return;
+    }
     const Set a = ReadSet(in);
     const Set b = ReadSet(in);
     const Proxy p = ReadProxy(in);

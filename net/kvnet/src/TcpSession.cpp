@@ -34,6 +34,10 @@ bool CTcpSession::Start()
     m_link->unvalidated.fetch_add(1);
     m_counted = true;
     m_started.store(true);
+    boost::system::error_code noPeer;
+    const auto remote = m_socket.remote_endpoint(noPeer);
+    if (!noPeer && remote.address().is_v4())
+        m_remoteIp.store(remote.address().to_v4().to_uint());
     if (m_sendBufferBytes) {
         boost::system::error_code ignored;
         m_socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ignored);

@@ -34,6 +34,7 @@ public:
     void SendData(const char* data, int len, bool raw) override;
     void SetNotify(ITcpSessionNotify* notify) override { m_notify.store(notify); }
     int GetBufferedCount() override { return GetCount(); }
+    std::uint32_t GetRemoteIP() override { return m_remoteIp.load(); }
 
 protected:
     void ThreadProcMain() override;
@@ -55,6 +56,7 @@ private:
     boost::asio::steady_timer m_validateTimer;
     std::vector<char> m_receive;
 
+    std::atomic<std::uint32_t> m_remoteIp{0};  // set by Start
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_released{false};

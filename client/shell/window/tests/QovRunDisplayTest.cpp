@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,6 +119,26 @@ TEST_F(QovRun, SignsInAndEndsWithStatusZeroWhenAskedTo)
     EXPECT_EQ(WaitExit(pid, 10000), 0) << qov.Log();
     // It logged out on its way.
     EXPECT_TRUE(WaitUntil([&] { return !harness.Server().IsOnline(1001); }));
+}
+
+TEST_F(QovRun, AfterSignInItLogsItsLocalAndPublicAddressesFromTheNatDiscovery)
+{
+    const pid_t pid = qov.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog("signed in as alice")) << qov.Log();
+    // The first relay answers the NAT query from the local relay's socket:
+    // on loopback the public port it saw is the local relay's UDP port.
+    ASSERT_TRUE(WaitLog("外网地址：")) << qov.Log();
+    std::smatch m;
+    const std::string log = qov.Log();
+    ASSERT_TRUE(std::regex_search(
+        log, m, std::regex("内网地址：([0-9.]+)\\((\\d+)\\):(\\d+) 外网地址：([0-9.]+)\\((\\d+)\\):(\\d+)")))
+        << log;
+    EXPECT_NE(m[3].str(), "0");
+    EXPECT_EQ(m[5].str(), "2130706433") << "the address the relay saw, 127.0.0.1";
+    EXPECT_EQ(m[6].str(), m[3].str());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 10000), 0) << qov.Log();
 }
 
 TEST_F(QovRun, ASecondInstanceHandsItsChatRequestOverAndEnds)

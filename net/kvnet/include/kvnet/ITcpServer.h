@@ -34,6 +34,8 @@ public:
     // Receiver of later frames; null drops them.
     virtual void SetNotify(ITcpSessionNotify* notify) = 0;
     virtual int GetBufferedCount() = 0;
+    // The connecting side's IPv4 address (host order), 0 when not IPv4.
+    virtual std::uint32_t GetRemoteIP() = 0;
 
 protected:
     ~ITcpSession() = default;
