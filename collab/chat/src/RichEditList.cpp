@@ -60,7 +60,12 @@ void CRichEditList::AppendEntry(const std::wstring& header, const std::wstring& 
     AppendHeader(*m_composer, header);
     m_composer->AppendMsg(text, face, size, colour, flags);
     TakeComposed();
-    ScrollToBottom();
+    // To the end without looking the end up: the list's last line is its
+    // bottom.
+    int ppuX = 0, ppuY = 0;
+    GetScrollPixelsPerUnit(&ppuX, &ppuY);
+    if (ppuY > 0)
+        Scroll(-1, (GetVirtualSize().y + ppuY - 1) / ppuY);
 }
 
 void CRichEditList::TakeComposed()
@@ -84,7 +89,10 @@ void CRichEditList::TakeComposed()
         next = end + 1;
     }
     list.SetOwnRange(wxRichTextRange(0, next - 1));
-    SetInsertionPointEnd();
+    // The caret at the end and the style there, as the composer has them,
+    // without the control seeking the end.
+    SetCaretPosition(next - 2);
+    SetDefaultStyle(m_composer->GetDefaultStyleEx());
 
     // The layout of the new paragraphs alone: the buffer lays out from the
     // first paragraph of its invalid range on.
