@@ -8,29 +8,18 @@
 #include <vector>
 
 #include "EndpointNotify.h"
+#include "H264Frames.h"
 #include "RelayFixture.h"
 #include "base/testing/WaitUntil.h"
-#include "interfaces/VideoTypes.h"
 #include "media/IVideoReceiver.h"
 #include "media/IVideoSender.h"
 #include "media/VideoChannel.h"
 #include "nettest/LoopbackPort.h"
 #include "standin/StandinRelay.h"
-#include "videocodec/VideoCodec.h"
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240, kFrames = 45;
-
-// A moving gradient, so that delta frames carry something.
-std::vector<std::uint8_t> Picture(int n)
-{
-    std::vector<std::uint8_t> p(kWidth * kHeight * 3 / 2, 128);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            p[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(x + y + 4 * n);
-    return p;
-}
+constexpr int kFrames = 45;
 
 using H264Stream = RelayFixture;
 
@@ -57,45 +46,24 @@ TEST_F(H264Stream, FramesUnderFivePercentLossArriveInOrderAndDecode)
         return channel.IsVideoSourceEnable();
     }));
 
-    IX264Encoder* encoder = CreateX264Encoder();
-    ASSERT_TRUE(encoder && encoder->Open(kWidth, kHeight, 100, 5, 26));
+    CH264FrameSource source;
+    ASSERT_TRUE(source.IsOpen());
     std::vector<std::string> fed;
-    std::vector<std::uint8_t> out(1 << 20);
     for (int n = 0; n < kFrames; ++n) {
-        std::vector<std::uint8_t> picture = Picture(n);
-        std::int32_t length = static_cast<std::int32_t>(picture.size());
-        std::int32_t outLength = static_cast<std::int32_t>(out.size());
-        bool key = n == 0 || channel.IsRequestKeyFrame();
-        ASSERT_TRUE(encoder->Encode(picture.data(), &length, out.data(), &outLength, &key));
-        VIDEO_FRAME_HEAD head;
-        head.keyFrame = key;
-        head.sequence = static_cast<std::uint16_t>(n);
-        head.codec = VIDEO_CODEC_H264;
-        head.width = kWidth;
-        head.height = kHeight;
-        std::string frame(VideoFrameHeadSize(key), '\0');
-        WriteVideoFrameHead(head, reinterpret_cast<std::uint8_t*>(frame.data()), frame.size());
-        frame.append(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(outLength));
+        const std::string frame = source.Next(channel.IsRequestKeyFrame());
+        ASSERT_FALSE(frame.empty());
         fed.push_back(frame);
         channel.OnVideoChannelData(frame.data(), static_cast<int>(frame.size()));
         WaitUntil([&] { return channel.GetBufferingFrameCount() < 3; }, 3000);
     }
-    encoder->Release();
     ASSERT_TRUE(WaitUntil([&] { return got.Count() >= fed.size(); }, 20000)) << got.Count() << " frames";
     const std::vector<std::string> frames = got.Packets();
     EXPECT_EQ(frames, fed);
 
-    IH264Decoder* decoder = CreateH264Deocder();
-    ASSERT_TRUE(decoder && decoder->Open(kWidth, kHeight));
-    std::vector<std::uint8_t> picture(kWidth * kHeight * 3 / 2);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        VideoFrameView view;
-        ASSERT_TRUE(ReadVideoFrame(reinterpret_cast<const std::uint8_t*>(frames[i].data()), frames[i].size(), view));
-        std::int32_t length = static_cast<std::int32_t>(view.pictureLength);
-        std::int32_t outLength = static_cast<std::int32_t>(picture.size());
-        EXPECT_TRUE(decoder->Decode(view.picture, &length, picture.data(), &outLength)) << "frame " << i;
-    }
-    decoder->Release();
+    CH264FrameCheck check;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(check.Take(reinterpret_cast<const std::uint8_t*>(frames[i].data()), frames[i].size()))
+            << "frame " << i;
     receiver->ReleaseConnections();
     sender->ReleaseConnections();
     relay.Stop();

@@ -44,16 +44,8 @@ struct Bare : RecordingNotify {
 template <typename Host>
 bool Enter(Host& h, CHeadlessLoop& loop, const CStandinHarness& harness, const std::string& user)
 {
-    h.client = CreateKVClient(h);
-    const CDemoAccount account = CStandinHarness::Demo(user);
-    if (!h.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", "") ||
-        !loop.RunUntil([&] { return h.Count("OnConnected") == 1; }, 5000))
-        return false;
-    h.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-    if (!loop.RunUntil([&] { return h.Count("OnLogin") == 1; }, 5000))
-        return false;
-    h.client->JoinVodozad(kRoom);
-    return loop.RunUntil([&] { return h.Count("OnJoinVodozad(0,1)") == 1; }, 5000);
+    return roomtest::EnterRoom(h, harness, user,
+                               [&loop](const std::function<bool()>& until) { return loop.RunUntil(until, 5000); });
 }
 
 std::wstring Text(int i)

@@ -1,8 +1,10 @@
 #include "RichEditList.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <wx/filedlg.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include "base/TextConv.h"
@@ -25,55 +27,109 @@ wxRichTextAttr HeaderStyle()
     return a;
 }
 
+void AppendHeader(CRichEditCtrlEx& edit, const std::wstring& header)
+{
+    edit.SetInsertionPointEnd();
+    edit.BeginSuppressUndo();
+    const long last = edit.GetLastPosition();
+    if (last > 0 && edit.GetRange(last - 1, last) != wxS("\n"))
+        edit.WriteText(L"\n");
+    edit.BeginStyle(HeaderStyle());
+    edit.WriteText(header);
+    edit.EndStyle();
+    edit.EndSuppressUndo();
+    edit.SetInsertionPointEnd();
+}
+
 }  // namespace
 
 CRichEditList::CRichEditList(wxWindow* parent, UINT id, const CRect& rect) : CRichEditCtrlEx(parent, id, rect, true)
 {
     Bind(wxEVT_CONTEXT_MENU, &CRichEditList::OnContextMenu, this);
+    m_composer = new CRichEditCtrlEx(parent, wxID_ANY, CRect(rect.left, rect.top, rect.left + 10, rect.top + 10), true);
+    m_composer->Hide();
 }
 
-void CRichEditList::AppendHeader(const std::wstring& header)
+void CRichEditList::AppendEntry(const std::wstring& header, const std::wstring& text, const std::wstring& face,
+                                int size, COLORREF colour, int flags)
 {
-    SetInsertionPointEnd();
-    BeginSuppressUndo();
-    const long last = GetLastPosition();
-    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
-        WriteText(L"\n");
-    BeginStyle(HeaderStyle());
-    WriteText(header);
-    EndStyle();
-    EndSuppressUndo();
-    SetInsertionPointEnd();
+    m_composer->Clear();
+    m_composer->SetBasicStyle(GetBasicStyle());
+    m_composer->SetDefaultStyle(GetDefaultStyleEx());
+    m_composer->SetImage(GetImage());
+    AppendHeader(*m_composer, header);
+    m_composer->AppendMsg(text, face, size, colour, flags);
+    TakeComposed();
+    // To the end without looking the end up: the list's last line is its
+    // bottom.
+    int ppuX = 0, ppuY = 0;
+    GetScrollPixelsPerUnit(&ppuX, &ppuY);
+    if (ppuY > 0)
+        Scroll(-1, (GetVirtualSize().y + ppuY - 1) / ppuY);
+}
+
+void CRichEditList::TakeComposed()
+{
+    wxRichTextBuffer& list = GetBuffer();
+    wxRichTextBuffer& entry = m_composer->GetBuffer();
+    // The list ends in an empty paragraph, where the next entry starts.
+    if (wxRichTextObjectList::compatibility_iterator tail = list.GetChildren().GetLast()) {
+        auto* last = wxDynamicCast(tail->GetData(), wxRichTextParagraph);
+        if (last && last->GetRange().GetLength() <= 1)
+            list.RemoveChild(last, true);
+    }
+    long next = list.GetChildren().IsEmpty() ? 0 : list.GetChildren().GetLast()->GetData()->GetRange().GetEnd() + 1;
+    const long first = next;
+    for (auto node = entry.GetChildren().GetFirst(); node; node = node->GetNext()) {
+        wxRichTextObject* paragraph = node->GetData()->Clone();
+        list.AppendChild(paragraph);
+        long end = next;
+        paragraph->CalculateRange(next, end);
+        paragraph->Invalidate(wxRICHTEXT_ALL);
+        next = end + 1;
+    }
+    list.SetOwnRange(wxRichTextRange(0, next - 1));
+    // The caret at the end and the style there, as the composer has them,
+    // without the control seeking the end.
+    SetCaretPosition(next - 2);
+    SetDefaultStyle(m_composer->GetDefaultStyleEx());
+
+    // The layout of the new paragraphs alone: the buffer lays out from the
+    // first paragraph of its invalid range on.
+    list.DoInvalidate(wxRichTextRange(first, next - 1));
+    wxRect space(GetUnscaledSize(GetClientSize()));
+    space.width = std::max(space.width, 10);
+    space.height = std::max(space.height, 10);
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetFont(GetFont());
+    dc.SetUserScale(GetScale(), GetScale());
+    wxRichTextDrawingContext context(&list);
+    DoLayoutBuffer(list, dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    list.DoInvalidate(wxRICHTEXT_NONE);
+    dc.SetUserScale(1.0, 1.0);
+    if (!IsFrozen())
+        SetupScrollbars();
+    Refresh(false);
 }
 
 void CRichEditList::AppendNotice(const std::wstring& caption, const std::wstring& text, std::time_t now)
 {
-    // One repaint for the header and the body.
-    Freeze();
-    AppendHeader(NoticeHeader(caption, now));
-    AppendMsg(text, L"", 0, 0, 0);
-    Thaw();
-    ScrollToBottom();
+    AppendEntry(NoticeHeader(caption, now), text, L"", 0, 0, 0);
 }
 
 void CRichEditList::AppendReceived(const std::wstring& name, std::uint32_t time, const std::wstring& text,
                                    const CChatFormat& format)
 {
-    Freeze();
-    AppendHeader(ReceivedHeader(name, time));
-    AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
-    Thaw();
-    ScrollToBottom();
+    AppendEntry(ReceivedHeader(name, time), text, format.face, format.size, static_cast<COLORREF>(format.colour),
+                format.flags);
 }
 
 void CRichEditList::AppendSent(const std::wstring& name, const std::wstring& text, const CChatFormat& format,
                                std::time_t now)
 {
-    Freeze();
-    AppendHeader(SentHeader(name, now));
-    AppendMsg(text, format.face, format.size, static_cast<COLORREF>(format.colour), format.flags);
-    Thaw();
-    ScrollToBottom();
+    AppendEntry(SentHeader(name, now), text, format.face, format.size, static_cast<COLORREF>(format.colour),
+                format.flags);
 }
 
 wxMenu* CRichEditList::BuildMenu()

@@ -212,3 +212,45 @@ TEST_F(ChatWindow, TheListMenuCopiesOnlyASelectionSavesPlainTextAndClears)
 }
 
 }  // namespace
+
+// Entries are added to the end of the list with positions and a layout of
+// their own: they must be those the control gives them when it counts and
+// lays out the whole buffer again.
+TEST_F(ChatWindow, AppendedEntriesHoldThePositionsAndLayoutOfAWholeRecount)
+{
+    CRichEditList* list = chat->MessageList();
+    const CChatFormat format{L"宋体", 12, 0x000000C0, 0};
+    list->AppendReceived(L"alice", 0, L"第一行 /:) http://example.test/a 结束", format);
+    list->AppendSent(L"bob", L"第二行\n两段", format, 0);
+    list->AppendNotice(L"", L"通知", 0);
+    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+
+    struct Placed {
+        long start, end;
+        wxPoint position;
+        wxSize size;
+        bool operator==(const Placed&) const = default;
+    };
+    const auto placed = [&] {
+        std::vector<Placed> out;
+        for (auto node = list->GetBuffer().GetChildren().GetFirst(); node; node = node->GetNext()) {
+            wxRichTextObject* p = node->GetData();
+            out.push_back({p->GetRange().GetStart(), p->GetRange().GetEnd(), p->GetPosition(), p->GetCachedSize()});
+        }
+        return out;
+    };
+    const std::vector<Placed> appended = placed();
+    const long last = list->GetLastPosition();
+    const std::wstring text = ListText();
+    list->GetBuffer().UpdateRanges();
+    list->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    list->LayoutContent();
+    EXPECT_EQ(placed(), appended);
+    EXPECT_EQ(list->GetLastPosition(), last);
+    EXPECT_EQ(ListText(), text);
+    EXPECT_NE(text.find(L"第一行 "), std::wstring::npos);
+    EXPECT_NE(text.find(L"第二行\n两段\n"), std::wstring::npos);
+    // The next entry starts on a line of its own, after the last.
+    EXPECT_EQ(text.substr(text.size() - 3), L"通知\n");
+    EXPECT_EQ(list->GetInsertionPoint(), last);
+}

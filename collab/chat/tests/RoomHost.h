@@ -16,6 +16,7 @@
 
 #include "RecordingNotify.h"
 #include "chat/ChatLogic.h"
+#include "standin/StandinHarness.h"
 #include "iesync/IESyncModel.h"
 #include "interfaces/IIESync.h"
 #include "interfaces/IKVMTC2S.h"
@@ -97,6 +98,9 @@ public:
     CChatLogic chat{*this, lines, room};
     Pages pages;
     CIESyncModel browse{pages, [this](CCmdPacket& p) { SendIESyncPacket(p); }};
+    // A real co-browsing window takes the received commands instead of the
+    // recording tab model, when there is one.
+    IIESync* window = nullptr;
 
     void SendChatPacket(std::uint32_t toUid, CCmdPacket& packet) override
     {
@@ -121,7 +125,7 @@ public:
         if (cmd == "VODOZAD_MESSAGE")
             chat.OnChatPacket(packet, packet.GetFromUID());
         else if (cmd == "USER_DATA" && packet.GetAttrib("subcmd") == "COMMAND_IESYNC_DATA")
-            browse.OnIESyncPacket(packet);
+            window ? window->OnIESyncPacket(packet) : browse.OnIESyncPacket(packet);
         else if (cmd == "SET_CHAT_MODE" && packet.GetAttribUS("errcode") == 0)
             chatMode = packet.GetAttribUC("chatmode");
     }
@@ -137,5 +141,23 @@ private:
     }
     std::uint32_t m_ownId;
 };
+
+// Signs the host's new client in as that demo account and enters room 1;
+// await(condition) runs the client's loop until the condition holds or its
+// time is up.
+template <typename Host, typename Await>
+bool EnterRoom(Host& h, const CStandinHarness& harness, const std::string& user, Await await)
+{
+    h.client = CreateKVClient(h);
+    const CDemoAccount account = CStandinHarness::Demo(user);
+    if (!h.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", "") ||
+        !await([&] { return h.Count("OnConnected") == 1; }))
+        return false;
+    h.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
+    if (!await([&] { return h.Count("OnLogin") == 1 && h.Count("OnLocalUserInfo") >= 1; }))
+        return false;
+    h.client->JoinVodozad(kRoom);
+    return await([&] { return h.Count("OnJoinVodozad(0,1)") == 1; });
+}
 
 }  // namespace roomtest

@@ -41,16 +41,8 @@ protected:
     }
     bool Enter(RoomHost& h, const std::string& user)
     {
-        h.client = CreateKVClient(h);
-        const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!h.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", "") ||
-            !Await([&] { return h.Count("OnConnected") == 1; }))
-            return false;
-        h.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-        if (!Await([&] { return h.Count("OnLogin") == 1 && h.Count("OnLocalUserInfo") >= 1; }))
-            return false;
-        h.client->JoinVodozad(kRoom);
-        return Await([&] { return h.Count("OnJoinVodozad(0,1)") == 1; });
+        return roomtest::EnterRoom(h, harness, user,
+                                   [this](const std::function<bool()>& until) { return Await(until); });
     }
     // A raw packet as a client of that member would send it.
     void SendRaw(RoomHost& h, const char* cmd, std::uint32_t from, std::uint32_t to,

@@ -31,11 +31,27 @@
 //                                             -> receiver made | error ...
 //             feed audio|video <count> <size> -> fed <medium> <count>
 //                                (numbered; every tenth video frame a key)
+//             feed h264 <count> 0             -> fed h264 <count> (320x240
+//                                H.264 frames, each once the channels hold
+//                                fewer than 3)
+//             check                           -> checking h264 (received
+//                                video frames are checked for order and
+//                                decoded from now on)
+//             tone send|play [<hz> <amplitude>] -> tone sending|playing (the
+//                                audio engine on a virtual sound system: a
+//                                capture channel hearing the tone, 1000 Hz
+//                                and 8000 by default, into the audio
+//                                channels made so far; or a player channel
+//                                playing what the receivers deliver)
+//             tone save <path>                -> tone saved <samples> (what
+//                                was played, 16-bit little-endian at 16 kHz)
+//             tone stop                       -> tone stopped
 //             enable 0|1                      -> enabled <0|1> (receivers)
 //             keyframe                        -> keyframe asked (receivers)
 //             poll                            -> poll <endpoints disconnected>
 //             stats                           -> stats audio-received <n>
 //                                video-received <n> audio-sent <n>
+//                                h264-decoded <n> h264-errors <n>
 //             release                         -> released
 //   stream events: sender-connected <medium> <ip>
 //             | receiver-connected <medium> <ip> | keyframe-request

@@ -346,6 +346,44 @@ TEST_F(MediaPeerTest, TwoPeersLinkAndOneFetchesAudioAndVideoFromTheOthersLocalRe
     EXPECT_EQ(bob.Finish(), 0);
 }
 
+TEST_F(MediaPeerTest, H264FramesUnderFivePercentRelayLossArriveInOrderAndDecodeAtTheOtherPeer)
+{
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    CRelayImpairment loss;
+    loss.loss = 0.05;
+    loss.seed = 5;
+    for (const char* user : {"alice", "bob"}) {
+        const std::uint16_t port = harness.RelayPort(CStandinHarness::Demo(user).uid);
+        ASSERT_NE(port, 0);
+        harness.Relay().SetImpairment(port, true, loss);
+        harness.Relay().SetImpairment(port, false, loss);
+    }
+
+    alice.Send("channel video 82");
+    alice.Send("send video udp 82 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected video").empty());
+    bob.Send("receive video udp 82 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected video").empty());
+    bob.Send("check");
+    ASSERT_FALSE(bob.WaitLine("checking h264").empty());
+    // Numbered frames until the relay has enabled the stream; the check
+    // starts at the first H.264 key frame.
+    ASSERT_TRUE(FeedUntil(alice, bob, "video", 1, 6000));
+    const std::size_t from = alice.LineCount();
+    alice.Send("feed h264 45 0");
+    EXPECT_EQ(alice.WaitLine("fed h264", from, 60000), "fed h264 45");
+    EXPECT_TRUE(WaitUntil([&] { return Stat(bob, "h264-decoded") + Stat(bob, "h264-errors") >= 45; }, 30000));
+    EXPECT_EQ(Stat(bob, "h264-errors"), 0u) << "out of order or not decoded";
+    EXPECT_EQ(Stat(bob, "h264-decoded"), 45u);
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
 // A port where nothing listens.
 std::uint16_t DeadUdpPort()
 {

@@ -2,6 +2,15 @@
 
 #include <arpa/inet.h>
 
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include "H264Frames.h"
+#include "audiotest/VirtualAudioBackend.h"
+#include "base/testing/WaitUntil.h"
+#include "interfaces/AudioCtrl.h"
+
 #include "media/AudioChannel.h"
 #include "media/IAudioReceiver.h"
 #include "media/IAudioSender.h"
@@ -67,24 +76,61 @@ Proxy ReadProxy(std::istringstream& in)
 class CPeerStreams::CNotify : public IAudioSenderNotify,
                               public IVideoSenderNotify,
                               public IAudioReceiverNotify,
-                              public IVideoReceiverNotify {
+                              public IVideoReceiverNotify,
+                              public IAudioCaptureChannelNotify,
+                              public IAudioPlayerChannelNotify {
 public:
     explicit CNotify(Printer& print) : m_print(print) {}
+    // The channels the captured tone goes into (set before the capture
+    // starts, cleared after it stopped).
+    std::vector<CAudioChannel*> toneChannels;
+    // Under playerMutex: released while receivers may still deliver.
+    std::mutex playerMutex;
+    IAudioPlayerChannel* player = nullptr;
+    std::atomic<bool> checkH264{false};
     void OnAudioSenderConnected(std::uint32_t ip) override { m_print("sender-connected audio " + Dotted(ip)); }
     void OnVideoSenderConnected(std::uint32_t ip) override { m_print("sender-connected video " + Dotted(ip)); }
     void OnVideoSenderRequestKeyFrame() override { m_print("keyframe-request"); }
     void OnAudioReceiverConnected(std::uint32_t ip) override { m_print("receiver-connected audio " + Dotted(ip)); }
     void OnVideoReceiverConnected(std::uint32_t ip) override { m_print("receiver-connected video " + Dotted(ip)); }
-    void OnAudioReceiverData(char*, int) override { ++audio; }
-    void OnVideoReceiverData(char*, int len) override
+    void OnAudioReceiverData(char* data, int len) override
+    {
+        ++audio;
+        std::lock_guard<std::mutex> lock(playerMutex);
+        if (player)
+            player->PlayAudioPacket(data, len);
+    }
+    void OnVideoReceiverData(char* data, int len) override
     {
         ++video;
         videoBytes += static_cast<std::uint64_t>(len);
+        if (!checkH264)
+            return;
+        std::lock_guard<std::mutex> lock(m_checkMutex);
+        m_check.Take(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len));
     }
+    void H264Counts(std::uint64_t& decoded, std::uint64_t& errors)
+    {
+        std::lock_guard<std::mutex> lock(m_checkMutex);
+        decoded = m_check.Decoded();
+        errors = m_check.Errors();
+    }
+
+    void OnAudioCapEvent(int) override {}
+    bool IsAudioCapEnable() override { return true; }
+    void OnAudioCapData(const char* packet, int length) override
+    {
+        for (CAudioChannel* c : toneChannels)
+            c->OnAudioChannelData(packet, length);
+    }
+    void OnAudioPlayerEvent(int) override {}
+
     std::atomic<std::uint64_t> audio{0}, video{0}, videoBytes{0};
 
 private:
     Printer& m_print;
+    std::mutex m_checkMutex;
+    CH264FrameCheck m_check;
 };
 
 CPeerStreams::CPeerStreams(Printer print) : m_print(std::move(print)), m_notify(std::make_unique<CNotify>(m_print)) {}
@@ -104,7 +150,12 @@ bool CPeerStreams::Command(const std::string& word, std::istringstream& in)
         MakeReceiver(in);
     else if (word == "feed")
         Feed(in);
-    else if (word == "enable") {
+    else if (word == "tone")
+        Tone(in);
+    else if (word == "check") {
+        m_notify->checkH264 = true;
+        m_print("checking h264");
+    } else if (word == "enable") {
         int on = 1;
         in >> on;
         for (IAudioReceiver* r : m_audioReceivers)
@@ -222,6 +273,10 @@ void CPeerStreams::Feed(std::istringstream& in)
     int count = 0;
     std::size_t size = 0;
     in >> medium >> count >> size;
+    if (medium == "h264") {
+        FeedH264(count);
+        return;
+    }
     for (int i = 0; i < count; ++i, ++m_sequence) {
         // Numbered like the suite's own packets: a sequence in bytes 1-2, a
         // key frame every tenth video frame.
@@ -237,6 +292,97 @@ void CPeerStreams::Feed(std::istringstream& in)
                 c->OnVideoChannelData(packet.data(), static_cast<int>(packet.size()));
     }
     m_print("fed " + medium + " " + std::to_string(count));
+}
+
+void CPeerStreams::FeedH264(int count)
+{
+    if (!m_h264)
+        m_h264 = std::make_unique<CH264FrameSource>();
+    int fed = 0;
+    for (; fed < count && m_h264->IsOpen(); ++fed) {
+        bool key = false;
+        for (CVideoChannel* c : m_videoChannels)
+            key = c->IsRequestKeyFrame() || key;
+        const std::string frame = m_h264->Next(key);
+        if (frame.empty())
+            break;
+        for (CVideoChannel* c : m_videoChannels) {
+            c->OnVideoChannelData(frame.data(), static_cast<int>(frame.size()));
+            // An encoder waits for its channel as a camera's owner does, so
+            // that a slow path is not flushed at the next key frame.
+            WaitUntil([c] { return c->GetBufferingFrameCount() < 3; }, 5000);
+        }
+    }
+    m_print("fed h264 " + std::to_string(fed));
+}
+
+void CPeerStreams::Tone(std::istringstream& in)
+{
+    std::string what;
+    in >> what;
+    if (what == "stop") {
+        StopTone();
+        m_print("tone stopped");
+        return;
+    }
+    if (what == "save") {
+        std::string path;
+        in >> path;
+        const std::vector<short> played = m_sound ? m_sound->Played() : std::vector<short>();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (short s : played) {
+            out.put(static_cast<char>(s & 0xFF));
+            out.put(static_cast<char>((s >> 8) & 0xFF));
+        }
+        m_print(out ? "tone saved " + std::to_string(played.size()) : std::string("error cannot write"));
+        return;
+    }
+    if (m_sound || (what != "send" && what != "play")) {
+        m_print("error tone " + what);
+        return;
+    }
+    double hz = 1000, amplitude = 8000;
+    in >> hz >> amplitude;
+    m_sound = std::make_unique<audiotest::CVirtualAudioBackend>();
+    m_sound->SetNearEnd([hz, amplitude](std::uint64_t n) {
+        return amplitude * std::sin(2 * M_PI * hz * static_cast<double>(n) / 16000.0);
+    });
+    InitAudioIO(false);
+    // The tone as it is, not as a voice: nothing to suppress, cancel or
+    // level.
+    EnableAns(false);
+    EnableAec(false);
+    EnableAGC(false);
+    bool made = false;
+    if (what == "send") {
+        // Into the audio channels made so far.
+        m_notify->toneChannels = m_audioChannels;
+        m_capture = CreateAudioCaptureChannel(*m_notify, 0, AUDIO_CODEC_SPEEX_WB);
+        made = m_capture != nullptr;
+    } else {
+        IAudioPlayerChannel* player = CreateAudioPlayerChannel(*m_notify);
+        std::lock_guard<std::mutex> lock(m_notify->playerMutex);
+        m_notify->player = player;
+        made = player != nullptr;
+    }
+    m_print(made ? "tone " + what + "ing" : "error no audio channel");
+}
+
+void CPeerStreams::StopTone()
+{
+    if (m_capture)
+        m_capture->Release();
+    m_capture = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_notify->playerMutex);
+        if (m_notify->player)
+            m_notify->player->Release();
+        m_notify->player = nullptr;
+    }
+    m_notify->toneChannels.clear();
+    if (m_sound)
+        UnInitAudioIO();
+    m_sound.reset();
 }
 
 void CPeerStreams::Poll()
@@ -258,12 +404,17 @@ void CPeerStreams::Stats()
     std::uint64_t sent = 0;
     for (IAudioSender* s : m_audioSenders)
         sent += s->GetSentFrameCount();
+    std::uint64_t decoded = 0, errors = 0;
+    m_notify->H264Counts(decoded, errors);
     m_print("stats audio-received " + std::to_string(m_notify->audio.load()) + " video-received " +
-            std::to_string(m_notify->video.load()) + " audio-sent " + std::to_string(sent));
+            std::to_string(m_notify->video.load()) + " audio-sent " + std::to_string(sent) + " h264-decoded " +
+            std::to_string(decoded) + " h264-errors " + std::to_string(errors));
 }
 
 void CPeerStreams::ReleaseAll()
 {
+    // The tone's channels first: the capture feeds the channels below.
+    StopTone();
     for (IAudioReceiver* r : m_audioReceivers)
         r->ReleaseConnections();
     for (IVideoReceiver* r : m_videoReceivers)

@@ -1,8 +1,10 @@
 #pragma once
 // The stream commands of mediapeer: channels, senders and receivers of both
-// media over UDP and TCP, fed with numbered packets and frames, with the
-// counters a test reads back. Endpoint notifications come on network threads;
-// they only count and print.
+// media over UDP and TCP, fed with numbered packets and frames, H.264 frames
+// or a tone from the audio engine's capture channel, with the counters a
+// test reads back. Endpoint notifications come on network threads; they
+// count and print, check received H.264 frames and hand received audio to
+// the engine's player channel.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,12 @@
 #include <string>
 #include <vector>
 
+namespace audiotest {
+class CVirtualAudioBackend;
+}
 class CAudioChannel;
+class CH264FrameSource;
+class IAudioCaptureChannel;
 class CVideoChannel;
 class IAudioSender;
 class IVideoSender;
@@ -35,6 +42,9 @@ private:
     void MakeSender(std::istringstream& in);
     void MakeReceiver(std::istringstream& in);
     void Feed(std::istringstream& in);
+    void FeedH264(int count);
+    void Tone(std::istringstream& in);
+    void StopTone();
     void Poll();
     void Stats();
     void ReleaseAll();
@@ -48,4 +58,8 @@ private:
     std::vector<IAudioReceiver*> m_audioReceivers;
     std::vector<IVideoReceiver*> m_videoReceivers;
     std::uint32_t m_sequence = 0;
+    std::unique_ptr<CH264FrameSource> m_h264;
+    // The audio engine on a virtual sound system, for the tone.
+    std::unique_ptr<audiotest::CVirtualAudioBackend> m_sound;
+    IAudioCaptureChannel* m_capture = nullptr;
 };
