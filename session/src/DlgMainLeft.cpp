@@ -1,21 +1,24 @@
 #include "DlgMainLeft.h"
 
+#include "DlgMsgEdit.h"
 #include "DlgMsgLayout.h"
+#include "DlgMsgView.h"
 #include "SplitterBar.h"
 #include "uibase/WindowMessage.h"
 #include "ui/Gdi.h"
 
-CDlgMainLeft::CDlgMainLeft(wxWindow* parent, const CRect& rect)
+CDlgMainLeft::CDlgMainLeft(wxWindow* parent, const CRect& rect, CDlgMsg& session, IMsgViewActions& actions,
+                           IThreadLoop& loop, const std::wstring& programFolder)
     : wxPanel(parent, IDD, wxPoint(rect.left, rect.top), wxSize(rect.Width(), rect.Height()),
               wxTAB_TRAVERSAL | wxBORDER_NONE)
 {
     const wxSize c = GetClientSize();
     const int inputTop = std::max(0, c.y - kInitialInputHeight);
-    m_view = new wxPanel(this, IDC_VIEW, wxPoint(0, 0), wxSize(c.x, std::max(0, inputTop - 1)));
-    m_view->SetBackgroundColour(*wxWHITE);
+    m_view = new CDlgMsgView(this, session, actions);
+    m_view->SetSize(0, 0, c.x, std::max(0, inputTop - 1));
     m_splitter = new CSplitterBar(this, IDC_SPLITTER, CRect(0, inputTop - 1, c.x, inputTop));
-    m_input = new wxPanel(this, IDC_INPUT, wxPoint(0, inputTop), wxSize(c.x, kInitialInputHeight));
-    m_input->SetBackgroundColour(*wxWHITE);
+    m_input = new CDlgMsgEdit(this, session, loop, programFolder);
+    m_input->SetSize(0, inputTop, c.x, kInitialInputHeight);
     m_splitter->SetNotifyWnd(this);
     m_splitter->AddTopWnd(m_view);
     m_splitter->AddBottomWnd(m_input);

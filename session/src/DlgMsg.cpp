@@ -8,18 +8,37 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 
+#include "ChatLine.h"
 #include "DlgMainLeft.h"
 #include "DlgMainRight.h"
+#include "DlgMsgEdit.h"
+#include "DlgMsgView.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
+#include "MsgRichEdit.h"
+#include "MsgRichEditView.h"
+#include "PeerPacketWriter.h"
+#include "ReceivedFileOpener.h"
+#include "ShakeRun.h"
+#include "base/TextConv.h"
 #include "ini/PrivateProfile.h"
 #include "skin/SkinApi.h"
+#include "sound/SoundPlayer.h"
+#include "trace/TraceStream.h"
 #include "ui/ControlTable.h"
 #include "ui/Gdi.h"
+#include "uibase/RichEditCtrlEx.h"
 
 namespace {
 
 constexpr std::size_t kUrlChars = 1024;
+
+// One player for the library's windows: a shake's sound does not wait.
+void PlaySoundFile(const std::wstring& path)
+{
+    static CSoundPlayer player;
+    player.Play(path);
+}
 
 }  // namespace
 
@@ -33,6 +52,7 @@ CDlgMsg::CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserIn
       m_systemSound(m_programFolder + L"sound/system.wav"),
       m_globalSound(m_programFolder + L"sound/global.wav"),
       m_callSound(m_programFolder + L"sound/call.wav"),
+      m_loop(loop),
       m_posts(loop)
 {
     Bind(wxEVT_CLOSE_WINDOW, &CDlgMsg::OnClose, this);
@@ -45,12 +65,14 @@ CDlgMsg::CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserIn
             gtk_window_set_urgency_hint(GTK_WINDOW(GetHandle()), FALSE);
         // The input takes the focus whenever the window does.
         if (m_leftPane && !m_released)
-            m_leftPane->GetInput()->SetFocus();
+            m_leftPane->GetInput()->GetInput()->FocusInput();
     });
-    // Enter and Escape never close the window nor press a button.
-    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& ev) {
+    // Enter and Escape never close the window nor press a button; Return
+    // still reaches the input, where it sends or breaks the line.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& ev) {
         const int key = ev.GetKeyCode();
-        if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE)
+        const bool toInput = m_leftPane && !m_released && wxWindow::FindFocus() == m_leftPane->GetInput()->GetInput();
+        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) || (toInput && key != WXK_ESCAPE))
             ev.Skip();
     });
 }
@@ -76,6 +98,8 @@ bool CDlgMsg::OnInitDialog()
 
     m_caption = m_peer.Caption();
     SetTitle(m_caption);
+    m_imageList.Clear();
+    LoadEmotionImages(m_imageList);
 
     wxWindow* client = GetClientPanel();
     // The columns follow the client area once it has its new size.
@@ -84,7 +108,7 @@ bool CDlgMsg::OnInitDialog()
         RecalcLayout();
     });
     const tagDlgMsgRects rects = CDlgMsgLayout::Place(CRect(CPoint(0, 0), GetClientAreaSize()), m_state);
-    m_leftPane = new CDlgMainLeft(client, rects.leftPane);
+    m_leftPane = new CDlgMainLeft(client, rects.leftPane, *this, *this, m_loop, m_programFolder);
     m_rightPane = new CDlgMainRight(client, rects.rightPane, [this] { return m_remoteAVOpen; });
     m_transferPane = new wxPanel(client, IDD_TRANSFERS, wxDefaultPosition, wxSize(1, 1));
     m_transferPane->Hide();
@@ -117,7 +141,28 @@ bool CDlgMsg::OnInitDialog()
     m_refreshTimer = m_posts.SetTimer(kRefreshMs, [this] { OnRefreshTimer(); });
 
     SetDropTarget(new CFirstFileDropTarget([this](const std::wstring& path) { SendFileTo(path); }));
+    ShowRecentHistory();
     return true;
+}
+
+void CDlgMsg::ShowRecentHistory()
+{
+    std::list<tagMsgRecord> rows;
+    if (!m_notify.LoadRecentMessages(m_peer.Peer().userid, rows, 3))
+        return;
+    CMsgRichEditView* history = GetHistory();
+    if (!history || rows.empty())
+        return;
+    // The store gives the latest rows newest first; the history reads
+    // forwards, oldest first.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const bool fromPeer = row->fromid == m_peer.Peer().userid;
+        history->AppendHistoryLine(fromPeer ? GetPeerName() : L"您", fromPeer ? L"您" : GetPeerName(),
+                                   PA2W(row->message), PA2W(row->datetime), PA2W(row->fontface),
+                                   static_cast<int>(row->fontsize), static_cast<COLORREF>(row->fontcolor),
+                                   static_cast<int>(row->fontflags));
+    }
+    history->AppendHistoryEnd();
 }
 
 void CDlgMsg::ApplySkin(bool skinned)
@@ -129,8 +174,10 @@ void CDlgMsg::ApplySkin(bool skinned)
         m_toolBar.SetWatermark(GetSkinWatermark(L"CChatToolBar32"), false);
         Refresh();
     }
-    // The conversation view, the input pane and the two pane managers take
-    // the flag with their own windows.
+    if (m_leftPane) {
+        m_leftPane->GetView()->ApplySkin(skinned);
+        m_leftPane->GetInput()->ApplySkin(skinned);
+    }
 }
 
 void CDlgMsg::ShowSession(bool minimised)
@@ -265,14 +312,138 @@ void CDlgMsg::OnClose(wxCloseEvent& ev)
         ev.Veto();
     if (m_released)
         return;
-    // Transfers and pending offers ask first; they come with their panes.
+    if (!AskToCloseWithTransfers())
+        return;
     Hide();
     m_notify.CloseDlgMsg(m_peer.Peer().userid);
+}
+
+bool CDlgMsg::AskToCloseWithTransfers()
+{
+    const CDlgMsgView* view = GetView();
+    const bool offers = view && (view->Asks().HasFileOfferSent() || view->Asks().HasFileOfferReceived());
+    if (!m_state.hasTransferRows && !offers)
+        return true;
+    return wxMessageBox(L"您正在传送文件，是否关闭？", L"提示", wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
 void CDlgMsg::ShowSystemText(const std::wstring& text)
 {
     m_systemTexts.push_back(text);
+    if (CDlgMsgView* view = GetView())
+        view->ShowSystemLine(text);
+}
+
+CDlgMsgView* CDlgMsg::GetView() const
+{
+    return m_leftPane ? m_leftPane->GetView() : nullptr;
+}
+
+CDlgMsgEdit* CDlgMsg::GetInputPane() const
+{
+    return m_leftPane ? m_leftPane->GetInput() : nullptr;
+}
+
+CMsgRichEditView* CDlgMsg::GetHistory() const
+{
+    return m_leftPane ? m_leftPane->GetView()->GetHistory() : nullptr;
+}
+
+bool CDlgMsg::IsVideoCallPending()
+{
+    const CDlgMsgView* view = GetView();
+    return view && (view->Asks().HasVideoCallSent() || view->Asks().HasVideoCallReceived());
+}
+
+void CDlgMsg::OnChatMessage(CCmdPacket& packet)
+{
+    if (m_released)
+        return;
+    // The toolkit's own attention request needs a realised frame; the hint
+    // goes when the user turns to the window.
+    if ((IsIconized() || !IsActive()) && GetHandle())
+        gtk_window_set_urgency_hint(GTK_WINDOW(GetHandle()), TRUE);
+    if (CDlgMsgView* view = GetView())
+        view->ShowChatMessage(packet);
+    m_notify.UpdateContactTime(m_peer.Peer().userid);
+}
+
+void CDlgMsg::ShowOfflineMessage(std::uint32_t time, const std::string& text)
+{
+    if (m_released)
+        return;
+    const std::wstring body = DecodeUtf8Lenient(text);
+    if (CMsgRichEditView* history = GetHistory())
+        history->AppendOfflineMessage(GetPeerName(), time, body, L"宋体", 9, 0, 0);
+    m_notify.SaveMessage(m_peer.Peer().userid, m_peer.Self().userid, ChatTimeText(static_cast<std::time_t>(time)),
+                         PW2A(body), PW2A(L"宋体"), 9, 0, 0);
+}
+
+void CDlgMsg::SetPeerStatus(std::uint8_t status)
+{
+    m_peer.SetPeerStatus(status);
+    if (CDlgMsgView* view = GetView())
+        view->UpdateCaption();
+}
+
+void CDlgMsg::RecordVoiceMail()
+{
+    // The voice-mail recorder comes with voice mail.
+}
+
+void CDlgMsg::SendRichMessage(std::vector<std::uint8_t> blob)
+{
+    // Pictures travel as a data transfer, which comes with the transfers.
+    KV_TRACE(1, "rich message of %zu bytes not sent: no data transfer\n", blob.size());
+}
+
+void CDlgMsg::StartScreenCapture()
+{
+    // The screenshot tool comes with its own window.
+}
+
+void CDlgMsg::SendKeyInput(std::uint8_t flag)
+{
+    if (m_released)
+        return;
+    CCmdPacket packet;
+    WriteKeyInput(packet, flag);
+    m_notify.SendPeerPacket(m_peer.Peer().userid, packet);
+}
+
+void CDlgMsg::OnKeyInput(std::uint8_t flag)
+{
+    if (CDlgMsgEdit* input = GetInputPane())
+        input->SetHint(flag == 1);
+}
+
+bool CDlgMsg::StartShake()
+{
+    if (m_shake || m_released)
+        return false;
+    m_shake = std::make_unique<CShakeRun>(
+        m_loop, [this](CPoint p) { Move(p.x, p.y); }, [this] { OnShakeEnded(); });
+    PlaySoundFile(m_programFolder + L"sound/Shake.wav");
+    if (IsIconized())
+        Iconize(false);
+    const wxPoint origin = GetPosition();
+    m_shake->Start(CPoint(origin.x, origin.y));
+    return true;
+}
+
+void CDlgMsg::PostCommand(UINT id)
+{
+    m_posts.Post([this, id] { OnCommand(id, 0); });
+}
+
+void CDlgMsg::PostClose()
+{
+    m_posts.Post([this] { Close(); });
+}
+
+void CDlgMsg::OpenReceivedPath(const std::wstring& path)
+{
+    OpenReceivedFile(path, m_programFolder);
 }
 
 void CDlgMsg::SendFile()
@@ -377,8 +548,13 @@ void CDlgMsg::OnDesktopViewerClosed() {}
 // The office-file dialog comes with the office cabinet.
 void CDlgMsg::ShowOrgFileDialog(const std::wstring&) {}
 
-// No shake thread runs before the input pane's shake comes.
-void CDlgMsg::OnShakeEnded() {}
+void CDlgMsg::OnShakeEnded()
+{
+    if (m_shake)
+        m_shake->Stop();
+    // The run's own end call is on the stack: it goes after it.
+    m_posts.Post([this] { m_shake.reset(); });
+}
 
 // No whiteboard call runs before the whiteboard calls come.
 void CDlgMsg::OnWhiteboardClosed() {}
@@ -393,11 +569,19 @@ void CDlgMsg::Release()
         m_refreshTimer = 0;
         m_timerId = 0;
     }
+    if (m_shake) {
+        m_shake->Stop();
+        m_shake.reset();
+    }
     {
         CAutoLock lock(&m_uploadLock);
         m_offlineUploads.clear();
     }
     OnPeerOffline();
+    if (CMsgRichEditView* history = GetHistory())
+        history->ClearAll();
+    if (CDlgMsgEdit* input = GetInputPane())
+        input->GetInput()->StopWatcher();
     // Every modal loop of the window ends; each returns to its caller,
     // which finds the window released.
     for (CSkinDialog* dialog : m_modals)

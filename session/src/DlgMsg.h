@@ -21,21 +21,28 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DlgMsgLayout.h"
 #include "DlgMsgPeer.h"
+#include "MsgViewAsks.h"
 #include "PeerPacketDispatcher.h"
 #include "base/CritSec.h"
 #include "base/ThreadLoop.h"
 #include "interfaces/IDlgMsg.h"
 #include "skin/CoolBarCtrl.h"
 #include "skin/SkinDialog.h"
+#include "ui/Gdi.h"
 
 class CDlgMainLeft;
 class CDlgMainRight;
+class CDlgMsgEdit;
+class CDlgMsgView;
 class CHtmlWnd;
+class CMsgRichEditView;
+class CShakeRun;
 class wxPanel;
 // The sessions with the peer; each comes with its own part of the window.
 class CFileSendSession;
@@ -46,7 +53,7 @@ class CDesktopSendSession;
 class CDesktopRecvSession;
 class COfflineFileUpload;
 
-class CDlgMsg final : public CSkinDialog, public IDlgMsg, public IPeerPacketTarget {
+class CDlgMsg final : public CSkinDialog, public IDlgMsg, public IPeerPacketTarget, private IMsgViewActions {
 public:
     enum : UINT {
         IDD = 29000,
@@ -77,8 +84,8 @@ public:
     void OnVideoCallHangup() override {}
     void OnPeerPacket(CCmdPacket& packet) override;
     bool IsRemoteAVOpen() override { return m_remoteAVOpen; }
-    bool IsVideoCallPending() override { return false; }
-    void OnChatMessage(CCmdPacket&) override {}
+    bool IsVideoCallPending() override;
+    void OnChatMessage(CCmdPacket& packet) override;
     wxWindow* GetWnd() override { return this; }
     void OnFileOffer(CCmdPacket&) override {}
     void OnFileAccept(CCmdPacket&) override {}
@@ -87,7 +94,7 @@ public:
     void OnDataOffer(CCmdPacket&) override {}
     void OnDataStop(CCmdPacket&) override {}
     void SetPeerImage(const std::wstring&) override {}
-    void ShowOfflineMessage(std::uint32_t, const std::string&) override {}
+    void ShowOfflineMessage(std::uint32_t time, const std::string& text) override;
     void OnAudioCallInvite() override {}
     void OnAudioCallAccept() override {}
     void OnAudioCallReject() override {}
@@ -98,9 +105,9 @@ public:
     bool StartAudioCall() override { return false; }
     void AddReceivers(std::list<tagUserInfo>&) override {}
     void StartDesktopShare(bool) override {}
-    void RecordVoiceMail() override {}
+    void RecordVoiceMail() override;
     void SendOrgFile(const std::wstring& path) override;
-    void SetPeerStatus(std::uint8_t status) override { m_peer.SetPeerStatus(status); }
+    void SetPeerStatus(std::uint8_t status) override;
     void OnPeerOffline() override;
     void OnFileServerReply(CCmdPacket&) override {}
     void OnOfflineFileNotice(CCmdPacket&) override {}
@@ -111,9 +118,32 @@ public:
     std::wstring GetPeerUserName() const { return m_peer.GetPeerUserName(); }
     std::wstring GetPeerTheme() const { return m_peer.GetPeerTheme(); }
     std::wstring GetPeerStatusText() const { return m_peer.GetPeerStatusText(); }
-    // A line titled "系统提示" in the history; kept here until the history
-    // view shows it.
+    // A line titled "系统提示" in the history.
     void ShowSystemText(const std::wstring& text);
+    IDlgMsgNotify& GetNotify() const { return m_notify; }
+    const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
+    const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
+    // The emoticons (20 x 20), shared by the history and the input.
+    const CImageList& GetEmotionImages() const { return m_imageList; }
+    CDlgMsgView* GetView() const;
+    CDlgMsgEdit* GetInputPane() const;
+    CMsgRichEditView* GetHistory() const;
+    // The extra receivers are not shown before their pane comes.
+    bool IsReceiversShown() const { return false; }
+    std::vector<std::uint32_t> GetReceiverIds() const { return {}; }
+    // A message with pictures to the peer, as a data transfer.
+    void SendRichMessage(std::vector<std::uint8_t> blob);
+    // False when a shake runs.
+    bool StartShake();
+    bool IsShaking() const { return m_shake != nullptr; }
+    void StartScreenCapture();
+    // The peer packet "key_input": 1 the user types, 0 no more.
+    void SendKeyInput(std::uint8_t flag);
+    bool IsSideColumnHidden() const { return m_state.sideColumnHidden; }
+    // A command of the window's tool bar, and the close, after the
+    // handler that asks for them.
+    void PostCommand(UINT id);
+    void PostClose();
     void RecalcLayout();
     void ShowAVArea(bool open);
     void OnTransferPaneChanged(bool hasRows);
@@ -182,6 +212,30 @@ private:
     void OnShakeEnded();
     void OnWhiteboardClosed();
     void LeaveHandler();
+    void ShowRecentHistory();
+    bool AskToCloseWithTransfers();
+    // --- peer packets ---
+    void OnKeyInput(std::uint8_t flag) override;
+    void OnShake() override { StartShake(); }
+    // --- the links of the conversation ---
+    void CancelVideoCall() override {}
+    void AcceptVideoCall() override {}
+    void RejectVideoCall() override {}
+    void CancelAudioCall() override {}
+    void AcceptAudioCall() override {}
+    void RejectAudioCall() override {}
+    void CancelFileOffer(std::uint32_t) override {}
+    void SendFileToCabinet(std::uint32_t) override {}
+    void AcceptFile(std::uint32_t) override {}
+    void RejectFile(std::uint32_t) override {}
+    bool AcceptFileAs(std::uint32_t) override { return false; }
+    void HangupDesktop(bool) override {}
+    void AcceptDesktop() override {}
+    void HangupWhiteboard(bool) override {}
+    void AcceptWhiteboard() override {}
+    void OpenReceivedPath(const std::wstring& path) override;
+    void ShowUserFileMgr() override { m_notify.ShowUserFileMgr(); }
+    void SendOrgFile() override { SendOrgFile(std::wstring()); }
 
     CDlgMsgPeer m_peer;
     IDlgMsgNotify& m_notify;
@@ -210,6 +264,9 @@ private:
     UINT m_timerId = 0;
     IThreadLoop::TimerId m_refreshTimer = 0;
     std::wstring m_caption;
+    CImageList m_imageList{20};
+    std::unique_ptr<CShakeRun> m_shake;
+    IThreadLoop& m_loop;
 
     tagDlgMsgState m_state;
     bool m_remoteAVOpen = false;

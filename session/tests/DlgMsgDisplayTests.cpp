@@ -15,6 +15,7 @@
 #include "DlgMainLeft.h"
 #include "DlgMainRight.h"
 #include "DlgMsg.h"
+#include "DlgMsgEdit.h"
 #include "HtmlWnd.h"
 #include "NullDlgMsgNotify.h"
 #include "OrbHtmlView.h"

@@ -23,7 +23,7 @@
 #include "im/IMCImpl.h"
 #include "interfaces/IKVMTC2S.h"
 #include "interfaces/KVMTC2SNotifyBase.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/ShellSettings.h"
 
 class CRecordingIMHost : public IIMHost {

@@ -1,7 +1,7 @@
 // Makes the main program's default notification sounds in its "sound"
 // folder: short chimes, 16-bit mono PCM at 22050 Hz, one per event of the
 // sound page (a user comes on line, a user is added, a question arrives, a
-// message arrives).
+// message arrives), and the rattle of a session window's shake.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     ok = SaveWave(Chime({{523, 0.1}, {659, 0.1}, {784, 0.3}}), dir + "/useradd.wav") && ok;
     ok = SaveWave(Chime({{740, 0.12}, {740, 0.3}}), dir + "/ask.wav") && ok;
     ok = SaveWave(Chime({{988, 0.35}}), dir + "/msg.wav") && ok;
+    ok = SaveWave(Chime({{196, 0.06}, {233, 0.06}, {196, 0.06}, {233, 0.06}, {196, 0.25}}), dir + "/Shake.wav") && ok;
     if (!ok) {
         std::fprintf(stderr, "shellsounds: cannot write into %s\n", dir.c_str());
         return 1;

@@ -9,7 +9,7 @@
 
 #include "frame/MainLayout.h"
 #include "frame/PresenceMenu.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "skin/SkinApi.h"
 #include "skin/SkinMenuPainter.h"
 #include "skin/SkinStore.h"

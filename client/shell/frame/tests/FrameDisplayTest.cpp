@@ -28,7 +28,7 @@
 #include "frame/PresenceMenu.h"
 #include "frame/SkinCommands.h"
 #include "shell/LoginRules.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/TabButton.h"
 #include "skin/SkinApi.h"
 #include "skin/SkinStore.h"

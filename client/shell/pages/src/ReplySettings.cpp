@@ -1,6 +1,6 @@
 #include "shell/ReplySettings.h"
 
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 
 namespace {
 

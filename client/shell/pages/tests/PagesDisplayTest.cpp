@@ -38,7 +38,7 @@
 #include "shell/PageSetting.h"
 #include "shell/PageSound.h"
 #include "shell/PicPage.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "skin/SkinApi.h"
 #include "skin/SkinStore.h"
 #include "ui/Gdi.h"

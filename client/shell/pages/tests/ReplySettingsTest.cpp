@@ -4,7 +4,7 @@
 
 #include "FakeOwner.h"
 #include "base/TextConv.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/ReplySettings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/testing/WaitUntil.h"
 #include "codectest/SignalMeasures.h"
 #include "pulsetest/PulseDaemon.h"
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FakeOwner.h"
 #include "base/testing/WaitUntil.h"
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 namespace {
 

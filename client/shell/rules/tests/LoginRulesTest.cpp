@@ -6,7 +6,7 @@
 
 #include "TempFolder.h"
 #include "shell/LoginRules.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "org/VodozadNotify.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgTabIE.h"
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 #include "shell/TabButton.h"
 #include "shell/TelvoraDlg.h"
 #include "skin/SkinApi.h"

@@ -15,7 +15,7 @@
 #include "shell/DlgLogin.h"
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ServerNotifyDispatch.h"
 #include "shell/host/ShellCommands.h"

@@ -21,7 +21,7 @@
 #include "shell/DlgIE1.h"
 #include "shell/DlgLogin.h"
 #include "shell/DlgTabIE.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/TabButton.h"
 #include "shell/host/PluginHost.h"
 #include "shell/host/ShellCommands.h"

@@ -8,7 +8,7 @@
 #include "shell/PageSetting.h"
 #include "shell/PageSound.h"
 #include "shell/PicPage.h"
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 #include "shell/TelvoraDlg.h"
 #include "ui/ControlTable.h"
 #include "uibase/TreePropSheet.h"

@@ -13,7 +13,7 @@
 #include "shell/DlgValidate.h"
 #include "frame/DlgMainTop.h"
 #include "shell/LoginRules.h"
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 #include "shell/TelvoraDlg.h"
 #include "ui/ControlTable.h"
 

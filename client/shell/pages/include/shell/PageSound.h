@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 #include "shell/SoundSettings.h"
 #include "uibase/PropertyPage.h"
 

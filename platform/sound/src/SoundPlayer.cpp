@@ -1,4 +1,4 @@
-#include "shell/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,4 +1,4 @@
-#include "shell/ReplyFiles.h"
+#include "ini/ReplyFiles.h"
 
 #include <filesystem>
 

@@ -1,0 +1,287 @@
+#include "MsgRichEditView.h"
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include "BitmapFunctions.h"
+#include "uibase/EmotionText.h"
+
+namespace {
+
+wxColour ToWxColour(COLORREF c)
+{
+    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+void ApplyEffects(wxRichTextAttr& a, int flags)
+{
+    a.SetFontWeight((flags & MSG_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    a.SetFontStyle((flags & MSG_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    a.SetFontUnderlined((flags & MSG_UNDERLINE) != 0);
+    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    a.SetTextEffects((flags & MSG_STRIKEOUT) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
+}
+
+}  // namespace
+
+CMsgRichEditView::CMsgRichEditView(wxWindow* parent, const CRect& rect) : CRichEditCtrlEx(parent, IDC, rect, true)
+{
+    wxRichTextAttr base;
+    base.SetFontFaceName(L"Tahoma");
+    base.SetFontSize(9);
+    SetDefaultStyle(base);
+    SetBasicStyle(base);
+    Bind(wxEVT_CONTEXT_MENU, &CMsgRichEditView::OnContextMenu, this);
+}
+
+std::wstring CMsgRichEditView::TimeSuffix(std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    wchar_t buf[40];
+    std::wcsftime(buf, sizeof buf / sizeof buf[0], L" %Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
+
+void CMsgRichEditView::AppendHeader(const std::wstring& header, bool system)
+{
+    SetInsertionPointEnd();
+    BeginSuppressUndo();
+    const long last = GetLastPosition();
+    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
+        WriteText(L"\n");
+    wxRichTextAttr a = GetDefaultStyleEx();
+    a.SetLeftIndent(0, 0);
+    if (system) {
+        a.SetFontFaceName(L"Tahoma");
+        a.SetTextColour(ToWxColour(kSystemHeader));
+        ApplyEffects(a, 0);
+    } else {
+        a.SetFontFaceName(L"宋体");
+        a.SetFontSize(9);
+        a.SetTextColour(ToWxColour(kMessageHeader));
+    }
+    BeginStyle(a);
+    WriteText(header);
+    EndStyle();
+    EndSuppressUndo();
+    SetInsertionPointEnd();
+}
+
+void CMsgRichEditView::AppendSystemLine(const std::wstring& title, const std::wstring& text)
+{
+    Freeze();
+    AppendHeader(title + TimeSuffix(std::time(nullptr)), true);
+    AppendMsg(text, L"Tahoma", 9, kSystemText, 0);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendPeerMessage(const std::wstring& name, const std::wstring& text, const std::wstring& face,
+                                         int size, COLORREF colour, int flags)
+{
+    Freeze();
+    AppendHeader(name + TimeSuffix(std::time(nullptr)) + L"\n", false);
+    AppendMsg(text, face, size, colour, flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendOwnMessage(const std::wstring& peerName, const std::wstring& text,
+                                        const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    Freeze();
+    AppendHeader(L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
+    AppendMsg(text, face, size, colour, flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendOfflineMessage(const std::wstring& name, std::uint32_t time, const std::wstring& text,
+                                            const std::wstring&, int, COLORREF, int)
+{
+    Freeze();
+    AppendHeader(name + L"给您留言" + TimeSuffix(static_cast<std::time_t>(time)) + L"\n", false);
+    AppendMsg(text, L"Tahoma", 9, 0, 0);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendHistoryLine(const std::wstring& from, const std::wstring& to, const std::wstring& text,
+                                         const std::wstring& timeText, const std::wstring& face, int size,
+                                         COLORREF colour, int flags)
+{
+    Freeze();
+    AppendHeader(from + L"对" + to + L"说 " + timeText + L"\n", false);
+    AppendMsg(text, face, size, colour, flags);
+    Thaw();
+}
+
+void CMsgRichEditView::AppendHistoryEnd()
+{
+    SetInsertionPointEnd();
+    BeginSuppressUndo();
+    WriteText(L"\n—\n");
+    EndSuppressUndo();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendPeerRichMessage(const std::wstring& name, const std::wstring& text, CPictureList& pictures,
+                                             const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    Freeze();
+    AppendHeader(name + TimeSuffix(std::time(nullptr)) + L"\n", false);
+    AppendFormattedText(text, pictures, face, size, colour, flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::AppendOwnRichMessage(const std::wstring& peerName, const std::wstring& text,
+                                            CPictureList& pictures, const std::wstring& face, int size, COLORREF colour,
+                                            int flags)
+{
+    Freeze();
+    AppendHeader(L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
+    AppendFormattedText(text, pictures, face, size, colour, flags);
+    Thaw();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::InsertRichText(const std::wstring& text, CPictureList& pictures)
+{
+    for (const CEmotionPiece& piece : SplitEmotionText(text)) {
+        switch (piece.kind) {
+        case CEmotionPiece::Emotion:
+            InsertEmotion(piece.index);
+            break;
+        case CEmotionPiece::Picture:
+            if (!pictures.empty()) {
+                std::unique_ptr<CBitmap> picture = std::move(pictures.front());
+                pictures.pop_front();
+                if (picture && picture->IsOk())
+                    InsertPicture(picture->Image(), kPictureUserValue);
+            }
+            break;
+        case CEmotionPiece::Text:
+            InsertText(piece.text);
+            break;
+        }
+    }
+}
+
+void CMsgRichEditView::InsertFormattedText(const std::wstring& text, CPictureList& pictures, const std::wstring& face,
+                                           int size, COLORREF colour, int flags)
+{
+    const long start = GetInsertionPoint();
+    BeginSuppressUndo();
+    InsertRichText(text, pictures);
+    WriteText(L"\n");
+    EndSuppressUndo();
+    if (size != 0 && !face.empty()) {
+        wxRichTextAttr a;
+        a.SetFontFaceName(face.substr(0, 32));
+        a.SetFontSize(std::clamp(size, 6, 72));
+        a.SetTextColour(ToWxColour(colour));
+        ApplyEffects(a, flags);
+        SetStyleEx(wxRichTextRange(start, GetLastPosition()), a, wxRICHTEXT_SETSTYLE_NONE);
+    }
+    SetInsertionPointEnd();
+}
+
+void CMsgRichEditView::AppendFormattedText(const std::wstring& text, CPictureList& pictures, const std::wstring& face,
+                                           int size, COLORREF colour, int flags)
+{
+    SetInsertionPointEnd();
+    const long last = GetLastPosition();
+    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
+        WriteText(L"\n");
+    InsertFormattedText(text, pictures, face, size, colour, flags);
+    SetInsertionPointEnd();
+    ScrollToBottom();
+}
+
+void CMsgRichEditView::ClearAll()
+{
+    ClearAllText();
+}
+
+wxMenu* CMsgRichEditView::BuildMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_SELECT_ALL, L"全选(&A)");
+    if (HasSelection())
+        menu->Append(ID_COPY, L"复制(&O)");
+    menu->Append(ID_CLEAR_ALL, L"清除全部(&C)");
+    if (GetSelectedPicture() >= 0)
+        menu->Append(ID_SAVE_PICTURE, L"图片另存为(S)...");
+    return menu;
+}
+
+void CMsgRichEditView::DoCommand(int id)
+{
+    switch (id) {
+    case ID_SELECT_ALL:
+        SelectAll();
+        break;
+    case ID_COPY:
+        if (HasSelection())
+            Copy();
+        break;
+    case ID_CLEAR_ALL:
+        ClearAll();
+        break;
+    case ID_SAVE_PICTURE: {
+        wxImage picture;
+        const int index = GetSelectedPicture();
+        if (index >= 0 && GetObjectImage(index, picture))
+            AskAndSavePicture(this, picture);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int CMsgRichEditView::GetSelectedPicture() const
+{
+    if (!HasSelection())
+        return -1;
+    const wxRichTextRange sel = GetSelectionRange();
+    const std::vector<CRichObject> objects = GetObjects();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const long at = objects[i].position;
+        if (at >= sel.GetStart() && at <= sel.GetEnd())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CMsgRichEditView::SavePictureAs(int objectIndex, const std::wstring& path) const
+{
+    wxImage picture;
+    if (!GetObjectImage(objectIndex, picture))
+        return false;
+    const CBitmap bitmap(picture);
+    return SaveBitmapToFile(&bitmap, path, 24);
+}
+
+bool AskAndSavePicture(wxWindow* owner, const wxImage& picture)
+{
+    wxFileDialog dialog(owner, wxEmptyString, wxEmptyString, wxEmptyString, L"BMP图像文件 (*.bmp)|*.bmp",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    std::wstring path = dialog.GetPath().ToStdWstring();
+    if (path.find(L'.', path.find_last_of(L'/') + 1) == std::wstring::npos)
+        path += L".bmp";
+    const CBitmap bitmap(picture);
+    return SaveBitmapToFile(&bitmap, path, 24);
+}
+
+void CMsgRichEditView::OnContextMenu(wxContextMenuEvent&)
+{
+    std::unique_ptr<wxMenu> menu(BuildMenu());
+    const int id = GetPopupMenuSelectionFromUser(*menu);
+    if (id != wxID_NONE)
+        DoCommand(id);
+}
