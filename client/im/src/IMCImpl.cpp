@@ -111,6 +111,8 @@ void CIMCImpl::Stop()
     ++m_stops;
     if (m_chooser)
         m_chooser->Close();
+    if (IUserInfoView* view = std::exchange(m_userInfo, nullptr))
+        view->CloseView();
     ReleaseLibraries();
     m_tempFriendAsks.clear();
     m_store.Close();
@@ -588,6 +590,20 @@ void CIMCImpl::RequestTotalCount()
     client->SendCmdPacket(packet);
 }
 
+void CIMCImpl::OnMemo(std::uint32_t userid, CCmdPacket& packet)
+{
+    if (m_userInfo)
+        m_userInfo->OnMemo(userid, packet);
+}
+
+void CIMCImpl::ShowUserInfo(tagUserInfo& user)
+{
+    if (!m_userInfo && m_userInfoFactory)
+        m_userInfo = m_userInfoFactory([this] { m_userInfo = nullptr; });
+    if (m_userInfo)
+        m_userInfo->ShowUser(user);
+}
+
 // --- pictures ---
 
 std::wstring CIMCImpl::FindUserPictureFile(std::uint32_t userid) const
@@ -814,6 +830,11 @@ void CIMCImpl::HandleLeaveWord(std::uint32_t fromuid, std::uint32_t time, const 
 
 void CIMCImpl::OnIMCommand(CCmdPacket& packet)
 {
+    if (packet.GetCmd() == "TOTAL_COUNT") {
+        if (m_totalCount)
+            m_totalCount(packet.GetAttribUL("total"), packet.GetAttribUL("online"));
+        return;
+    }
     if (packet.GetCmd() != "GET_OFFLINE_FILE")
         return;
     if (!m_holding) {
