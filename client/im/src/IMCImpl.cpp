@@ -50,6 +50,11 @@ CIMCImpl::CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop,
 
 CIMCImpl::~CIMCImpl()
 {
+    // The windows' closed callbacks name this manager.
+    if (ICardView* card = std::exchange(m_card, nullptr))
+        card->CloseView();
+    if (IUserInfoView* view = std::exchange(m_userInfo, nullptr))
+        view->CloseView();
     ReleaseLibraries();
     m_tree.SetObserver(nullptr);
 }
@@ -604,6 +609,17 @@ void CIMCImpl::ShowUserInfo(tagUserInfo& user)
         m_userInfo->ShowUser(user);
 }
 
+void CIMCImpl::ShowUserCard(const tagUserInfo& user, int x, int y)
+{
+    if (m_card) {
+        if (m_card->GetUserId() == user.userid)
+            return;
+        std::exchange(m_card, nullptr)->CloseView();
+    }
+    if (m_cardFactory)
+        m_card = m_cardFactory(user, x, y, [this] { m_card = nullptr; });
+}
+
 // --- pictures ---
 
 std::wstring CIMCImpl::FindUserPictureFile(std::uint32_t userid) const
@@ -625,6 +641,8 @@ void CIMCImpl::ShowUserPicture(std::uint32_t userid, const std::wstring& path)
         m_host.ShowOwnPicture(path);
         return;
     }
+    if (m_card && m_card->GetUserId() == userid)
+        m_card->SetPicture(path);
     if (IDlgMsg* window = FindSessionWindow(userid))
         window->SetPeerImage(path);
     if (!path.empty())
@@ -634,9 +652,12 @@ void CIMCImpl::ShowUserPicture(std::uint32_t userid, const std::wstring& path)
 void CIMCImpl::ClearUserPicture(std::uint32_t userid)
 {
     // An empty path: the receivers show their default picture.
-    if (userid != m_host.GetLocalUser().userid)
+    if (userid != m_host.GetLocalUser().userid) {
+        if (m_card && m_card->GetUserId() == userid)
+            m_card->SetPicture(L"");
         if (IDlgMsg* window = FindSessionWindow(userid))
             window->SetPeerImage(L"");
+    }
     if (!m_pictures.DeletePictures(userid))
         m_host.Log(L"a cached picture of user " + std::to_wstring(userid) + L" cannot be deleted");
 }

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TextConv.h"
+#include "im/ContactCardRules.h"
 #include "im/ContactTexts.h"
 #include "im/FriendGroupChoice.h"
 #include "im/LocalUserProfile.h"
@@ -396,4 +398,67 @@ TEST(SearchResultPager, RowsAndAddDecisions)
     pager.Add(Found(1002));
     pager.Add(Found(1003));
     EXPECT_EQ(pager.CheckedUsers({true, true, false}, 1001), std::vector<std::uint32_t>{1002});
+}
+
+TEST(ContactCardRules, PlacementOnTheDesktop)
+{
+    const CRect desktop(0, 0, 1280, 800);  // usable bottom 770
+    struct Row {
+        const char* why;
+        int x, y;
+        CPoint pointer;
+        CPoint expected;
+    } rows[] = {
+        {"room on the left", 700, 300, {720, 310}, {440, 300}},
+        {"exactly 260 from the left edge", 260, 300, {280, 310}, {0, 300}},
+        {"x below 260: right of the pointer", 259, 300, {200, 310}, {220, 300}},
+        {"near the right edge", 1270, 100, {1275, 110}, {1010, 100}},
+        {"exactly fits above the margin", 700, 610, {720, 620}, {440, 610}},
+        {"near the bottom: above the margin", 700, 611, {720, 620}, {440, 610}},
+        {"at the bottom edge", 700, 790, {720, 795}, {440, 610}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CContactCardRules::Place(r.x, r.y, r.pointer, desktop), r.expected) << r.why;
+    // A desktop that does not start at 0.
+    EXPECT_EQ(CContactCardRules::Place(1400, 100, {1410, 100}, CRect(1280, 0, 2560, 1024)), CPoint(1430, 100));
+}
+
+TEST(ContactCardRules, StatusTexts)
+{
+    tagUserInfo self;
+    self.userid = 1001;
+    self.status = 4;
+    const auto own = [] { return std::wstring(L"隐身↓"); };
+    EXPECT_EQ(CContactCardRules::StatusText(self, 1001, own), L"隐身↓");
+    tagUserInfo other;
+    other.userid = 1002;
+    const std::pair<int, const wchar_t*> rows[] = {{0, L"离线↓"}, {4, L"离线↓"}, {5, L"离线"}, {2, L"忙碌↓"}};
+    for (const auto& [status, text] : rows) {
+        other.status = static_cast<std::uint8_t>(status);
+        EXPECT_EQ(CContactCardRules::StatusText(other, 1001, own), text) << status;
+    }
+}
+
+TEST(ContactCardRules, ClosesOnceNoLongerActive)
+{
+    struct Tick {
+        bool active;
+        bool pointerInside;
+        std::uint32_t ms;
+        bool closes;
+    };
+    struct Row {
+        const char* why;
+        std::vector<Tick> ticks;
+    } rows[] = {
+        {"active, then another window",
+         {{false, true, 100, false}, {true, true, 200, false}, {true, false, 5000, false}, {false, false, 5100, true}}},
+        {"never active, pointer over it", {{false, true, 100, false}, {false, true, 1500, false}}},
+        {"never active, pointer gone after a second", {{false, false, 900, false}, {false, false, 1000, true}}},
+    };
+    for (const Row& r : rows) {
+        CContactCardRules rules;
+        for (const Tick& t : r.ticks)
+            EXPECT_EQ(rules.OnTick(t.active, t.pointerInside, t.ms), t.closes) << r.why << " at " << t.ms;
+    }
 }

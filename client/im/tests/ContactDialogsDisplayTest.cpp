@@ -11,15 +11,18 @@
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "RecordingClient.h"
 #include "base/TextConv.h"
 #include "im/DlgAddGroup.h"
+#include "im/DlgCard.h"
 #include "im/DlgGroupSelect.h"
 #include "im/DlgLocalUser.h"
 #include "im/DlgUserInfo.h"
 #include "im/DlgUserRemark.h"
 #include "shell/DlgImage.h"
+#include "skin/SkinStatic.h"
 
 using namespace kvtest;
 
@@ -268,4 +271,44 @@ TEST_F(ContactDialogs, UserInfoPagesFollowTheRecord)
     dlg->CloseView();
     EXPECT_FALSE(closed);
     WaitUntil([] { return false; }, 50);
+}
+
+TEST_F(ContactDialogs, CardStaysWhileActiveAndClosesForAnotherWindow)
+{
+    std::vector<std::string> shown;
+    CCardServices services;
+    services.ownUserId = 1001;
+    services.appFolder = kAppFolder;
+    services.ownStatusText = [] { return std::wstring(L"隐身↓"); };
+    services.cachedPicture = [](std::uint32_t) { return std::wstring(); };
+    services.showUserInfo = [&](tagUserInfo& u) { shown.push_back(u.username); };
+    bool closed = false;
+    tagUserInfo bob = Bob();
+    bob.status = 5;
+    auto* card = new CDlgCard(nullptr, services, bob, [&] { closed = true; });
+    card->ShowAt(700, 300);
+    EXPECT_EQ(card->Line(CDlgCard::IDC_NAME)->GetLabel(), L"鲍勃(离线)");
+    EXPECT_EQ(card->Line(CDlgCard::IDC_TODAY)->GetLabel(), L"今日在线时间：2小时5分钟");
+    EXPECT_EQ(card->Line(CDlgCard::IDC_TOTAL)->GetLabel(), L"累计在线时间：12天");
+    EXPECT_EQ(card->Line(CDlgCard::IDC_VERSION)->GetLabel(), L"版本：3.0");
+    EXPECT_EQ(card->PicturePath(), kAppFolder + L"Languages/user_picture.bmp");
+    EXPECT_EQ(card->GetPosition(), wxPoint(440, 300));
+    EXPECT_EQ(card->GetSize(), wxSize(260, 160));
+    ASSERT_TRUE(WaitUntil([&] { return card->IsActive(); }));
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ExpectMatchesReference(ScreenRect(card), kData, "contact_card");
+
+    // A click on the name line opens the user information.
+    wxUIActionSimulator sim;
+    const wxRect name = card->Line(CDlgCard::IDC_NAME)->GetScreenRect();
+    sim.MouseMove(name.x + 10, name.y + name.height / 2);
+    sim.MouseClick();
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"bob"});
+    // Still there some ticks later while it is the active window.
+    EXPECT_FALSE(WaitUntil([&] { return closed; }, 400));
+
+    frame->Raise();
+    frame->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return closed; }));
 }

@@ -195,3 +195,87 @@ TEST_F(ContactStandin, WhoIsOnlinePagesThroughVisibleSignedInUsers)
     EXPECT_EQ(page(1), std::vector<std::string>{"bob"});
     EXPECT_EQ(page(2), std::vector<std::string>{});  // carol is invisible
 }
+
+namespace {
+
+class CFakeCard : public ICardView {
+public:
+    CFakeCard(std::uint32_t uid, std::vector<std::string>& log) : m_uid(uid), m_log(log) {}
+    std::uint32_t GetUserId() const override { return m_uid; }
+    void SetPicture(const std::wstring& path) override { m_log.push_back("picture " + WCS2UTF8(path)); }
+    void CloseView() override { m_log.push_back("close " + std::to_string(m_uid)); }
+
+private:
+    std::uint32_t m_uid;
+    std::vector<std::string>& m_log;
+};
+
+class CFakeInfoView : public IUserInfoView {
+public:
+    explicit CFakeInfoView(std::vector<std::string>& log) : m_log(log) {}
+    void ShowUser(const tagUserInfo& user) override { m_log.push_back("show " + user.username); }
+    void OnMemo(std::uint32_t userid, const CCmdPacket&) override { m_log.push_back("memo " + std::to_string(userid)); }
+    void CloseView() override { m_log.push_back("close view"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+}  // namespace
+
+TEST_F(ContactStandin, OneCardAndOneUserInformationWindowAtATime)
+{
+    CRemarkUser& alice = SignedInRemarkUser("alice");
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<CFakeCard>> cards;
+    std::function<void()> cardClosed;
+    alice.imc.SetCardViewFactory([&](const tagUserInfo& user, int x, int y, std::function<void()> closed) {
+        log.push_back("card " + user.username + " " + std::to_string(x) + "," + std::to_string(y));
+        cardClosed = std::move(closed);
+        cards.push_back(std::make_unique<CFakeCard>(user.userid, log));
+        return cards.back().get();
+    });
+    const tagUserInfo bob = *alice.imc.GetFriendTree().FindFriendRecord(Uid("bob"));
+    const tagUserInfo carol = *alice.imc.GetFriendTree().FindFriendRecord(Uid("carol"));
+    alice.imc.ShowUserCard(bob, 10, 20);
+    alice.imc.ShowUserCard(bob, 30, 40);  // the same user: the card stays
+    alice.imc.ShowUserCard(carol, 50, 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"card bob 10,20", "close 1002", "card carol 50,60"}));
+    cardClosed();  // the card closed itself
+    EXPECT_FALSE(alice.imc.IsCardOpen());
+    alice.imc.ShowUserCard(carol, 1, 2);
+    EXPECT_EQ(log.back(), "card carol 1,2");
+
+    log.clear();
+    std::unique_ptr<CFakeInfoView> view;
+    int made = 0;
+    alice.imc.SetUserInfoViewFactory([&](std::function<void()>) {
+        ++made;
+        view = std::make_unique<CFakeInfoView>(log);
+        return view.get();
+    });
+    tagUserInfo copy = bob;
+    alice.imc.ShowUserInfo(copy);
+    alice.imc.ShowUserInfoById(Uid("carol"));
+    alice.imc.ShowUserInfoById(4242);  // nobody: nothing
+    EXPECT_EQ(made, 1);
+    alice.imc.GetMemo(Uid("bob"));
+    ASSERT_TRUE(Pump([&] { return alice.memoAnswers == 1; }));
+    alice.imc.Stop();
+    EXPECT_EQ(log, (std::vector<std::string>{"show bob", "show carol", "memo 1002", "close view"}));
+    EXPECT_FALSE(alice.imc.IsUserInfoOpen());
+    EXPECT_TRUE(alice.imc.IsCardOpen());  // logging out leaves the card alone
+    cardClosed();
+}
+
+TEST_F(ContactStandin, TotalCountReachesTheListener)
+{
+    CRemarkUser& alice = SignedInRemarkUser("alice");
+    SignedInRemarkUser("bob");
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> counts;
+    alice.imc.SetTotalCountListener([&](std::uint32_t total, std::uint32_t online) { counts.emplace(total, online); });
+    alice.imc.RequestTotalCount();
+    ASSERT_TRUE(Pump([&] { return counts.has_value(); }));
+    EXPECT_EQ(counts->first, static_cast<std::uint32_t>(CStandinHarness::DemoAccounts().size()));
+    EXPECT_EQ(counts->second, 2u);
+}

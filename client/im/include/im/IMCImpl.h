@@ -52,6 +52,7 @@
 #include "im/MsgDBManager.h"
 #include "im/NotifyRelayRings.h"
 #include "im/UserChooser.h"
+#include "im/CardView.h"
 #include "im/UserInfoView.h"
 #include "im/UserRemarkEditor.h"
 #include "interfaces/GroupRecords.h"
@@ -236,6 +237,12 @@ public:
     // The user-information dialog's maker (none: profiles show nothing).
     void SetUserInfoViewFactory(UserInfoViewFactory factory) { m_userInfoFactory = std::move(factory); }
     bool IsUserInfoOpen() const { return m_userInfo != nullptr; }
+    // The contact card's maker (none: no card).
+    void SetCardViewFactory(CardViewFactory factory) { m_cardFactory = std::move(factory); }
+    // The card of the user beside the item at that screen position; nothing
+    // when it already shows that user, another user's card goes first.
+    void ShowUserCard(const tagUserInfo& user, int x, int y);
+    bool IsCardOpen() const { return m_card != nullptr; }
     // "TOTAL_COUNT" answers go to the open search wizard's count line
     // (none: dropped).
     using TotalCountListener = std::function<void(std::uint32_t total, std::uint32_t online)>;
@@ -434,6 +441,8 @@ private:
     UserChooserFactory m_chooserFactory;
     UserInfoViewFactory m_userInfoFactory;
     IUserInfoView* m_userInfo = nullptr;  // the open dialog; the window owns itself
+    CardViewFactory m_cardFactory;
+    ICardView* m_card = nullptr;  // the open card; the window owns itself
     TotalCountListener m_totalCount;
     IUserChooser* m_chooser = nullptr;  // the open chooser, while it runs
     std::uint32_t m_stops = 0;          // Stop calls, so a chooser flow sees one

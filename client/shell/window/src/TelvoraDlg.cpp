@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "im/DlgUser.h"
+#include "im/DlgCard.h"
 #include "im/DlgUserInfo.h"
 #include "im/DlgUserInfoSelect.h"
 #include "shell/DialogIEMini.h"
@@ -96,6 +97,15 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
         services.pictures.cached = [this](std::uint32_t uid) { return m_imc.GetUserImage(uid); };
         services.ownUserId = m_localUser.userid;
         services.inform = [this](const std::wstring& text) { m_host.ShowMessage(text, L"提示"); };
+        return services;
+    }));
+    m_imc.SetCardViewFactory(MakeCardViewFactory(this, [this] {
+        CCardServices services;
+        services.ownUserId = m_localUser.userid;
+        services.appFolder = m_app.GetAppFolder();
+        services.ownStatusText = [this] { return GetLocalStatusText(); };
+        services.cachedPicture = [this](std::uint32_t uid) { return m_imc.GetUserImage(uid); };
+        services.showUserInfo = [this](tagUserInfo& user) { m_imc.ShowUserInfo(user); };
         return services;
     }));
     m_departMgr.SetAnswerListeners([this](const tagDEPART_ITEM& item) { m_imc.OnChooserDepartItem(item); },

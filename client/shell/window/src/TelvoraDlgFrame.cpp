@@ -340,9 +340,9 @@ std::wstring CTelvoraDlg::GetUserImage(std::uint32_t userId) const
     return m_imc.FindUserPictureFile(userId);
 }
 
-void CTelvoraDlg::ShowUserCard(const CRect&)
+void CTelvoraDlg::ShowUserCard(const CRect& pictureOnScreen)
 {
-    ShowTaskbarNotice(L"用户名片暂未提供");
+    m_imc.ShowUserCard(m_localUser, pictureOnScreen.left, pictureOnScreen.top);
 }
 
 void CTelvoraDlg::ShowReplySettings()

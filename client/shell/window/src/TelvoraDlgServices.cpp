@@ -258,8 +258,7 @@ void CTelvoraDlg::ShowSearchWizard(const std::wstring& keyword, int mode)
     };
     services.inviteMember = [this](std::uint32_t uid) { m_vodozad.InviteMember(uid); };
     services.inform = [this](const std::wstring& text) { m_host.ShowMessage(text, L"提示"); };
-    CSearchWizard wizard(this, std::move(services), keyword,
-                         mode == 1 ? SEARCH_ADD_FRIEND : SEARCH_CHOOSE_USERS);
+    CSearchWizard wizard(this, std::move(services), keyword, mode == 1 ? SEARCH_ADD_FRIEND : SEARCH_CHOOSE_USERS);
     m_searchWizard = &wizard;
     m_imc.SetTotalCountListener(
         [&wizard](std::uint32_t total, std::uint32_t online) { wizard.ShowTotalCount(total, online); });
