@@ -100,9 +100,9 @@ void CDlgCard::LayoutCard()
     m_lines[1]->SetSize(left, 34, width - 10 - left, 14);
     m_lines[2]->SetSize(left, 51, width - 10 - left, 14);
     m_lines[3]->SetSize(left, 68, width - 5 - left, 35);
-    m_lines[4]->Move(10, 110);
-    m_lines[5]->Move(10, 128);
-    m_lines[6]->Move(130, 128);
+    m_lines[4]->Move(10, 100);
+    m_lines[5]->Move(10, 118);
+    m_lines[6]->Move(130, 118);
 }
 
 void CDlgCard::ShowAt(int x, int y)
@@ -112,8 +112,12 @@ void CDlgCard::ShowAt(int x, int y)
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
     const CPoint at = CContactCardRules::Place(x, y, CPoint(pointer.x, pointer.y),
                                                CRect(area.x, area.y, area.GetRight() + 1, area.GetBottom() + 1));
-    SetSize(at.x, at.y, CContactCardRules::kWidth, CContactCardRules::kHeight);
     Show();
+    // The window manager takes the missing caption only from a mapped
+    // window.
+    SetSystemFrame(true);
+    SetSystemFrame(false);
+    SetSize(at.x, at.y, CContactCardRules::kWidth, CContactCardRules::kHeight);
     Raise();
     m_shownAt = wxGetLocalTimeMillis();
     m_timer.Start(static_cast<int>(CContactCardRules::kTickMs));

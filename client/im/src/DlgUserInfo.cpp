@@ -16,9 +16,9 @@ CDlgUserInfo::CDlgUserInfo(wxWindow* parent, IRemarkRequests& requests, CUserInf
 {
     if (!m_services.inform)
         m_services.inform = MessageBoxInform(this);
-    SetClientSize(430, 330);
+    SetClientSize(430, 400);
     SetLogoIcons(this, m_services.pictures.appFolder);
-    m_tabs = new wxNotebook(this, IDC_TAB, wxPoint(6, 6), wxSize(418, 280));
+    m_tabs = new wxNotebook(this, IDC_TAB, wxPoint(6, 6), wxSize(418, 350));
     m_base = new CDlgUserBaseInfo(m_tabs, m_services.pictures);
     m_contact = new CDlgUserContact(m_tabs);
     m_picture = new CDlgUserPicture(m_tabs, m_services.pictures);
@@ -28,7 +28,7 @@ CDlgUserInfo::CDlgUserInfo(wxWindow* parent, IRemarkRequests& requests, CUserInf
     m_tabs->AddPage(m_contact, L"联系方式");
     m_tabs->AddPage(m_picture, L"形象照片");
     m_tabs->AddPage(m_remark, L"备注信息");
-    auto* close = new wxButton(this, IDC_CLOSE, L"关闭(&C)", wxPoint(348, 294), wxSize(76, 28));
+    auto* close = new wxButton(this, IDC_CLOSE, L"关闭(&C)", wxPoint(348, 364), wxSize(76, 28));
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseWindow(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseWindow(); });
     // Enter and Escape close it like the button.

@@ -46,7 +46,7 @@ constexpr int kRow = 30;
 
 wxTextCtrl* Place(wxWindow* parent, const CFieldPlace& f, int top, wxWindow** label)
 {
-    return AddReadOnlyField(parent, f.id, f.label, 8 + f.column * 200, top + f.row * kRow, 84, 104, label);
+    return AddReadOnlyField(parent, f.id, f.label, 8 + f.column * 200, top + f.row * kRow, 96, 92, label);
 }
 
 wxTextCtrl* Find(const std::map<int, wxTextCtrl*>& fields, int id)

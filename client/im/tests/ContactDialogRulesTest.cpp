@@ -58,6 +58,9 @@ std::string Output(const std::string& command)
     char buf[256];
     while (pipe && fgets(buf, sizeof buf, pipe.get()))
         out += buf;
+    // Some xmllint versions end an XPath result with a line break.
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
     return out;
 }
 
@@ -231,7 +234,7 @@ TEST(UserRemarkFile, RoundTripsAndXmllintReadsIt)
     r.userRemark = L"第一行\n第二行\n  third <line> & \"quotes\"";
     ASSERT_TRUE(r.Save(path));
     const std::string file = WCS2UTF8(path);
-    EXPECT_EQ(Output("xmllint --noout '" + file + "' 2>&1; echo rc=$?"), "rc=0\n");
+    EXPECT_EQ(Output("xmllint --noout '" + file + "' 2>&1; echo rc=$?"), "rc=0");
     EXPECT_EQ(Output("xmllint --xpath 'string(/Log/UserRemark)' '" + file + "'"), WCS2UTF8(r.userRemark));
     EXPECT_EQ(Output("xmllint --xpath 'string(/Log/Email)' '" + file + "'"), WCS2UTF8(r.email));
     std::ifstream in(file);
@@ -255,7 +258,7 @@ TEST(UserRemarkFile, AllEmptySaveWritesEightEmptyElementsInOrder)
     ASSERT_TRUE(CUserRemark().Save(path));
     const std::string file = WCS2UTF8(path);
     EXPECT_EQ(Output("xmllint --xpath 'count(/Log/*)' '" + file + "'"), "8");
-    EXPECT_EQ(Output("xmllint --xpath 'string-length(string(/Log))' '" + file + "'"), "0");
+    EXPECT_EQ(Output("xmllint --xpath 'count(/Log/*[string-length(.) = 0])' '" + file + "'"), "8");
     std::string names;
     for (int i = 1; i <= 8; ++i)
         names += Output("xmllint --xpath 'name(/Log/*[" + std::to_string(i) + "])' '" + file + "'") + " ";

@@ -138,7 +138,8 @@ TEST_F(ContactDialogs, AddGroupRefusesBlanksAndTakenNames)
     // The edit takes no 21st character.
     dlg->NameEdit()->Clear();
     dlg->NameEdit()->SetFocus();
-    dlg->NameEdit()->WriteText(std::wstring(25, L'组'));
+    for (int i = 0; i < 25; ++i)
+        dlg->NameEdit()->WriteText(L"组");
     EXPECT_EQ(dlg->NameEdit()->GetValue().length(), 20u);
     dlg->NameEdit()->ChangeValue(L"新组");
     Shot(dlg, "add_group");

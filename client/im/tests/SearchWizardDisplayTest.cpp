@@ -90,11 +90,11 @@ protected:
         group.groupid = 0;
         group.groupname = PW2A(L"我的好友");
         tree.AddOrUpdateGroup(group);
-        tagUSER_ITEM bob;
-        bob.userid = CStandinHarness::Demo("bob").uid;
-        bob.username = "bob";
-        bob.groupid = 0;
-        tree.AddOrUpdateFriend(bob);
+        tagUSER_ITEM carol;
+        carol.userid = CStandinHarness::Demo("carol").uid;
+        carol.username = "carol";
+        carol.groupid = 0;
+        tree.AddOrUpdateFriend(carol);
     }
     void TearDown() override
     {
@@ -253,19 +253,19 @@ TEST_F(SearchWizard, AddingRefusesSelfAndFriendsAndAsksForOthers)
     };
     select("alice");
     wizard->ResultPage()->OnAdd();
-    select("bob");
+    select("carol");
     wizard->ResultPage()->OnAdd();
     EXPECT_EQ(informed, (std::vector<std::wstring>{L"不能添加自己", L"已添加过该好友"}));
     EXPECT_TRUE(added.empty());
-    select("carol");
+    select("dave");
     wizard->ResultPage()->OnAdd();
-    const std::uint32_t carol = CStandinHarness::Demo("carol").uid;
-    EXPECT_EQ(added, std::vector<std::string>{std::to_string(carol) + " 0 你好"});
-    // The request reached the server: carol's bulletin is waiting.
-    std::uint32_t carolId = 0;
-    auto raw = harness.SignIn("carol", "carol-demo", &carolId);
+    const std::uint32_t dave = CStandinHarness::Demo("dave").uid;
+    EXPECT_EQ(added, std::vector<std::string>{std::to_string(dave) + " 0 你好"});
+    // The request reached the server: dave's bulletin is waiting.
+    std::uint32_t daveId = 0;
+    auto raw = harness.SignIn("dave", "dave-demo", &daveId);
     ASSERT_TRUE(raw);
-    ASSERT_TRUE(raw->SendPacket(CCmdPacket("VUD_IM", "FETCH_BULLETIN", carolId, 0)));
+    ASSERT_TRUE(raw->SendPacket(CCmdPacket("VUD_IM", "FETCH_BULLETIN", daveId, 0)));
     auto bulletin = raw->WaitFor("VUD_IM", "FETCH_BULLETIN");
     ASSERT_TRUE(bulletin);
     EXPECT_EQ(bulletin->GetFromUID(), CStandinHarness::Demo("alice").uid);
