@@ -50,6 +50,10 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
             m_ctx.Refuse(*session, vud, cmd, "already signed in");
             return;
         }
+        if (cmd == "SET_INFO") {
+            m_signIn.SetInfo(*session, packet);
+            return;
+        }
         known = m_im.Handle(*session, packet);
     } else if (vud == "VUD_GROUP") {
         known = m_group.Handle(*session, packet);

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -327,11 +328,28 @@ void CImCommands::AddTempFriend(CSession& s, const CCmdPacket& p)
 
 void CImCommands::SearchFriend(CSession& s, const CCmdPacket& p)
 {
-    std::string keyword = p.GetAttrib("type") == "exact" ? p.GetAttrib("username") : std::string();
-    if (p.GetAttrib("type") == "exact" && keyword.empty())
-        return;
-    std::uint32_t rows = std::min(p.GetAttribUL("rowcount"), kMaxSearchRows);
-    for (const CAccount& a : m_ctx.Store().SearchAccounts(keyword, p.GetAttribUL("startrow"), rows)) {
+    const std::uint32_t rows = std::min(p.GetAttribUL("rowcount"), kMaxSearchRows);
+    const std::uint32_t start = p.GetAttribUL("startrow");
+    std::vector<CAccount> found;
+    if (p.GetAttrib("type") == "radom") {
+        // "Who is online": the signed-in users others can see, in id order,
+        // a page of them; an invisible user is not given away.
+        std::vector<std::uint32_t> online;
+        for (const CSession* other : m_ctx.Sessions().SignedIn())
+            if (VisibleStatus(other->status) != 0)
+                online.push_back(other->uid);
+        std::sort(online.begin(), online.end());
+        online.erase(std::unique(online.begin(), online.end()), online.end());
+        for (std::size_t i = start; i < online.size() && found.size() < rows; ++i)
+            if (auto account = m_ctx.Account(online[i]))
+                found.push_back(*account);
+    } else {
+        const std::string keyword = p.GetAttrib("type") == "exact" ? p.GetAttrib("username") : std::string();
+        if (p.GetAttrib("type") == "exact" && keyword.empty())
+            return;
+        found = m_ctx.Store().SearchAccounts(keyword, start, rows);
+    }
+    for (const CAccount& a : found) {
         CCmdPacket item("VUD_IM", "SEARCH_FRIEND", s.uid, s.uid);
         m_ctx.PutUser(item, a);
         m_ctx.Send(s, item);

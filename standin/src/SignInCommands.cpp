@@ -26,22 +26,23 @@ struct CProfileField {
     const char* attribute;
     std::string CAccount::*field;
     std::size_t maxBytes;
+    bool editable;  // "SET_INFO" changes it
 };
 
 constexpr CProfileField kProfile[] = {
-    {"nickname", &CAccount::nickname, fields::kNickname},
-    {"email", &CAccount::email, fields::kEmail},
-    {"birthday", &CAccount::birthday, fields::kBirthday},
-    {"job", &CAccount::job, fields::kJob},
-    {"education", &CAccount::education, fields::kEducation},
-    {"title", &CAccount::title, fields::kTitle},
-    {"telephone", &CAccount::telephone, fields::kTelephone},
-    {"mobile", &CAccount::mobile, fields::kMobile},
-    {"province", &CAccount::province, fields::kProvince},
-    {"region", &CAccount::region, fields::kRegion},
-    {"streetaddr", &CAccount::streetaddr, fields::kStreetAddress},
-    {"postalcode", &CAccount::postalcode, fields::kPostalCode},
-    {"gender", &CAccount::gender, fields::kGender},
+    {"nickname", &CAccount::nickname, fields::kNickname, true},
+    {"email", &CAccount::email, fields::kEmail, true},
+    {"birthday", &CAccount::birthday, fields::kBirthday, true},
+    {"job", &CAccount::job, fields::kJob, true},
+    {"education", &CAccount::education, fields::kEducation, false},
+    {"title", &CAccount::title, fields::kTitle, true},
+    {"telephone", &CAccount::telephone, fields::kTelephone, true},
+    {"mobile", &CAccount::mobile, fields::kMobile, true},
+    {"province", &CAccount::province, fields::kProvince, true},
+    {"region", &CAccount::region, fields::kRegion, false},
+    {"streetaddr", &CAccount::streetaddr, fields::kStreetAddress, true},
+    {"postalcode", &CAccount::postalcode, fields::kPostalCode, true},
+    {"gender", &CAccount::gender, fields::kGender, true},
 };
 
 // Refusal codes of "LOGIN".
@@ -283,6 +284,57 @@ void CSignInCommands::FinishRegister(SessionId id, const CAccount& account, cons
     }
     m_ctx.Log().Info("user " + std::to_string(uid) + " registered");
     AnswerRegister(*session, "ok");
+}
+
+void CSignInCommands::SetInfo(CSession& session, const CCmdPacket& packet)
+{
+    if (session.signInPending)
+        return;
+    auto account = m_ctx.Account(session.uid);
+    if (!account)
+        return m_ctx.Refuse(session, "VUD_IM", "SET_INFO", "no such user");
+    CAccount a = *account;
+    for (const CProfileField& f : kProfile) {
+        if (!f.editable)
+            continue;
+        const std::string text = packet.GetAttrib(f.attribute);
+        if (text.size() > f.maxBytes)
+            return m_ctx.Refuse(session, "VUD_IM", "SET_INFO", "profile text too long");
+        a.*f.field = text;
+    }
+    const std::string password = packet.GetAttrib("password");
+    if (password.empty()) {
+        if (!m_ctx.Store().UpdateProfile(a))
+            m_ctx.Refuse(session, "VUD_IM", "SET_INFO", "database");
+        return;
+    }
+    if (!IsPlainText(password, fields::kPassword))
+        return m_ctx.Refuse(session, "VUD_IM", "SET_INFO", "invalid password");
+    auto hash = std::make_shared<CPasswordHash>();
+    auto hashed = std::make_shared<bool>(false);
+    const std::uint32_t iterations = m_ctx.Settings().hashIterations;
+    session.signInPending = true;
+    m_ctx.Sender().HoldSession(session.id);
+    m_ctx.Slow().Run(
+        0, [password, iterations, hash, hashed] { *hashed = CPasswordHasher::Make(password, iterations, *hash); },
+        [this, id = session.id, a, hash, hashed] { FinishSetInfo(id, a, *hash, *hashed); });
+}
+
+void CSignInCommands::FinishSetInfo(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed)
+{
+    CSession* session = Settle(id);
+    if (!hashed) {
+        // Nothing is changed rather than a profile without its password.
+        if (session)
+            m_ctx.Refuse(*session, "VUD_IM", "SET_INFO", "the password could not be hashed");
+        return;
+    }
+    // The account's owner asked for it; a closed connection does not undo it.
+    if (!m_ctx.Store().UpdateProfile(account) || !m_ctx.Store().SetPasswordHash(account.userid, hash)) {
+        m_ctx.Log().Info("a profile change failed in the database: " + m_ctx.Store().LastError());
+        if (session)
+            m_ctx.Refuse(*session, "VUD_IM", "SET_INFO", "database");
+    }
 }
 
 void CSignInCommands::SignOut(CSession& session)

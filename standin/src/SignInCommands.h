@@ -28,6 +28,11 @@ public:
 
     void Login(CSession& session, const CCmdPacket& packet);
     void Register(CSession& session, const CCmdPacket& packet);
+    // "SET_INFO" of a signed-in user: the own profile only, whatever the
+    // packet names. Texts are bounded as at registration; a non-empty
+    // "password" is hashed as at registration, an absent or empty one keeps
+    // the password. Friends read the new record at their next list fetch.
+    void SetInfo(CSession& session, const CCmdPacket& packet);
     // The connection of a signed-in user ended: leaves its room, removes the
     // session (the reference is gone afterwards) and tells the others.
     void SignOut(CSession& session);
@@ -41,6 +46,7 @@ private:
     void KickOut(CSession& previous, std::uint32_t uid);
     void FinishRegister(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed);
     void AnswerRegister(CSession& session, const char* ret);
+    void FinishSetInfo(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed);
     // The session's sign-in is no longer being checked; null when it closed.
     CSession* Settle(SessionId id);
 

@@ -440,6 +440,24 @@ bool CStandinStore::SetTheme(std::uint32_t userid, const std::string& theme)
     return CStatement(*this, "UPDATE accounts SET theme = ? WHERE userid = ?").Bind(theme, userid).Run();
 }
 
+bool CStandinStore::UpdateProfile(const CAccount& a)
+{
+    CStatement st(*this,
+                  "UPDATE accounts SET nickname = ?, email = ?, birthday = ?, job = ?, title = ?, telephone = ?, "
+                  "mobile = ?, province = ?, streetaddr = ?, postalcode = ?, gender = ? WHERE userid = ?");
+    for (const std::string* t : {&a.nickname, &a.email, &a.birthday, &a.job, &a.title, &a.telephone, &a.mobile,
+                                 &a.province, &a.streetaddr, &a.postalcode, &a.gender})
+        st.Bind(*t);
+    return st.Bind(a.userid).Run();
+}
+
+bool CStandinStore::SetPasswordHash(std::uint32_t userid, const CPasswordHash& hash)
+{
+    CStatement st(*this, "UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE userid = ?");
+    st.BindBlob(hash.salt).BindBlob(hash.hash).Bind(hash.iterations);
+    return st.Bind(userid).Run();
+}
+
 std::vector<CAccount> CStandinStore::SearchAccounts(const std::string& keyword, std::uint32_t startRow,
                                                     std::uint32_t rowCount)
 {

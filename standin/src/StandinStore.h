@@ -126,6 +126,9 @@ public:
     std::uint32_t AddAccount(const CAccount& account, const CPasswordHash& hash);
     bool GetPasswordHash(std::uint32_t userid, CPasswordHash& out);
     bool SetTheme(std::uint32_t userid, const std::string& theme);
+    // The profile texts a user may change ("SET_INFO"), by the record's id.
+    bool UpdateProfile(const CAccount& account);
+    bool SetPasswordHash(std::uint32_t userid, const CPasswordHash& hash);
     std::vector<CAccount> SearchAccounts(const std::string& keyword, std::uint32_t startRow, std::uint32_t rowCount);
     std::uint32_t CountAccounts();
     bool SetPicture(std::uint32_t userid, const std::string& block);

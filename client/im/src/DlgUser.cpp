@@ -190,3 +190,9 @@ void CDlgUser::OnMoveFriend(std::uint32_t uid, std::uint32_t groupid)
 {
     m_imc.UpdateFriendGroup(uid, groupid);
 }
+
+void CDlgUser::OnFriendCard(std::uint32_t uid, int x, int y)
+{
+    if (const FRIEND_RECORD* record = m_imc.GetFriendTree().FindFriendRecord(uid))
+        m_imc.ShowUserCard(*record, x, y);
+}

@@ -50,6 +50,11 @@ CIMCImpl::CIMCImpl(IIMHost& host, CShellSettings& settings, IThreadLoop& uiLoop,
 
 CIMCImpl::~CIMCImpl()
 {
+    // The windows' closed callbacks name this manager.
+    if (ICardView* card = std::exchange(m_card, nullptr))
+        card->CloseView();
+    if (IUserInfoView* view = std::exchange(m_userInfo, nullptr))
+        view->CloseView();
     ReleaseLibraries();
     m_tree.SetObserver(nullptr);
 }
@@ -111,6 +116,8 @@ void CIMCImpl::Stop()
     ++m_stops;
     if (m_chooser)
         m_chooser->Close();
+    if (IUserInfoView* view = std::exchange(m_userInfo, nullptr))
+        view->CloseView();
     ReleaseLibraries();
     m_tempFriendAsks.clear();
     m_store.Close();
@@ -591,6 +598,31 @@ void CIMCImpl::RequestTotalCount()
     client->SendCmdPacket(packet);
 }
 
+void CIMCImpl::OnMemo(std::uint32_t userid, CCmdPacket& packet)
+{
+    if (m_userInfo)
+        m_userInfo->OnMemo(userid, packet);
+}
+
+void CIMCImpl::ShowUserInfo(tagUserInfo& user)
+{
+    if (!m_userInfo && m_userInfoFactory)
+        m_userInfo = m_userInfoFactory([this] { m_userInfo = nullptr; });
+    if (m_userInfo)
+        m_userInfo->ShowUser(user);
+}
+
+void CIMCImpl::ShowUserCard(const tagUserInfo& user, int x, int y)
+{
+    if (m_card) {
+        if (m_card->GetUserId() == user.userid)
+            return;
+        std::exchange(m_card, nullptr)->CloseView();
+    }
+    if (m_cardFactory)
+        m_card = m_cardFactory(user, x, y, [this] { m_card = nullptr; });
+}
+
 // --- pictures ---
 
 std::wstring CIMCImpl::FindUserPictureFile(std::uint32_t userid) const
@@ -612,6 +644,8 @@ void CIMCImpl::ShowUserPicture(std::uint32_t userid, const std::wstring& path)
         m_host.ShowOwnPicture(path);
         return;
     }
+    if (m_card && m_card->GetUserId() == userid)
+        m_card->SetPicture(path);
     if (IDlgMsg* window = FindSessionWindow(userid))
         window->SetPeerImage(path);
     if (!path.empty())
@@ -621,9 +655,12 @@ void CIMCImpl::ShowUserPicture(std::uint32_t userid, const std::wstring& path)
 void CIMCImpl::ClearUserPicture(std::uint32_t userid)
 {
     // An empty path: the receivers show their default picture.
-    if (userid != m_host.GetLocalUser().userid)
+    if (userid != m_host.GetLocalUser().userid) {
+        if (m_card && m_card->GetUserId() == userid)
+            m_card->SetPicture(L"");
         if (IDlgMsg* window = FindSessionWindow(userid))
             window->SetPeerImage(L"");
+    }
     if (!m_pictures.DeletePictures(userid))
         m_host.Log(L"a cached picture of user " + std::to_wstring(userid) + L" cannot be deleted");
 }
@@ -817,6 +854,11 @@ void CIMCImpl::HandleLeaveWord(std::uint32_t fromuid, std::uint32_t time, const 
 
 void CIMCImpl::OnIMCommand(CCmdPacket& packet)
 {
+    if (packet.GetCmd() == "TOTAL_COUNT") {
+        if (m_totalCount)
+            m_totalCount(packet.GetAttribUL("total"), packet.GetAttribUL("online"));
+        return;
+    }
     if (packet.GetCmd() != "GET_OFFLINE_FILE")
         return;
     if (!m_holding) {

@@ -243,7 +243,16 @@ void CTreeUsers::OnLeftDown(wxMouseEvent& ev)
         Thaw();
         return;
     }
-    // The contact card on a friend comes with the contact dialogs.
+    if (KindOf(item) == FRIEND_NODE::FRIEND && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON))) {
+        wxRect text;
+        if (GetBoundingRect(item, text, true)) {
+            // The node's text widened over its picture.
+            const wxPoint at = ClientToScreen(wxPoint(text.x - 16, text.y));
+            const std::uint32_t uid = IdOf(item);
+            // After the default processing has selected the node.
+            CallAfter([this, uid, at] { m_owner.OnFriendCard(uid, at.x, at.y); });
+        }
+    }
     ev.Skip();
 }
 

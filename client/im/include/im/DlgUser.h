@@ -70,6 +70,7 @@ private:
     void OnRenameGroup(std::uint32_t groupid, const std::wstring& name) override;
     void OnRenameFriend(std::uint32_t uid, const std::wstring& name) override;
     void OnMoveFriend(std::uint32_t uid, std::uint32_t groupid) override;
+    void OnFriendCard(std::uint32_t uid, int x, int y) override;
 
     CIMCImpl& m_imc;
     IFriendsPanelHost& m_host;

@@ -53,6 +53,9 @@
 #include "im/MsgHistory.h"
 #include "im/NotifyRelayRings.h"
 #include "im/UserChooser.h"
+#include "im/CardView.h"
+#include "im/UserInfoView.h"
+#include "im/UserRemarkEditor.h"
 #include "interfaces/GroupRecords.h"
 #include "interfaces/IDlgMsg.h"
 #include "interfaces/IFileShare.h"
@@ -69,6 +72,7 @@ class IKVMTC2S;
 class CIMCImpl : public CDlgMsgNotifyRings,
                  public CFileShareNotifyRings,
                  public IUserFileMgrNotify,
+                 public IRemarkRequests,
                  private IContactTree,
                  private IFriendTreeObserver {
 public:
@@ -129,10 +133,10 @@ public:
     void UpdateFriendGroup(std::uint32_t userid, std::uint32_t groupid);
     void UpdateFriendGroupName(std::uint32_t groupid, const std::wstring& name);
     // The name the own user gives that contact (empty: none).
-    void UpdateNickName(std::uint32_t userid, const std::wstring& name);
+    void UpdateNickName(std::uint32_t userid, const std::wstring& name) override;
     void SetTheme(const std::wstring& theme);
-    void SetMemo(std::uint32_t userid, CCmdPacket& packet);
-    void GetMemo(std::uint32_t userid);
+    void SetMemo(std::uint32_t userid, CCmdPacket& packet) override;
+    void GetMemo(std::uint32_t userid) override;
     void SearchFriend(CCmdPacket& packet);
     void RequestTotalCount();
 
@@ -185,7 +189,9 @@ public:
     void OnBulletin(tagBULLETIN_ITEM& item);
     void OnTabItem(tagTAB_ITEM& item);
     void OnIPInfo(std::uint32_t userid, const std::string& text);
-    void OnMemo(std::uint32_t, CCmdPacket&) {}
+    // "GET_MEMO": to the remark page while the user-information dialog is
+    // open.
+    void OnMemo(std::uint32_t userid, CCmdPacket& packet);
     // "GET_OFFLINE_FILE": a notice with flag 0 goes to its sender's window;
     // either way the next one is asked for.
     void OnIMCommand(CCmdPacket& packet);
@@ -229,6 +235,19 @@ public:
     void OnChooserDepartItem(const tagDEPART_ITEM& item);
     void OnChooserDepartMember(const tagDEPART_MEMBER_ITEM& item);
     void SetUserChooserFactory(UserChooserFactory factory) { m_chooserFactory = std::move(factory); }
+    // The user-information dialog's maker (none: profiles show nothing).
+    void SetUserInfoViewFactory(UserInfoViewFactory factory) { m_userInfoFactory = std::move(factory); }
+    bool IsUserInfoOpen() const { return m_userInfo != nullptr; }
+    // The contact card's maker (none: no card).
+    void SetCardViewFactory(CardViewFactory factory) { m_cardFactory = std::move(factory); }
+    // The card of the user beside the item at that screen position; nothing
+    // when it already shows that user, another user's card goes first.
+    void ShowUserCard(const tagUserInfo& user, int x, int y);
+    bool IsCardOpen() const { return m_card != nullptr; }
+    // "TOTAL_COUNT" answers go to the open search wizard's count line
+    // (none: dropped).
+    using TotalCountListener = std::function<void(std::uint32_t total, std::uint32_t online)>;
+    void SetTotalCountListener(TotalCountListener listener) { m_totalCount = std::move(listener); }
     // Sends a work group's member list (IGroupMgrC::ModifyGroupMember);
     // false when no work-group manager exists.
     using GroupMemberSender = std::function<bool(std::uint32_t groupid, std::list<tagUserInfo>& members)>;
@@ -328,7 +347,9 @@ public:
     void ShowMessageHistory(std::uint32_t userid) override;
     const IContactTree* GetContactTree() override;
     std::uint8_t GetUserStatus(std::uint32_t userid) override;
-    void ShowUserInfo(tagUserInfo&) override {}
+    // Makes the user-information dialog when none is open, then shows the
+    // record there.
+    void ShowUserInfo(tagUserInfo& user) override;
     bool LoadRecentMessages(std::uint32_t userid, std::list<tagMsgRecord>& messages, int count) override;
     void ShowSettings() override;
     void CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members) override;
@@ -431,6 +452,11 @@ private:
     // User ids asked for as temporary friends by OpenSessionById.
     std::set<std::uint32_t> m_tempFriendAsks;
     UserChooserFactory m_chooserFactory;
+    UserInfoViewFactory m_userInfoFactory;
+    IUserInfoView* m_userInfo = nullptr;  // the open dialog; the window owns itself
+    CardViewFactory m_cardFactory;
+    ICardView* m_card = nullptr;  // the open card; the window owns itself
+    TotalCountListener m_totalCount;
     IUserChooser* m_chooser = nullptr;  // the open chooser, while it runs
     std::uint32_t m_stops = 0;          // Stop calls, so a chooser flow sees one
     GroupMemberSender m_groupMemberSender;

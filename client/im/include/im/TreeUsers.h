@@ -38,6 +38,9 @@ public:
     virtual void OnRenameFriend(std::uint32_t uid, const std::wstring& name) = 0;
     // A friend dropped on another group of the tree.
     virtual void OnMoveFriend(std::uint32_t uid, std::uint32_t groupid) = 0;
+    // A press on a friend: its card beside the node's text and picture, at
+    // that screen position.
+    virtual void OnFriendCard(std::uint32_t /*uid*/, int /*x*/, int /*y*/) {}
 
 protected:
     ~ITreeUsersOwner() = default;

@@ -10,6 +10,7 @@
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
 #include "frame/MainWindowPaint.h"
+#include "im/DlgAddGroup.h"
 #include "im/DlgUser.h"
 #include "im/IMCImpl.h"
 #include "org/VodozadNotify.h"
@@ -225,7 +226,11 @@ void CMainWndHostAdapter::ShowMessage(const std::wstring& text, const std::wstri
 
 void CMainWndHostAdapter::ShowCreateGroup()
 {
-    m_wnd.ShowTaskbarNotice(L"新建分组暂未提供");
+    CIMCImpl& imc = m_wnd.Contacts();
+    CDlgAddGroup dlg(&m_wnd, imc.GetFriendTree(), m_wnd.App().GetAppFolder(),
+                     [this](const std::wstring& text) { m_wnd.Host().ShowMessage(text, L"提示"); });
+    if (dlg.ShowModal() == wxID_OK)
+        imc.AddFriendGroup(dlg.GetGroupName());
 }
 
 void CMainWndHostAdapter::RemoveFromFriendList(std::uint32_t userid)

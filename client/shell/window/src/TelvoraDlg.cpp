@@ -7,6 +7,8 @@
 
 #include "im/DlgMsgHistroy.h"
 #include "im/DlgUser.h"
+#include "im/DlgCard.h"
+#include "im/DlgUserInfo.h"
 #include "im/DlgUserInfoSelect.h"
 #include "shell/DialogIEMini.h"
 #include "shell/DlgLog.h"
@@ -85,6 +87,26 @@ CTelvoraDlg::CTelvoraDlg(CTelvoraApp& app, ITelvoraDlgHost& host, IThreadLoop& u
                 friends.push_back(f);
             return friends;
         };
+        return services;
+    }));
+    // The user-information dialog belongs to the desktop, not to the main
+    // window: it stays where the user put it when the main window hides.
+    m_imc.SetUserInfoViewFactory(MakeUserInfoViewFactory(nullptr, m_imc, [this] {
+        CUserInfoServices services;
+        services.pictures.appFolder = m_app.GetAppFolder();
+        services.pictures.request = [this](std::uint32_t uid) { return m_imc.RequestUserImage(uid); };
+        services.pictures.cached = [this](std::uint32_t uid) { return m_imc.GetUserImage(uid); };
+        services.ownUserId = m_localUser.userid;
+        services.inform = [this](const std::wstring& text) { m_host.ShowMessage(text, L"提示"); };
+        return services;
+    }));
+    m_imc.SetCardViewFactory(MakeCardViewFactory(this, [this] {
+        CCardServices services;
+        services.ownUserId = m_localUser.userid;
+        services.appFolder = m_app.GetAppFolder();
+        services.ownStatusText = [this] { return GetLocalStatusText(); };
+        services.cachedPicture = [this](std::uint32_t uid) { return m_imc.GetUserImage(uid); };
+        services.showUserInfo = [this](tagUserInfo& user) { m_imc.ShowUserInfo(user); };
         return services;
     }));
     m_departMgr.SetAnswerListeners([this](const tagDEPART_ITEM& item) { m_imc.OnChooserDepartItem(item); },

@@ -8,6 +8,7 @@
 #include "frame/DlgMainTab.h"
 #include "frame/DlgMainTop.h"
 #include "frame/MainWindowPaint.h"
+#include "im/DlgLocalUser.h"
 #include "im/DlgUser.h"
 #include "im/IMCImpl.h"
 #include "interfaces/IBandWidth.h"
@@ -339,9 +340,9 @@ std::wstring CTelvoraDlg::GetUserImage(std::uint32_t userId) const
     return m_imc.FindUserPictureFile(userId);
 }
 
-void CTelvoraDlg::ShowUserCard(const CRect&)
+void CTelvoraDlg::ShowUserCard(const CRect& pictureOnScreen)
 {
-    ShowTaskbarNotice(L"用户名片暂未提供");
+    m_imc.ShowUserCard(m_localUser, pictureOnScreen.left, pictureOnScreen.top);
 }
 
 void CTelvoraDlg::ShowReplySettings()
@@ -351,7 +352,12 @@ void CTelvoraDlg::ShowReplySettings()
 
 void CTelvoraDlg::ShowLocalUserDialog()
 {
-    ShowTaskbarNotice(L"个人资料对话框暂未提供");
+    CLocalUserServices services;
+    services.serverClient = [this] { return GetServerClient(); };
+    services.localTheme = [this] { return GetLocalTheme(); };
+    services.setTheme = [this](const std::wstring& theme) { m_imc.SetTheme(theme); };
+    CDlgLocalUser dlg(this, std::move(services), m_localUser);
+    dlg.ShowModal();
 }
 
 bool CTelvoraDlg::UpdateCommandUI(UINT id, CMenuItem& entry)

@@ -5,6 +5,9 @@
 
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
+#include "im/IMCImpl.h"
+#include "im/SearchWizard.h"
+#include "interfaces/IKVMTC2S.h"
 #include "interfaces/AVWizard.h"
 #include "shell/AboutDlg.h"
 #include "shell/DlgLog.h"
@@ -228,9 +231,48 @@ void CTelvoraDlg::ShowSmsDialog()
     sms.DoModal();
 }
 
-void CTelvoraDlg::ShowSearchWizard(const std::wstring&, int)
+void CTelvoraDlg::ShowSearchWizard(const std::wstring& keyword, int mode)
 {
-    ShowTaskbarNotice(L"查找好友向导暂未提供");
+    if (m_searchWizard)
+        return;
+    m_imc.RequestTotalCount();
+    CSearchWizardServices services;
+    services.ownUserId = m_localUser.userid;
+    services.appFolder = m_app.GetAppFolder();
+    services.tree = &m_imc.GetFriendTree();
+    services.search = [this](CCmdPacket& packet) { m_imc.SearchFriend(packet); };
+    services.showUserInfo = [this](tagUserInfo& user) { m_imc.ShowUserInfo(user); };
+    services.openSession = [this](const tagUserInfo& user) { m_imc.OpenSession(user, 0); };
+    services.addFriend = [this](std::uint32_t uid, std::uint32_t groupid, const std::wstring& message) {
+        m_imc.AddFriend(uid, groupid, message);
+    };
+    // The vodozad-room choice belongs to the rooms' windows, which are not
+    // built: the checked users stay where they are.
+    services.chooseRoom = [this](const std::vector<std::uint32_t>&) -> std::optional<std::pair<std::uint32_t, int>> {
+        ShowTaskbarNotice(L"添加会议成员暂未提供");
+        return std::nullopt;
+    };
+    services.addVodozadMember = [this](std::uint32_t room, std::uint32_t uid) {
+        if (IKVMTC2S* client = GetServerClient())
+            client->AddVodozadMember(room, uid, 2);
+    };
+    services.inviteMember = [this](std::uint32_t uid) { m_vodozad.InviteMember(uid); };
+    services.inform = [this](const std::wstring& text) { m_host.ShowMessage(text, L"提示"); };
+    CSearchWizard wizard(this, std::move(services), keyword, mode == 1 ? SEARCH_ADD_FRIEND : SEARCH_CHOOSE_USERS);
+    m_searchWizard = &wizard;
+    m_imc.SetTotalCountListener(
+        [&wizard](std::uint32_t total, std::uint32_t online) { wizard.ShowTotalCount(total, online); });
+    wizard.Run();
+    m_imc.SetTotalCountListener(nullptr);
+    m_searchWizard = nullptr;
+}
+
+bool CTelvoraDlg::AddSearchResult(tagUserInfo& info)
+{
+    if (!m_searchWizard)
+        return false;
+    m_searchWizard->AddSearchResult(info);
+    return true;
 }
 
 void CTelvoraDlg::DoAudioSettingWizard()

@@ -297,7 +297,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              Command(20780);
              EXPECT_TRUE(kvtest::WaitUntil([&] { return Opened("客户端使用手册.CHM"); }));
          }},
-        {32847, [&] { notice(32847, L"查找好友向导暂未提供"); }},
+        {32847, [&] { modal(32847, L"查找好友"); }},
         {33003,
          [&] {
              // The history window, on the own user: nobody's lines.
@@ -308,11 +308,7 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
              history->Close();
              EXPECT_EQ(GetMsgHistroyWindow(wnd.Contacts().GetMsgHistory()), nullptr);
          }},
-        {33004,
-         [&] {
-             wnd.ShowTaskbarNotice(L"");
-             notice(33004, L"查找好友向导暂未提供");
-         }},
+        {33004, [&] { modal(33004, L"查找好友"); }},
         {32772,
          [&] {
              wnd.ShowLoginWindow();

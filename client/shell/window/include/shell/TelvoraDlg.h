@@ -54,6 +54,7 @@ class CDlgUser;
 class CTaskbarNotifier;
 class CWxTray;
 class CPluginHost;
+class CSearchWizard;
 class CServerNotifyDispatch;
 class CShellCommands;
 class CTabButton;
@@ -165,6 +166,8 @@ public:
     // told so.
     void ShowSearchWizard(const std::wstring& keyword, int mode);
     void OpenSearchWizard() { ShowSearchWizard(std::wstring(), 0); }
+    // The open search wizard, null when none is.
+    CSearchWizard* GetSearchWizard() const { return m_searchWizard; }
     // The audio and video adjustment wizards of the device libraries, which
     // are not built: the user is told so.
     void DoAudioSettingWizard();
@@ -240,7 +243,8 @@ public:
     void SetReminderCount(int count) override;
     void SetSysMsgCount(int count) override;
     void OnReminderButton() override;
-    bool AddSearchResult(tagUserInfo&) override { return false; }
+    // A "SEARCH_FRIEND" answer for the open search wizard; false when none.
+    bool AddSearchResult(tagUserInfo& info) override;
     std::uint32_t GetHandoverUserId() override { return m_app.GetHandoverUserId(); }
     bool IsWide() override { return m_layout.IsWide(); }
     void ShowOrRestore() override;
@@ -398,6 +402,7 @@ private:
     // Managers: they reach the window through the adapter, their host.
     CIMCImpl m_imc;
     CVodozadNotify m_vodozad;
+    CSearchWizard* m_searchWizard = nullptr;  // while it runs
     CGroupMgrCImpl m_groupMgr{m_hostAdapter, m_loop};
     CDepartMgrCImpl m_departMgr{m_hostAdapter, m_loop};
     std::unique_ptr<COCXMsgWnd> m_ocxWnd;
