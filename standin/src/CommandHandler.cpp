@@ -40,8 +40,7 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
         else if (vud == "VUD_IM" && cmd == "REG")
             m_signIn.Register(*session, packet);
         else
-            m_ctx.Log().Once("before login", vud + " " + cmd,
-                             "a packet before login was dropped: " + vud + " " + cmd);
+            m_ctx.Log().Once("before login", vud + " " + cmd, "a packet before login was dropped: " + vud + " " + cmd);
         return;
     }
     bool known = false;

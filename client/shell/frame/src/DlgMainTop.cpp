@@ -91,8 +91,8 @@ private:
         const wxSize box = GetClientSize();
         if (!m_image.IsOk() || box.x <= 0 || box.y <= 0)
             return;
-        const double scale = std::min(static_cast<double>(box.x) / m_image.GetWidth(),
-                                      static_cast<double>(box.y) / m_image.GetHeight());
+        const double scale =
+            std::min(static_cast<double>(box.x) / m_image.GetWidth(), static_cast<double>(box.y) / m_image.GetHeight());
         const int w = std::max(1, static_cast<int>(m_image.GetWidth() * scale));
         const int h = std::max(1, static_cast<int>(m_image.GetHeight() * scale));
         dc.DrawBitmap(wxBitmap(m_image.Scale(w, h, wxIMAGE_QUALITY_HIGH)), (box.x - w) / 2, (box.y - h) / 2, true);

@@ -84,8 +84,9 @@ TEST_F(ReplyPage, WrittenFileIsUtf16WithMarkAndReadsBackEqual)
 
 TEST_F(ReplyPage, EntryWithoutTextReadsAsEmptyReply)
 {
-    const std::u16string xml = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Log>\n\t<QuikReply>一</QuikReply>\n"
-                               u"\t<QuikReply />\n\t<QuikReply>三</QuikReply>\n</Log>\n";
+    const std::u16string xml =
+        u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Log>\n\t<QuikReply>一</QuikReply>\n"
+        u"\t<QuikReply />\n\t<QuikReply>三</QuikReply>\n</Log>\n";
     std::string bytes;
     for (char16_t c : xml) {
         bytes.push_back(static_cast<char>(c & 0xFF));

@@ -99,9 +99,15 @@ TEST(LoginRules, ServerFieldsOfTheConnectionTest)
 TEST(SessionTexts, EachRefusalCodeHasItsText)
 {
     const std::pair<int, const wchar_t*> cases[] = {
-        {1, L"由于未知原因，无法登陆系统"}, {2, L"数据库出错，登陆失败"}, {3, L"登陆的用户帐号不存在"},
-        {4, L"密码错误"},                 {5, L"该用户帐号已经登陆"},   {6, L"用户所属地址不存在"},
-        {0, L""},                         {7, L""},                     {12, L""},
+        {1, L"由于未知原因，无法登陆系统"},
+        {2, L"数据库出错，登陆失败"},
+        {3, L"登陆的用户帐号不存在"},
+        {4, L"密码错误"},
+        {5, L"该用户帐号已经登陆"},
+        {6, L"用户所属地址不存在"},
+        {0, L""},
+        {7, L""},
+        {12, L""},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(LoginRefusalText(code), text) << code;
@@ -118,7 +124,8 @@ TEST(SessionTexts, RegistrationRefusals)
 TEST(SessionTexts, PresenceOfTheOwnUser)
 {
     const std::pair<int, const wchar_t*> cases[] = {
-        {0, L"离线↓"}, {1, L"在线↓"}, {2, L"忙碌↓"}, {3, L"离开↓"}, {4, L"隐身↓"}, {5, L"离线"}, {7, L"离线"}, {255, L"离线"},
+        {0, L"离线↓"}, {1, L"在线↓"}, {2, L"忙碌↓"}, {3, L"离开↓"},
+        {4, L"隐身↓"}, {5, L"离线"},  {7, L"离线"},  {255, L"离线"},
     };
     for (const auto& [status, text] : cases)
         EXPECT_EQ(PresenceText(status), text) << status;
