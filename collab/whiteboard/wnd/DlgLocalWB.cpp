@@ -30,58 +30,17 @@ const int kGrid[3][5] = {
 }  // namespace
 
 CDlgLocalWBToolBar::CDlgLocalWBToolBar(wxWindow* parent, CWBCanvasWnd& board)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(164, 100)), m_board(board)
+    : CWBToolButtons(parent, wxSize(164, 100), board)
 {
-    SetLabel(L"绘图工具条");
-    Hide();
-    auto add = [&](int control, const wchar_t* tip, int icon) {
-        auto* b = new CButtonST(this, static_cast<UINT>(control), L"", CRect(0, 0, 28, 28));
-        b->SetIcon(board.Images().Icon28(icon));
-        b->OffsetColor(CButtonST::BTNST_COLOR_BK_IN, 30, true);
-        if (tip)
-            b->CreateToolTip(tip, 100);
-        m_buttons[control] = b;
-        b->Bind(wxEVT_BUTTON, [this, control](wxCommandEvent&) { PressButton(control); });
-    };
     // The annotation bar's own icon order.
     const std::map<int, int> icons = {{1621, 0}, {1617, 1}, {1620, 2}, {1611, 3}, {1618, 4},
                                       {1604, 5}, {221, 6},  {215, 7},  {219, 8},  {1619, 9}};
     for (const WBToolButton& t : WBToolButtons())
-        add(t.control, t.tip, icons.at(t.control));
+        AddButton(t.control, t.tip, icons.at(t.control));
     for (const Extra& e : kExtras)
-        add(e.control, e.tip, e.icon);
+        AddButton(e.control, e.tip, e.icon);
     m_buttons[1617]->SetCheck(true);
-    PlaceButtons();
-}
-
-void CDlgLocalWBToolBar::PlaceButtons()
-{
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 5; ++col)
-            if (CButtonST* b = Button(kGrid[row][col]))
-                b->SetSize(4 + 32 * col, 4 + 32 * row, 28, 28);
-}
-
-CButtonST* CDlgLocalWBToolBar::Button(int control) const
-{
-    const auto it = m_buttons.find(control);
-    return it == m_buttons.end() ? nullptr : it->second;
-}
-
-void CDlgLocalWBToolBar::SelectTool(int control)
-{
-    const WBToolButton* pressed = nullptr;
-    for (const WBToolButton& t : WBToolButtons()) {
-        Button(t.control)->SetCheck(false);
-        if (t.control == control)
-            pressed = &t;
-    }
-    if (!pressed)
-        return;
-    Button(control)->SetCheck(true);
-    m_board.SetTool(pressed->tool);
-    Button(1622)->Enable(pressed->widthEnabled);
-    Button(249)->Enable(pressed->fontEnabled);
+    PlaceButtons(&kGrid[0][0], 3, 5);
 }
 
 void CDlgLocalWBToolBar::PressButton(int control)

@@ -11,26 +11,21 @@
 #include <wx/panel.h>
 
 #include "WBCanvasWnd.h"
+#include "WBToolBar.h"
 #include "interfaces/IDlgLocalWB.h"
 
 class CButtonST;
 class CDlgLocalWB;
 
-class CDlgLocalWBToolBar : public wxPanel {
+class CDlgLocalWBToolBar : public CWBToolButtons {
 public:
     enum : int { IDD = 9029 };
     CDlgLocalWBToolBar(wxWindow* parent, CWBCanvasWnd& board);
 
-    void SelectTool(int control);
-    void PressButton(int control);
-    CButtonST* Button(int control) const;
+    void PressButton(int control) override;
     int PenWidth() const { return m_penWidth; }
 
 private:
-    void PlaceButtons();
-
-    CWBCanvasWnd& m_board;
-    std::map<int, CButtonST*> m_buttons;
     bool m_pointerShown = false;
     WBLogFont m_font;
     int m_penWidth = 9;

@@ -72,48 +72,39 @@ int ChooseLineWidth(wxWindow* parent, int current)
     return CLineMenu::PopupMenu(parent, 9, current);
 }
 
-CWBToolBar::CWBToolBar(wxWindow* parent, CWBCanvasWnd& board)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(101, 230)), m_board(board)
+CWBToolButtons::CWBToolButtons(wxWindow* parent, const wxSize& size, CWBCanvasWnd& board)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size), m_board(board)
 {
     SetLabel(L"绘图工具条");
     Hide();
-    auto add = [&](int control, const wchar_t* tip, int icon) {
-        auto* b = new CButtonST(this, static_cast<UINT>(control), L"", CRect(0, 0, 28, 28));
-        b->SetIcon(board.Images().Icon28(icon));
-        b->OffsetColor(CButtonST::BTNST_COLOR_BK_IN, 30, true);
-        if (tip)
-            b->CreateToolTip(tip, 100);
-        m_buttons[control] = b;
-        b->Bind(wxEVT_BUTTON, [this, control](wxCommandEvent&) { PressButton(control); });
-    };
-    for (const WBToolButton& t : WBToolButtons())
-        add(t.control, t.tip, t.icon);
-    for (const Extra& e : kExtras)
-        add(e.control, e.tip, e.icon);
-    m_buttons[IDC_POINTER]->DrawTransparent();
-    m_buttons[1617]->SetCheck(true);
-    PlaceButtons();
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
-        ev.Skip();
-        PlaceButtons();
-    });
 }
 
-void CWBToolBar::PlaceButtons()
+void CWBToolButtons::AddButton(int control, const wchar_t* tip, int icon)
 {
-    for (int row = 0; row < 7; ++row)
-        for (int col = 0; col < 3; ++col)
-            if (CButtonST* b = Button(kGrid[row][col]))
+    auto* b = new CButtonST(this, static_cast<UINT>(control), L"", CRect(0, 0, 28, 28));
+    b->SetIcon(m_board.Images().Icon28(icon));
+    b->OffsetColor(CButtonST::BTNST_COLOR_BK_IN, 30, true);
+    if (tip)
+        b->CreateToolTip(tip, 100);
+    m_buttons[control] = b;
+    b->Bind(wxEVT_BUTTON, [this, control](wxCommandEvent&) { PressButton(control); });
+}
+
+void CWBToolButtons::PlaceButtons(const int* grid, int rows, int cols)
+{
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col)
+            if (CButtonST* b = Button(grid[row * cols + col]))
                 b->SetSize(4 + 32 * col, 4 + 32 * row, 28, 28);
 }
 
-CButtonST* CWBToolBar::Button(int control) const
+CButtonST* CWBToolButtons::Button(int control) const
 {
     const auto it = m_buttons.find(control);
     return it == m_buttons.end() ? nullptr : it->second;
 }
 
-void CWBToolBar::SelectTool(int control)
+void CWBToolButtons::SelectTool(int control)
 {
     const WBToolButton* pressed = nullptr;
     for (const WBToolButton& t : WBToolButtons()) {
@@ -125,8 +116,28 @@ void CWBToolBar::SelectTool(int control)
         return;
     Button(control)->SetCheck(true);
     m_board.SetTool(pressed->tool);
-    Button(IDC_WIDTH)->Enable(pressed->widthEnabled);
-    Button(IDC_FONT)->Enable(pressed->fontEnabled);
+    Button(CWBToolBar::IDC_WIDTH)->Enable(pressed->widthEnabled);
+    Button(CWBToolBar::IDC_FONT)->Enable(pressed->fontEnabled);
+}
+
+CWBToolBar::CWBToolBar(wxWindow* parent, CWBCanvasWnd& board) : CWBToolButtons(parent, wxSize(101, 230), board)
+{
+    for (const WBToolButton& t : WBToolButtons())
+        AddButton(t.control, t.tip, t.icon);
+    for (const Extra& e : kExtras)
+        AddButton(e.control, e.tip, e.icon);
+    m_buttons[IDC_POINTER]->DrawTransparent();
+    m_buttons[1617]->SetCheck(true);
+    PlaceButtons();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
+        ev.Skip();
+        PlaceButtons();
+    });
+}
+
+void CWBToolBar::PlaceButtons()
+{
+    CWBToolButtons::PlaceButtons(&kGrid[0][0], 7, 3);
 }
 
 void CWBToolBar::PressButton(int control)

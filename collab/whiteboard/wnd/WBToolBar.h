@@ -14,7 +14,28 @@
 class CButtonST;
 class CWBCanvasWnd;
 
-class CWBToolBar : public wxPanel {
+// What both drawing tool bars share: 28 x 28 buttons of the board's icons
+// on a 32-pixel grid, each press handed to PressButton, and the tool
+// buttons of which one at a time is checked.
+class CWBToolButtons : public wxPanel {
+public:
+    CButtonST* Button(int control) const;
+    // The tool button's press: checks it alone, selects the tool and sets
+    // the line-width and font buttons.
+    void SelectTool(int control);
+    virtual void PressButton(int control) = 0;
+
+protected:
+    CWBToolButtons(wxWindow* parent, const wxSize& size, CWBCanvasWnd& board);
+    void AddButton(int control, const wchar_t* tip, int icon);
+    // grid: rows x cols controls, 0 for an empty place.
+    void PlaceButtons(const int* grid, int rows, int cols);
+
+    CWBCanvasWnd& m_board;
+    std::map<int, CButtonST*> m_buttons;
+};
+
+class CWBToolBar : public CWBToolButtons {
 public:
     enum : int {
         IDD = 9014,
@@ -34,13 +55,9 @@ public:
     // The lock state shown (icon 15 locked, 14 not).
     void SetLocked(bool locked);
     bool Locked() const { return m_locked; }
-    // The tool button's press: checks it alone, selects the tool and sets
-    // the line-width and font buttons.
-    void SelectTool(int control);
-    CButtonST* Button(int control) const;
     int PenWidth() const { return m_penWidth; }
     const WBLogFont& Font() const { return m_font; }
-    void PressButton(int control);
+    void PressButton(int control) override;
 
 private:
     void PlaceButtons();
@@ -49,8 +66,6 @@ private:
     void OnZoomButton();
     void OnLockButton();
 
-    CWBCanvasWnd& m_board;
-    std::map<int, CButtonST*> m_buttons;
     bool m_pointerShown = false;
     WBLogFont m_font;
     int m_penWidth = 1;
