@@ -29,6 +29,7 @@
 #include "skin/SkinStore.h"
 #include "ui/WxThreadLoop.h"
 #include "uibase/ImageSelector.h"
+#include "SkinnedGui.h"
 #include "uitest/DisplayTest.h"
 
 namespace {
@@ -38,24 +39,8 @@ using kvtest::WaitUntil;
 
 std::unique_ptr<CWxThreadLoop> g_loop;
 
-kvtest::GuiOptions ConversationGui()
-{
-    kvtest::GuiOptions o;
-    o.programName = "dlgmsg_conversation_display_tests";
-    o.afterStart = [] {
-        InitSkin();
-        SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
-        ASSERT_TRUE(LoadSkin(L"BlueStreak.xml", L""));
-        g_loop = std::make_unique<CWxThreadLoop>();
-    };
-    o.beforeStop = [] {
-        g_loop.reset();
-        UnInitSkin();
-    };
-    return o;
-}
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(ConversationGui()));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(kvtest::SkinnedGui(
+    "dlgmsg_conversation_display_tests", wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring(), g_loop)));
 
 struct StoredRow {
     std::uint32_t from, to;

@@ -26,6 +26,7 @@
 #include "skin/SkinStore.h"
 #include "ui/ControlTable.h"
 #include "ui/WxThreadLoop.h"
+#include "SkinnedGui.h"
 #include "uitest/DisplayTest.h"
 #include "uitest/LoopbackWeb.h"
 #include "webview/WebView.h"
@@ -37,24 +38,8 @@ using kvtest::WaitUntil;
 
 std::unique_ptr<CWxThreadLoop> g_loop;
 
-kvtest::GuiOptions SessionGui()
-{
-    kvtest::GuiOptions o;
-    o.programName = "dlgmsg_window_display_tests";
-    o.afterStart = [] {
-        InitSkin();
-        SkinStore().SetBaseFolder(wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring());
-        ASSERT_TRUE(LoadSkin(L"BlueStreak.xml", L""));
-        g_loop = std::make_unique<CWxThreadLoop>();
-    };
-    o.beforeStop = [] {
-        g_loop.reset();
-        UnInitSkin();
-    };
-    return o;
-}
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(SessionGui()));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(
+    kvtest::SkinnedGui("dlgmsg_window_display_tests", wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring(), g_loop)));
 
 // The host as the IM session manager is to the window: closing drops the
 // window and releases it, inside the window's close handler.

@@ -14,6 +14,7 @@
 #include "standin/SignInClient.h"
 #include "standin/StandinHarness.h"
 #include "ui/WxThreadLoop.h"
+#include "SkinnedGui.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/frame.h>
@@ -25,18 +26,7 @@ namespace {
 std::unique_ptr<CWxThreadLoop> g_loop;
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
-    new kvtest::GuiEnvironment(kvtest::GuiOptions{"im_panel_display_tests", true,
-                                                  [] {
-                                                      EnsureImageHandlers();
-                                                      InitSkin();
-                                                      SkinStore().SetBaseFolder(FSPath2WCS(KV_BIN_DIR "/Skins/"));
-                                                      LoadSkin(L"BlueStreak.xml", L"");
-                                                      g_loop = std::make_unique<CWxThreadLoop>();
-                                                  },
-                                                  [] {
-                                                      g_loop.reset();
-                                                      UnInitSkin();
-                                                  }}));
+    new kvtest::GuiEnvironment(kvtest::SkinnedGui("im_panel_display_tests", FSPath2WCS(KV_BIN_DIR "/Skins/"), g_loop)));
 
 // The main window's side of the panel, recorded.
 class CRecordingPanelHost : public IFriendsPanelHost {

@@ -26,6 +26,7 @@
 #include "ui/WxThreadLoop.h"
 #include "uibase/ButtonST.h"
 #include "uibase/RichEditCtrlEx.h"
+#include "SkinnedGui.h"
 #include "uitest/DisplayTest.h"
 
 #include <wx/button.h>
@@ -38,19 +39,8 @@ namespace {
 
 std::unique_ptr<CWxThreadLoop> g_loop;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
-    new kvtest::GuiEnvironment(kvtest::GuiOptions{"im_history_display_tests", true,
-                                                  [] {
-                                                      EnsureImageHandlers();
-                                                      InitSkin();
-                                                      SkinStore().SetBaseFolder(FSPath2WCS(KV_BIN_DIR "/Skins/"));
-                                                      LoadSkin(L"BlueStreak.xml", L"");
-                                                      g_loop = std::make_unique<CWxThreadLoop>();
-                                                  },
-                                                  [] {
-                                                      g_loop.reset();
-                                                      UnInitSkin();
-                                                  }}));
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(
+    kvtest::SkinnedGui("im_history_display_tests", FSPath2WCS(KV_BIN_DIR "/Skins/"), g_loop)));
 
 constexpr std::uint32_t kAlice = 1001, kBob = 1002, kCarol = 1003, kDave = 1004, kTeam = 1;
 
