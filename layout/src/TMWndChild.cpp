@@ -27,6 +27,17 @@ void CTMWndChild::ReleaseConnections()
     }
 }
 
+void CTMWndChild::LeaveTemplet()
+{
+    if (IsFullScrn())
+        OnSetFullScrn();
+    if (IsFullTM())
+        OnSetFullTM();
+    // The base's own: a derived window's ReleaseConnections may be its
+    // Release, which is what calls this.
+    CTMWndChild::ReleaseConnections();
+}
+
 void CTMWndChild::OnDetachedFromTemplet()
 {
     if (m_pParent) {
@@ -35,7 +46,10 @@ void CTMWndChild::OnDetachedFromTemplet()
     }
 }
 
-void CTMWndChild::OnAttachedToTemplet(CTMWndParent* parent) { m_pParent = parent; }
+void CTMWndChild::OnAttachedToTemplet(CTMWndParent* parent)
+{
+    m_pParent = parent;
+}
 
 void CTMWndChild::OnResizedWnd(int cx, int cy, bool visible)
 {
@@ -83,8 +97,17 @@ void CTMWndChild::OnSetFullScrn()
         CTMWndManager::CloseFullScrnOf(this);
 }
 
-std::uint32_t CTMWndChild::GetTMWndIndex() { return m_pParent ? m_pParent->GetWndIndex() : TM_NO_INDEX; }
+std::uint32_t CTMWndChild::GetTMWndIndex()
+{
+    return m_pParent ? m_pParent->GetWndIndex() : TM_NO_INDEX;
+}
 
-bool CTMWndChild::IsFullScrn() { return m_bFullScrn; }
+bool CTMWndChild::IsFullScrn()
+{
+    return m_bFullScrn;
+}
 
-bool CTMWndChild::IsFullTM() { return m_pParent ? m_pParent->IsFullTM() : false; }
+bool CTMWndChild::IsFullTM()
+{
+    return m_pParent ? m_pParent->IsFullTM() : false;
+}

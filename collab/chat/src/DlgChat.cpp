@@ -102,11 +102,7 @@ void CDlgChat::Release()
     if (m_released)
         return;
     m_released = true;
-    if (IsFullScrn())
-        OnSetFullScrn();
-    if (IsFullTM())
-        OnSetFullTM();
-    CTMWndChild::ReleaseConnections();
+    LeaveTemplet();
     m_emoticons.Clear();
     Destroy();
 }

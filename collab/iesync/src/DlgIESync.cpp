@@ -58,11 +58,7 @@ void CDlgIESync::Release()
     if (m_released)
         return;
     m_released = true;
-    if (IsFullScrn())
-        OnSetFullScrn();
-    if (IsFullTM())
-        OnSetFullTM();
-    CTMWndChild::ReleaseConnections();
+    LeaveTemplet();
     m_model.CloseAllPanes();
     if (m_tabBar)
         m_tabBar->RemoveAllTabs();

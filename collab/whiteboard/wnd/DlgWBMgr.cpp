@@ -172,11 +172,7 @@ void CDlgWBMgr::Release()
     if (m_released)
         return;
     m_released = true;
-    if (IsFullScrn())
-        OnSetFullScrn();
-    if (IsFullTM())
-        OnSetFullTM();
-    CTMWndChild::ReleaseConnections();
+    LeaveTemplet();
     if (m_board) {
         m_board->CloseBoard();
         m_board->Destroy();

@@ -48,6 +48,11 @@ public:
     CTMWndParent* GetWndParent() const { return m_pParent; }
 
 protected:
+    // What a derived window does before it destroys itself: leaves full
+    // screen and full template and leaves its cell (this base's
+    // ReleaseConnections, never an override).
+    void LeaveTemplet();
+
     CTMWndParent* m_pParent;
     int m_cx;
     int m_cy;
