@@ -72,17 +72,34 @@ void CRichEditList::TakeComposed()
 {
     wxRichTextBuffer& list = GetBuffer();
     wxRichTextBuffer& entry = m_composer->GetBuffer();
-    // The list ends in an empty paragraph, where the next entry starts.
-    if (wxRichTextObjectList::compatibility_iterator tail = list.GetChildren().GetLast()) {
-        auto* last = wxDynamicCast(tail->GetData(), wxRichTextParagraph);
-        if (last && last->GetRange().GetLength() <= 1)
-            list.RemoveChild(last, true);
+    wxRichTextObjectList& children = list.GetChildren();
+    // Laid out already and nothing pending: the new paragraphs go under the
+    // list's last one and are the only ones laid out. Otherwise the control
+    // lays out from the first invalid paragraph on.
+    const bool settled = list.GetFloatCollector() != nullptr && list.GetInvalidRange() == wxRICHTEXT_NONE;
+    int oldBottom = 0;
+    // The list ends in an empty paragraph, where the next entry starts. Its
+    // node is taken as it stands: removing the paragraph by value would look
+    // for it from the front.
+    if (wxRichTextObjectList::compatibility_iterator tail = children.GetLast()) {
+        wxRichTextObject* last = tail->GetData();
+        oldBottom = last->GetPosition().y + last->GetCachedSize().y;
+        if (wxDynamicCast(last, wxRichTextParagraph) && last->GetRange().GetLength() <= 1) {
+            children.Erase(tail);
+            last->Dereference();
+        }
     }
-    long next = list.GetChildren().IsEmpty() ? 0 : list.GetChildren().GetLast()->GetData()->GetRange().GetEnd() + 1;
+    int top = 0;
+    if (wxRichTextObjectList::compatibility_iterator tail = children.GetLast())
+        top = tail->GetData()->GetPosition().y + tail->GetData()->GetCachedSize().y;
+    long next = children.IsEmpty() ? 0 : children.GetLast()->GetData()->GetRange().GetEnd() + 1;
     const long first = next;
+    wxRichTextObjectList::compatibility_iterator added;
     for (auto node = entry.GetChildren().GetFirst(); node; node = node->GetNext()) {
         wxRichTextObject* paragraph = node->GetData()->Clone();
         list.AppendChild(paragraph);
+        if (!added)
+            added = children.GetLast();
         long end = next;
         paragraph->CalculateRange(next, end);
         paragraph->Invalidate(wxRICHTEXT_ALL);
@@ -94,9 +111,6 @@ void CRichEditList::TakeComposed()
     SetCaretPosition(next - 2);
     SetDefaultStyle(m_composer->GetDefaultStyleEx());
 
-    // The layout of the new paragraphs alone: the buffer lays out from the
-    // first paragraph of its invalid range on.
-    list.DoInvalidate(wxRichTextRange(first, next - 1));
     wxRect space(GetUnscaledSize(GetClientSize()));
     space.width = std::max(space.width, 10);
     space.height = std::max(space.height, 10);
@@ -105,7 +119,33 @@ void CRichEditList::TakeComposed()
     dc.SetFont(GetFont());
     dc.SetUserScale(GetScale(), GetScale());
     wxRichTextDrawingContext context(&list);
-    DoLayoutBuffer(list, dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    const int style = wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT;
+    if (settled && added && added->GetPrevious()) {
+        // What the buffer's own layout does for each paragraph it reaches,
+        // from the space inside the buffer's margins.
+        wxRichTextAttr attr(list.GetAttributes());
+        context.ApplyVirtualAttributes(attr, &list);
+        wxRect marginRect = space, borderRect, contentRect, paddingRect, outlineRect;
+        wxRichTextObject::GetBoxRects(dc, &list, attr, marginRect, borderRect, contentRect, paddingRect, outlineRect);
+        contentRect.height -= top - contentRect.y;
+        contentRect.y = top;
+        wxSize size = list.GetCachedSize();
+        int right = 0;
+        for (auto node = added; node; node = node->GetNext()) {
+            wxRichTextObject* paragraph = node->GetData();
+            paragraph->LayoutToBestSize(dc, context, &list, attr, paragraph->GetAttributes(), contentRect, space,
+                                        style);
+            contentRect.y += paragraph->GetCachedSize().y;
+            contentRect.height -= paragraph->GetCachedSize().y;
+            right = std::max(right, paragraph->GetPosition().x + paragraph->GetCachedSize().x);
+        }
+        size.y += contentRect.y - oldBottom;
+        size.x = std::max(size.x, right + (marginRect.GetRight() - contentRect.GetRight()));
+        list.SetCachedSize(size);
+    } else {
+        list.DoInvalidate(wxRichTextRange(first, next - 1));
+        DoLayoutBuffer(list, dc, context, space, space, style);
+    }
     list.DoInvalidate(wxRICHTEXT_NONE);
     dc.SetUserScale(1.0, 1.0);
     if (!IsFrozen())

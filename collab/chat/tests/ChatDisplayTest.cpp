@@ -240,12 +240,14 @@ TEST_F(ChatWindow, AppendedEntriesHoldThePositionsAndLayoutOfAWholeRecount)
         return out;
     };
     const std::vector<Placed> appended = placed();
+    const wxSize extent = list->GetBuffer().GetCachedSize();
     const long last = list->GetLastPosition();
     const std::wstring text = ListText();
     list->GetBuffer().UpdateRanges();
     list->GetBuffer().Invalidate(wxRICHTEXT_ALL);
     list->LayoutContent();
     EXPECT_EQ(placed(), appended);
+    EXPECT_EQ(list->GetBuffer().GetCachedSize(), extent);
     EXPECT_EQ(list->GetLastPosition(), last);
     EXPECT_EQ(ListText(), text);
     EXPECT_NE(text.find(L"第一行 "), std::wstring::npos);
