@@ -37,12 +37,18 @@
 //             check                           -> checking h264 (received
 //                                video frames are checked for order and
 //                                decoded from now on)
-//             tone send|play [<hz> <amplitude>] -> tone sending|playing (the
+//             tone send|play [<hz> <amplitude> [<pulses>]]
+//                                             -> tone sending|playing (the
 //                                audio engine on a virtual sound system: a
 //                                capture channel hearing the tone, 1000 Hz
 //                                and 8000 by default, into the audio
 //                                channels made so far; or a player channel
-//                                playing what the receivers deliver)
+//                                playing what the receivers deliver). With
+//                                pulses per second, the tone swells and
+//                                fades that often (sin^2): the capture
+//                                channel's variable-bit-rate encoder takes
+//                                a steady tone for background noise and
+//                                codes it at its lowest rate
 //             tone save <path>                -> tone saved <samples> (what
 //                                was played, 16-bit little-endian at 16 kHz)
 //             tone stop                       -> tone stopped

@@ -9,8 +9,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/testing/WaitUntil.h"
 #include "media/MediaDrops.h"
@@ -377,6 +383,104 @@ TEST_F(MediaPeerTest, H264FramesUnderFivePercentRelayLossArriveInOrderAndDecodeA
     EXPECT_TRUE(WaitUntil([&] { return Stat(bob, "h264-decoded") + Stat(bob, "h264-errors") >= 45; }, 30000));
     EXPECT_EQ(Stat(bob, "h264-errors"), 0u) << "out of order or not decoded";
     EXPECT_EQ(Stat(bob, "h264-decoded"), 45u);
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+// The played samples a peer saved with "tone save".
+std::vector<short> ReadPcm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<short> pcm;
+    char b[2];
+    while (in.read(b, 2))
+        pcm.push_back(static_cast<short>(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8));
+    return pcm;
+}
+
+// The tone mediapeer's capture channel hears with "tone send <hz>
+// <amplitude> <pulses>", one period of it, by sample.
+std::vector<double> PulsedTone(int hz, double amplitude, int pulses)
+{
+    std::vector<double> tone(static_cast<std::size_t>(16000 / pulses));
+    for (std::size_t n = 0; n < tone.size(); ++n) {
+        const double t = static_cast<double>(n) / 16000.0;
+        tone[n] = amplitude * std::pow(std::sin(M_PI * pulses * t), 2) * std::sin(2 * M_PI * hz * t);
+    }
+    return tone;
+}
+
+// How well count played samples from `from` on match the periodic tone: the
+// best normalised correlation over the delays of one period, and the level
+// of the played sound against the tone's.
+struct ToneMatch {
+    double correlation = 0;
+    double level = 0;
+};
+
+ToneMatch MatchTone(const std::vector<short>& played, std::size_t from, std::size_t count,
+                    const std::vector<double>& tone)
+{
+    ToneMatch best;
+    if (from + count > played.size() || tone.empty())
+        return best;
+    double energy = 0, reference = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        energy += static_cast<double>(played[i]) * played[i];
+        reference += tone[i % tone.size()] * tone[i % tone.size()];
+    }
+    if (energy <= 0)
+        return best;
+    best.level = std::sqrt(energy / reference);
+    for (std::size_t lag = 0; lag < tone.size(); ++lag) {
+        double cross = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            cross += played[i] * tone[(i + lag) % tone.size()];
+        best.correlation = std::max(best.correlation, cross / std::sqrt(energy * reference));
+    }
+    return best;
+}
+
+TEST_F(MediaPeerTest, AToneCapturedAtOnePeerPlaysAtTheOtherThroughTheRelayAsSent)
+{
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+
+    alice.Send("channel audio 63");
+    alice.Send("send audio udp 63 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected audio").empty());
+    bob.Send("receive audio udp 63 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected audio").empty());
+    bob.Send("tone play");
+    ASSERT_FALSE(bob.WaitLine("tone playing").empty());
+    // Pulsed: a steady tone is taken for background noise by the capture
+    // channel's variable-bit-rate encoder and coded at its lowest rate
+    // after a few frames, which no transport can bring back.
+    alice.Send("tone send 1000 8000 4");
+    ASSERT_FALSE(alice.WaitLine("tone sending").empty());
+    ASSERT_TRUE(WaitUntil([&] { return Stat(bob, "audio-received") >= 150; }, 10000));
+
+    const std::string path = ::testing::TempDir() + "mediapeer-tone.pcm";
+    const std::size_t from = bob.LineCount();
+    bob.Send("tone save " + path);
+    ASSERT_FALSE(bob.WaitLine("tone saved", from).empty());
+    const std::vector<short> played = ReadPcm(path);
+    std::remove(path.c_str());
+    // The stream's delay: the silence before the first block that sounds,
+    // then the codec's start.
+    std::size_t start = 0;
+    while (start < played.size() && std::abs(played[start]) < 1000)
+        ++start;
+    start += 1600;
+    ASSERT_GE(played.size(), start + 16000u) << "less than a second of the tone played";
+    const ToneMatch match = MatchTone(played, start, 16000, PulsedTone(1000, 8000, 4));
+    EXPECT_GT(match.correlation, 0.9);
+    EXPECT_GT(match.level, 0.7);
+    EXPECT_LT(match.level, 1.3);
 
     alice.Send("quit");
     bob.Send("quit");

@@ -341,11 +341,13 @@ void CPeerStreams::Tone(std::istringstream& in)
         m_print("error tone " + what);
         return;
     }
-    double hz = 1000, amplitude = 8000;
-    in >> hz >> amplitude;
+    double hz = 1000, amplitude = 8000, pulses = 0;
+    in >> hz >> amplitude >> pulses;
     m_sound = std::make_unique<audiotest::CVirtualAudioBackend>();
-    m_sound->SetNearEnd([hz, amplitude](std::uint64_t n) {
-        return amplitude * std::sin(2 * M_PI * hz * static_cast<double>(n) / 16000.0);
+    m_sound->SetNearEnd([hz, amplitude, pulses](std::uint64_t n) {
+        const double t = static_cast<double>(n) / 16000.0;
+        const double envelope = pulses > 0 ? std::pow(std::sin(M_PI * pulses * t), 2) : 1.0;
+        return amplitude * envelope * std::sin(2 * M_PI * hz * t);
     });
     InitAudioIO(false);
     // The tone as it is, not as a voice: nothing to suppress, cancel or
