@@ -12,6 +12,14 @@
 
 namespace kvmedia {
 
+// A frame every video end carries: its header (key-frame flag, then the
+// 16-bit counter a sender writes) and at least one byte of picture. Shorter
+// ones are dropped unseen, before the header is read or written.
+inline bool CarriesVideoFrame(const void* data, int len)
+{
+    return data && len > 3;
+}
+
 // A key frame is a frame whose header's first byte is non-zero.
 inline bool IsKeyFrame(const void* data)
 {

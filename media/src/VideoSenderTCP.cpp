@@ -88,6 +88,8 @@ void CVideoSenderTCP::OnReceivedFrame(const char* data, int len)
 
 void CVideoSenderTCP::SendFrame(const char* data, int len)
 {
+    if (!CarriesVideoFrame(data, len))
+        return;
     if (static_cast<std::uint32_t>(len) > kFrameLimit) {
         CountMediaDrop(EMediaDrop::FrameOverCap);
         return;

@@ -82,6 +82,8 @@ void CVideoSenderUDP::OnReceivedFrameACK(const char* data, int len, std::uint32_
 
 void CVideoSenderUDP::SendFrame(const char* data, int len)
 {
+    if (!CarriesVideoFrame(data, len))
+        return;
     if (static_cast<std::uint32_t>(len) > kFrameLimit) {
         CountMediaDrop(EMediaDrop::FrameOverCap);
         return;

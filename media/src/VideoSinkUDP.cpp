@@ -45,7 +45,7 @@ bool CVideoSinkUDP::IsDisconnected()
 
 void CVideoSinkUDP::OnVideoChannelData(const void* data, int len)
 {
-    if (!m_bEnable.load() || !data || len <= 3)
+    if (!m_bEnable.load() || !CarriesVideoFrame(data, len))
         return;
     if (static_cast<std::uint32_t>(len) > kFrameLimit) {
         CountMediaDrop(EMediaDrop::FrameOverCap);

@@ -188,6 +188,11 @@ TEST_F(TcpEnds, TheVideoSenderNumbersItsFramesPerLinkAndLeavesTheChannelsFrameAl
         "\x01\x7f\x7f"
         "abcdefgh",
         11);
+    // Frames without a picture byte are dropped before their header is
+    // read or numbered: the relay's first frame is still number 0.
+    for (int n = 0; n <= 3; ++n)
+        channel.OnVideoChannelData(frame.data(), n);
+    other.frames.clear();
     for (int i = 0; i < 3; ++i)
         channel.OnVideoChannelData(frame.data(), static_cast<int>(frame.size()));
     ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
