@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "RelaySet.h"
-#include "TcpIdle.h"
+#include "media/TcpIdle.h"
 #include "kvnet/ITcpClient.h"
 #include "media/AudioReceiver.h"
 

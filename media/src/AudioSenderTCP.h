@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "TcpIdle.h"
+#include "media/TcpIdle.h"
 #include "kvnet/ITcpClient.h"
 #include "media/AudioSender.h"
 

@@ -70,7 +70,7 @@ void CClientTCP::SendData(const char* data, int len)
         return;
     }
     m_framed->SetDataBuffer(buffer);
-    m_idle.store(0);
+    m_idle.Restart();
 }
 
 int CClientTCP::GetBufferingFrameCount()
@@ -100,9 +100,8 @@ bool CClientTCP::IsDisconnected()
     }
     if (GetBufferingFrameCount() > 0)
         return false;
-    if (m_idle.fetch_add(1) + 1 < kIdlePolls)
+    if (!m_idle.Due())
         return false;
-    m_idle.store(0);
     if (!m_owner.OnKeepAlive()) {
         const char keepAlive = 0;
         SendData(&keepAlive, 1);

@@ -5,21 +5,12 @@
 #include "DlgMsgLayout.h"
 #include "ui/Gdi.h"
 
-namespace {
-
-wxColour FromColorRef(COLORREF c)
-{
-    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-}  // namespace
-
 CDlgMainRight::CDlgMainRight(wxWindow* parent, const CRect& rect, std::function<bool()> remoteAVOpen)
     : CSkinChildDialog(IDD, parent, rect.Size()), m_remoteAVOpen(std::move(remoteAVOpen))
 {
     SetId(IDD);
     SetPosition(wxPoint(rect.left, rect.top));
-    SetBackgroundColour(FromColorRef(kBackground));
+    SetBackgroundColour(ToWx(kBackground));
     m_remote = new wxPanel(this, IDC_REMOTE);
     m_local = new wxPanel(this, IDC_LOCAL);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
@@ -29,7 +20,7 @@ CDlgMainRight::CDlgMainRight(wxWindow* parent, const CRect& rect, std::function<
     // The column's own colour over the skin's dialog colour.
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(this);
-        dc.SetBrush(wxBrush(FromColorRef(kBackground)));
+        dc.SetBrush(wxBrush(ToWx(kBackground)));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
     });

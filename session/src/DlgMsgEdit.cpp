@@ -9,6 +9,7 @@
 #include "DlgMsg.h"
 #include "MsgRichEdit.h"
 #include "MsgRichEditView.h"
+#include "ui/Gdi.h"
 #include "MsgSendPath.h"
 #include "PeerPacketWriter.h"
 #include "base/TextConv.h"
@@ -66,12 +67,8 @@ void CDlgMsgEdit::SetInputFormat(const std::wstring& face, int points, int colou
     wxRichTextAttr a;
     a.SetFontFaceName(face);
     a.SetFontSize(std::max(1, points));
-    a.SetTextColour(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-    a.SetFontWeight((flags & 1) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    a.SetFontStyle((flags & 2) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-    a.SetFontUnderlined((flags & 4) != 0);
-    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
-    a.SetTextEffects((flags & 8) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
+    a.SetTextColour(ToWx(colour));
+    ApplyMsgFlags(a, flags);
     m_input->SetBasicStyle(a);
     m_input->SetDefaultStyle(a);
     m_format = {face, std::max(1, points), colour, flags};
@@ -304,7 +301,7 @@ void CDlgMsgEdit::OnFont()
                     .Underlined(flags & 4)
                     .Strikethrough(flags & 8));
     data.SetInitialFont(font);
-    data.SetColour(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    data.SetColour(ToWx(colour));
     data.EnableEffects(true);
     wxFontDialog dialog(this, data);
     if (dialog.ShowModal() != wxID_OK)

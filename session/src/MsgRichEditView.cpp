@@ -4,25 +4,8 @@
 #include <wx/menu.h>
 
 #include "BitmapFunctions.h"
+#include "ui/Gdi.h"
 #include "uibase/EmotionText.h"
-
-namespace {
-
-wxColour ToWxColour(COLORREF c)
-{
-    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-void ApplyEffects(wxRichTextAttr& a, int flags)
-{
-    a.SetFontWeight((flags & MSG_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    a.SetFontStyle((flags & MSG_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-    a.SetFontUnderlined((flags & MSG_UNDERLINE) != 0);
-    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
-    a.SetTextEffects((flags & MSG_STRIKEOUT) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
-}
-
-}  // namespace
 
 CMsgRichEditView::CMsgRichEditView(wxWindow* parent, const CRect& rect) : CRichEditCtrlEx(parent, IDC, rect, true)
 {
@@ -54,12 +37,12 @@ void CMsgRichEditView::AppendHeader(const std::wstring& header, bool system)
     a.SetLeftIndent(0, 0);
     if (system) {
         a.SetFontFaceName(L"Tahoma");
-        a.SetTextColour(ToWxColour(kSystemHeader));
-        ApplyEffects(a, 0);
+        a.SetTextColour(ToWx(kSystemHeader));
+        ApplyMsgFlags(a, 0);
     } else {
         a.SetFontFaceName(L"宋体");
         a.SetFontSize(9);
-        a.SetTextColour(ToWxColour(kMessageHeader));
+        a.SetTextColour(ToWx(kMessageHeader));
     }
     BeginStyle(a);
     WriteText(header);
@@ -181,8 +164,8 @@ void CMsgRichEditView::InsertFormattedText(const std::wstring& text, CPictureLis
         wxRichTextAttr a;
         a.SetFontFaceName(face.substr(0, 32));
         a.SetFontSize(std::clamp(size, 6, 72));
-        a.SetTextColour(ToWxColour(colour));
-        ApplyEffects(a, flags);
+        a.SetTextColour(ToWx(colour));
+        ApplyMsgFlags(a, flags);
         SetStyleEx(wxRichTextRange(start, GetLastPosition()), a, wxRICHTEXT_SETSTYLE_NONE);
     }
     SetInsertionPointEnd();

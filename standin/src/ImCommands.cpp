@@ -147,12 +147,18 @@ bool CImCommands::Handle(CSession& session, const CCmdPacket& packet)
 
 void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid)
 {
+    std::string name;
+    const bool named = m_ctx.Store().GetContactName(to.uid, account.userid, name);
+    SendUserItem(to, account, groupid, named ? &name : nullptr);
+}
+
+void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid, const std::string* name)
+{
     CCmdPacket item("VUD_IM", "USER_ITEM", to.uid, to.uid);
     // The name the receiver gave the contact is the receiver's alone.
     CAccount shown = account;
-    std::string name;
-    if (m_ctx.Store().GetContactName(to.uid, account.userid, name))
-        shown.nickname = name;
+    if (name)
+        shown.nickname = *name;
     m_ctx.PutUser(item, shown);
     item.PutAttribUL("groupid", groupid);
     item.PutAttribUL("invitatorid", 0);
@@ -162,9 +168,12 @@ void CImCommands::SendUserItem(CSession& to, const CAccount& account, std::uint3
 
 void CImCommands::FetchFriendList(CSession& s, const CCmdPacket&)
 {
+    const std::map<std::uint32_t, std::string> names = m_ctx.Store().ContactNames(s.uid);
     for (const CFriend& f : m_ctx.Store().Friends(s.uid))
-        if (auto account = m_ctx.Account(f.userid))
-            SendUserItem(s, *account, f.groupid);
+        if (auto account = m_ctx.Account(f.userid)) {
+            const auto named = names.find(f.userid);
+            SendUserItem(s, *account, f.groupid, named == names.end() ? nullptr : &named->second);
+        }
     m_ctx.Send(s, CCmdPacket("VUD_IM", "FETCH_FRIEND_END", s.uid, s.uid));
 }
 

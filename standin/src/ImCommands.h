@@ -54,6 +54,8 @@ private:
     void Relay(CSession& s, const CCmdPacket& p);
 
     void SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid);
+    // name: the receiver's own name for the contact, null for none.
+    void SendUserItem(CSession& to, const CAccount& account, std::uint32_t groupid, const std::string* name);
     void SendFriendGroup(CSession& to, std::uint32_t groupid, const std::string& name);
 
     CCommandContext& m_ctx;

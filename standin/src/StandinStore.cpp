@@ -883,6 +883,16 @@ bool CStandinStore::GetContactName(std::uint32_t owner, std::uint32_t userid, st
     return true;
 }
 
+std::map<std::uint32_t, std::string> CStandinStore::ContactNames(std::uint32_t owner)
+{
+    std::map<std::uint32_t, std::string> names;
+    CStatement st(*this, "SELECT userid, name FROM contact_names WHERE owner = ?");
+    st.Bind(owner);
+    while (st.Row())
+        names[U32(st.get(), 0)] = Text(st.get(), 1);
+    return names;
+}
+
 bool CStandinStore::GetMemo(std::uint32_t owner, std::uint32_t userid, std::string& packetText)
 {
     CStatement st(*this, "SELECT packet FROM memos WHERE owner = ? AND userid = ?");

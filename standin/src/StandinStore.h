@@ -214,6 +214,9 @@ public:
     // name removes it. False from Get when there is none.
     bool SetContactName(std::uint32_t owner, std::uint32_t userid, const std::string& name);
     bool GetContactName(std::uint32_t owner, std::uint32_t userid, std::string& name);
+    // Every name owner gave a contact, by the contact's id: one query for a
+    // whole friend list.
+    std::map<std::uint32_t, std::string> ContactNames(std::uint32_t owner);
 
 private:
     class CStatement;

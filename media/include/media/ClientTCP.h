@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "media/TcpIdle.h"
 #include "snet/ConnectTCPGroup.h"
 #include "snet/SocketClient.h"
 #include "snet/TCPClient.h"
@@ -87,7 +88,7 @@ private:
     std::atomic<int> m_failures{0};  // attempts failed, refused or closed unused
     std::atomic<bool> m_bValidated{false};
     std::atomic<std::uint32_t> m_relayIp{0};
-    std::atomic<std::uint8_t> m_idle{0};
+    CTcpIdle m_idle{kIdlePolls};
 };
 
 }  // namespace kvmedia

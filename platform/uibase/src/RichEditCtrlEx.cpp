@@ -26,7 +26,8 @@ constexpr std::size_t kMaxFace = 32;
 bool StartsWithNoCase(const std::wstring& text, std::size_t at, const wchar_t* prefix)
 {
     for (std::size_t i = 0; prefix[i]; ++i)
-        if (at + i >= text.size() || static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[at + i]))) != prefix[i])
+        if (at + i >= text.size() ||
+            static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[at + i]))) != prefix[i])
             return false;
     return true;
 }
@@ -51,8 +52,10 @@ std::size_t UrlEnd(const std::wstring& text, std::size_t at)
             continue;
         }
         if (last == L')') {
-            const auto opened = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L'(');
-            const auto closed = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L')');
+            const auto opened =
+                std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L'(');
+            const auto closed =
+                std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), L')');
             if (closed > opened) {
                 --end;
                 continue;
@@ -63,15 +66,6 @@ std::size_t UrlEnd(const std::wstring& text, std::size_t at)
     return end;
 }
 
-void ApplyFlags(wxRichTextAttr& a, int flags)
-{
-    a.SetFontWeight((flags & MSG_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    a.SetFontStyle((flags & MSG_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-    a.SetFontUnderlined((flags & MSG_UNDERLINE) != 0);
-    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
-    a.SetTextEffects((flags & MSG_STRIKEOUT) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
-}
-
 }  // namespace
 
 // --- ask entries ---
@@ -79,7 +73,10 @@ void ApplyFlags(wxRichTextAttr& a, int flags)
 CRichEditCtrlExBase::CRichEditCtrlExBase() : m_links(*this) {}
 CRichEditCtrlExBase::~CRichEditCtrlExBase() = default;
 
-wxString CRichEditCtrlExBase::AskUrl(long linkId) { return kAskScheme + wxString::Format("%ld", linkId); }
+wxString CRichEditCtrlExBase::AskUrl(long linkId)
+{
+    return kAskScheme + wxString::Format("%ld", linkId);
+}
 
 bool CRichEditCtrlExBase::ParseAskUrl(const wxString& url, long& linkId)
 {
@@ -193,7 +190,10 @@ bool CRichEditCtrlEx::Create(wxWindow* parent, UINT id, const CRect& rect, bool 
     return true;
 }
 
-void CRichEditCtrlEx::SetImage(const CImageList& images) { m_images = images; }
+void CRichEditCtrlEx::SetImage(const CImageList& images)
+{
+    m_images = images;
+}
 
 void CRichEditCtrlEx::InsertStyled(const std::wstring& text, const wxRichTextAttr& style)
 {
@@ -261,7 +261,7 @@ void CRichEditCtrlEx::AppendMsg(const std::wstring& text, const std::wstring& fa
         if (size > 0)
             style.SetFontSize(std::clamp(size, kMinPoints, kMaxPoints));
         style.SetTextColour(ToWx(colour));
-        ApplyFlags(style, flags);
+        ApplyMsgFlags(style, flags);
     }
     const long last = GetLastPosition();
     if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
@@ -313,7 +313,10 @@ void CRichEditCtrlEx::InsertText(const std::wstring& text)
     Links().OnInserted(at, GetInsertionPoint() - at);
 }
 
-void CRichEditCtrlEx::ScrollToBottom() { ShowPosition(GetLastPosition()); }
+void CRichEditCtrlEx::ScrollToBottom()
+{
+    ShowPosition(GetLastPosition());
+}
 
 void CRichEditCtrlEx::ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const
 {
@@ -365,8 +368,10 @@ void CRichEditCtrlEx::GetMsgFormat(std::wstring& face, int& size, int& colour, i
     size = a.HasFontPointSize() ? a.GetFontSize() : font.GetPointSize();
     colour = static_cast<int>(FromWx(a.HasTextColour() ? a.GetTextColour() : GetForegroundColour()));
     flags = 0;
-    const bool bold = a.HasFontWeight() ? a.GetFontWeight() >= wxFONTWEIGHT_BOLD : font.GetWeight() >= wxFONTWEIGHT_BOLD;
-    const bool italic = a.HasFontItalic() ? a.GetFontStyle() == wxFONTSTYLE_ITALIC : font.GetStyle() == wxFONTSTYLE_ITALIC;
+    const bool bold =
+        a.HasFontWeight() ? a.GetFontWeight() >= wxFONTWEIGHT_BOLD : font.GetWeight() >= wxFONTWEIGHT_BOLD;
+    const bool italic =
+        a.HasFontItalic() ? a.GetFontStyle() == wxFONTSTYLE_ITALIC : font.GetStyle() == wxFONTSTYLE_ITALIC;
     const bool underline = a.HasFontUnderlined() ? a.GetFontUnderlined() : font.GetUnderlined();
     const bool strike = a.HasTextEffects() && (a.GetTextEffects() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
     if (bold)
@@ -387,7 +392,7 @@ void CRichEditCtrlEx::SetMsgFormat(const std::wstring& face, int size, COLORREF 
     if (size > 0)
         a.SetFontSize(size);
     a.SetTextColour(ToWx(colour));
-    ApplyFlags(a, flags);
+    ApplyMsgFlags(a, flags);
     SetDefaultStyle(a);
 }
 
@@ -419,8 +424,8 @@ std::vector<CRichObject> CRichEditCtrlEx::GetObjects() const
     std::vector<CRichObject> out;
     ForEachLeaf([&](wxRichTextObject* object, bool) {
         if (auto* image = wxDynamicCast(object, wxRichTextImage))
-            out.push_back({image->GetRange().GetStart(),
-                           static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
+            out.push_back(
+                {image->GetRange().GetStart(), static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
         return true;
     });
     return out;
@@ -469,4 +474,13 @@ bool LoadEmotionImages(CImageList& list)
     if (!strip)
         return false;
     return list.AddStrip(strip->Image(), RGB(0, 128, 128)) >= 0;
+}
+
+void ApplyMsgFlags(wxRichTextAttr& a, int flags)
+{
+    a.SetFontWeight((flags & MSG_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    a.SetFontStyle((flags & MSG_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    a.SetFontUnderlined((flags & MSG_UNDERLINE) != 0);
+    a.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    a.SetTextEffects((flags & MSG_STRIKEOUT) ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
 }

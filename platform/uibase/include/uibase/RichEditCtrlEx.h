@@ -34,6 +34,9 @@
 // 3 strike-out.
 enum : int { MSG_BOLD = 1, MSG_ITALIC = 2, MSG_UNDERLINE = 4, MSG_STRIKEOUT = 8 };
 
+// Sets the four effects of a message's flags on a style, each on or off.
+KVUIBASE_API void ApplyMsgFlags(wxRichTextAttr& a, int flags);
+
 class KVUIBASE_API CRichEditLinkEvent : public wxCommandEvent {
 public:
     CRichEditLinkEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
