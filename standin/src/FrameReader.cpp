@@ -1,15 +1,5 @@
 #include "FrameReader.h"
 
-namespace {
-
-std::uint32_t BigEndian32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
-}
-
-}  // namespace
-
 CFrameReader::CFrameReader(std::uint32_t maxFrameLength) : m_maxFrame(maxFrameLength) {}
 
 void CFrameReader::Compact()

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+// The 32-bit big-endian number at p (the stand-in's lengths and types).
+inline std::uint32_t BigEndian32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
 class CFrameReader {
 public:
     enum class Event { NeedMore, Handshake, Frame, Error };

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "FieldLimits.h"
+#include "FrameReader.h"
 #include "base/Zip.h"
 #include "PacketRecords.h"
 
@@ -36,10 +37,7 @@ std::string PictureFingerprint(const std::string& block)
 bool CheckPictureBlock(const std::string& block, std::uint32_t cap, std::string& why)
 {
     // type: 32-bit big-endian L (text + 1), L bytes ending in 0.
-    auto u32 = [&](std::size_t at) {
-        return (std::uint32_t(std::uint8_t(block[at])) << 24) | (std::uint32_t(std::uint8_t(block[at + 1])) << 16) |
-               (std::uint32_t(std::uint8_t(block[at + 2])) << 8) | std::uint32_t(std::uint8_t(block[at + 3]));
-    };
+    auto u32 = [&](std::size_t at) { return BigEndian32(block.data() + at); };
     if (block.size() < 4) {
         why = "picture block too short";
         return false;

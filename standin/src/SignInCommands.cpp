@@ -257,6 +257,14 @@ void CSignInCommands::Register(CSession& session, const CCmdPacket& packet)
     a.showemail = packet.GetAttribUC("showemail");
     if (m_ctx.Store().FindAccount(a.username, a.domain))
         return AnswerRegister(session, "exist");
+    HashThen(session, password, a, &CSignInCommands::FinishRegister);
+}
+
+void CSignInCommands::HashThen(CSession& session, const std::string& password, const CAccount& account, Finish finish)
+{
+    // The hash is slow on purpose: it runs on the slow pool while the
+    // session holds its later commands, and the finisher takes up the
+    // session again by its id (it may have gone meanwhile).
     auto hash = std::make_shared<CPasswordHash>();
     auto hashed = std::make_shared<bool>(false);
     const std::uint32_t iterations = m_ctx.Settings().hashIterations;
@@ -264,7 +272,7 @@ void CSignInCommands::Register(CSession& session, const CCmdPacket& packet)
     m_ctx.Sender().HoldSession(session.id);
     m_ctx.Slow().Run(
         0, [password, iterations, hash, hashed] { *hashed = CPasswordHasher::Make(password, iterations, *hash); },
-        [this, id = session.id, a, hash, hashed] { FinishRegister(id, a, *hash, *hashed); });
+        [this, id = session.id, account, hash, hashed, finish] { (this->*finish)(id, account, *hash, *hashed); });
 }
 
 void CSignInCommands::FinishRegister(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed)
@@ -310,14 +318,7 @@ void CSignInCommands::SetInfo(CSession& session, const CCmdPacket& packet)
     }
     if (!IsPlainText(password, fields::kPassword))
         return m_ctx.Refuse(session, "VUD_IM", "SET_INFO", "invalid password");
-    auto hash = std::make_shared<CPasswordHash>();
-    auto hashed = std::make_shared<bool>(false);
-    const std::uint32_t iterations = m_ctx.Settings().hashIterations;
-    session.signInPending = true;
-    m_ctx.Sender().HoldSession(session.id);
-    m_ctx.Slow().Run(
-        0, [password, iterations, hash, hashed] { *hashed = CPasswordHasher::Make(password, iterations, *hash); },
-        [this, id = session.id, a, hash, hashed] { FinishSetInfo(id, a, *hash, *hashed); });
+    HashThen(session, password, a, &CSignInCommands::FinishSetInfo);
 }
 
 void CSignInCommands::FinishSetInfo(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed)

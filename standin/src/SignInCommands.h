@@ -44,6 +44,10 @@ private:
     void Admit(CSession& session, const CAccount& account);
     void Refuse(CSession& session, std::uint16_t code, const char* why);
     void KickOut(CSession& previous, std::uint32_t uid);
+    using Finish = void (CSignInCommands::*)(SessionId, const CAccount&, const CPasswordHash&, bool);
+    // Hashes password off the session's thread, then calls finish with the
+    // session's id, account and the hash (hashed: whether it was made).
+    void HashThen(CSession& session, const std::string& password, const CAccount& account, Finish finish);
     void FinishRegister(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed);
     void AnswerRegister(CSession& session, const char* ret);
     void FinishSetInfo(SessionId id, const CAccount& account, const CPasswordHash& hash, bool hashed);

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "base/TextConv.h"
+#include "im/TreeUsers.h"
 
 namespace {
 
@@ -91,15 +92,7 @@ void CDlgUserInfoSelect::LoadImages()
     }
     // The pictures of "Languages/user.bmp", white transparent; blank ones
     // while the file is not there, so that the trees still show their text.
-    const wxString art = folder + L"Languages/user.bmp";
-    wxImage strip;
-    if (wxFileName::FileExists(art) && strip.LoadFile(art, wxBITMAP_TYPE_BMP) && strip.GetHeight() >= 16) {
-        for (int x = 0; x + 16 <= strip.GetWidth(); x += 16) {
-            wxImage square = strip.GetSubImage(wxRect(x, 0, 16, 16));
-            square.SetMaskColour(255, 255, 255);
-            m_images.Add(wxBitmap(square));
-        }
-    }
+    CTreeUsers::AddImage(m_images, (folder + L"Languages/user.bmp").ToStdWstring());
     while (m_images.GetImageCount() <= CTreeGroupMember::kImageDepart)
         m_images.Add(BlankBitmap());
     m_boxes.Add(CheckBoxBitmap(this, false));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -702,13 +703,17 @@ bool CIMCImpl::UploadOwnPicture(const std::wstring& path)
     const std::string type = CUserPictureCache::TypeForPath(path);
     if (type.empty())
         return false;
+    // The server refuses a block above its cap: nothing is changed here
+    // for a picture it would not keep, and a larger file is not read.
+    const std::size_t cap = static_cast<std::size_t>(std::max(0, m_settings.maxUploadPictureBytes));
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(WCS2FSPath(path), error);
+    if (error || size == 0 || size > cap)
+        return false;
     std::ifstream in(WCS2FSPath(path), std::ios::binary);
     if (!in)
         return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t cap = static_cast<std::size_t>(std::max(0, m_settings.maxUploadPictureBytes));
-    // The server refuses a block above its cap: nothing is changed here
-    // for a picture it would not keep.
     if (bytes.empty() || bytes.size() > cap)
         return false;
     const std::string block = CUserPictureCache::BuildBlock(type, bytes);

@@ -72,7 +72,7 @@ void CTreeUsers::Attach(CFriendTree* tree)
 void CTreeUsers::AddImage(wxImageList& list, const std::wstring& path)
 {
     wxImage image;
-    if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_BMP))
+    if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_BMP) || image.GetHeight() < 16)
         return;
     // White is the transparent colour of the status pictures.
     image.SetMaskColour(255, 255, 255);

@@ -58,6 +58,9 @@ public:
     void Attach(CFriendTree* tree);
     // The status pictures of the application folder's "Languages".
     void LoadImages(const std::wstring& appFolder);
+    // The 16 x 16 squares of a BMP strip, white transparent, added in order;
+    // nothing for a file that is missing, unreadable or under 16 high.
+    static void AddImage(wxImageList& list, const std::wstring& path);
 
     // IFriendTreeObserver: a rebuild is queued.
     void OnFriendTreeChanged() override;
@@ -111,7 +114,6 @@ private:
     void OnBeginLabelEdit(wxTreeEvent& ev);
     void OnEndLabelEdit(wxTreeEvent& ev);
     void OnExpansion(wxTreeEvent& ev);
-    void AddImage(wxImageList& list, const std::wstring& path);
 
     ITreeUsersOwner& m_owner;
     CFriendTree* m_tree = nullptr;
