@@ -107,14 +107,8 @@ wxMenu* CMsgRichEdit::BuildMenu()
     }
     if (canPaste)
         menu->Append(ID_PASTE, L"粘贴(&P)");
-    if (HasSelection()) {
-        const wxRichTextRange sel = GetSelectionRange();
-        for (const CRichObject& o : GetObjects())
-            if (o.position >= sel.GetStart() && o.position <= sel.GetEnd()) {
-                menu->Append(ID_SAVE_PICTURE, L"图片另存为(S)...");
-                break;
-            }
-    }
+    if (GetSelectedPicture() >= 0)
+        menu->Append(ID_SAVE_PICTURE, L"图片另存为(S)...");
     return menu;
 }
 
@@ -131,16 +125,10 @@ void CMsgRichEdit::DoCommand(int id)
         Paste();
         break;
     case ID_SAVE_PICTURE: {
-        const wxRichTextRange sel = GetSelectionRange();
-        const std::vector<CRichObject> objects = GetObjects();
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i].position < sel.GetStart() || objects[i].position > sel.GetEnd())
-                continue;
-            wxImage picture;
-            if (GetObjectImage(static_cast<int>(i), picture))
-                AskAndSavePicture(this, picture);
-            return;
-        }
+        wxImage picture;
+        const int index = GetSelectedPicture();
+        if (index >= 0 && GetObjectImage(index, picture))
+            AskAndSavePicture(this, picture);
         break;
     }
     default:

@@ -225,20 +225,6 @@ void CMsgRichEditView::DoCommand(int id)
     }
 }
 
-int CMsgRichEditView::GetSelectedPicture() const
-{
-    if (!HasSelection())
-        return -1;
-    const wxRichTextRange sel = GetSelectionRange();
-    const std::vector<CRichObject> objects = GetObjects();
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const long at = objects[i].position;
-        if (at >= sel.GetStart() && at <= sel.GetEnd())
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool CMsgRichEditView::SavePictureAs(int objectIndex, const std::wstring& path) const
 {
     wxImage picture;

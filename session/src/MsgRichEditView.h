@@ -69,8 +69,6 @@ public:
     // The context menu as it stands now; the chosen command.
     wxMenu* BuildMenu();
     void DoCommand(int id);
-    // The first picture object inside the selection (ends included), -1.
-    int GetSelectedPicture() const;
     // The picture of that object as a 24-bit BMP file; false when it cannot
     // be read or written.
     bool SavePictureAs(int objectIndex, const std::wstring& path) const;

@@ -419,6 +419,20 @@ wxRichTextImage* CRichEditCtrlEx::ObjectAt(int index) const
     return found;
 }
 
+int CRichEditCtrlEx::GetSelectedPicture() const
+{
+    if (!HasSelection())
+        return -1;
+    const wxRichTextRange sel = GetSelectionRange();
+    const std::vector<CRichObject> objects = GetObjects();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const long at = objects[i].position;
+        if (at >= sel.GetStart() && at <= sel.GetEnd())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 std::vector<CRichObject> CRichEditCtrlEx::GetObjects() const
 {
     std::vector<CRichObject> out;

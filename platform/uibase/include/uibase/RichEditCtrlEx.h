@@ -133,6 +133,9 @@ public:
     // The image objects in order, and the picture of one of them.
     std::vector<CRichObject> GetObjects() const;
     bool GetObjectImage(int index, wxImage& picture) const;
+    // The first image object inside the selection (ends included); -1 for
+    // none or no selection.
+    int GetSelectedPicture() const;
 
 private:
     void OnUrl(wxTextUrlEvent& ev);
