@@ -1,5 +1,7 @@
 #include "AudioReceiverP2P.h"
 
+#include <new>
+
 #include "media/LocalMCUAudio.h"
 #include "media/MTP2P.h"
 
@@ -25,7 +27,9 @@ bool CAudioReceiverP2P::Connect(const std::string& vud)
 KVLIBMC_API IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify& notify, std::uint32_t channelId,
                                                    std::uint32_t peerUserId, const std::string& vud)
 {
-    auto* receiver = new CAudioReceiverP2P(notify, channelId, peerUserId);
+    auto* receiver = new (std::nothrow) CAudioReceiverP2P(notify, channelId, peerUserId);
+    if (!receiver)
+        return nullptr;
     if (!receiver->Connect(vud)) {
         receiver->ReleaseConnections();
         return nullptr;

@@ -1,5 +1,7 @@
 #include "VideoReceiverP2P.h"
 
+#include <new>
+
 #include "media/LocalMCUVideo.h"
 #include "media/MTP2P.h"
 
@@ -25,7 +27,9 @@ bool CVideoReceiverP2P::Connect(const std::string& vud)
 KVLIBMC_API IVideoReceiver* CreateVideoReceiverP2P(IVideoReceiverNotify& notify, std::uint32_t channelId,
                                                    std::uint32_t peerUserId, const std::string& vud)
 {
-    auto* receiver = new CVideoReceiverP2P(notify, channelId, peerUserId);
+    auto* receiver = new (std::nothrow) CVideoReceiverP2P(notify, channelId, peerUserId);
+    if (!receiver)
+        return nullptr;
     if (!receiver->Connect(vud)) {
         receiver->ReleaseConnections();
         return nullptr;
