@@ -49,10 +49,13 @@ CPulseDaemon::CPulseDaemon(const std::vector<std::string>& sinks, int rate, int 
     ::unsetenv("PULSE_SOURCE");
 
     // The daemon keeps its state under HOME: the private folder, not the
-    // user's.
+    // user's. Sound travels over the socket, not shared memory: Debian's
+    // daemon now and then aborts on a memfd block a client hands it ("Cannot
+    // send block reference with non-registered memfd ID", then an assertion
+    // in its memory-block statistics) when several streams come and go.
     const std::string log = m_folder.File("daemon.log");
-    if (!m_daemon.Start({"env", "HOME=" + m_folder.Path(), "pulseaudio", "-n", "--daemonize=no",
-                         "--exit-idle-time=-1", "--use-pid-file=no", "--system=no", "--disallow-exit=yes",
+    if (!m_daemon.Start({"env", "HOME=" + m_folder.Path(), "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                         "--use-pid-file=no", "--system=no", "--disallow-exit=yes", "--disable-shm=yes",
                          "--log-target=stderr", "-F", m_folder.File("daemon.pa")},
                         log)) {
         m_error = "cannot start pulseaudio";
@@ -72,6 +75,11 @@ CPulseDaemon::CPulseDaemon(const std::vector<std::string>& sinks, int rate, int 
 CPulseDaemon::~CPulseDaemon()
 {
     m_daemon.Stop();
+}
+
+std::string CPulseDaemon::Log() const
+{
+    return ReadAll(m_folder.File("daemon.log"));
 }
 
 void CPulseDaemon::UseSink(const std::string& sink)

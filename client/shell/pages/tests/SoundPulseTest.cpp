@@ -102,7 +102,8 @@ TEST(SoundPlayerPulse, ToneReachesTheSoundServerWhole)
     const bool tail = WaitUntil([&] { return SizeOf(heardPath) >= played + kRate / 5; }, 20000);
     recorder.Stop();
     ASSERT_TRUE(tail) << "the recording stood at " << played
-                      << " bytes; parec said: " << ReadText((folder.Path() / "parec.log").string());
+                      << " bytes; parec said: " << ReadText((folder.Path() / "parec.log").string())
+                      << "the daemon said: " << pulse.Log();
 
     const codectest::Samples heard = ReadRaw(heardPath);
     std::size_t first = heard.size(), last = 0;

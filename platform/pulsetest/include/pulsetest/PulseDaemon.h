@@ -38,6 +38,8 @@ public:
     // Why it does not run, with the daemon's own log.
     const std::string& Error() const { return m_error; }
     const std::string& Folder() const { return m_folder.Path(); }
+    // What the daemon has written so far, for a failing test's message.
+    std::string Log() const;
 
     // Streams this process opens from now on play into sink / record from
     // source (PULSE_SINK, PULSE_SOURCE).
@@ -59,9 +61,9 @@ private:
 
 }  // namespace pulsetest
 
-#define KV_REQUIRE_PULSEAUDIO()                                                                  \
-    do {                                                                                         \
-        if (!pulsetest::HavePulseAudio())                                                        \
-            GTEST_SKIP() << "pulseaudio is not installed (Debian packages pulseaudio, "          \
-                            "pulseaudio-utils, libasound2-plugins): the sound test cannot run";  \
+#define KV_REQUIRE_PULSEAUDIO()                                                                 \
+    do {                                                                                        \
+        if (!pulsetest::HavePulseAudio())                                                       \
+            GTEST_SKIP() << "pulseaudio is not installed (Debian packages pulseaudio, "         \
+                            "pulseaudio-utils, libasound2-plugins): the sound test cannot run"; \
     } while (0)
