@@ -59,12 +59,11 @@ protected:
         return line.empty() ? 0 : std::stoull(line.substr(prefix.size()));
     }
 
+    // The datagram reaches the peer's relay thread on its own time, which a
+    // loaded machine stretches: wait by the clock, not by a number of asks.
     static bool WaitForDrops(CPeerProcess& peer, EMediaDrop cause, std::uint64_t count)
     {
-        for (int i = 0; i < 200; ++i)
-            if (Drops(peer, cause) >= count)
-                return true;
-        return false;
+        return WaitUntil([&] { return Drops(peer, cause) >= count; }, 10000);
     }
 
     static void SendUdp(std::uint16_t port, const std::string& bytes)
