@@ -122,7 +122,7 @@ void SetItemTextIfExists(wxWindow* window, UINT id, const std::wstring& text)
     wxWindow* item = window ? GetDlgItem(window, id) : nullptr;
     if (!item)
         return;
-    if (auto* edit = wxDynamicCast(item, wxTextCtrl))
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(item))
         edit->ChangeValue(text);
     else
         item->SetLabel(text);

@@ -29,17 +29,35 @@ private:
 int VirtualKey(int wxKey)
 {
     switch (wxKey) {
-    case WXK_DOWN: case WXK_NUMPAD_DOWN: return VK_DOWN;
-    case WXK_UP: case WXK_NUMPAD_UP: return VK_UP;
-    case WXK_LEFT: case WXK_NUMPAD_LEFT: return VK_LEFT;
-    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return VK_RIGHT;
-    case WXK_HOME: case WXK_NUMPAD_HOME: return VK_HOME;
-    case WXK_END: case WXK_NUMPAD_END: return VK_END;
-    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_SPACE: return VK_SPACE;
-    case WXK_TAB: return VK_TAB;
-    default: return 0;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        return VK_DOWN;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        return VK_UP;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        return VK_LEFT;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        return VK_RIGHT;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        return VK_HOME;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        return VK_END;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        return VK_RETURN;
+    case WXK_ESCAPE:
+        return VK_ESCAPE;
+    case WXK_SPACE:
+        return VK_SPACE;
+    case WXK_TAB:
+        return VK_TAB;
+    default:
+        return 0;
     }
 }
 
@@ -169,21 +187,23 @@ public:
         if (type == wxEVT_MOTION || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
             type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN) {
             auto& mouse = static_cast<wxMouseEvent&>(event);
-            auto* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+            auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
             if (!source)
                 return Event_Skip;
             const wxPoint p = source->ClientToScreen(mouse.GetPosition());
             const CPoint screen(p.x, p.y);
             if (type == wxEVT_MOTION)
                 m_tracker.MouseMove(screen);
-            else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
+            else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
+                     type == wxEVT_MIDDLE_DOWN)
                 m_tracker.LButtonDown(screen);
             else
                 m_tracker.LButtonUp(screen);
             Check();
             return Event_Processed;
         }
-        if (type == wxEVT_MOUSE_CAPTURE_LOST || (type == wxEVT_ACTIVATE_APP && !static_cast<wxActivateEvent&>(event).GetActive())) {
+        if (type == wxEVT_MOUSE_CAPTURE_LOST ||
+            (type == wxEVT_ACTIVATE_APP && !static_cast<wxActivateEvent&>(event).GetActive())) {
             m_tracker.Cancel();
             Check();
         }

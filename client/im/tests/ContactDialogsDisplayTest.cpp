@@ -182,9 +182,9 @@ TEST_F(ContactDialogs, LocalUserSendsTheTypedProfile)
     own.theme = "Busy";
     own.job = PW2A(L"研发部");
     auto* dlg = Own(new CDlgLocalUser(frame, services, own));
-    auto* password = wxDynamicCast(dlg->FindWindow(CDlgLocalUser::IDC_PASSWORD), wxTextCtrl);
-    auto* nickname = wxDynamicCast(dlg->FindWindow(CDlgLocalUser::IDC_NICKNAME), wxTextCtrl);
-    auto* theme = wxDynamicCast(dlg->FindWindow(CDlgLocalUser::IDC_THEME), wxTextCtrl);
+    auto* password = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(CDlgLocalUser::IDC_PASSWORD));
+    auto* nickname = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(CDlgLocalUser::IDC_NICKNAME));
+    auto* theme = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(CDlgLocalUser::IDC_THEME));
     ASSERT_TRUE(password && nickname && theme);
     EXPECT_EQ(password->GetValue(), L"");
     EXPECT_EQ(nickname->GetValue(), L"艾丽丝");

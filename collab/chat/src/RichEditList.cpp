@@ -84,7 +84,7 @@ void CRichEditList::TakeComposed()
     if (wxRichTextObjectList::compatibility_iterator tail = children.GetLast()) {
         wxRichTextObject* last = tail->GetData();
         oldBottom = last->GetPosition().y + last->GetCachedSize().y;
-        if (wxDynamicCast(last, wxRichTextParagraph) && last->GetRange().GetLength() <= 1) {
+        if (dynamic_cast<wxRichTextParagraph*>(last) && last->GetRange().GetLength() <= 1) {
             children.Erase(tail);
             last->Dereference();
         }

@@ -29,7 +29,7 @@ public:
 private:
     bool Inside(wxObject* object) const
     {
-        for (auto* w = wxDynamicCast(object, wxWindow); w; w = w->GetParent())
+        for (auto* w = dynamic_cast<wxWindow*>(object); w; w = w->GetParent())
             if (w == &m_picker)
                 return true;
         return false;
@@ -43,7 +43,10 @@ CImageSelector::CImageSelector(const CImageList& images, const std::vector<std::
     : wxFrame(owner, wxID_ANY, wxEmptyString, wxPoint(x, y), wxDefaultSize,
               wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxSTAY_ON_TOP |
                   (owner ? wxFRAME_FLOAT_ON_PARENT : 0) | wxWANTS_CHARS),
-      m_images(images), m_codes(codes), m_columns(std::max(1, columns)), m_owner(owner)
+      m_images(images),
+      m_codes(codes),
+      m_columns(std::max(1, columns)),
+      m_owner(owner)
 {
     if (g_current && g_current != this)
         g_current->Close(-1);
@@ -83,7 +86,10 @@ CImageSelector::~CImageSelector()
         g_current = nullptr;
 }
 
-CImageSelector* CImageSelector::Current() { return g_current; }
+CImageSelector* CImageSelector::Current()
+{
+    return g_current;
+}
 
 CRect CImageSelector::CellRect(int index) const
 {
@@ -123,8 +129,9 @@ void CImageSelector::OnMotion(wxMouseEvent& ev)
     if (hot == m_hot)
         return;
     m_hot = hot;
-    SetToolTip(hot >= 0 && static_cast<std::size_t>(hot) < m_codes.size() ? wxString(m_codes[static_cast<std::size_t>(hot)])
-                                                                           : wxString());
+    SetToolTip(hot >= 0 && static_cast<std::size_t>(hot) < m_codes.size()
+                   ? wxString(m_codes[static_cast<std::size_t>(hot)])
+                   : wxString());
     Refresh(false);
 }
 

@@ -244,7 +244,7 @@ bool CRichEditCtrlEx::InsertImageObject(const wxImage& image, wxBitmapType type,
     const long at = GetInsertionPoint();
     if (!WriteImage(image, type, GetDefaultStyleEx()))
         return false;
-    if (auto* object = wxDynamicCast(GetFocusObject()->GetLeafObjectAtPosition(at), wxRichTextImage))
+    if (auto* object = dynamic_cast<wxRichTextImage*>(GetFocusObject()->GetLeafObjectAtPosition(at)))
         object->GetProperties().SetProperty(kUserValue, static_cast<long>(userValue));
     return true;
 }
@@ -322,7 +322,7 @@ void CRichEditCtrlEx::ForEachLeaf(const std::function<bool(wxRichTextObject*, bo
 {
     const wxRichTextBuffer& buffer = const_cast<CRichEditCtrlEx*>(this)->GetBuffer();
     for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext()) {
-        const auto* para = wxDynamicCast(node->GetData(), wxRichTextParagraph);
+        const auto* para = dynamic_cast<wxRichTextParagraph*>(node->GetData());
         if (!para)
             continue;
         bool first = true;
@@ -346,9 +346,9 @@ std::wstring CRichEditCtrlEx::GetText() const
         if (newParagraph && any)
             out += L'\n';
         any = true;
-        if (const auto* t = wxDynamicCast(object, wxRichTextPlainText)) {
+        if (const auto* t = dynamic_cast<wxRichTextPlainText*>(object)) {
             out += t->GetText().ToStdWstring();
-        } else if (auto* image = wxDynamicCast(object, wxRichTextImage)) {
+        } else if (auto* image = dynamic_cast<wxRichTextImage*>(object)) {
             const long value = image->GetProperties().GetPropertyLong(kUserValue);
             if (value == kPictureUserValue)
                 out += kPicturePlaceholder;
@@ -411,7 +411,7 @@ wxRichTextImage* CRichEditCtrlEx::ObjectAt(int index) const
     wxRichTextImage* found = nullptr;
     int seen = 0;
     ForEachLeaf([&](wxRichTextObject* object, bool) {
-        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+        if (auto* image = dynamic_cast<wxRichTextImage*>(object))
             if (seen++ == index)
                 found = image;
         return !found;
@@ -437,7 +437,7 @@ std::vector<CRichObject> CRichEditCtrlEx::GetObjects() const
 {
     std::vector<CRichObject> out;
     ForEachLeaf([&](wxRichTextObject* object, bool) {
-        if (auto* image = wxDynamicCast(object, wxRichTextImage))
+        if (auto* image = dynamic_cast<wxRichTextImage*>(object))
             out.push_back(
                 {image->GetRange().GetStart(), static_cast<int>(image->GetProperties().GetPropertyLong(kUserValue))});
         return true;
