@@ -36,6 +36,11 @@ bool CStreamFrameQueue::Push(const char* data, int len)
     return true;
 }
 
+std::uint32_t CStreamFrameQueue::Backlog()
+{
+    return m_bCut.load() ? 8192u : static_cast<std::uint32_t>(GetCount());
+}
+
 CDataBuffer* CStreamFrameQueue::GetDataBuffer()
 {
     CAutoLock lock(&m_csBuffers);

@@ -32,6 +32,11 @@ public:
     CDataBuffer* GetDataBuffer() override;
     void Flush() override;
     bool IsCut() const { return m_bCut.load(); }
+    // Frames waiting, for the owner's pacing. A cut queue is empty but its
+    // consumer takes nothing more: it reads as full (the channels' most),
+    // so that it neither holds the others back nor lets the owner race
+    // ahead of them until it is removed.
+    std::uint32_t Backlog();
     std::uint64_t GetBytes() const { return m_bytes.load(); }
 
 private:

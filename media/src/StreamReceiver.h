@@ -167,7 +167,7 @@ protected:
         }
         WakeMediaRelay();
     }
-    std::uint32_t QueuedFrames() { return static_cast<std::uint32_t>(m_queue.GetCount()); }
+    std::uint32_t QueuedFrames() { return m_queue.Backlog(); }
 
 private:
     static UdpReceiverCodes Codes()

@@ -77,7 +77,7 @@ public:
         delete this;
     }
     bool IsDisconnected() override { return !m_link || m_queue.IsCut() || m_link->Poll(); }
-    std::uint32_t GetBufferingFrameCount() override { return static_cast<std::uint32_t>(m_queue.GetCount()); }
+    std::uint32_t GetBufferingFrameCount() override { return m_queue.Backlog(); }
 
     void SendData(const void* data, int len) override
     {

@@ -42,7 +42,7 @@ public:
     bool Pump(CSCTPSession& session);
     void SendPacket(std::uint32_t sinkId, const char* data, int len);
     void Flush() { m_queue.Flush(); }
-    std::uint32_t QueuedFrames() { return static_cast<std::uint32_t>(m_queue.GetCount()); }
+    std::uint32_t QueuedFrames() { return m_queue.Backlog(); }
 
     const std::uint32_t ip;
     const std::uint16_t port;

@@ -270,6 +270,23 @@ TEST(StreamSink, OneByteFramesAndFramesOverTheCapAreNotQueued)
     EXPECT_EQ(file.GetBufferingFrameCount(), 1u);
 }
 
+TEST(StreamSink, AQueueAtItsBoundIsCutAndReadsAsFullForPacing)
+{
+    CDesktopOwner desktop(1);
+    CDesktopSinkUDP sink(desktop, 0x7f000001, 9, kReceiver);
+    sink.Attach();
+    for (int i = 0; i < 256; ++i)
+        desktop.OnDesktopChannelData("xy", 2);
+    EXPECT_EQ(sink.GetBufferingFrameCount(), 256u);
+    EXPECT_FALSE(sink.IsDisconnected());
+    desktop.OnDesktopChannelData("xy", 2);
+    EXPECT_TRUE(sink.IsDisconnected()) << "cut at 256 frames";
+    // Emptied, yet not idle: an idle sink would let the owner race ahead of
+    // the channel's other consumers.
+    EXPECT_EQ(sink.GetBufferingFrameCount(), CDesktopChannel::kMaxBufferingFrames);
+    sink.ReleaseConnections();
+}
+
 TEST_F(StreamRelay, AConsumerThatNeverAcknowledgesIsCutWhileTheOtherGoesOn)
 {
     CDesktopOwner channel(31);
