@@ -9,18 +9,18 @@ using namespace kvmedia;
 
 namespace {
 
-// A receiver the relay's part built on the channel, started by start; null
-// (and the receiver released) when it cannot start.
-template <class Receiver, class Start>
-IDesktopReceiver* Started(Receiver* receiver, Start start)
+// An end the relay's part built on the channel, started by start; null (and
+// the end released) when it cannot start.
+template <class Interface, class End, class Start>
+Interface* Started(End* end, Start start)
 {
-    if (!receiver)
+    if (!end)
         return nullptr;
-    if (!start(*receiver)) {
-        receiver->ReleaseConnections();
+    if (!start(*end)) {
+        end->ReleaseConnections();
         return nullptr;
     }
-    return receiver;
+    return end;
 }
 
 }  // namespace
@@ -29,14 +29,8 @@ KVLIBMC_API IDesktopSender* CreateDesktopSenderUDP(IDesktopSenderNotify& notify,
                                                    std::uint32_t ip1, std::uint32_t ip2, std::uint32_t ip3,
                                                    std::uint16_t port)
 {
-    CDesktopSenderUDP* sender = CLocalMCUDesktop::CreateDesktopSenderUDP(notify, channelId);
-    if (!sender)
-        return nullptr;
-    if (!sender->Connect(ip1, ip2, ip3, port)) {
-        sender->ReleaseConnections();
-        return nullptr;
-    }
-    return sender;
+    return Started<IDesktopSender>(CLocalMCUDesktop::CreateDesktopSenderUDP(notify, channelId),
+                                   [&](CDesktopSenderUDP& s) { return s.Connect(ip1, ip2, ip3, port); });
 }
 
 KVLIBMC_API IDesktopSender* CreateDesktopSenderTCP(IDesktopSenderNotify& notify, std::uint32_t channelId,
@@ -45,14 +39,10 @@ KVLIBMC_API IDesktopSender* CreateDesktopSenderTCP(IDesktopSenderNotify& notify,
                                                    std::uint16_t proxyPort, const char* proxyUser,
                                                    const char* proxyPassword)
 {
-    CDesktopSenderTCP* sender = CLocalMCUDesktop::CreateDesktopSenderTCP(notify, channelId);
-    if (!sender)
-        return nullptr;
-    if (!sender->Connect(ip1, ip2, ip3, port, proxyType, proxyHost, proxyPort, proxyUser, proxyPassword)) {
-        sender->ReleaseConnections();
-        return nullptr;
-    }
-    return sender;
+    return Started<IDesktopSender>(
+        CLocalMCUDesktop::CreateDesktopSenderTCP(notify, channelId), [&](CDesktopSenderTCP& s) {
+            return s.Connect(ip1, ip2, ip3, port, proxyType, proxyHost, proxyPort, proxyUser, proxyPassword);
+        });
 }
 
 KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverUDP(IDesktopReceiverNotify& notify, std::uint32_t channelId,
@@ -60,9 +50,10 @@ KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverUDP(IDesktopReceiverNotify& n
                                                        std::uint16_t aPort, std::uint32_t b1, std::uint32_t b2,
                                                        std::uint32_t b3, std::uint16_t bPort, bool direct)
 {
-    return Started(CLocalMCUDesktop::CreateDesktopReceiverUDP(notify, channelId), [&](CDesktopReceiverUDP& r) {
-        return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, direct);
-    });
+    return Started<IDesktopReceiver>(CLocalMCUDesktop::CreateDesktopReceiverUDP(notify, channelId),
+                                     [&](CDesktopReceiverUDP& r) {
+                                         return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, direct);
+                                     });
 }
 
 KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverTCP(IDesktopReceiverNotify& notify, std::uint32_t channelId,
@@ -72,24 +63,26 @@ KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverTCP(IDesktopReceiverNotify& n
                                                        const char* proxyHost, std::uint16_t proxyPort,
                                                        const char* proxyUser, const char* proxyPassword)
 {
-    return Started(CLocalMCUDesktop::CreateDesktopReceiverTCP(notify, channelId), [&](CDesktopReceiverTCP& r) {
-        return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, proxyType, proxyHost, proxyPort, proxyUser,
-                         proxyPassword);
-    });
+    return Started<IDesktopReceiver>(CLocalMCUDesktop::CreateDesktopReceiverTCP(notify, channelId),
+                                     [&](CDesktopReceiverTCP& r) {
+                                         return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, proxyType,
+                                                          proxyHost, proxyPort, proxyUser, proxyPassword);
+                                     });
 }
 
 KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverP2P(IDesktopReceiverNotify& notify, std::uint32_t channelId,
                                                        std::uint32_t peerUserId)
 {
-    return Started(CLocalMCUDesktop::CreateDesktopReceiverP2P(notify, channelId),
-                   [&](CDesktopReceiverP2P& r) { return r.ConnectPeer(peerUserId); });
+    return Started<IDesktopReceiver>(CLocalMCUDesktop::CreateDesktopReceiverP2P(notify, channelId),
+                                     [&](CDesktopReceiverP2P& r) { return r.ConnectPeer(peerUserId); });
 }
 
 KVLIBMC_API IDesktopReceiver* CreateDesktopReceiverP2PTCP(IDesktopReceiverNotify& notify, std::uint32_t channelId,
                                                           std::uint32_t peerUserId)
 {
-    return Started(CLocalMCUDesktop::CreateDesktopReceiverP2PTCP(notify, channelId), [&](CDesktopReceiverP2PTCP& r) {
-        r.ConnectPeer(peerUserId);
-        return true;
-    });
+    return Started<IDesktopReceiver>(CLocalMCUDesktop::CreateDesktopReceiverP2PTCP(notify, channelId),
+                                     [&](CDesktopReceiverP2PTCP& r) {
+                                         r.ConnectPeer(peerUserId);
+                                         return true;
+                                     });
 }

@@ -9,18 +9,18 @@ using namespace kvmedia;
 
 namespace {
 
-// A receiver the relay's part built on the channel, started by start; null
-// (and the receiver released) when it cannot start.
-template <class Receiver, class Start>
-IFileReceiver* Started(Receiver* receiver, Start start)
+// An end the relay's part built on the channel, started by start; null (and
+// the end released) when it cannot start.
+template <class Interface, class End, class Start>
+Interface* Started(End* end, Start start)
 {
-    if (!receiver)
+    if (!end)
         return nullptr;
-    if (!start(*receiver)) {
-        receiver->ReleaseConnections();
+    if (!start(*end)) {
+        end->ReleaseConnections();
         return nullptr;
     }
-    return receiver;
+    return end;
 }
 
 }  // namespace
@@ -28,14 +28,8 @@ IFileReceiver* Started(Receiver* receiver, Start start)
 KVLIBMC_API IFileSender* CreateFileSenderUDP(IFileSenderNotify& notify, std::uint32_t channelId, std::uint32_t ip1,
                                              std::uint32_t ip2, std::uint32_t ip3, std::uint16_t port)
 {
-    CFileSenderUDP* sender = CLocalMCUFile::CreateFileSenderUDP(notify, channelId);
-    if (!sender)
-        return nullptr;
-    if (!sender->Connect(ip1, ip2, ip3, port)) {
-        sender->ReleaseConnections();
-        return nullptr;
-    }
-    return sender;
+    return Started<IFileSender>(CLocalMCUFile::CreateFileSenderUDP(notify, channelId),
+                                [&](CFileSenderUDP& s) { return s.Connect(ip1, ip2, ip3, port); });
 }
 
 KVLIBMC_API IFileSender* CreateFileSenderTCP(IFileSenderNotify& notify, std::uint32_t channelId, std::uint32_t ip1,
@@ -43,14 +37,9 @@ KVLIBMC_API IFileSender* CreateFileSenderTCP(IFileSenderNotify& notify, std::uin
                                              const char* proxyHost, std::uint16_t proxyPort, const char* proxyUser,
                                              const char* proxyPassword)
 {
-    CFileSenderTCP* sender = CLocalMCUFile::CreateFileSenderTCP(notify, channelId);
-    if (!sender)
-        return nullptr;
-    if (!sender->Connect(ip1, ip2, ip3, port, proxyType, proxyHost, proxyPort, proxyUser, proxyPassword)) {
-        sender->ReleaseConnections();
-        return nullptr;
-    }
-    return sender;
+    return Started<IFileSender>(CLocalMCUFile::CreateFileSenderTCP(notify, channelId), [&](CFileSenderTCP& s) {
+        return s.Connect(ip1, ip2, ip3, port, proxyType, proxyHost, proxyPort, proxyUser, proxyPassword);
+    });
 }
 
 KVLIBMC_API IFileReceiver* CreateFileReceiverUDP(IFileReceiverNotify& notify, std::uint32_t channelId, std::uint32_t a1,
@@ -58,7 +47,7 @@ KVLIBMC_API IFileReceiver* CreateFileReceiverUDP(IFileReceiverNotify& notify, st
                                                  std::uint32_t b1, std::uint32_t b2, std::uint32_t b3,
                                                  std::uint16_t bPort, bool direct)
 {
-    return Started(CLocalMCUFile::CreateFileReceiverUDP(notify, channelId), [&](CFileReceiverUDP& r) {
+    return Started<IFileReceiver>(CLocalMCUFile::CreateFileReceiverUDP(notify, channelId), [&](CFileReceiverUDP& r) {
         return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, direct);
     });
 }
@@ -70,7 +59,7 @@ KVLIBMC_API IFileReceiver* CreateFileReceiverTCP(IFileReceiverNotify& notify, st
                                                  std::uint16_t proxyPort, const char* proxyUser,
                                                  const char* proxyPassword)
 {
-    return Started(CLocalMCUFile::CreateFileReceiverTCP(notify, channelId), [&](CFileReceiverTCP& r) {
+    return Started<IFileReceiver>(CLocalMCUFile::CreateFileReceiverTCP(notify, channelId), [&](CFileReceiverTCP& r) {
         return r.Connect({{a1, a2, a3}, aPort}, {{b1, b2, b3}, bPort}, proxyType, proxyHost, proxyPort, proxyUser,
                          proxyPassword);
     });
@@ -79,15 +68,16 @@ KVLIBMC_API IFileReceiver* CreateFileReceiverTCP(IFileReceiverNotify& notify, st
 KVLIBMC_API IFileReceiver* CreateFileReceiverP2P(IFileReceiverNotify& notify, std::uint32_t channelId,
                                                  std::uint32_t peerUserId)
 {
-    return Started(CLocalMCUFile::CreateFileReceiverP2P(notify, channelId),
-                   [&](CFileReceiverP2P& r) { return r.ConnectPeer(peerUserId); });
+    return Started<IFileReceiver>(CLocalMCUFile::CreateFileReceiverP2P(notify, channelId),
+                                  [&](CFileReceiverP2P& r) { return r.ConnectPeer(peerUserId); });
 }
 
 KVLIBMC_API IFileReceiver* CreateFileReceiverP2PTCP(IFileReceiverNotify& notify, std::uint32_t channelId,
                                                     std::uint32_t peerUserId)
 {
-    return Started(CLocalMCUFile::CreateFileReceiverP2PTCP(notify, channelId), [&](CFileReceiverP2PTCP& r) {
-        r.ConnectPeer(peerUserId);
-        return true;
-    });
+    return Started<IFileReceiver>(CLocalMCUFile::CreateFileReceiverP2PTCP(notify, channelId),
+                                  [&](CFileReceiverP2PTCP& r) {
+                                      r.ConnectPeer(peerUserId);
+                                      return true;
+                                  });
 }
