@@ -614,7 +614,7 @@ TEST_F(MediaPeerTest, AFileGoesThroughTheRelayWholeAndEveryFrameIsAcknowledgedUp
     EXPECT_EQ(bob.Finish(), 0);
 }
 
-TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpFromTheOwnersLocalRelay)
+TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpAndTcpFromTheOwnersLocalRelay)
 {
     CPeerProcess alice, bob;
     const std::uint16_t alicePort = SignIn(alice, "alice");
@@ -626,14 +626,16 @@ TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpFromTheOwnersLocalRelay)
     ASSERT_FALSE(bob.WaitLine("nat 127.0.0.1 " + std::to_string(bobPort)).empty());
     const std::uint32_t aliceUid = CStandinHarness::Demo("alice").uid;
     const std::uint64_t traffic = RelayTraffic(harness);
-    for (const char* transport : {"p2p"}) {
-        const std::string id = "93";
+    for (const char* transport : {"p2p", "p2ptcp"}) {
+        const std::string id = std::string(transport) == "p2p" ? "93" : "94";
         alice.Send("fchannel file " + id);
         alice.WaitLine("channel file " + id);
         const std::size_t from = bob.LineCount();
         bob.Send("fchannel file " + id);
         bob.Send("freceive file " + std::string(transport) + " " + id + " " + std::to_string(aliceUid));
-        ASSERT_TRUE(PollUntil(bob, "receiver-connected file 127.0.0.1", from, 10000, "fpoll")) << transport;
+        // Over TCP, behind the same public address, at the peer's local
+        // address (this host's, as the server reported it).
+        ASSERT_TRUE(PollUntil(bob, "receiver-connected file ", from, 10000, "fpoll")) << transport;
         std::string sent;
         const std::string got = FileArrives(alice, bob, static_cast<std::uint32_t>(std::stoul(id)), 4u << 20, sent);
         EXPECT_FALSE(got.empty()) << transport;

@@ -277,10 +277,13 @@ void CPeerFileStreams::SendFile(std::istringstream& in)
         auto it = m_files.find(id);
         file = it == m_files.end() ? nullptr : it->second.get();
     }
-    if (!file || m_feeder.joinable()) {
+    if (!file) {
         m_print("error no file channel");
         return;
     }
+    // One file at a time: the one before has been sent in full.
+    if (m_feeder.joinable())
+        m_feeder.join();
     m_stop = false;
     m_feeder = std::thread([this, file, bytes, id] {
         Checksum sum;
