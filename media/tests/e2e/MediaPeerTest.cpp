@@ -322,12 +322,13 @@ TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReaches
     EXPECT_EQ(bob.Finish(), 0);
 }
 
-// The stand-in relay's traffic of both media, both directions.
+// The stand-in relay's traffic of audio, video, desktop and file, both
+// directions.
 std::uint64_t RelayTraffic(CStandinHarness& harness)
 {
     std::uint64_t n = 0;
-    for (std::uint8_t type : {0, 1})
-        for (std::uint8_t command = 0; command < 36; ++command)
+    for (std::uint8_t type : {0, 1, 5, 6})
+        for (std::uint8_t command = 0; command <= 70; ++command)
             for (bool out : {false, true})
                 n += harness.Relay().Datagrams(type, command, out);
     return n;
@@ -694,6 +695,74 @@ TEST_F(MediaPeerTest, OneViewerLeavingOrAnotherShareEndingLeavesTheOtherViewerWa
     from = bob.LineCount();
     bob.Send("fpoll");
     EXPECT_FALSE(bob.WaitLine("fpoll 0", from).empty());
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, AFileArrivesWholeOverTcpThroughBothProxiesAndOverUdpAtFivePercentLoss)
+{
+    if (!nettest::CTinyproxy::Available() || !nettest::CMicrosocks::Available())
+        GTEST_SKIP() << "tinyproxy or microsocks is not installed";
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
+    ASSERT_NE(alicePort, 0);
+    nettest::CTinyproxy http;
+    nettest::CMicrosocks socks;
+    ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
+    ASSERT_TRUE(socks.Start("kv", "secret"));
+    struct Road {
+        const char* name;
+        std::string sender, receiver;
+    };
+    const Road roads[] = {
+        {"TCP directly", "tcp 97 " + aliceSet, "tcp 97 " + aliceSet + " " + bobSet},
+        {"TCP through tinyproxy", "tcp 98 " + aliceSet + " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret",
+         "tcp 98 " + aliceSet + " " + bobSet + " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret"},
+        {"TCP through microsocks", "tcp 99 " + aliceSet + " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret",
+         "tcp 99 " + aliceSet + " " + bobSet + " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret"},
+    };
+    std::uint32_t id = 97;
+    for (const Road& road : roads) {
+        alice.Send("fchannel file " + std::to_string(id));
+        std::size_t from = alice.LineCount();
+        alice.Send("fsend file " + road.sender);
+        ASSERT_FALSE(alice.WaitLine("sender-connected file", from).empty()) << road.name;
+        from = bob.LineCount();
+        bob.Send("fchannel file " + std::to_string(id));
+        bob.Send("freceive file " + road.receiver);
+        ASSERT_FALSE(bob.WaitLine("receiver-connected file", from).empty()) << road.name;
+        std::string sent;
+        const std::string got = FileArrives(alice, bob, id, 20u << 20, sent);
+        EXPECT_FALSE(got.empty()) << road.name;
+        EXPECT_EQ(got, sent) << road.name;
+        ++id;
+    }
+
+    CRelayImpairment loss;
+    loss.loss = 0.05;
+    loss.seed = 5;
+    for (const char* user : {"alice", "bob"}) {
+        const std::uint16_t port = harness.RelayPort(CStandinHarness::Demo(user).uid);
+        harness.Relay().SetImpairment(port, true, loss);
+        harness.Relay().SetImpairment(port, false, loss);
+    }
+    alice.Send("fchannel file 100");
+    std::size_t from = alice.LineCount();
+    alice.Send("fsend file udp 100 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected file", from).empty());
+    from = bob.LineCount();
+    bob.Send("fchannel file 100");
+    bob.Send("freceive file udp 100 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected file", from).empty());
+    std::string sent;
+    const std::string got = FileArrives(alice, bob, 100, 4u << 20, sent);
+    EXPECT_FALSE(got.empty()) << "at 5 % loss";
+    EXPECT_EQ(got, sent);
 
     alice.Send("quit");
     bob.Send("quit");
