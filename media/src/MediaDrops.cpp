@@ -46,6 +46,7 @@ constexpr const char* kNames[kCauses] = {
     "probe from a stranger",
     "NAT answer source",
     "not a peer",
+    "consumer cut at its queue bound",
 };
 
 }  // namespace

@@ -27,80 +27,19 @@
 #include "nettest/Fd.h"
 #include "nettest/LoopbackPort.h"
 #include "RelayFixture.h"
+#include "P2PHost.h"
 #include "TestBytes.h"
 
 namespace {
 
-constexpr std::uint32_t kOwnId = 1001;
+using p2ptest::kOwnId;
 constexpr std::uint32_t kPeer = 42;
 constexpr std::uint32_t kSecondLoopback = 0x7f000002;
 
-// One command the manager handed to its host.
-struct Sent {
-    std::uint32_t to = 0;
-    std::string vud;
-    std::string type;
-    std::map<std::string, std::string> attributes;  // without "p2ptype"
-};
-
-class CFakeHost : public IP2PNotify {
-public:
-    P2P_NET_INFO info{0x0a000001, 0x01020304, 5000, 6000, 3, 1};
-    std::vector<Sent> sent;
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> natAddresses;
-
-    void SendP2PCommand(std::uint32_t touid, CCmdPacket& packet) override
-    {
-        OnHostThread();
-        Sent s{touid, packet.GetVud(), packet.GetAttrib("p2ptype"), {}};
-        for (const char* key : {"localip", "natip", "localudpport", "natudpport", "nattype", "upnp"})
-            if (!packet.GetAttrib(key).empty())
-                s.attributes[key] = packet.GetAttrib(key);
-        sent.push_back(s);
-    }
-    void GetLocalNetInfo(P2P_NET_INFO& out) override
-    {
-        OnHostThread();
-        out = info;
-    }
-    std::uint32_t GetLocalUserID() override
-    {
-        OnHostThread();
-        return kOwnId;
-    }
-    void OnNATAddress(std::uint32_t ip, std::uint16_t port) override
-    {
-        OnHostThread();
-        natAddresses.emplace_back(ip, port);
-    }
-
-private:
-    void OnHostThread()
-    {
-        EXPECT_EQ(std::this_thread::get_id(), m_thread) << "an IP2PNotify call off the host's thread";
-    }
-    const std::thread::id m_thread = std::this_thread::get_id();
-};
-
-CCmdPacket Command(const std::string& type, std::uint32_t from, const std::string& vud = "VUD_IM")
-{
-    CCmdPacket p;
-    p.SetVud(vud);
-    p.SetFromUID(from);
-    p.PutAttrib("p2ptype", type);
-    return p;
-}
-
-CCmdPacket WithAddresses(CCmdPacket p, std::uint32_t natIp, std::uint16_t natPort, std::uint32_t localIp,
-                         std::uint16_t localPort)
-{
-    p.PutAttribUL("natip", natIp);
-    p.PutAttribUS("natudpport", natPort);
-    p.PutAttribUL("localip", localIp);
-    p.PutAttribUS("localudpport", localPort);
-    p.PutAttribBL("upnp", true);
-    return p;
-}
+using p2ptest::CFakeHost;
+using p2ptest::Command;
+using p2ptest::Sent;
+using p2ptest::WithAddresses;
 
 const std::map<std::string, std::string> kOwnAddresses{{"localip", "167772161"}, {"natip", "16909060"},
                                                        {"localudpport", "5000"}, {"natudpport", "6000"},

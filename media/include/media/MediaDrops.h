@@ -36,6 +36,7 @@ enum class EMediaDrop : std::uint8_t {
     ProbeStranger,         // a probe or probe answer from a user without a record, or from elsewhere
     NatSource,             // a NAT answer from other than the NAT discovery server
     NotAPeer,              // a connect or TCP first frame to the local relay from no recorded peer
+    ConsumerCut,           // a desktop or file consumer cut because its queue reached its bound
     Count,
 };
 

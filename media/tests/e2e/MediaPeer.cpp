@@ -59,6 +59,28 @@
 //                                video-received <n> audio-sent <n>
 //                                h264-decoded <n> h264-errors <n>
 //             release                         -> released
+//   desktop and file streams (sets and proxies as above):
+//             fchannel file|desktop <id>      -> channel <medium> <id>
+//             fsend file|desktop udp|tcp <channel> <set> [<proxy>]
+//                                             -> sender made | error ...
+//             freceive file|desktop udp|tcp <channel> <set A> <set B> [<proxy>]
+//             freceive file|desktop p2p|p2ptcp <channel> <peer uid>
+//                                             -> receiver made <n> | error ...
+//                                (a receiving file channel checksums what
+//                                arrives and acknowledges each frame
+//                                upstream with 8 bytes)
+//             sendfile <channel> <bytes>      -> sending-file <channel>, then
+//                                sent-file <channel> <bytes> <checksum> (a
+//                                generated file in 64 KiB frames, paced on
+//                                the channel's backlog)
+//             desktop-feed <channel> <count>  -> desktop-fed <channel>
+//             fstats                          -> fstats <channel> received <n>
+//                                checksum <hex> acks <n> | dstats <channel>
+//                                frames <n> sinks <n> ..., then fstats end
+//             fpoll                           -> fpoll <endpoints disconnected>
+//             frelease-receiver file|desktop <n> -> receiver released
+//             frelease-channel <desktop id>   -> channel released <id>
+//             frelease                        -> freleased
 //   stream events: sender-connected <medium> <ip>
 //             | receiver-connected <medium> <ip> | keyframe-request
 //
@@ -85,6 +107,7 @@
 #include "interfaces/IP2P.h"
 #include "interfaces/P2PNetInfo.h"
 #include "interfaces/KVMTC2SNotifyBase.h"
+#include "PeerFileStreams.h"
 #include "PeerStreams.h"
 #include "media/MTP2P.h"
 #include "media/MediaDrops.h"
@@ -116,7 +139,10 @@ constexpr std::uint32_t kSubCmdP2P = 13;
 
 class CMediaPeer : public CKVMTC2SNotifyBase, public IP2PNotify {
 public:
-    CMediaPeer(CHeadlessLoop& loop, PeerArgs args) : m_loop(loop), m_args(std::move(args)), m_streams(Print) {}
+    CMediaPeer(CHeadlessLoop& loop, PeerArgs args)
+        : m_loop(loop), m_args(std::move(args)), m_streams(Print), m_fileStreams(Print)
+    {
+    }
 
     bool Start()
     {
@@ -129,6 +155,7 @@ public:
         // Before the relay goes with the server client: it would free the
         // channels still registered.
         std::istringstream none;
+        m_fileStreams.Command("frelease", none);
         m_streams.Command("release", none);
         if (m_relayTimer)
             m_loop.KillTimer(m_relayTimer);
@@ -179,7 +206,7 @@ public:
             std::uint32_t uid = 0;
             in >> uid;
             Print("link " + std::to_string(uid) + " " + LinkState(uid));
-        } else if (!word.empty() && !m_streams.Command(word, in)) {
+        } else if (!word.empty() && !m_streams.Command(word, in) && !m_fileStreams.Command(word, in)) {
             Print("error unknown command " + word);
         }
     }
@@ -327,6 +354,7 @@ private:
     std::atomic<bool> m_stopping{false};
     IThreadLoop::TimerId m_relayTimer = 0;
     CPeerStreams m_streams;
+    CPeerFileStreams m_fileStreams;
 };
 
 }  // namespace

@@ -112,13 +112,13 @@ protected:
 
     // Polls the peer's endpoints until a line with that prefix comes.
     static bool PollUntil(CPeerProcess& peer, const std::string& prefix, std::size_t from,
-                          std::uint32_t timeoutMs = 10000)
+                          std::uint32_t timeoutMs = 10000, const std::string& poll = "poll")
     {
         return WaitUntil(
             [&] {
                 const std::size_t at = peer.LineCount();
-                peer.Send("poll");
-                peer.WaitLine("poll ", at);
+                peer.Send(poll);
+                peer.WaitLine(poll + " ", at);
                 return !peer.WaitLine(prefix, from, 1).empty();
             },
             timeoutMs);
@@ -140,6 +140,44 @@ protected:
         aliceSet = RelaySet(alice);
         bobSet = RelaySet(bob);
         return !aliceSet.empty() && !bobSet.empty();
+    }
+
+    // The "fstats" line of one channel.
+    static std::string FileStats(CPeerProcess& peer, std::uint32_t channel)
+    {
+        const std::size_t from = peer.LineCount();
+        peer.Send("fstats");
+        return peer.WaitLine("fstats " + std::to_string(channel) + " ", from);
+    }
+    static std::string Field(const std::string& line, const std::string& name)
+    {
+        const std::size_t at = line.find(" " + name + " ");
+        if (at == std::string::npos)
+            return {};
+        const std::size_t start = at + name.size() + 2;
+        return line.substr(start, line.find(' ', start) - start);
+    }
+    // Sends a file of that many bytes from alice's channel and waits until
+    // bob holds all of it: bob's checksum then, or "" when it never came.
+    static std::string FileArrives(CPeerProcess& alice, CPeerProcess& bob, std::uint32_t channel, std::uint64_t bytes,
+                                   std::string& sentSum, std::uint32_t timeoutMs = 120000)
+    {
+        const std::size_t from = alice.LineCount();
+        alice.Send("sendfile " + std::to_string(channel) + " " + std::to_string(bytes));
+        std::string got;
+        WaitUntil(
+            [&] {
+                alice.Send("fpoll");
+                bob.Send("fpoll");
+                const std::string line = FileStats(bob, channel);
+                if (Field(line, "received") == std::to_string(bytes))
+                    got = Field(line, "checksum");
+                return !got.empty();
+            },
+            timeoutMs);
+        const std::string sent = alice.WaitLine("sent-file " + std::to_string(channel) + " ", from, 5000);
+        sentSum = sent.substr(sent.rfind(' ') + 1);
+        return got;
     }
 
     CStandinHarness harness;
@@ -283,12 +321,13 @@ TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReaches
     EXPECT_EQ(bob.Finish(), 0);
 }
 
-// The stand-in relay's traffic of both media, both directions.
+// The stand-in relay's traffic of audio, video, desktop and file, both
+// directions.
 std::uint64_t RelayTraffic(CStandinHarness& harness)
 {
     std::uint64_t n = 0;
-    for (std::uint8_t type : {0, 1})
-        for (std::uint8_t command = 0; command < 36; ++command)
+    for (std::uint8_t type : {0, 1, 5, 6})
+        for (std::uint8_t command = 0; command <= 70; ++command)
             for (bool out : {false, true})
                 n += harness.Relay().Datagrams(type, command, out);
     return n;
@@ -547,6 +586,187 @@ TEST_F(MediaPeerTest, AHostThatReportsADeadPortFailsAfterTheFourthRoundAndTheRec
 
     alice.Send("quit");
     EXPECT_EQ(alice.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, AFileGoesThroughTheRelayWholeAndEveryFrameIsAcknowledgedUpstream)
+{
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    alice.Send("fchannel file 91");
+    alice.Send("fsend file udp 91 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected file 127.0.0.1").empty());
+    bob.Send("fchannel file 91");
+    bob.Send("freceive file udp 91 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected file").empty());
+
+    const std::uint64_t bytes = 20u << 20;
+    std::string sent;
+    const std::string got = FileArrives(alice, bob, 91, bytes, sent);
+    ASSERT_FALSE(got.empty()) << "the file did not arrive whole";
+    EXPECT_EQ(got, sent) << "the same checksum";
+    EXPECT_TRUE(WaitUntil([&] { return Field(FileStats(alice, 91), "acks") == "320"; }, 20000))
+        << "one acknowledgement per 64 KiB frame";
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpAndTcpFromTheOwnersLocalRelay)
+{
+    CPeerProcess alice, bob;
+    const std::uint16_t alicePort = SignIn(alice, "alice");
+    const std::uint16_t bobPort = SignIn(bob, "bob");
+    ASSERT_NE(alicePort, 0);
+    ASSERT_NE(bobPort, 0);
+    // Each knows its public address before it links.
+    ASSERT_FALSE(alice.WaitLine("nat 127.0.0.1 " + std::to_string(alicePort)).empty());
+    ASSERT_FALSE(bob.WaitLine("nat 127.0.0.1 " + std::to_string(bobPort)).empty());
+    const std::uint32_t aliceUid = CStandinHarness::Demo("alice").uid;
+    const std::uint64_t traffic = RelayTraffic(harness);
+    for (const char* transport : {"p2p", "p2ptcp"}) {
+        const std::string id = std::string(transport) == "p2p" ? "93" : "94";
+        alice.Send("fchannel file " + id);
+        alice.WaitLine("channel file " + id);
+        const std::size_t from = bob.LineCount();
+        bob.Send("fchannel file " + id);
+        bob.Send("freceive file " + std::string(transport) + " " + id + " " + std::to_string(aliceUid));
+        // Over TCP, behind the same public address, at the peer's local
+        // address (this host's, as the server reported it).
+        ASSERT_TRUE(PollUntil(bob, "receiver-connected file ", from, 10000, "fpoll")) << transport;
+        std::string sent;
+        const std::string got = FileArrives(alice, bob, static_cast<std::uint32_t>(std::stoul(id)), 4u << 20, sent);
+        EXPECT_FALSE(got.empty()) << transport;
+        EXPECT_EQ(got, sent) << transport;
+        bob.Send("frelease");
+        bob.WaitLine("freleased", from);
+    }
+    EXPECT_EQ(RelayTraffic(harness), traffic) << "nothing went through the stand-in relay";
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, OneViewerLeavingOrAnotherShareEndingLeavesTheOtherViewerWatching)
+{
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    alice.Send("fchannel desktop 95");
+    alice.Send("fchannel desktop 96");
+    alice.Send("fsend desktop udp 95 " + aliceSet);
+    alice.Send("fsend desktop udp 96 " + aliceSet);
+    std::size_t from = alice.LineCount();
+    ASSERT_FALSE(alice.WaitLine("sender-connected desktop").empty());
+    ASSERT_FALSE(alice.WaitLine("sender-connected desktop", alice.LineCount() - 1).empty());
+    from = bob.LineCount();
+    bob.Send("fchannel desktop 95");
+    bob.Send("freceive desktop udp 95 " + aliceSet + " " + bobSet);
+    bob.Send("freceive desktop udp 95 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver made 2", from).empty());
+    auto viewed = [&] {
+        const std::size_t at = bob.LineCount();
+        bob.Send("fstats");
+        const std::string line = bob.WaitLine("dstats 95 ", at);
+        const std::string n = Field(line, "frames");
+        return n.empty() ? 0ull : std::stoull(n);
+    };
+    auto feedUntil = [&](std::uint64_t count) {
+        return WaitUntil(
+            [&] {
+                const std::size_t at = alice.LineCount();
+                alice.Send("desktop-feed 95 5");
+                alice.WaitLine("desktop-fed", at);
+                bob.Send("fpoll");
+                return viewed() >= count;
+            },
+            20000);
+    };
+    ASSERT_TRUE(feedUntil(20)) << "two viewers see the share";
+    bob.Send("frelease-receiver desktop 1");
+    alice.Send("frelease-channel 96");
+    ASSERT_FALSE(alice.WaitLine("channel released 96").empty());
+    const std::uint64_t before = viewed();
+    EXPECT_TRUE(feedUntil(before + 20)) << "the other viewer keeps watching";
+    from = bob.LineCount();
+    bob.Send("fpoll");
+    EXPECT_FALSE(bob.WaitLine("fpoll 0", from).empty());
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
+}
+
+TEST_F(MediaPeerTest, AFileArrivesWholeOverTcpThroughBothProxiesAndOverUdpAtFivePercentLoss)
+{
+    if (!nettest::CTinyproxy::Available() || !nettest::CMicrosocks::Available())
+        GTEST_SKIP() << "tinyproxy or microsocks is not installed";
+    CPeerProcess alice, bob;
+    std::string aliceSet, bobSet;
+    ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
+    const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
+    ASSERT_NE(alicePort, 0);
+    nettest::CTinyproxy http;
+    nettest::CMicrosocks socks;
+    ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
+    ASSERT_TRUE(socks.Start("kv", "secret"));
+    struct Road {
+        const char* name;
+        std::string sender, receiver;
+    };
+    const Road roads[] = {
+        {"TCP directly", "tcp 97 " + aliceSet, "tcp 97 " + aliceSet + " " + bobSet},
+        {"TCP through tinyproxy", "tcp 98 " + aliceSet + " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret",
+         "tcp 98 " + aliceSet + " " + bobSet + " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret"},
+        {"TCP through microsocks", "tcp 99 " + aliceSet + " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret",
+         "tcp 99 " + aliceSet + " " + bobSet + " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret"},
+    };
+    std::uint32_t id = 97;
+    for (const Road& road : roads) {
+        alice.Send("fchannel file " + std::to_string(id));
+        std::size_t from = alice.LineCount();
+        alice.Send("fsend file " + road.sender);
+        ASSERT_FALSE(alice.WaitLine("sender-connected file", from).empty()) << road.name;
+        from = bob.LineCount();
+        bob.Send("fchannel file " + std::to_string(id));
+        bob.Send("freceive file " + road.receiver);
+        ASSERT_FALSE(bob.WaitLine("receiver-connected file", from).empty()) << road.name;
+        std::string sent;
+        const std::string got = FileArrives(alice, bob, id, 20u << 20, sent);
+        EXPECT_FALSE(got.empty()) << road.name;
+        EXPECT_EQ(got, sent) << road.name;
+        ++id;
+    }
+
+    CRelayImpairment loss;
+    loss.loss = 0.05;
+    loss.seed = 5;
+    for (const char* user : {"alice", "bob"}) {
+        const std::uint16_t port = harness.RelayPort(CStandinHarness::Demo(user).uid);
+        harness.Relay().SetImpairment(port, true, loss);
+        harness.Relay().SetImpairment(port, false, loss);
+    }
+    alice.Send("fchannel file 100");
+    std::size_t from = alice.LineCount();
+    alice.Send("fsend file udp 100 " + aliceSet);
+    ASSERT_FALSE(alice.WaitLine("sender-connected file", from).empty());
+    from = bob.LineCount();
+    bob.Send("fchannel file 100");
+    bob.Send("freceive file udp 100 " + aliceSet + " " + bobSet);
+    ASSERT_FALSE(bob.WaitLine("receiver-connected file", from).empty());
+    std::string sent;
+    const std::string got = FileArrives(alice, bob, 100, 4u << 20, sent);
+    EXPECT_FALSE(got.empty()) << "at 5 % loss";
+    EXPECT_EQ(got, sent);
+
+    alice.Send("quit");
+    bob.Send("quit");
+    EXPECT_EQ(alice.Finish(), 0);
+    EXPECT_EQ(bob.Finish(), 0);
 }
 
 }  // namespace
