@@ -48,6 +48,9 @@ void CMTP2P::Release()
 void CMTP2P::CacheHost()
 {
     m_localUser.store(m_notify.GetLocalUserID());
+    P2P_NET_INFO info;
+    m_notify.GetLocalNetInfo(info);
+    m_ownNatIp.store(info.natip);
 }
 
 void CMTP2P::Send(std::uint32_t peer, const std::string& type, const std::string& vud, bool withAddresses)

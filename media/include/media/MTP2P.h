@@ -75,6 +75,8 @@ public:
     std::optional<P2P_PEER> GetPeer(std::uint32_t peer);
     bool IsPeerConnected(std::uint32_t peer);
     bool IsPeerFailed(std::uint32_t peer);
+    // This client's own public address as the host last reported it (0 before).
+    std::uint32_t GetOwnNatIP() const { return m_ownNatIp.load(); }
 
     // IMediaP2PHook, on the media socket's receive thread and the relay thread.
     std::uint32_t GetLocalUserID() override { return m_localUser.load(); }
@@ -111,6 +113,7 @@ private:
 
     IP2PNotify& m_notify;
     std::atomic<std::uint32_t> m_localUser{0};
+    std::atomic<std::uint32_t> m_ownNatIp{0};
     std::atomic<std::uint32_t> m_natIp{0};
     std::atomic<std::uint16_t> m_natPort{0};
     std::atomic<bool> m_natPending{false};
