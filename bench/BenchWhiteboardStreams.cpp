@@ -78,6 +78,7 @@ double NatRoundTripMs(std::uint16_t port, int count)
 IWBSessionClient* Join(CBoard& board, CNotify& notify, std::uint16_t port)
 {
     board.Connect();
+    board.AddSession(kvmedia::kWBOwnerSession);
     IWBSessionClient* client =
         CreateWBSessionClientUDP(notify, board.GetWBChannelID(), kLoopback, 0, 0, port, 0, 0, 0, 0, false);
     WaitUntil(
