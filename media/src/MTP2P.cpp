@@ -50,7 +50,14 @@ void CMTP2P::CacheHost()
     m_localUser.store(m_notify.GetLocalUserID());
     P2P_NET_INFO info;
     m_notify.GetLocalNetInfo(info);
-    m_ownNatIp.store(info.natip);
+    CAutoLock lock(&m_cs);
+    m_localInfo = info;
+}
+
+P2P_NET_INFO CMTP2P::GetLocalNetInfo()
+{
+    CAutoLock lock(&m_cs);
+    return m_localInfo;
 }
 
 void CMTP2P::Send(std::uint32_t peer, const std::string& type, const std::string& vud, bool withAddresses)
@@ -214,7 +221,10 @@ std::optional<P2P_PEER> CMTP2P::FetchPeer(std::uint32_t peer)
         if (m_pending.find(peer) == m_pending.end())
             m_pending[peer] = CPending{GetTimestamp(), false};
     }
-    m_token.Post([this, peer] { Send(peer, kFetch, "", false); });
+    m_token.Post([this, peer] {
+        CacheHost();
+        Send(peer, kFetch, "", false);
+    });
     return std::nullopt;
 }
 

@@ -1,14 +1,11 @@
 #include "WBSessionTCP.h"
 
+#include "EndpointRules.h"
 #include "McuSend.h"
 #include "media/MTP2P.h"
 #include "media/MediaDrops.h"
 
 using namespace kvmedia;
-
-namespace {
-const char kKeepAlive = 0;
-}
 
 CWBSessionServerTCP::CWBSessionServerTCP(CWBChannel& channel, ITcpSession* session)
     : CWBSession(channel), m_session(session)
@@ -42,18 +39,12 @@ void CWBSessionServerTCP::ReleaseConnections()
 
 bool CWBSessionServerTCP::IsDisconnected()
 {
-    if (!m_session || m_session->IsClosed())
-        return true;
-    if (m_session->GetBufferedCount() > 0)
-        return false;
-    if (m_idle.Due())
-        m_session->SendData(&kKeepAlive, 1, false);
-    return false;
+    return !m_session || PollTcpKeepAlive(m_session, m_idle);
 }
 
 void CWBSessionServerTCP::OnReceivedDataFromChannel(const char* data, int len)
 {
-    if (!data || len < 2 || !m_session)
+    if (!CarriesStreamFrame(data, len) || !m_session)
         return;
     m_session->SendData(data, len, false);
     m_idle.Restart();
@@ -61,7 +52,7 @@ void CWBSessionServerTCP::OnReceivedDataFromChannel(const char* data, int len)
 
 bool CWBSessionServerTCP::OnTcpSessionNotifyReceivedFrame(const char* data, int len)
 {
-    if (len >= 2)
+    if (CarriesStreamFrame(data, len))
         SendDataToChannel(data, len);
     return true;
 }
@@ -98,18 +89,12 @@ void CWBClientTCP::ReleaseConnections()
 bool CWBClientTCP::IsDisconnected()
 {
     ITcpClient* client = Client();
-    if (!client || client->IsClosed())
-        return true;
-    if (client->GetBufferedCount() > 0)
-        return false;
-    if (m_idle.Due())
-        client->SendData(&kKeepAlive, 1, false);
-    return false;
+    return !client || PollTcpKeepAlive(client, m_idle);
 }
 
 void CWBClientTCP::OnReceivedDataFromChannel(const char* data, int len)
 {
-    if (!data || len < 2)
+    if (!CarriesStreamFrame(data, len))
         return;
     if (ITcpClient* client = Client()) {
         client->SendData(data, len, false);
@@ -139,7 +124,7 @@ bool CWBClientTCP::OnTcpClientNotifyValidate(std::uint32_t type, const void* dat
 
 bool CWBClientTCP::OnTcpClientNotifyReceivedFrame(const char* data, int len)
 {
-    if (len >= 2 && m_bValidated.load())
+    if (CarriesStreamFrame(data, len) && m_bValidated.load())
         SendDataToChannel(data, len);
     return true;
 }
@@ -192,12 +177,6 @@ bool CWBSessionClientP2PTCP::IsDisconnected()
     const std::optional<P2P_PEER> peer = p2p->GetPeer(m_peer);
     if (!peer)
         return false;
-    std::uint32_t ip = 0;
-    if (peer->natip != 0 && peer->natip == p2p->GetOwnNatIP())
-        ip = peer->localip;
-    else if (!peer->upnp && peer->natip != peer->localip)
-        return true;
-    else
-        ip = peer->natip;
-    return !Open(ip, peer->localport, 0, nullptr, 0, nullptr, nullptr);
+    const std::uint32_t ip = PeerTcpAddress(*peer, p2p->GetLocalNetInfo());
+    return ip == 0 || !Open(ip, peer->localport, 0, nullptr, 0, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "EndpointRules.h"
 #include "McuSend.h"
 #include "Silence.h"
 #include "media/LocalMCUWB.h"
@@ -62,7 +63,7 @@ void CWBSessionUDPCore::OnReceivedDataFromChannel(const char* data, int len)
         // A far end that takes nothing would hold the whole board's traffic.
         m_bCut.store(true);
         m_queue.Clear();
-        CountMediaDrop(EMediaDrop::WBQueueOverflow);
+        CountMediaDrop(EMediaDrop::ConsumerCut);
         return;
     }
     WakeMediaRelay();
@@ -298,7 +299,7 @@ CWBSessionClientUDP::~CWBSessionClientUDP() = default;
 bool CWBSessionClientUDP::Connect(const CRelaySet& a, const CRelaySet& b, bool direct)
 {
     m_bDirect = direct;
-    m_target = direct ? CRelayTarget{a, {}} : ChooseRelayTarget(a, b);
+    m_target = ChooseRelayTarget(a, b, direct);
     Stamp();
     if (!CSCTPSession::Connect()) {
         CSCTPSession::ReleaseConnections();

@@ -73,10 +73,11 @@ public:
     std::optional<P2P_PEER> FetchPeer(std::uint32_t peer);
     // A copy taken under the lock.
     std::optional<P2P_PEER> GetPeer(std::uint32_t peer);
+    // The host's own addresses as last read on the loop (at the manager's
+    // start and whenever it sends a command).
+    P2P_NET_INFO GetLocalNetInfo();
     bool IsPeerConnected(std::uint32_t peer);
     bool IsPeerFailed(std::uint32_t peer);
-    // This client's own public address as the host last reported it (0 before).
-    std::uint32_t GetOwnNatIP() const { return m_ownNatIp.load(); }
 
     // IMediaP2PHook, on the media socket's receive thread and the relay thread.
     std::uint32_t GetLocalUserID() override { return m_localUser.load(); }
@@ -113,12 +114,12 @@ private:
 
     IP2PNotify& m_notify;
     std::atomic<std::uint32_t> m_localUser{0};
-    std::atomic<std::uint32_t> m_ownNatIp{0};
     std::atomic<std::uint32_t> m_natIp{0};
     std::atomic<std::uint16_t> m_natPort{0};
     std::atomic<bool> m_natPending{false};
     CCritSec m_cs;
     std::map<std::uint32_t, P2P_PEER> m_peers;    // under m_cs
     std::map<std::uint32_t, CPending> m_pending;  // under m_cs
+    P2P_NET_INFO m_localInfo;                     // under m_cs
     CLoopToken m_token;
 };
