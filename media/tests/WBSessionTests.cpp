@@ -370,6 +370,51 @@ TEST_F(WBRelay, AServerSessionSilentFor180SecondsIsRemoved)
     channel.ReleaseConnections();
 }
 
+// A board whose owner takes part as participant 1 and counts what reaches it.
+class CCountingBoard : public CWBChannel {
+public:
+    explicit CCountingBoard(std::uint32_t id) : CWBChannel(id) {}
+    void SendWBCommand(std::uint32_t sessionId, const char* data, int len) override
+    {
+        if (sessionId == kvmedia::kWBOwnerSession)
+            ++toOwner;
+        else
+            CWBChannel::SendWBCommand(sessionId, data, len);
+    }
+    std::atomic<int> toOwner{0};
+};
+
+// Of the kinds: what a TCP server session passes on, and which clients the
+// relay keeps in its client table (the UDP ones, which it routes answers to).
+TEST_F(WBRelay, TcpFramesUnderTwoBytesCarryNothingAndOnlyUdpClientsAreInTheClientTable)
+{
+    CCountingBoard board(0x31);
+    board.Connect();
+    board.AddSession(kvmedia::kWBOwnerSession);
+    nettest::CFd fd = nettest::ConnectTcp(port);
+    ASSERT_TRUE(nettest::WriteAll(fd, TcpFrame(9, Be(0x31))));
+    ASSERT_EQ(nettest::ReadExactly(fd, 12).size(), 12u);
+    auto frame = [](const std::string& body) { return Be(static_cast<std::uint32_t>(body.size())) + body; };
+    ASSERT_TRUE(nettest::WriteAll(fd, frame(std::string(1, '\0')) + frame(Block(12, 0, 0, "x"))));
+    EXPECT_TRUE(WaitUntil([&] { return board.toOwner.load() == 1; }));
+    EXPECT_FALSE(WaitUntil([&] { return board.toOwner.load() > 1; }, 200));
+
+    CNotify notify;
+    std::uint16_t listenPort = 0;
+    nettest::CFd listener = nettest::ListenTcp(&listenPort);
+    IWBSessionClient* udp = CreateWBSessionClientUDP(notify, 0x31, kLoopback, 0, 0, 4000, 0, 0, 0, 0, true);
+    IWBSessionClient* tcp =
+        CreateWBSessionClientTCP(notify, 0x31, kLoopback, 0, 0, listenPort, 0, 0, 0, 0, 0, "", 0, "", "");
+    ASSERT_NE(udp, nullptr);
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(CLocalMCUWB::Instance()->GetClientCount(), 1u);
+    EXPECT_EQ(board.GetSessionCount(), 3) << "the server session and both clients take part";
+    tcp->ReleaseConnections();
+    udp->ReleaseConnections();
+    board.RemoveSession(kvmedia::kWBOwnerSession);
+    board.ReleaseConnections();
+}
+
 // A TCP client against a listener that answers its first frame.
 TEST_F(WBRelay, ATcpAnswerNamingAnotherBoardCloses)
 {
