@@ -415,6 +415,30 @@ TEST_F(WBRelay, TcpFramesUnderTwoBytesCarryNothingAndOnlyUdpClientsAreInTheClien
     board.ReleaseConnections();
 }
 
+// A far end that acknowledges nothing: its session's queue fills and the
+// session is cut, so that the relay removes it.
+TEST_F(WBRelay, AUdpSessionWhoseQueueFillsIsCut)
+{
+    CWBChannel board(0x41);
+    CUdpPeer far;
+    auto* session = new CWBSessionServerUDP(board, kLoopback, far.Port(), 5);
+    ASSERT_TRUE(session->Connect());
+    const std::string block = Block(12, 0, 0, "x");
+    for (std::size_t i = 0; i < kvmedia::CWBBlockQueue::kMaxBlocks; ++i)
+        board.OnWBData(kvmedia::kWBOwnerSession, block.data(), static_cast<int>(block.size()));
+    EXPECT_FALSE(session->IsDisconnected());
+    EXPECT_EQ(session->GetQueuedCount(), kvmedia::CWBBlockQueue::kMaxBlocks);
+    const std::uint64_t before = GetMediaDropCount(EMediaDrop::ConsumerCut);
+    board.OnWBData(kvmedia::kWBOwnerSession, block.data(), static_cast<int>(block.size()));
+    EXPECT_TRUE(session->IsCut());
+    EXPECT_TRUE(session->IsDisconnected());
+    EXPECT_EQ(session->GetQueuedCount(), 0u) << "its queue is freed at once";
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), before + 1);
+    session->ReleaseConnections();
+    delete session;
+    EXPECT_EQ(board.GetSessionCount(), 0);
+}
+
 // A TCP client against a listener that answers its first frame.
 TEST_F(WBRelay, ATcpAnswerNamingAnotherBoardCloses)
 {
