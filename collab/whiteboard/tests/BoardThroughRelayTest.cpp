@@ -1,7 +1,8 @@
 // Two board engines in one process, each the owner's participant of its own
 // whiteboard channel, the channels joined to the stand-in relay's store by
 // UDP session clients: what one user draws, edits and deletes reaches the
-// other's board through the relay, and both hold the same board file bytes.
+// other's board through the relay, and both hold the same board file bytes;
+// a page one adds and the lock the other sets follow.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -70,19 +71,23 @@ protected:
         return CreateWBSessionClientUDP(notify, channel.GetWBChannelID(), nettest::kLoopback, 0, 0, relayPort, 0, 0, 0,
                                         0, false);
     }
-    // Hands each engine's blocks to its channel and applies what arrived,
-    // until both boards save the same bytes.
+    // Hands each engine's blocks to its channel and applies what arrived.
+    void Pump()
+    {
+        for (auto& blk : std::exchange(ca.sent, {}))
+            ha.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
+                        static_cast<int>(blk.size()));
+        for (auto& blk : std::exchange(cb.sent, {}))
+            hb.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
+                        static_cast<int>(blk.size()));
+        loop.RunPending();
+    }
+    // Pumps until both boards save the same bytes.
     bool Settle()
     {
         return WaitUntil(
             [&] {
-                for (auto& blk : std::exchange(ca.sent, {}))
-                    ha.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
-                                static_cast<int>(blk.size()));
-                for (auto& blk : std::exchange(cb.sent, {}))
-                    hb.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
-                                static_cast<int>(blk.size()));
-                loop.RunPending();
+                Pump();
                 return ca.sent.empty() && cb.sent.empty() && a.SaveBoardBytes() == b.SaveBoardBytes();
             },
             20000);
@@ -126,6 +131,17 @@ TEST_F(BoardThroughRelay, WhatOneUserDrawsReachesTheOthersBoard)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(b.CurrentPage()->Count(), 3u);
     EXPECT_EQ(relay.StoreObjects(relayPort, 61), 3u) << "the relay's store holds the board a late joiner fetches";
+
+    // B adds a page and A's board follows; A locks and B's board is locked.
+    b.PageCommand(1, 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(a.PageCount(), 2);
+    a.SendLock(true);
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump();
+        return b.Locked();
+    }));
+    EXPECT_TRUE(hb.IsLocked());
 
     ub->ReleaseConnections();
     ua->ReleaseConnections();
