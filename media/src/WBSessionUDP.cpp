@@ -305,10 +305,12 @@ bool CWBSessionClientUDP::Connect(const CRelaySet& a, const CRelaySet& b, bool d
         CSCTPSession::ReleaseConnections();
         return false;
     }
-    SendConnect();
     CWBSession::Connect();
+    // In the table before the connect goes out, so that an answer quicker
+    // than this thread is not dropped as one for an unknown client.
     if (CLocalMCUWB* wb = CLocalMCUWB::Instance())
         wb->AddWBSession(this);
+    SendConnect();
     return true;
 }
 

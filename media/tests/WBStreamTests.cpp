@@ -134,7 +134,11 @@ TEST_F(WBStreams, TwoBoardsOverUdpAndTcpHoldTheSameObjectsAndALateJoinerFetchesT
     IWBSessionClient* tb = Tcp(b, nb);
     ASSERT_NE(ua, nullptr);
     ASSERT_NE(tb, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return na.connected.load() == 1 && nb.connected.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        ua->IsDisconnected();
+        tb->IsDisconnected();
+        return na.connected.load() == 1 && nb.connected.load() == 1;
+    }));
     ASSERT_TRUE(RunScript(a, b)) << a.Objects().size() << " " << b.Objects().size();
     const auto objects = a.Objects();
     EXPECT_EQ(objects.at(2).substr(12, 4), Le(0xff)) << "the colour reached every store";
@@ -146,7 +150,12 @@ TEST_F(WBStreams, TwoBoardsOverUdpAndTcpHoldTheSameObjectsAndALateJoinerFetchesT
     CNotify nl;
     IWBSessionClient* ul = Udp(late, nl);
     ASSERT_NE(ul, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return late.Objects() == objects && late.IsLocked(); }, 20000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            ul->IsDisconnected();
+            return late.Objects() == objects && late.IsLocked();
+        },
+        20000));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(ua->IsDisconnected() || tb->IsDisconnected() || ul->IsDisconnected());
     ul->ReleaseConnections();

@@ -112,7 +112,11 @@ TEST_F(BoardThroughRelay, WhatOneUserDrawsReachesTheOthersBoard)
     IWBSessionClient* ub = Join(hb, nb);
     ASSERT_NE(ua, nullptr);
     ASSERT_NE(ub, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return na.connected.load() == 1 && nb.connected.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        ua->IsDisconnected();
+        ub->IsDisconnected();
+        return na.connected.load() == 1 && nb.connected.load() == 1;
+    }));
 
     CShapePage& p = *a.CurrentPage();
     p.AddStroke(nullptr, kShapePen, {{10, 10}, {60, 80}, {90, 20}}, 3, 0xFF);
