@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "RelaySet.h"
+#include "interfaces/IP2P.h"
+#include "media/MTP2P.h"
 #include "media/TcpIdle.h"
 
 namespace kvmedia {
@@ -21,6 +23,20 @@ namespace kvmedia {
 inline CRelayTarget ChooseRelayTarget(const CRelaySet& a, const CRelaySet& b, bool direct)
 {
     return direct ? ChooseRelayTarget(a, CRelaySet{}) : ChooseRelayTarget(a, b);
+}
+
+// Where a peer-to-peer TCP end connects to the peer's local relay: the
+// peer's local address when both sit behind the same public address; 0
+// (unreachable) when the peer has no port mapping and its public and local
+// addresses differ, or no address is known; else its public address.
+inline std::uint32_t PeerTcpAddress(const P2P_PEER& peer, const P2P_NET_INFO& own)
+{
+    std::uint32_t ip = peer.natip;
+    if (peer.natip != 0 && peer.natip == own.natip)
+        ip = peer.localip;
+    else if (!peer.upnp && peer.natip != peer.localip)
+        return 0;
+    return peer.localport == 0 ? 0 : ip;
 }
 
 // A frame that carries data on a desktop, file or whiteboard link.

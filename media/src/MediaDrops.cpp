@@ -47,6 +47,9 @@ constexpr const char* kNames[kCauses] = {
     "NAT answer source",
     "not a peer",
     "consumer cut at its queue bound",
+    "short whiteboard block",
+    "whiteboard field outside its payload",
+    "whiteboard store full",
 };
 
 }  // namespace

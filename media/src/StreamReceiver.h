@@ -307,15 +307,8 @@ private:
         const std::optional<P2P_PEER> peer = p2p->GetPeer(m_peer);
         if (!peer)
             return p2p->IsPeerFailed(m_peer);
-        const P2P_NET_INFO own = p2p->GetLocalNetInfo();
-        std::uint32_t ip = peer->natip;
-        if (peer->natip != 0 && peer->natip == own.natip)
-            ip = peer->localip;
-        else if (!peer->upnp && peer->natip != peer->localip)
-            return true;
-        if (ip == 0 || peer->localport == 0)
-            return true;
-        return !Open(ip, peer->localport, 0, "", 0, "", "");
+        const std::uint32_t ip = PeerTcpAddress(*peer, p2p->GetLocalNetInfo());
+        return ip == 0 || !Open(ip, peer->localport, 0, "", 0, "", "");
     }
 
     McuTcpValidate m_first;
