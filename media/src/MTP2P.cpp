@@ -1,5 +1,6 @@
 #include "media/MTP2P.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/Clock.h"
@@ -91,8 +92,11 @@ void CMTP2P::OnP2PCommand(CCmdPacket& packet)
     }
     if (type == kStart) {
         ReplaceRecord(peer, packet);
-        RunProbeRound(peer);
+        // The answer first: the starting side learns our addresses from it
+        // and holds the probes that overtake it, and they still leave long
+        // before its own probes can reach our NAT.
         Send(peer, kStartAck, vud, true);
+        RunProbeRound(peer);
     } else if (type == kStartAck) {
         ReplaceRecord(peer, packet);
         RunProbeRound(peer);
@@ -129,8 +133,38 @@ void CMTP2P::ReplaceRecord(std::uint32_t peer, const CCmdPacket& packet)
     record.localip = packet.GetAttribUL("localip");
     record.localport = packet.GetAttribUS("localudpport");
     record.upnp = packet.GetAttribBL("upnp");
-    CAutoLock lock(&m_cs);
-    m_peers[peer] = record;
+    {
+        CAutoLock lock(&m_cs);
+        m_peers[peer] = record;
+    }
+    JudgeEarlyProbes(peer);
+}
+
+void CMTP2P::JudgeEarlyProbes(std::uint32_t peer)
+{
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> answered;
+    {
+        CAutoLock lock(&m_cs);
+        auto pending = m_pending.find(peer);
+        auto it = m_peers.find(peer);
+        if (pending == m_pending.end() || it == m_peers.end())
+            return;
+        for (const auto& source : pending->second.early) {
+            if (Accept(it->second, source.first, source.second))
+                answered.push_back(source);
+            else
+                CountMediaDrop(EMediaDrop::ProbeStranger);
+        }
+        pending->second.early.clear();
+        if (!answered.empty())
+            m_pending.erase(pending);
+    }
+    // As the relay answers a probe heard after the record: twice, one
+    // answer may be lost while the NATs are being punched through.
+    const auto reply = WriteMcuProbe(true, m_localUser.load());
+    for (const auto& source : answered)
+        for (int i = 0; i < 2; ++i)
+            SendThroughRelay(reply.data(), kMcuProbeLength, source.first, source.second);
 }
 
 void CMTP2P::RunProbeRound(std::uint32_t peer)
@@ -202,7 +236,7 @@ void CMTP2P::StartLink(std::uint32_t peer, const std::string& vud)
             it->second.state = P2P_PEER::Probing;
             it->second.rounds = 0;
         }
-        m_pending[peer] = CPending{GetTimestamp(), true};
+        m_pending[peer] = CPending{GetTimestamp(), true, {}};
     }
     m_token.Post([this, peer, vud] {
         CacheHost();
@@ -219,7 +253,7 @@ std::optional<P2P_PEER> CMTP2P::FetchPeer(std::uint32_t peer)
         // The first request's time counts: an endpoint asking again does not
         // put off the limit.
         if (m_pending.find(peer) == m_pending.end())
-            m_pending[peer] = CPending{GetTimestamp(), false};
+            m_pending[peer] = CPending{GetTimestamp(), false, {}};
     }
     m_token.Post([this, peer] {
         CacheHost();
@@ -251,36 +285,56 @@ bool CMTP2P::IsPeerFailed(std::uint32_t peer)
     return failed;
 }
 
-bool CMTP2P::Hear(std::uint32_t userId, std::uint32_t ip, std::uint16_t port)
+bool CMTP2P::Accept(P2P_PEER& record, std::uint32_t ip, std::uint16_t port)
 {
-    CAutoLock lock(&m_cs);
-    auto it = userId == 0 || userId == m_localUser.load() ? m_peers.end() : m_peers.find(userId);
-    if (it == m_peers.end()) {
-        CountMediaDrop(EMediaDrop::ProbeStranger);
-        return false;
-    }
-    P2P_PEER& record = it->second;
     const bool fromLocal = ip == record.localip && port == record.localport;
-    if (ip != record.natip && !fromLocal) {
-        CountMediaDrop(EMediaDrop::ProbeStranger);
+    if (ip != record.natip && !fromLocal)
         return false;
-    }
     // The port the peer's NAT really used, when the peer reported another.
     if (ip == record.natip && !fromLocal)
         record.natport = port;
     record.state = P2P_PEER::Connected;
+    return true;
+}
+
+bool CMTP2P::Hear(std::uint32_t userId, std::uint32_t ip, std::uint16_t port, bool probe)
+{
+    CAutoLock lock(&m_cs);
+    const bool someone = userId != 0 && userId != m_localUser.load();
+    auto it = someone ? m_peers.find(userId) : m_peers.end();
+    if (it == m_peers.end()) {
+        // A probe of the peer we asked to link with, ahead of its answer:
+        // held until the answer tells whose addresses it may come from.
+        auto pending = someone && probe ? m_pending.find(userId) : m_pending.end();
+        if (pending != m_pending.end() && pending->second.linking) {
+            auto& early = pending->second.early;
+            const std::pair<std::uint32_t, std::uint16_t> source(ip, port);
+            if (std::find(early.begin(), early.end(), source) != early.end())
+                return false;
+            if (early.size() < kMaxEarlyProbes) {
+                early.push_back(source);
+                return false;
+            }
+        }
+        CountMediaDrop(EMediaDrop::ProbeStranger);
+        return false;
+    }
+    if (!Accept(it->second, ip, port)) {
+        CountMediaDrop(EMediaDrop::ProbeStranger);
+        return false;
+    }
     m_pending.erase(userId);
     return true;
 }
 
 bool CMTP2P::OnProbe(std::uint32_t userId, std::uint32_t ip, std::uint16_t port)
 {
-    return Hear(userId, ip, port);
+    return Hear(userId, ip, port, true);
 }
 
 void CMTP2P::OnProbeAnswer(std::uint32_t userId, std::uint32_t ip, std::uint16_t port)
 {
-    Hear(userId, ip, port);
+    Hear(userId, ip, port, false);
 }
 
 bool CMTP2P::IsPeerAddress(std::uint32_t ip, std::uint16_t port)

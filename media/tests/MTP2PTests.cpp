@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -281,6 +282,60 @@ TEST_F(P2PTest, AProbeCountsOnlyFromARecordsAddresses)
         if (row.recorded) {
             EXPECT_EQ(manager2p->GetPeer(peer)->natport, row.portTaken ? from.Port() : pub.Port());
         }
+    }
+}
+
+// The other side probes as soon as our START reaches it, so its first
+// probes overtake its answer through the server: they are held, unanswered,
+// until the answer makes the record, and then judged by the record's
+// addresses like any later probe.
+TEST_F(P2PTest, AProbeAheadOfTheAnswerToOurStartIsAnsweredOnlyOnceTheRecordNamesItsSource)
+{
+    struct Row {
+        const char* note;
+        bool started;    // we asked this peer for a link
+        bool fromNamed;  // the probe comes from the address the answer names
+        bool answered;   // twice, and the link connected at the answer
+        int strangers;   // probes counted as from strangers, the marker's included
+    };
+    const std::vector<Row> rows = {
+        {"started, from the address the answer names", true, true, true, 1},
+        {"started, from an address the answer does not name", true, false, false, 2},
+        {"not started: dropped at once and never answered", false, true, false, 3},
+    };
+    std::uint32_t peerId = 300;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        const std::uint32_t peer = ++peerId;
+        CUdpPeer pub;
+        CUdpPeer other(0x7f000003);
+        CUdpPeer marker;
+        CUdpPeer& from = row.fromNamed ? pub : other;
+        if (row.started) {
+            manager2p->StartLink(peer, "VUD_IM");
+            loop.RunPending();
+        }
+        const std::uint64_t strangers = GetMediaDropCount(EMediaDrop::ProbeStranger);
+        std::string probe = FromHex("02 00000000");
+        kvmedia::PutU32LE(&probe[1], peer);
+        from.SendTo(port, probe);
+        from.SendTo(port, probe);
+        // A stranger's probe behind it: once that is counted, the relay has
+        // handled the early one.
+        marker.SendTo(port, FromHex("02 e7030000"));
+        const std::uint64_t early = row.started ? 0 : 2;
+        ASSERT_TRUE(WaitUntil([&] { return GetMediaDropCount(EMediaDrop::ProbeStranger) == strangers + early + 1; }));
+        std::string datagram;
+        EXPECT_FALSE(from.Receive(datagram, 100)) << "answered before the record";
+        EXPECT_FALSE(manager2p->IsPeerConnected(peer));
+
+        Run(WithAddresses(Command("P2P_START_ACK", peer), nettest::kLoopback, pub.Port(), nettest::kLoopback,
+                          pub.Port()));
+        EXPECT_EQ(manager2p->IsPeerConnected(peer), row.answered);
+        const std::vector<std::string> got = Probes(from);
+        EXPECT_EQ(std::count(got.begin(), got.end(), "03e9030000"), row.answered ? 2 : 0);
+        EXPECT_EQ(GetMediaDropCount(EMediaDrop::ProbeStranger), strangers + row.strangers);
+        EXPECT_TRUE(Probes(marker).empty());
     }
 }
 

@@ -728,19 +728,20 @@ bool CIMCImpl::UploadOwnPicture(const std::wstring& path)
     return true;
 }
 
-void CIMCImpl::SetOwnPicture(const std::wstring& path)
+bool CIMCImpl::SetOwnPicture(const std::wstring& path)
 {
     if (!UploadOwnPicture(path))
-        return;
+        return false;
     const std::uint32_t self = m_host.GetLocalUser().userid;
     ClearUserPicture(self);
     if (path.empty()) {
         m_host.ShowOwnPicture(L"");
-        return;
+        return true;
     }
     if (!m_pictures.CopyPicture(self, path))
         m_host.Log(L"the own picture cannot be copied into the picture cache");
     m_host.ShowOwnPicture(path);
+    return true;
 }
 
 // --- held commands ---

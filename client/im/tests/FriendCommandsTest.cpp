@@ -326,6 +326,29 @@ TEST_F(FriendCommands, PictureTypesByExtension)
     EXPECT_EQ(kvtest::ReadFile(Cache(alice) + "1001_pic"), cached);
 }
 
+TEST_F(FriendCommands, AnOwnPictureOfAnotherTypeIsRefusedAndTheOldOneStays)
+{
+    CImUser& alice = SignedIn("alice");
+    CImUser& bob = SignedIn("bob");
+    const std::string jpeg = Bytes(3000, 3);
+    ASSERT_TRUE(alice.imc.SetOwnPicture(Picture(alice, "me.jpg", jpeg)));
+    const std::size_t shown = alice.host.ownPictures.size();
+    const std::vector<std::string> cached = Files(Cache(alice));
+    for (const char* file : {"me.png", "me", "empty.gif"}) {
+        const std::string bytes = std::string(file) == "empty.gif" ? std::string() : Bytes(2000, 9);
+        EXPECT_FALSE(alice.imc.SetOwnPicture(Picture(alice, file, bytes))) << file;
+        EXPECT_EQ(alice.host.ownPictures.size(), shown) << file;
+        EXPECT_EQ(Files(Cache(alice)), cached) << file;
+        EXPECT_EQ(kvtest::ReadFile(Cache(alice) + "1001.jpg"), jpeg) << file;
+    }
+    EXPECT_FALSE(alice.imc.SetOwnPicture(FSPath2WCS(alice.dir.File("missing.bmp"))));
+    // Bob still gets the picture alice had.
+    Marker(alice, bob, "marker after the refused pictures");
+    bob.imc.RequestUserImage(alice.Uid());
+    ASSERT_TRUE(Pump([&] { return !bob.imc.GetUserImage(alice.Uid()).empty(); }));
+    EXPECT_EQ(kvtest::ReadFile(Cache(bob) + "1001.JPG"), jpeg);
+}
+
 TEST_F(FriendCommands, HostileBlocksWriteNothingAndKeepTheCachedPicture)
 {
     CImUser& alice = SignedIn("alice");

@@ -16,6 +16,7 @@
 #include "DlgChat.h"
 #include "base/TextConv.h"
 #include "uibase/ImageSelector.h"
+#include "ui/AutoLockResource.h"
 #include "uitest/DisplayTest.h"
 
 namespace {
@@ -37,7 +38,17 @@ struct Host : IDlgChatNotify {
     }
     std::wstring GetMemberName(std::uint32_t uid) override { return names.count(uid) ? names[uid] : L""; }
     bool IsFreeChatMode() override { return freeMode; }
-    CImageList* GetImageList() override { return &images; }
+    CImageList* GetImageList() override
+    {
+        // The window asks while it is made: the module resources come from.
+        if (!askedForImages) {
+            askedForImages = true;
+            resourcesWhileMade = GetResourceHandle();
+        }
+        return &images;
+    }
+    bool askedForImages = false;
+    void* resourcesWhileMade = nullptr;
 };
 
 class ChatWindow : public kvtest::FrameHost {
@@ -50,7 +61,12 @@ protected:
         room.vodozadid = 1;
         room.vodozadname = PW2A(L"研发周会");
         room.vodozadtitle = PW2A(L"每周研发例会");
+        SetAppInstanceHandle(&program);
+        SetResourceHandle(&callers);
         IDlgChat* made = CreateDlgChat(host, room);
+        resourcesAfter = GetResourceHandle();
+        SetResourceHandle(nullptr);
+        SetAppInstanceHandle(nullptr);
         ASSERT_NE(made, nullptr);
         chat = static_cast<CDlgChat*>(made);
         chat->Reparent(panel);
@@ -76,7 +92,19 @@ protected:
     Host host;
     tagVodozadBaseItem room;
     CDlgChat* chat = nullptr;
+    // The program's and the caller's modules for the resource guard.
+    char program = 0, callers = 0;
+    void* resourcesAfter = nullptr;
 };
+
+TEST_F(ChatWindow, IsMadeFromTheLibrarysOwnResourcesAndGivesTheCallersBack)
+{
+    ASSERT_TRUE(host.askedForImages);
+    EXPECT_NE(host.resourcesWhileMade, nullptr);
+    EXPECT_NE(host.resourcesWhileMade, &callers);
+    EXPECT_NE(host.resourcesWhileMade, &program);
+    EXPECT_EQ(resourcesAfter, &callers);
+}
 
 TEST_F(ChatWindow, OpensWithTheWelcomeNoticeAndEveryoneChosen)
 {

@@ -11,6 +11,7 @@
 #include "DlgIESync.h"
 #include "DlgIEToolBar.h"
 #include "DlgTab.h"
+#include "ui/AutoLockResource.h"
 #include "uitest/DisplayTest.h"
 #include "uitest/LoopbackWeb.h"
 #include "webview/WebView.h"
@@ -29,6 +30,19 @@ const char* const kButtonStyle =
 struct Host : IIESyncNotify {
     std::vector<std::string> sent;
     void SendIESyncPacket(CCmdPacket& packet) override { sent.push_back(packet.GetString()); }
+};
+
+// A parent that notes the module resources come from when a window is made
+// in it.
+struct RecordingParent : wxPanel {
+    explicit RecordingParent(wxWindow* parent) : wxPanel(parent) {}
+    void AddChild(wxWindowBase* child) override
+    {
+        if (!made)
+            made = GetResourceHandle();
+        wxPanel::AddChild(child);
+    }
+    void* made = nullptr;
 };
 
 class IESyncWindow : public kvtest::FrameHost {
@@ -101,6 +115,25 @@ protected:
     Host host;
     CDlgIESync* window = nullptr;
 };
+
+TEST_F(IESyncWindow, IsMadeFromTheLibrarysOwnResourcesAndGivesTheCallersBack)
+{
+    char program = 0, callers = 0;
+    auto* parent = new RecordingParent(panel);
+    Host other;
+    SetAppInstanceHandle(&program);
+    SetResourceHandle(&callers);
+    IIESync* made = CreateIESync(other, parent);
+    void* after = GetResourceHandle();
+    SetResourceHandle(nullptr);
+    SetAppInstanceHandle(nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(parent->made, nullptr);
+    EXPECT_NE(parent->made, &callers);
+    EXPECT_NE(parent->made, &program);
+    EXPECT_EQ(after, &callers);
+    made->Release();
+}
 
 TEST_F(IESyncWindow, TabsTakeTheirCaptionsFromThePageTitlesAndAreAnnouncedOnce)
 {

@@ -9,11 +9,15 @@
 // Who is heard: a probe is answered, and marks a record connected, only
 // when its user has a record and it comes from the record's public or
 // local address (from the public address at another port it takes that
-// port, the one the peer's NAT really used); a NAT answer only from the NAT
-// discovery server's address and port. A link that StartLink began and that
-// is not connected 20 s later, and a FetchPeer unanswered for 20 s, count as
-// failed, so that endpoints give up instead of waiting for a peer that is
-// offline.
+// port, the one the peer's NAT really used). The other side's first probes
+// race its answer to our StartLink through the server and arrive before we
+// know its addresses: while that link is pending their sources are held,
+// unanswered, and judged by the same rule once the answer makes the record
+// (the link is then connected without waiting for a later probe). A NAT
+// answer is heard only from the NAT discovery server's address and port.
+// A link that StartLink began and that is not connected 20 s later, and a
+// FetchPeer unanswered for 20 s, count as failed, so that endpoints give up
+// instead of waiting for a peer that is offline.
 //
 // Other libraries hold the manager through CreateP2P's pointer (Instance
 // reads this library's own copy).
@@ -30,6 +34,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CritSec.h"
 #include "base/ThreadLoop.h"
@@ -96,7 +102,11 @@ private:
     struct CPending {
         std::uint32_t since = 0;
         bool linking = false;
+        // Sources of probes that came before the peer's record (linking only).
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> early;
     };
+    // The other side probes each of our two addresses: room for both.
+    static constexpr std::size_t kMaxEarlyProbes = 2 * kProbesPerAddress;
 
     // On the loop's thread.
     void CacheHost();
@@ -107,7 +117,13 @@ private:
     bool IsSettled(std::uint32_t peer);
     // On the receive thread: true, and the record connected, when the source
     // is one of the record's addresses.
-    bool Hear(std::uint32_t userId, std::uint32_t ip, std::uint16_t port);
+    bool Hear(std::uint32_t userId, std::uint32_t ip, std::uint16_t port, bool probe);
+    // Under m_cs: the record connected, and the NAT's port taken, when the
+    // source is one of its addresses.
+    static bool Accept(P2P_PEER& record, std::uint32_t ip, std::uint16_t port);
+    // Answers the held probes of a link whose record has just been made from
+    // a source the record names; the rest count as strangers.
+    void JudgeEarlyProbes(std::uint32_t peer);
     // Under m_cs: the record (null when none), marked failed once its link
     // ran past the limit; failed is set when the peer counts as failed.
     P2P_PEER* Find(std::uint32_t peer, bool* failed = nullptr);

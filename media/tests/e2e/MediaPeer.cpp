@@ -96,6 +96,7 @@
 #include <iostream>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <list>
 #include <sstream>
 #include <string>
@@ -291,7 +292,9 @@ private:
     // A thread of its own watches the record, so that the moment it turns
     // connected is not rounded to a loop timer's millisecond. A link this
     // side does not start is first seen to be replaced (the other side's
-    // START makes it probing again).
+    // START makes it probing again). The watcher is started, and the start's
+    // line printed, outside the timed span: the time runs from StartLink,
+    // whose START the loop sends before it prints.
     void Watch(std::uint32_t uid, bool start)
     {
         auto* p2p = dynamic_cast<CMTP2P*>(m_p2p);
@@ -300,14 +303,15 @@ private:
             return;
         }
         const bool wasConnected = !start && p2p->IsPeerConnected(uid);
-        if (start) {
-            Print("started " + std::to_string(NowUs()));
-            p2p->StartLink(uid, "VUD_IM");
-        }
-        m_watchers.emplace_back([this, p2p, uid, wasConnected] {
+        auto armed = std::make_shared<std::atomic<bool>>(!start);
+        m_watchers.emplace_back([this, p2p, uid, wasConnected, armed] {
             bool replaced = !wasConnected;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (std::chrono::steady_clock::now() < deadline && !m_stopping.load()) {
+                if (!armed->load()) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    continue;
+                }
                 const bool connected = p2p->IsPeerConnected(uid);
                 if (!connected)
                     replaced = true;
@@ -319,8 +323,14 @@ private:
             }
             Print("error link " + std::to_string(uid) + " not connected");
         });
-        if (!start)
+        if (start) {
+            const long long at = NowUs();
+            p2p->StartLink(uid, "VUD_IM");
+            armed->store(true);
+            m_loop.Post([at] { Print("started " + std::to_string(at)); });
+        } else {
             Print("awaiting " + std::to_string(uid));
+        }
     }
 
     std::string LinkState(std::uint32_t uid)

@@ -156,8 +156,9 @@ public:
     // The cached picture file of the user; empty when none.
     std::wstring FindUserPictureFile(std::uint32_t userid) const;
     // The own picture chosen on the picture page (empty: none): uploaded,
-    // cached and shown; nothing changes when the upload is refused.
-    void SetOwnPicture(const std::wstring& path);
+    // cached and shown. False when the upload is refused (see
+    // UploadOwnPicture): nothing has changed and the caller tells the user.
+    bool SetOwnPicture(const std::wstring& path);
     // Sends the picture block of the file (empty path: deletes the own
     // picture). False for another type than BMP, JPG/JPEG, GIF or ICO, an
     // unreadable or empty file, or one above the upload cap.

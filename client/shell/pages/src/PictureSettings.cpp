@@ -33,6 +33,12 @@ bool CPictureSettings::Apply()
         m_modified = true;
         return false;
     }
-    m_owner.SetOwnPicture(path);
+    if (!m_owner.SetOwnPicture(path)) {
+        // Other users' programs show only these types; the file stays in
+        // the list and the page stays modified, so another choice applies.
+        m_owner.ShowMessage(kRefusedPicture, L"提示", PAGE_ICON::INFORMATION);
+        m_modified = true;
+        return false;
+    }
     return true;
 }

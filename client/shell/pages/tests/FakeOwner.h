@@ -70,7 +70,11 @@ public:
     void ShowTaskbarNotice(const std::wstring& text) override { notices.push_back(text); }
     IThreadLoop& Loop() override { return loop; }
     std::wstring AppTitle() const override { return L"qov"; }
-    void SetOwnPicture(const std::wstring& path) override { pictures.push_back(path); }
+    bool SetOwnPicture(const std::wstring& path) override
+    {
+        pictures.push_back(path);
+        return pictureTaken;
+    }
     void StartRegistration(const tagUserInfo& record) override { registrations.push_back(record); }
     void StartVideoCall(std::uint32_t userId) override { calls.push_back(userId); }
 
@@ -84,6 +88,8 @@ public:
     std::vector<MessageRecord> messages;
     std::vector<std::wstring> notices;
     std::vector<std::wstring> pictures;
+    // What the message manager answers to SetOwnPicture.
+    bool pictureTaken = true;
     std::vector<tagUserInfo> registrations;
     std::vector<std::uint32_t> calls;
     int saves = 0;

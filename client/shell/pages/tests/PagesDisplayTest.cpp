@@ -344,9 +344,20 @@ TEST_F(OptionsSheet, PicturePage)
     ASSERT_EQ(picture->PictureList()->GetCount(), 1);
     EXPECT_EQ(picture->Model().PictureName(), L"face.png");
     EXPECT_TRUE(picture->Preview()->HasImage());
-    EXPECT_TRUE(picture->OnApply());
+    // The message manager takes no PNG: the user is told, the page keeps
+    // the choice and stays modified.
+    owner.pictureTaken = false;
+    EXPECT_FALSE(picture->OnApply());
     ASSERT_EQ(owner.pictures.size(), 1u);
     EXPECT_EQ(owner.pictures[0], owner.folder.Wide() + L"pics/face.png");
+    EXPECT_EQ(owner.LastMessage(), CPictureSettings::kRefusedPicture);
+    EXPECT_EQ(picture->Model().PictureName(), L"face.png");
+    EXPECT_TRUE(picture->Model().IsModified());
+    EXPECT_EQ(picture->PictureList()->GetCount(), 1);
+    owner.pictureTaken = true;
+    EXPECT_TRUE(picture->OnApply());
+    ASSERT_EQ(owner.pictures.size(), 2u);
+    EXPECT_FALSE(picture->Model().IsModified());
 
     // Removing the only picture reports no selection: applying clears it.
     picture->OnDelete();

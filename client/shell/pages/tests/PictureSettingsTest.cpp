@@ -72,6 +72,29 @@ TEST_F(PicturePage, NameIsTheExactFileNotAPattern)
     EXPECT_EQ(owner.pictures.size(), 1u);
 }
 
+TEST_F(PicturePage, APictureTheManagerRefusesIsToldAndStaysChosen)
+{
+    Picture("me.png", 2048);
+    owner.pictureTaken = false;
+    CPictureSettings model(owner);
+    model.SetPictureName(L"me.png");
+    EXPECT_FALSE(model.Apply());
+    EXPECT_EQ(owner.pictures, std::vector<std::wstring>{owner.folder.Wide() + L"pics/me.png"});
+    EXPECT_EQ(owner.LastMessage(), CPictureSettings::kRefusedPicture);
+    EXPECT_EQ(owner.messages.back().caption, L"提示");
+    EXPECT_TRUE(model.IsModified());
+    EXPECT_EQ(model.PictureName(), L"me.png");
+    EXPECT_EQ(owner.folder.Read("pics/me.png").size(), 2048u);
+
+    // Another choice the manager takes applies.
+    owner.pictureTaken = true;
+    Picture("me.bmp", 2048);
+    model.SetPictureName(L"me.bmp");
+    EXPECT_TRUE(model.Apply());
+    EXPECT_FALSE(model.IsModified());
+    EXPECT_EQ(owner.messages.size(), 1u);
+}
+
 TEST_F(PicturePage, UnmodifiedDoesNothing)
 {
     CPictureSettings model(owner);

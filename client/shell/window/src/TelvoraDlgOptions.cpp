@@ -29,9 +29,9 @@ void CTelvoraDlg::ShowMessage(const std::wstring& text, const std::wstring& capt
     m_host.ShowMessage(text, caption);
 }
 
-void CTelvoraDlg::SetOwnPicture(const std::wstring& path)
+bool CTelvoraDlg::SetOwnPicture(const std::wstring& path)
 {
-    m_imc.SetOwnPicture(path);
+    return m_imc.SetOwnPicture(path);
 }
 
 void CTelvoraDlg::StartRegistration(const tagUserInfo& record)

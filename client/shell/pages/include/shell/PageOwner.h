@@ -34,8 +34,10 @@ public:
     virtual std::wstring AppTitle() const { return L"qov"; }
 
     // The own picture other users see; an empty path clears it. The message
-    // manager copies the file into the user's picture store.
-    virtual void SetOwnPicture(const std::wstring& path) = 0;
+    // manager copies the file into the user's picture store. False when it
+    // refuses the file (a type other users cannot show, an unreadable or too
+    // large file): the own picture stays as it was.
+    virtual bool SetOwnPicture(const std::wstring& path) = 0;
     // Replaces the own user record with the registration record, sets the
     // connect mode to registration and connects.
     virtual void StartRegistration(const tagUserInfo& record) = 0;

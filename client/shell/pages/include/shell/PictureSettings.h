@@ -12,6 +12,8 @@ class CPictureSettings {
 public:
     // The largest own picture the server takes.
     static constexpr std::uint32_t kMaxPictureBytes = 1048575;
+    // Shown when the message manager does not take the chosen file.
+    static constexpr const wchar_t* kRefusedPicture = L"该图片不能设为个人图片，请选择BMP、JPG、GIF或ICO格式的图片。";
 
     explicit CPictureSettings(IShellPageOwner& owner) : m_owner(owner) {}
 
@@ -21,7 +23,8 @@ public:
     bool IsModified() const { return m_modified; }
 
     // The page's apply: no name clears the own picture; a picture of the
-    // application's "pics" folder over the limit is refused with its message.
+    // application's "pics" folder over the limit, or one the message manager
+    // does not take, is refused with its message.
     bool Apply();
     std::wstring PicturePath() const;
 

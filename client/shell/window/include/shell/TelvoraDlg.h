@@ -260,7 +260,7 @@ public:
     // ShowTaskbarNotice above serve it too) ---
     bool SaveLoginSettings() override;
     void ShowMessage(const std::wstring& text, const std::wstring& caption, PAGE_ICON icon) override;
-    void SetOwnPicture(const std::wstring& path) override;
+    bool SetOwnPicture(const std::wstring& path) override;
     void StartRegistration(const tagUserInfo& record) override;
     void StartVideoCall(std::uint32_t userId) override;
     // The options sheet, modal, on the page given; its result (IDOK or
