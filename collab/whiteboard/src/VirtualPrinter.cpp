@@ -4,7 +4,12 @@
 #include <atomic>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "base/Clock.h"
+#include "paths/UserFolders.h"
+#include "paths/WinPath.h"
+#include "process/Process.h"
 
 using namespace kvprint;
 
@@ -182,4 +187,10 @@ void CVirtualPrinter::Stop()
 void CVirtualPrinter::Close()
 {
     Stop();
+}
+
+bool CProgramStarter::Start(const std::wstring& program, const std::vector<std::wstring>& args)
+{
+    const std::string path = kvpath::Utf8FromWide(kvpath::MapProgramName(program));
+    return ::access(path.c_str(), X_OK) == 0 && kvproc::StartProgram(program, args);
 }

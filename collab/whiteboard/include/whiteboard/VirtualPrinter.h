@@ -43,6 +43,13 @@ public:
     virtual bool Start(const std::wstring& program, const std::vector<std::wstring>& args) = 0;
 };
 
+// The system's: a program that is not there, or not executable, is
+// reported at once, not later as a missing exit.
+class KVWB_API CProgramStarter : public IProgramStarter {
+public:
+    bool Start(const std::wstring& program, const std::vector<std::wstring>& args) override;
+};
+
 struct VirtualPrinterOptions {
     // Where "Dispcheck" lives, ending in '/'.
     std::wstring programFolder;

@@ -24,12 +24,12 @@ public:
     CSharedMemory(const CSharedMemory&) = delete;
     CSharedMemory& operator=(const CSharedMemory&) = delete;
 
-    enum class Reset { None, OncePerProcess };
+    enum class Reset { Keep, OncePerProcess };
     // Creates or opens the block and its lock. With Reset::OncePerProcess the
     // words 1 to 3 are zeroed the first time a block is opened so in this
     // process, never again: a second board must not end a job that a first
     // one follows.
-    bool Open(Reset reset = Reset::None);
+    bool Open(Reset reset = Reset::Keep);
     void Close();
     bool IsOpen() const override { return m_view != nullptr; }
     bool Read(ProgressWord word, std::int32_t& value) override;
