@@ -68,7 +68,7 @@ DATA=${XDG_DATA_HOME:-$HOME/.local/share}
   echo "PageLog $DIR/log/page_log"
   if [ "$(id -u)" -eq 0 ]; then echo "User lp"; echo "Group lp"; echo "SystemGroup root"; fi
   echo "SetEnv XDG_DATA_HOME $DATA"
-  echo "SetEnv XDG_RUNTIME_DIR ${XDG_RUNTIME_DIR:-}"
+  [ -n "${XDG_RUNTIME_DIR:-}" ] && echo "SetEnv XDG_RUNTIME_DIR $XDG_RUNTIME_DIR"
   echo "SetEnv KV_PROGRAM_FOLDER $BIN"
 } >"$DIR/root/cups-files.conf"
 cat >"$DIR/root/cupsd.conf" <<CONF
@@ -101,8 +101,9 @@ done
 if ! lpstat -r >/dev/null 2>&1; then
   echo "virtual-printer.sh: the scheduler did not start:" >&2
   cat "$DIR/log/cupsd.out" "$DIR/log/error_log" >&2 2>/dev/null || true
+  "$0" stop "$DIR"
   exit 1
 fi
 lpadmin -p qov_virtual_printer -E -v qov:/ -m raw -D "qov virtual printer" -o Resolution-default=100dpi \
-  >"$DIR/log/lpadmin.out" 2>&1 || { cat "$DIR/log/lpadmin.out" >&2; exit 1; }
+  >"$DIR/log/lpadmin.out" 2>&1 || { cat "$DIR/log/lpadmin.out" >&2; "$0" stop "$DIR"; exit 1; }
 echo "CUPS_SERVER=$SOCK"

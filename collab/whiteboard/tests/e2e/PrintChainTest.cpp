@@ -14,6 +14,7 @@
 #include "EmfPlayer.h"
 #include "ShapeObj.h"
 #include "TestDocuments.h"
+#include "PrivatePrinter.h"
 #include "WBTestSupport.h"
 #include "base/TextConv.h"
 #include "printblock/PrintQueue.h"
@@ -41,33 +42,17 @@ public:
 // first reached for the process); one board per test.
 class PrintChain : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (::access("/usr/sbin/cupsd", X_OK) != 0) {
-            s_skip = "no CUPS scheduler (Debian cups-daemon)";
-            return;
-        }
-        s_tmp = new nettest::CTempDir;
-        fs::create_directories(s_tmp->File("run"));
-        ::chmod(s_tmp->File("run").c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", s_tmp->File("run").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", s_tmp->File("data").c_str(), 1);
-        ::setenv("CUPS_SERVER", s_tmp->File("run/kvsuite/cups/cups.sock").c_str(), 1);
-        s_started = nettest::RunToEnd({KV_SOURCE_DIR "/scripts/virtual-printer.sh", "start", KV_BIN_DIR},
-                                      s_tmp->File("printer.log")) == 0;
-    }
+    static void SetUpTestSuite() { s_printer = new CPrivatePrinter; }
     static void TearDownTestSuite()
     {
-        if (s_started)
-            nettest::RunToEnd({KV_SOURCE_DIR "/scripts/virtual-printer.sh", "stop"}, s_tmp->File("printer.log"));
-        delete s_tmp;
-        s_tmp = nullptr;
+        delete s_printer;
+        s_printer = nullptr;
     }
     void SetUp() override
     {
-        if (!s_skip.empty())
-            GTEST_SKIP() << s_skip;
-        ASSERT_TRUE(s_started) << Log("printer.log");
+        if (::access("/usr/sbin/cupsd", X_OK) != 0)
+            GTEST_SKIP() << "no CUPS scheduler (Debian cups-daemon)";
+        ASSERT_TRUE(s_printer->Started()) << s_printer->Log();
         board = std::make_unique<CBoard>(L"C:\\kVTemp\\");
         ASSERT_TRUE(block.Open(CSharedMemory::Reset::OncePerProcess));
         block.Write(kState, 0);
@@ -81,13 +66,6 @@ protected:
             board->engine.SetVirtualPrinter(nullptr);
         printer.reset();
         board.reset();
-    }
-    static std::string Log(const std::string& name)
-    {
-        std::ifstream in(s_tmp->File(name));
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream err(s_tmp->File("run/kvsuite/cups/log/error_log"));
-        return text + std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     }
     // Shares the file and pumps the board until pages arrive or a message
     // comes.
@@ -122,9 +100,7 @@ protected:
         return v & 0xFFFFFF;
     }
 
-    static inline std::string s_skip;
-    static inline nettest::CTempDir* s_tmp = nullptr;
-    static inline bool s_started = false;
+    static inline CPrivatePrinter* s_printer = nullptr;
     nettest::CTempDir tmp;
     CSharedMemory block;
     CCupsPrintQueue queue;
@@ -140,7 +116,7 @@ TEST_F(PrintChain, APdfBecomesItsPagesUnderOneDocumentNode)
     ASSERT_TRUE(queue.SetQuality(150));
     const std::string pdf = tmp.File("three colours.pdf");
     ASSERT_TRUE(kvtestdoc::WriteColourPdf(pdf, 3));
-    ASSERT_TRUE(Share(pdf, 3)) << Log("printer.log");
+    ASSERT_TRUE(Share(pdf, 3)) << s_printer->Log();
     EXPECT_TRUE(board->canvas.messages.empty()) << WCS2FSPath(board->canvas.messages.front());
     ASSERT_EQ(board->engine.PageCount(), 4);
     EXPECT_EQ(queue.GetQuality(), 100);
@@ -162,7 +138,7 @@ TEST_F(PrintChain, APdfBecomesItsPagesUnderOneDocumentNode)
     for (const auto& [current, total] : view.progress)
         EXPECT_EQ(total, 3) << current;
     // No page file is left in the page folder: the pages are the board's.
-    for (const auto& e : fs::directory_iterator(s_tmp->File("data/kvsuite/kVTemp")))
+    for (const auto& e : fs::directory_iterator(s_printer->PageFolder()))
         EXPECT_TRUE(e.is_directory()) << e.path();
 }
 
@@ -182,8 +158,8 @@ TEST_F(PrintChain, OfficeDocumentsThroughLibreOfficeAndADamagedOneFails)
                           tmp.File("soffice.log")),
         0);
     const std::string docx = tmp.File("docs/pages.docx");
-    ASSERT_TRUE(fs::exists(docx)) << Log("soffice.log");
-    ASSERT_TRUE(Share(docx, 3)) << Log("printer.log");
+    ASSERT_TRUE(fs::exists(docx)) << "LibreOffice made no .docx; see " << tmp.File("soffice.log");
+    ASSERT_TRUE(Share(docx, 3)) << s_printer->Log();
     EXPECT_TRUE(board->canvas.messages.empty());
     ASSERT_EQ(board->engine.PageCount(), 4);
     EXPECT_EQ(board->engine.Tree().Top().back().text, L"pages.docx");
