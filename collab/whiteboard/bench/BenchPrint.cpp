@@ -2,7 +2,8 @@
 // the same run, with the private scheduler of the virtual printer:
 // (1) a 50-page PDF from Dispcheck's start (after the board's two-second
 //     wait) to its last page on the board, against pdftocairo rendering the
-//     same PDF to pictures at the same resolution: at most 2.5 times;
+//     same PDF to uncompressed pictures (TIFF) at the same resolution: at
+//     most 2.5 times;
 // (2) a 20-page .docx the same way, against LibreOffice's own conversion to
 //     PDF followed by pdftocairo: at most 1.5 times.
 // Each side runs three times; the medians are compared.
@@ -121,7 +122,9 @@ int main()
         ours.push_back(BoardTime(pdf, 50));
         fs::remove_all(tmp.File("cairo"));
         fs::create_directories(tmp.File("cairo"));
-        peer.push_back(Timed({{"pdftocairo", "-png", "-r", "100", pdf, tmp.File("cairo/page")}}, tmp.File("peer.log")));
+        peer.push_back(
+            Timed({{"pdftocairo", "-tiff", "-tiffcompression", "none", "-r", "100", pdf, tmp.File("cairo/page")}},
+                  tmp.File("peer.log")));
     }
     const double a = Median(ours), b = Median(peer);
     std::printf("(1) 50-page PDF to the board: %.0f ms; pdftocairo at 100 dpi: %.0f ms; ratio %.2f (limit 2.5)\n", a, b,
@@ -151,7 +154,8 @@ int main()
         fs::remove_all(tmp.File("lo-out"));
         peer.push_back(Timed(
             {{"soffice", lo, "--headless", "--norestore", "--convert-to", "pdf", "--outdir", tmp.File("lo-out"), docx},
-             {"pdftocairo", "-png", "-r", "100", tmp.File("lo-out/twenty.pdf"), tmp.File("lo-out/p")}},
+             {"pdftocairo", "-tiff", "-tiffcompression", "none", "-r", "100", tmp.File("lo-out/twenty.pdf"),
+              tmp.File("lo-out/p")}},
             tmp.File("peer.log")));
     }
     const double c = Median(ours), d = Median(peer);

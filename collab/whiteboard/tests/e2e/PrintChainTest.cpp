@@ -175,4 +175,27 @@ TEST_F(PrintChain, OfficeDocumentsThroughLibreOfficeAndADamagedOneFails)
     EXPECT_FALSE(printer->Converting());
 }
 
+TEST_F(PrintChain, TheConverterRendersAtTheResolutionTheJobCarries)
+{
+    // Printed straight to the queue at 150 dpi, without the board's reset
+    // to 100: the job carries the queue's default.
+    ASSERT_TRUE(queue.SetQuality(150));
+    EXPECT_EQ(queue.GetQuality(), 150);
+    const std::string pdf = tmp.File("one.pdf");
+    ASSERT_TRUE(kvtestdoc::WriteColourPdf(pdf, 1));
+    std::string error;
+    ASSERT_GT(queue.Submit(pdf, "one.pdf", error), 0) << error;
+    std::int32_t state = 0;
+    ASSERT_TRUE(board->loop.RunUntil([&] { return block.Read(kState, state) && state == kDone; }, 60000))
+        << s_printer->Log();
+    std::int32_t first = -1;
+    ASSERT_TRUE(block.Read(kFirstIndex, first));
+    block.Write(kState, 0);
+    EXPECT_EQ(board->engine.AddPrintedPages(first, 1, L"one.pdf"), 1);
+    CDocImageObj* d = DocOn(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->rect, (WBRect{0, 0, 1275, 1650}));  // 8.5 x 11 in at 150 dpi
+    ASSERT_TRUE(queue.SetQuality(100));
+}
+
 }  // namespace
