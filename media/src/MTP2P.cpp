@@ -48,6 +48,16 @@ void CMTP2P::Release()
 void CMTP2P::CacheHost()
 {
     m_localUser.store(m_notify.GetLocalUserID());
+    P2P_NET_INFO info;
+    m_notify.GetLocalNetInfo(info);
+    CAutoLock lock(&m_cs);
+    m_localInfo = info;
+}
+
+P2P_NET_INFO CMTP2P::GetLocalNetInfo()
+{
+    CAutoLock lock(&m_cs);
+    return m_localInfo;
 }
 
 void CMTP2P::Send(std::uint32_t peer, const std::string& type, const std::string& vud, bool withAddresses)
@@ -211,7 +221,10 @@ std::optional<P2P_PEER> CMTP2P::FetchPeer(std::uint32_t peer)
         if (m_pending.find(peer) == m_pending.end())
             m_pending[peer] = CPending{GetTimestamp(), false};
     }
-    m_token.Post([this, peer] { Send(peer, kFetch, "", false); });
+    m_token.Post([this, peer] {
+        CacheHost();
+        Send(peer, kFetch, "", false);
+    });
     return std::nullopt;
 }
 

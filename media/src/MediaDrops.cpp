@@ -46,6 +46,10 @@ constexpr const char* kNames[kCauses] = {
     "probe from a stranger",
     "NAT answer source",
     "not a peer",
+    "consumer cut at its queue bound",
+    "short whiteboard block",
+    "whiteboard field outside its payload",
+    "whiteboard store full",
 };
 
 }  // namespace

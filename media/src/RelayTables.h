@@ -1,5 +1,6 @@
 #pragma once
-// The four registries of a local relay part (audio or video alike): the
+// The four registries of a local relay part (every medium but the
+// whiteboard): the
 // process's channels, the UDP sinks the relay made for remote receivers, the
 // receivers and the UDP senders that listen through the media socket. Each
 // has its own recursive lock, held while a found object handles a datagram;
@@ -7,6 +8,12 @@
 // table's lock is. The connect path holds the channel lock and then the sink
 // lock, so that a channel's release always finds the sinks made on it.
 // Where a peer-to-peer manager runs, only its recorded peers get a sink.
+//
+// A part whose sink table also holds TCP sinks names its UDP sink type in
+// Traits::UdpSink with Traits::AsUdp (null for a TCP sink) and builds its
+// UDP sinks with Traits::MakeUdpSink; its receivers may pump in the sending
+// pass (Traits::kReceiversPump, after the senders unless
+// Traits::kReceiversBeforeSenders).
 #include <cstdint>
 #include <map>
 #include <new>
@@ -24,6 +31,7 @@ public:
     using Sink = typename Traits::Sink;
     using Receiver = typename Traits::Receiver;
     using Sender = typename Traits::Sender;
+    static constexpr bool kMixedSinks = requires { typename Traits::UdpSink; };
 
     void AddChannel(Channel* channel)
     {
@@ -53,6 +61,13 @@ public:
     // The sender built on the channel of that id, null when none is held.
     template <class Make>
     auto MakeSender(std::uint32_t channelId, Make make) -> decltype(make(std::declval<Channel&>()))
+    {
+        return OnChannel(channelId, make);
+    }
+    // make's result on the channel of that id, under the channel lock; null
+    // when none is held.
+    template <class Make>
+    auto OnChannel(std::uint32_t channelId, Make make) -> decltype(make(std::declval<Channel&>()))
     {
         CAutoLock lock(&m_csChannels);
         auto it = m_channels.find(channelId);
@@ -123,10 +138,10 @@ public:
         {
             CAutoLock lock(&m_csSinks);
             for (auto& entry : m_sinks) {
-                Sink& s = *entry.second;
-                if (Traits::SinkChannel(s) == channelId && Traits::SinkReceiver(s) == receiverId && s.GetIP() == ip &&
-                    s.GetPort() == port) {
-                    s.OnReceivedConnect();
+                auto* s = UdpOf(*entry.second);
+                if (s && Traits::SinkChannel(*s) == channelId && Traits::SinkReceiver(*s) == receiverId &&
+                    s->GetIP() == ip && s->GetPort() == port) {
+                    s->OnReceivedConnect();
                     return;
                 }
             }
@@ -137,7 +152,7 @@ public:
             CountMediaDrop(EMediaDrop::UnknownId);
             return;
         }
-        auto* sink = new (std::nothrow) Sink(*it->second, ip, port, receiverId, userId);
+        auto* sink = MakeUdpSink(*it->second, ip, port, receiverId, userId);
         if (!sink)
             return;
         if (!sink->Connect()) {
@@ -156,7 +171,7 @@ public:
     void WithSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port, Fn fn)
     {
         CAutoLock lock(&m_csSinks);
-        if (Sink* sink = FindSink(sinkId, ip, port))
+        if (auto* sink = FindSink(sinkId, ip, port))
             fn(*sink);
     }
     template <class Fn>
@@ -185,30 +200,62 @@ public:
         Sink* sink = nullptr;
         {
             CAutoLock lock(&m_csSinks);
-            sink = FindSink(sinkId, ip, port);
-            if (sink)
+            if (FindSink(sinkId, ip, port)) {
+                sink = m_sinks[sinkId];
                 m_sinks.erase(sinkId);
+            }
         }
         if (sink)
             Free(sink);
     }
 
-    // The sending pass: every sink, then every sender, in id order.
+    // The sending pass: every UDP sink, then every sender, in id order
+    // (with the receivers where they pump).
     bool SendingPass()
     {
         bool sent = false;
         {
             CAutoLock lock(&m_csSinks);
             for (auto& entry : m_sinks)
+                if (auto* sink = UdpOf(*entry.second))
+                    sent = sink->DoSendData() || sent;
+        }
+        if constexpr (requires { Traits::kReceiversBeforeSenders; })
+            sent = ReceiverPass() || sent;
+        {
+            CAutoLock lock(&m_csSenders);
+            for (auto& entry : m_senders)
                 sent = entry.second->DoSendData() || sent;
         }
-        CAutoLock lock(&m_csSenders);
-        for (auto& entry : m_senders)
-            sent = entry.second->DoSendData() || sent;
+        if constexpr (requires { Traits::kReceiversPump; })
+            sent = ReceiverPass() || sent;
         return sent;
     }
 
 private:
+    static auto* UdpOf(Sink& sink)
+    {
+        if constexpr (kMixedSinks)
+            return Traits::AsUdp(sink);
+        else
+            return &sink;
+    }
+    static auto* MakeUdpSink(Channel& channel, std::uint32_t ip, std::uint16_t port, std::uint32_t receiverId,
+                             std::uint32_t userId)
+    {
+        if constexpr (kMixedSinks)
+            return Traits::MakeUdpSink(channel, ip, port, receiverId);
+        else
+            return new (std::nothrow) Sink(channel, ip, port, receiverId, userId);
+    }
+    bool ReceiverPass()
+    {
+        bool sent = false;
+        CAutoLock lock(&m_csReceivers);
+        for (auto& entry : m_receivers)
+            sent = entry.second->DoSendData() || sent;
+        return sent;
+    }
     template <class Pred>
     Sink* TakeSink(Pred pred)
     {
@@ -222,18 +269,20 @@ private:
         }
         return nullptr;
     }
-    Sink* FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
+    // The UDP sink of that id; a TCP sink is not addressed by datagrams.
+    auto* FindSink(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
     {
         auto it = m_sinks.find(sinkId);
-        if (it == m_sinks.end()) {
+        auto* sink = it == m_sinks.end() ? nullptr : UdpOf(*it->second);
+        if (!sink) {
             CountMediaDrop(EMediaDrop::UnknownId);
-            return nullptr;
+            return sink;
         }
-        if (it->second->GetIP() != ip || it->second->GetPort() != port) {
+        if (sink->GetIP() != ip || sink->GetPort() != port) {
             CountMediaDrop(EMediaDrop::WrongSource);
-            return nullptr;
+            return decltype(sink){nullptr};
         }
-        return it->second;
+        return sink;
     }
     static void Free(Sink* sink)
     {

@@ -83,6 +83,8 @@ CUdpReceiverLink::EAnswer CUdpReceiverLink::OnConnectAnswer(std::uint32_t sinkId
     // Asked before the lock: the manager takes its own.
     const bool fromPeer = m_peerToPeer && IsFromPeer(ip, port);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_dead)
+        return EAnswer::Ignored;
     if (m_sinkId == 0) {
         if (m_peerToPeer ? !fromPeer : !m_target.set.IsFrom(ip, port)) {
             CountMediaDrop(EMediaDrop::WrongSource);
@@ -107,7 +109,7 @@ CUdpReceiverLink::EAnswer CUdpReceiverLink::OnConnectAnswer(std::uint32_t sinkId
 bool CUdpReceiverLink::Hear(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_sinkId == 0 || sinkId != m_sinkId || ip != m_relayIp || port != m_relayPort) {
+    if (m_dead || m_sinkId == 0 || sinkId != m_sinkId || ip != m_relayIp || port != m_relayPort) {
         CountMediaDrop(EMediaDrop::WrongSource);
         return false;
     }
@@ -127,16 +129,18 @@ void CUdpReceiverLink::SendState(bool enable)
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
     if (Bound(ip, port))
-        SendToRelay(enable ? m_codes.enable : m_codes.disable, ip, port, 2);
+        SendToRelay(enable ? m_codes.enable : m_codes.disable, ip, port, m_codes.stateCopies);
 }
 
 bool CUdpReceiverLink::Poll(bool enable)
 {
     bool connecting = false;
     bool repeat = false;
-    std::uint32_t limit = kConnectingMs;
+    std::uint32_t limit = m_connectingMs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dead)
+            return true;
         connecting = m_sinkId == 0;
         if (!connecting) {
             const std::uint8_t before = m_poll++;
@@ -179,15 +183,16 @@ bool CUdpReceiverLink::Poll(bool enable)
         return false;
     m_relayIp = 0;
     m_relayPort = 0;
+    m_dead = true;
     return true;
 }
 
-void CUdpReceiverLink::Close()
+void CUdpReceiverLink::Close(int times)
 {
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
     if (Bound(ip, port))
-        SendToRelay(m_codes.disconnect, ip, port, 3);
+        SendToRelay(m_codes.disconnect, ip, port, times);
 }
 
 std::uint32_t CUdpReceiverLink::SinkID()

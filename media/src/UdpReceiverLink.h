@@ -7,7 +7,8 @@
 //
 // No hijack: the first connect answer is taken only from an address the
 // connect went to, at that set's port; afterwards only the bound relay, port
-// and sink are heard.
+// and sink are heard. Once a poll found the link silent too long, nothing is
+// heard any more: the owner releases it.
 //
 // A peer-to-peer link talks to the peer's local relay instead: its 14-byte
 // connect carries the local user's id and goes to the peer's recorded
@@ -24,8 +25,11 @@
 
 namespace kvmedia {
 
+// enable and disable are the state the receiver repeats (a desktop or file
+// receiver's keep-alive, in both), sent stateCopies times.
 struct UdpReceiverCodes {
     std::uint8_t type, connect, enable, disable, disconnect;
+    int stateCopies = 2;
 };
 
 class CUdpReceiverLink {
@@ -53,8 +57,10 @@ public:
     void SendState(bool enable);
     // The owner's poll: repeats connect or state, true when silent too long.
     bool Poll(bool enable);
-    // The disconnect three times, when bound.
-    void Close();
+    // The disconnect (three times unless told), when bound.
+    void Close(int times = 3);
+    // The limit while connecting (30 s unless told).
+    void SetConnectingLimit(std::uint32_t ms) { m_connectingMs = ms; }
 
     std::uint32_t SinkID();
     // The bound relay's address and port (0 before the first answer and
@@ -83,6 +89,8 @@ private:
     std::uint32_t m_lastHeard;
     std::uint8_t m_poll = kPollStart;
     bool m_peerFailedSeen = false;  // owner's thread only
+    std::uint32_t m_connectingMs = kConnectingMs;
+    bool m_dead = false;  // under m_mutex: once silent too long, nothing is heard again
 };
 
 }  // namespace kvmedia

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,8 +23,10 @@
 #include "media/AudioChannel.h"
 #include "media/IAudioReceiver.h"
 #include "media/IVideoReceiver.h"
+#include "media/IWBSessionClient.h"
 #include "media/MTP2P.h"
 #include "media/MediaDrops.h"
+#include "media/WBChannel.h"
 #include "nettest/Fd.h"
 #include "nettest/LoopbackPort.h"
 #include "RelayFixture.h"
@@ -468,6 +471,44 @@ TEST_F(P2PTest, AnAddressRequestUnansweredFor20sCountsAsFailed)
     EXPECT_FALSE(manager2p->IsPeerFailed(kPeer));
     ASSERT_TRUE(manager2p->FetchPeer(kPeer));
     EXPECT_EQ(manager2p->FetchPeer(kPeer)->natport, 4000);
+}
+
+struct CBoardNotify : IWBSessionClientNotify {
+    std::atomic<int> connected{0};
+    void OnWBSessionConnected(std::uint32_t) override { ++connected; }
+};
+
+TEST_F(P2PTest, WhiteboardPeerClientsWaitWhileTheLinkIsProbedAndGiveUpOnceItFailed)
+{
+    CTestClock clock(10000);
+    CWBChannel board(31);
+    board.Connect();
+    CBoardNotify notify;
+    IWBSessionClient* udp = CreateWBSessionClientP2P(notify, 31, kPeer);
+    IWBSessionClient* tcp = CreateWBSessionClientP2PTCP(notify, 31, kPeer);
+    ASSERT_NE(udp, nullptr);
+    ASSERT_NE(tcp, nullptr);
+    loop.RunPending();
+    ASSERT_FALSE(host.sent.empty());
+    EXPECT_EQ(host.sent[0].type, "P2P_START");
+    EXPECT_EQ(board.GetSessionCount(), 2);
+
+    clock.Advance(19999);
+    EXPECT_FALSE(udp->IsDisconnected()) << "probing: no limit";
+    EXPECT_FALSE(tcp->IsDisconnected()) << "no address yet";
+    clock.Advance(1);
+    ASSERT_TRUE(manager2p->IsPeerFailed(kPeer));
+    EXPECT_FALSE(udp->IsDisconnected()) << "the 4 s count from the failure";
+    EXPECT_TRUE(tcp->IsDisconnected()) << "no address will come";
+    clock.Advance(4000);
+    EXPECT_FALSE(udp->IsDisconnected());
+    clock.Advance(1);
+    EXPECT_TRUE(udp->IsDisconnected());
+    EXPECT_EQ(notify.connected.load(), 0);
+    udp->ReleaseConnections();
+    tcp->ReleaseConnections();
+    EXPECT_EQ(board.GetSessionCount(), 0);
+    board.ReleaseConnections();
 }
 
 // --- who may fetch from the local relay ---------------------------------------------

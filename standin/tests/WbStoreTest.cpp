@@ -119,6 +119,10 @@ TEST_F(WbStoreTest, LateJoinerGetsIdsThenLockThenBackground)
     EXPECT_EQ(Take(), (Sent{{4, Block(18, 0, 0, Le({3, 9, 12}))},
                             {4, Block(19, 0, 0, "\x01")},
                             {4, Block(17, 0, 0, Le({0x00FF00}))}}));
+    From(A, Block(19, 0, 0));
+    EXPECT_TRUE(Take().empty()) << "a lock block without payload is not relayed";
+    store.Join(6);
+    EXPECT_EQ(Take().size(), 3u) << "and changes nothing";
     From(A, Block(19, 0, 0, std::string(1, '\0')));
     Take();
     store.Join(5);

@@ -1,5 +1,5 @@
 #pragma once
-// The sink table of an audio or video channel: sinks by id, walked in
+// The sink table of a channel of any medium: sinks by id, walked in
 // ascending id order, guarded by the channel's lock, with the dirty flag that
 // tells a channel that has lost its consumers from one that never had any.
 //
@@ -54,7 +54,7 @@ public:
         for (auto& e : m_sinks)
             fn(*e.second);
     }
-    // Over the enabled sinks: 0 as soon as one has nothing queued, else the
+    // Over the enabled sinks (every sink where sinks cannot be disabled): 0 as soon as one has nothing queued, else the
     // smallest count; 0 with no enabled sink.
     std::uint32_t BufferingFrameCount()
     {
@@ -62,8 +62,10 @@ public:
         std::uint32_t least = kMaxBufferingFrames;
         bool any = false;
         for (auto& e : m_sinks) {
-            if (!e.second->IsEnable())
-                continue;
+            if constexpr (requires(Sink & s) { s.IsEnable(); }) {
+                if (!e.second->IsEnable())
+                    continue;
+            }
             any = true;
             least = std::min(least, e.second->GetBufferingFrameCount());
             if (least == 0)

@@ -73,6 +73,9 @@ public:
     std::optional<P2P_PEER> FetchPeer(std::uint32_t peer);
     // A copy taken under the lock.
     std::optional<P2P_PEER> GetPeer(std::uint32_t peer);
+    // The host's own addresses as last read on the loop (at the manager's
+    // start and whenever it sends a command).
+    P2P_NET_INFO GetLocalNetInfo();
     bool IsPeerConnected(std::uint32_t peer);
     bool IsPeerFailed(std::uint32_t peer);
 
@@ -117,5 +120,6 @@ private:
     CCritSec m_cs;
     std::map<std::uint32_t, P2P_PEER> m_peers;    // under m_cs
     std::map<std::uint32_t, CPending> m_pending;  // under m_cs
+    P2P_NET_INFO m_localInfo;                     // under m_cs
     CLoopToken m_token;
 };

@@ -36,6 +36,10 @@ enum class EMediaDrop : std::uint8_t {
     ProbeStranger,         // a probe or probe answer from a user without a record, or from elsewhere
     NatSource,             // a NAT answer from other than the NAT discovery server
     NotAPeer,              // a connect or TCP first frame to the local relay from no recorded peer
+    ConsumerCut,           // a desktop, file or whiteboard consumer cut because its queue reached its bound
+    WBShortBlock,          // a whiteboard block shorter than its 12-byte head, or an empty lock block
+    WBBadField,            // a whiteboard edit whose list or field does not lie whole inside its payload
+    WBStoreFull,           // whiteboard content not stored or announced: the board's caps are reached
     Count,
 };
 

@@ -20,6 +20,7 @@
 //                                a link the other side starts is connected
 //             echo            -> echo <us>: a "MESSAGE" to oneself and back
 //             quit
+//   boards: the "board" commands of PeerBoards.h
 //   streams (addresses dotted, a set is <ip0> <ip1> <ip2> <port>, a proxy
 //   <type> <host> <port> <user> <password> with "-" for none):
 //             channel audio|video <id>        -> channel <medium> <id>
@@ -85,6 +86,7 @@
 #include "interfaces/IP2P.h"
 #include "interfaces/P2PNetInfo.h"
 #include "interfaces/KVMTC2SNotifyBase.h"
+#include "PeerBoards.h"
 #include "PeerStreams.h"
 #include "media/MTP2P.h"
 #include "media/MediaDrops.h"
@@ -130,6 +132,7 @@ public:
         // channels still registered.
         std::istringstream none;
         m_streams.Command("release", none);
+        m_boards.ReleaseAll();
         if (m_relayTimer)
             m_loop.KillTimer(m_relayTimer);
         m_relayTimer = 0;
@@ -179,7 +182,7 @@ public:
             std::uint32_t uid = 0;
             in >> uid;
             Print("link " + std::to_string(uid) + " " + LinkState(uid));
-        } else if (!word.empty() && !m_streams.Command(word, in)) {
+        } else if (!word.empty() && !m_streams.Command(word, in) && !m_boards.Command(word, in)) {
             Print("error unknown command " + word);
         }
     }
@@ -327,6 +330,7 @@ private:
     std::atomic<bool> m_stopping{false};
     IThreadLoop::TimerId m_relayTimer = 0;
     CPeerStreams m_streams;
+    CPeerBoards m_boards{Print};
 };
 
 }  // namespace

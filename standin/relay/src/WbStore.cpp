@@ -359,8 +359,10 @@ void CWbStore::OnBlock(std::uint32_t sender, const char* data, std::size_t len)
         return;
     }
     case kLock:
-        if (n >= 1)
-            m_locked = payload[0] != 0;
+        // A lock block without payload changes nothing and is not relayed.
+        if (n < 1)
+            return;
+        m_locked = payload[0] != 0;
         break;
     default:
         break;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "interfaces/WBBlock.h"
+
 #define KVWB_API __attribute__((visibility("default")))
 
 // 0x00BBGGRR, as the records carry it.
@@ -87,39 +89,3 @@ enum ShapeKind : std::int32_t {
     kShapePicture = 9,
     kShapeDocPage = 10,
 };
-
-enum WBCommandType : std::uint32_t {
-    kWBObjectAdded = 1,
-    kWBRequestObject = 2,
-    kWBObject = 3,
-    kWBDeleteObjects = 4,
-    kWBClearPage = 5,
-    kWBObjectRect = 6,
-    kWBMoveObjects = 7,
-    kWBObjectsColor = 8,
-    kWBObjectsFont = 9,
-    kWBObjectsPenWidth = 10,
-    kWBObjectText = 11,
-    kWBPointer = 12,
-    kWBScroll = 13,
-    kWBPage = 14,
-    kWBBoardFile = 15,
-    kWBBackgroundPicture = 16,
-    kWBBackgroundColor = 17,
-    kWBStoredIds = 18,
-    kWBLock = 19,
-    kWBDocObjectAdded = 20,
-    kWBRequestDocObject = 21,
-    kWBDocObject = 22,
-};
-
-// The head every command block carries after its command number: object id,
-// then the page word (page index; kWBBoardPage marks a whole board file,
-// kWBDocPage a document object). The channel's object store keys by the id.
-struct WB_COMMAND_HEAD {
-    std::uint32_t id = 0;
-    std::uint32_t page = 0;
-};
-inline constexpr std::uint32_t kWBBoardPage = 8193;
-inline constexpr std::uint32_t kWBDocPage = 8192;
-inline constexpr std::uint32_t kWBBlockHeadSize = 12;
