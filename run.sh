@@ -26,6 +26,7 @@ PASSWORD=${KV_PASSWORD:-alice-demo}
 pids=()
 cleanup() {
   trap - INT TERM EXIT
+  scripts/virtual-printer.sh stop "$RUN/cups" || true
   # qov first, so that it logs out while the server still listens.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[$i]}" 2>/dev/null || true
@@ -51,6 +52,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -q 'standin ready' "$RUN/standin.log" || { echo "run.sh: the stand-in did not start" >&2; exit 1; }
+
+# The virtual printer: documents shared on a whiteboard are printed on it.
+if VP=$(scripts/virtual-printer.sh start "$BIN" "$RUN/cups" 2>"$RUN/virtual-printer.log"); then
+  export "${VP?}"
+else
+  echo "run.sh: the virtual printer did not start (see $RUN/virtual-printer.log)" >&2
+fi
 
 scripts/demo-settings.sh "$BIN/VUVIVI.INI" "$NODE_PORT" "$ACCOUNT" "$PASSWORD"
 

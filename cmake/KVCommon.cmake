@@ -206,9 +206,11 @@ endif()
 # tests run in parallel like the others. WHOLE_SCREEN names the cases (a
 # GoogleTest filter) that fill or measure the whole screen or its work area:
 # those run one at a time among themselves (ctest's lock "whole-screen").
+# LOCK names a ctest resource lock that all the program's cases take: tests
+# of several programs that share one system object run one at a time.
 set(KV_DISPLAY_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../scripts/on-display.sh)
 function(kv_add_test name)
-  cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER" "LABEL;WHOLE_SCREEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER" "LABEL;WHOLE_SCREEN;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kv_target_defaults(${name})
   set_property(TARGET ${name} PROPERTY KV_TEST TRUE)
@@ -217,8 +219,12 @@ function(kv_add_test name)
   # takes a regular expression, so "skin-display" answers both -L skin and
   # -L display.
   set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   if(NOT T_DISPLAY)
-    gtest_discover_tests(${name} ${common} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
+    gtest_discover_tests(${name} ${common} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120 ${lock})
     return()
   endif()
   set(launcher ${KV_DISPLAY_LAUNCHER})
@@ -228,7 +234,7 @@ function(kv_add_test name)
   # The launcher runs the discovered cases, and the discovery too, which it
   # passes straight through.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-  set(props LABELS "${T_LABEL}-display" TIMEOUT 120)
+  set(props LABELS "${T_LABEL}-display" TIMEOUT 120 ${lock})
   if(T_WHOLE_SCREEN)
     gtest_discover_tests(${name} ${common} TEST_FILTER "${T_WHOLE_SCREEN}"
       PROPERTIES ${props} RESOURCE_LOCK whole-screen)

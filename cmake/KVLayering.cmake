@@ -10,7 +10,7 @@
 set(KV_LAYER_COMMON
   KVBase32 KVInterfaces
   KVCodePage KVUi KVUiApp kv_wx KVPaths KVIni KVSound KVSecret KVHandover KVProcess KVUIBase RyVoiceEngine
-  KVWebViewLoader KVAVCommon)
+  KVWebViewLoader KVAVCommon printblock)
 # Source folders the common names stand for, relative to the source tree.
 set(KV_LAYER_COMMON_DIRS base interfaces platform devices/voiceengine)
 

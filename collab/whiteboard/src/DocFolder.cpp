@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,29 @@ std::wstring CDocFolder::WriteReceived(const std::wstring& docName, const std::w
             return {};
         }
         return path;
+    }
+    return {};
+}
+
+std::wstring CDocFolder::AdoptFile(const std::wstring& source, const std::wstring& name)
+{
+    if (m_path.empty())
+        return {};
+    const std::string from = WCS2FSPath(source);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    const std::wstring clean = CleanName(name);
+    const auto dot = clean.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos ? clean : clean.substr(0, dot);
+    const std::wstring ext = dot == std::wstring::npos ? L"" : clean.substr(dot);
+    for (int n = 0; n < 1000; ++n) {
+        const std::wstring to = m_path + (n ? stem + L"_" + std::to_wstring(n) + ext : clean);
+        // No replacing: a name taken keeps its file.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, WCS2FSPath(to).c_str(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno != EEXIST)
+            return {};
     }
     return {};
 }

@@ -25,6 +25,10 @@ public:
     // cannot be written in full.
     std::wstring WriteReceived(const std::wstring& docName, const std::wstring& extension, const std::uint8_t* data,
                                std::size_t size);
+    // Moves a regular file of this user (never a link) into the folder as
+    // "<name>", or "<name>" with "_N" before its extension when taken.
+    // Returns the new path, or "" when the file is not moved.
+    std::wstring AdoptFile(const std::wstring& source, const std::wstring& name);
     // Deletes every file in the folder.
     void Empty();
 

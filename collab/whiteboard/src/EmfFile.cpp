@@ -32,14 +32,44 @@ bool ReadEmfHeader(const std::uint8_t* data, std::size_t size, CEmfHeader& out)
     return true;
 }
 
-void GetEmfSize(const std::wstring& path, int& width, int& height)
+namespace {
+bool ReadEmfFileHeader(const std::wstring& path, CEmfHeader& h)
 {
-    width = height = 0;
     std::ifstream in(WCS2FSPath(path), std::ios::binary);
     std::vector<std::uint8_t> head(128);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    return ReadEmfHeader(head.data(), static_cast<std::size_t>(in.gcount()), h);
+}
+}  // namespace
+
+bool IsEmfFile(const std::wstring& path)
+{
     CEmfHeader h;
-    if (!ReadEmfHeader(head.data(), static_cast<std::size_t>(in.gcount()), h))
+    return ReadEmfFileHeader(path, h);
+}
+
+bool GetEmfFrameSize(const std::wstring& path, int& width, int& height)
+{
+    CEmfHeader h;
+    if (!ReadEmfFileHeader(path, h))
+        return false;
+    const WBRect f = EmfFramePixels(h);
+    // The frame's edges are both inside the picture, as the player draws it.
+    const std::int64_t w = static_cast<std::int64_t>(f.right) - f.left + 1;
+    const std::int64_t hh = static_cast<std::int64_t>(f.bottom) - f.top + 1;
+    width = height = 0;
+    if (w > 0 && hh > 0 && w <= 0x7FFFFFFF && hh <= 0x7FFFFFFF) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(hh);
+    }
+    return true;
+}
+
+void GetEmfSize(const std::wstring& path, int& width, int& height)
+{
+    width = height = 0;
+    CEmfHeader h;
+    if (!ReadEmfFileHeader(path, h))
         return;
     const std::int64_t w = static_cast<std::int64_t>(h.bounds.right) - h.bounds.left;
     const std::int64_t hh = static_cast<std::int64_t>(h.bounds.bottom) - h.bounds.top;

@@ -8,6 +8,7 @@
 
 #include "base/PackedBitmap.h"
 #include "base/TextConv.h"
+#include "whiteboard/EmfFile.h"
 
 CWBBitmap::CWBBitmap(int width, int height)
 {
@@ -173,6 +174,9 @@ CWBBitmap LoadPictureFile(const std::wstring& path)
 void GetPictureSize(const std::wstring& path, int& width, int& height)
 {
     width = height = 0;
+    // A metafile measures its frame at its own resolution.
+    if (GetEmfFrameSize(path, width, height))
+        return;
     if (!gdk_pixbuf_get_file_info(WCS2FSPath(path).c_str(), &width, &height))
         width = height = 0;
 }

@@ -10,6 +10,7 @@
 #include "ShapeObj.h"
 #include "base/ThreadLoop.h"
 #include "paths/WinPath.h"
+#include "whiteboard/VirtualPrinter.h"
 
 CWBImpl::CWBImpl(IWBCanvas& canvas, WBEngineOptions options)
     : m_canvas(canvas),
@@ -24,6 +25,7 @@ CWBImpl::~CWBImpl()
 {
     m_drain.reset();
     Close();
+    SetVirtualPrinter(nullptr);
     for (CDataBuffer* b : m_spare)
         delete b;
 }
@@ -56,6 +58,9 @@ bool CWBImpl::Create(int pageWidth, int pageHeight, CWBBitmap background)
 
 void CWBImpl::Close()
 {
+    // The printer's own close first: a job still followed ends.
+    if (m_printer)
+        m_printer->Close();
     m_closed = true;
     Flush();
     DeleteAllPages();

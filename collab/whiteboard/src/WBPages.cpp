@@ -1,12 +1,18 @@
 // The page list of the board: switching, adding, the tree, zooming document
 // pages and saving pages as pictures.
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 
 #include "DocFolder.h"
 #include "ShapeObj.h"
 #include "base/Ssrc.h"
+#include "base/TextConv.h"
+#include "whiteboard/EmfFile.h"
+#include "whiteboard/VirtualPrinter.h"
 #include "whiteboard/WBImpl.h"
+#include "printblock/ProgressBlock.h"
+#include "paths/WinPath.h"
 
 int CWBImpl::PageIndexOf(const CShapePage* page) const
 {
@@ -137,10 +143,14 @@ bool CWBImpl::OpenDocument(const std::wstring& path, const std::wstring& extensi
     for (wchar_t& c : ext)
         c = static_cast<wchar_t>(std::towupper(c));
     if (ext == L"DOC" || ext == L"DOCX" || ext == L"PPT" || ext == L"XLS" || ext == L"XLSX" || ext == L"PDF") {
-        // Office documents reach the board through the virtual printer's
-        // converter, which this board has none of.
-        std::fprintf(stderr, "KVWB: no document converter for %ls\n", path.c_str());
-        return false;
+        // Office documents reach the board through the virtual printer; its
+        // pages come with the finished conversion.
+        if (!m_printer) {
+            std::fprintf(stderr, "KVWB: no virtual printer for %ls\n", path.c_str());
+            m_canvas.MessageBox(CVirtualPrinter::FailureText(name), L"");
+            return false;
+        }
+        return m_printer->PrintDocument(path);
     }
     if (ext != L"JPG" && ext != L"JPEG" && ext != L"GIF" && ext != L"BMP" && ext != L"PNG") {
         m_canvas.MessageBox(L"不支持此格式的文件", L"");
@@ -162,6 +172,77 @@ bool CWBImpl::OpenDocument(const std::wstring& path, const std::wstring& extensi
     m_canvas.SetCurrentPage(PageCount());
     RefreshAfterPageSwitch();
     return true;
+}
+
+void CWBImpl::SetVirtualPrinter(CVirtualPrinter* printer)
+{
+    if (m_printer)
+        m_printer->SetHandlers({}, {});
+    m_printer = printer;
+    if (printer)
+        printer->SetHandlers([this](std::int32_t first, std::int32_t total,
+                                    const std::wstring& name) { OnPrintFinished(first, total, name); },
+                             [this](const std::wstring& text) { m_canvas.MessageBox(text, L""); });
+}
+
+void CWBImpl::OnPrintFinished(std::int32_t first, std::int32_t total, const std::wstring& name)
+{
+    // The block is shared with other processes of this user: its words
+    // name files only within the limits of a job.
+    if (m_closed || first < 0 || total < 1 || total > kvprint::kMaxJobPages || first > 999999 - total) {
+        if (total >= 1)
+            std::fprintf(stderr, "KVWB: a finished conversion with first index %d and %d pages refused\n",
+                         static_cast<int>(first), static_cast<int>(total));
+        return;
+    }
+    AddPrintedPages(first, total, name);
+}
+
+int CWBImpl::AddPrintedPages(int first, int count, const std::wstring& name)
+{
+    const std::uint32_t docId = GenerateSSRC();
+    const int c0 = PageCount();
+    const std::wstring source = kvpath::MapWindowsPath(m_options.pageFolder);
+    const std::wstring folder = source.empty() || source.back() == L'/' ? source : source + L'/';
+    std::wstring ext = GetFileExtension(name);
+    for (wchar_t& c : ext)
+        c = static_cast<wchar_t>(std::towlower(c));
+    const std::wstring job = L"print" + std::to_wstring(++m_printJobs) + L"_";
+    EndTextEntry();
+    CShapePage* firstPage = nullptr;
+    for (int i = 1; i <= count; ++i) {
+        wchar_t file[32];
+        std::swprintf(file, 32, kvprint::kPageFileFormat, first + i);
+        const std::wstring path = m_folder ? m_folder->AdoptFile(folder + file, job + file) : std::wstring();
+        if (path.empty())
+            continue;
+        int w = 0, h = 0;
+        if (IsEmfFile(path)) {
+            if (ext == L"ppt")
+                GetEmfSize(path, w, h);
+            else
+                GetPictureSize(path, w, h);
+        }
+        if (w <= 0 || h <= 0 || !AllowPage(static_cast<std::uint64_t>(PageCount()))) {
+            std::remove(WCS2FSPath(path).c_str());
+            continue;
+        }
+        m_pages.push_back(std::make_unique<CShapePage>(*this));
+        CShapePage& page = *m_pages.back();
+        AddDocumentPageShape(page, w, h, docId, name, path);
+        m_tree.AddDocumentPageItem(docId, name, PageCount() - 1);
+        if (!firstPage)
+            firstPage = &page;
+    }
+    const int added = PageCount() - c0;
+    if (!firstPage)
+        return 0;
+    SetCurrent(firstPage);
+    m_canvas.TreeChanged();
+    m_canvas.SetPageCount(PageCount());
+    m_canvas.SetCurrentPage(c0 + 1);
+    RefreshAfterPageSwitch();
+    return added;
 }
 
 namespace {

@@ -5,9 +5,13 @@
 // a page one adds and the lock the other sets follow.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
+#include "EmfWriter.h"
 #include "ShapeObj.h"
 #include "WBTestSupport.h"
 #include "base/TextConv.h"
@@ -146,6 +150,60 @@ TEST_F(BoardThroughRelay, WhatOneUserDrawsReachesTheOthersBoard)
         return b.Locked();
     }));
     EXPECT_TRUE(hb.IsLocked());
+
+    ub->ReleaseConnections();
+    ua->ReleaseConnections();
+    hb.ReleaseConnections();
+    ha.ReleaseConnections();
+}
+
+// A document printed on one board: its pages, its node and its page files
+// reach the other member through the relay, the files landing in that
+// board's own folder.
+TEST_F(BoardThroughRelay, PrintedPagesReachTheOtherBoardWithTheirNodeAndFiles)
+{
+    CNotify na, nb;
+    IWBSessionClient* ua = Join(ha, na);
+    IWBSessionClient* ub = Join(hb, nb);
+    ASSERT_NE(ua, nullptr);
+    ASSERT_NE(ub, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        ua->IsDisconnected();
+        ub->IsDisconnected();
+        return na.connected.load() == 1 && nb.connected.load() == 1;
+    }));
+
+    // The converter's page files in A's page folder: page k of 3 a raster
+    // of its own size and colour.
+    std::vector<std::vector<std::uint8_t>> files;
+    for (int k = 1; k <= 3; ++k) {
+        const int w = 200 + 10 * k, h = 100 + 10 * k;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0x102030u * k);
+        files.push_back(BuildPageEmf(reinterpret_cast<const std::uint8_t*>(px.data()), w, h, w * 4, 100));
+        char name[32];
+        std::snprintf(name, sizeof name, "temp_%03d.emf", k);
+        ASSERT_TRUE(WriteFileBytes(tmp.File("a/kVTemp/") + name, files.back()));
+    }
+    a.OnPrintFinished(0, 3, L"report.pdf");
+    ASSERT_EQ(a.PageCount(), 4);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(b.PageCount(), 4);
+    const auto& top = b.Tree().Top();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[1].text, L"report.pdf");
+    EXPECT_EQ(b.Tree().GetDocumentPages(top[1].data), (std::vector<std::uint32_t>{2, 3, 4}));
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        CShapePage* p = b.PageAt(k);
+        ASSERT_EQ(p->Count(), 1u);
+        auto* d = dynamic_cast<CDocImageObj*>(p->Shapes().begin()->second.get());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->rect, (WBRect{0, 0, 200 + 10 * k, 100 + 10 * k}));
+        EXPECT_EQ(d->localPath.rfind(b.ReceivedFolder(), 0), 0u) << WCS2FSPath(d->localPath);
+        std::ifstream in(WCS2FSPath(d->localPath), std::ios::binary);
+        const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, files[k - 1]);
+    }
 
     ub->ReleaseConnections();
     ua->ReleaseConnections();

@@ -19,8 +19,14 @@
 #include "DlgPageBar.h"
 #include "DlgPageTree.h"
 #include "DlgSrcSel.h"
+#include "PrintStateDlg.h"
 #include "WBToolBar.h"
+#include "base/Paths.h"
 #include "base/TextConv.h"
+#include "base/ThreadLoop.h"
+#include "printblock/PrintQueue.h"
+#include "printblock/SharedMemory.h"
+#include "whiteboard/VirtualPrinter.h"
 #include "uibase/EditEx.h"
 
 namespace {
@@ -105,6 +111,7 @@ bool CWBCanvasWnd::Create(wxWindow* parent, const wxPoint& pos, const wxSize& si
     if (!m_engine->Create(pageWidth, pageHeight, std::move(background)))
         return false;
     m_input->SetTool(kToolPen);
+    CreatePrinter();
     Bind(wxEVT_PAINT, &CWBCanvasWnd::OnPaint, this);
     Bind(wxEVT_SIZE, &CWBCanvasWnd::OnSize, this);
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_UP, wxEVT_MOUSEWHEEL, wxEVT_LEFT_DCLICK,
@@ -130,6 +137,7 @@ void CWBCanvasWnd::CloseBoard()
         return;
     ConfineMouse(false);
     m_engine->Close();
+    ClosePrinter();
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_toolBar, m_pageTree, m_pageBar, m_colorBar, m_textEdit})
         if (w)
             w->Destroy();
@@ -143,6 +151,37 @@ void CWBCanvasWnd::CloseBoard()
     m_selector = nullptr;
     m_input.reset();
     m_engine.reset();
+}
+
+// --- the virtual printer ---
+
+void CWBCanvasWnd::CreatePrinter()
+{
+    IThreadLoop* loop = GetCurrentThreadLoop();
+    if (!loop)
+        return;
+    m_block = std::make_unique<kvprint::CSharedMemory>();
+    if (!m_block->Open(kvprint::CSharedMemory::Reset::OncePerProcess))
+        std::fprintf(stderr, "KVWB: the converter's progress block cannot be opened\n");
+    m_queue = std::make_unique<kvprint::CCupsPrintQueue>();
+    m_starter = std::make_unique<CProgramStarter>();
+    m_printDlg = new CPrintStateDlg(this);
+    m_printer = std::make_unique<CVirtualPrinter>(*loop, *m_block, *m_queue, *m_starter, *m_printDlg,
+                                                  VirtualPrinterOptions{GetAplicationPath()});
+    m_engine->SetVirtualPrinter(m_printer.get());
+}
+
+void CWBCanvasWnd::ClosePrinter()
+{
+    if (m_engine)
+        m_engine->SetVirtualPrinter(nullptr);
+    m_printer.reset();
+    if (m_printDlg)
+        m_printDlg->Destroy();
+    m_printDlg = nullptr;
+    m_starter.reset();
+    m_queue.reset();
+    m_block.reset();
 }
 
 // --- scrolling and painting ---

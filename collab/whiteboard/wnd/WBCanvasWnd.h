@@ -23,6 +23,13 @@ class CDlgColorBar;
 class CDlgPageBar;
 class CDlgPageTree;
 class CDlgSrcSel;
+class CPrintStateDlg;
+class CVirtualPrinter;
+class IProgramStarter;
+namespace kvprint {
+class CSharedMemory;
+class CCupsPrintQueue;
+}  // namespace kvprint
 
 // The left Ctrl and left Shift keys as the X keyboard holds them now.
 void LeftModifiers(bool& leftCtrl, bool& leftShift);
@@ -51,6 +58,7 @@ public:
     CDlgSrcSel* Selector() const { return m_selector; }
     CEditEx* TextEdit() const { return m_textEdit; }
     const CWBImages& Images() const { return m_images; }
+    CPrintStateDlg* PrintStateDialog() const { return m_printDlg; }
 
     // What the bars call: the engine's operation and the text box's style.
     void SetColor(WBColor color);
@@ -114,6 +122,10 @@ private:
     void DrawOver(cairo_t* cr);
     WBMouse MouseOf(const wxMouseEvent& ev);
     void UpdateBars();
+    // The virtual printer of this board: the progress block, the queue, the
+    // printing program and the progress dialog.
+    void CreatePrinter();
+    void ClosePrinter();
 
     std::unique_ptr<CWBImpl> m_engine;
     std::unique_ptr<CWBInput> m_input;
@@ -124,6 +136,11 @@ private:
     CDlgPageBar* m_pageBar = nullptr;
     CDlgPageTree* m_pageTree = nullptr;
     CDlgSrcSel* m_selector = nullptr;
+    std::unique_ptr<kvprint::CSharedMemory> m_block;
+    std::unique_ptr<kvprint::CCupsPrintQueue> m_queue;
+    std::unique_ptr<IProgramStarter> m_starter;
+    CPrintStateDlg* m_printDlg = nullptr;
+    std::unique_ptr<CVirtualPrinter> m_printer;
     int m_pos[2] = {0, 0};
     int m_max[2] = {0, 0};
     bool m_showScrollBars = true;

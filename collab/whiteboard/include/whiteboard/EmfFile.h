@@ -22,6 +22,11 @@ KVWB_API bool ReadEmfHeader(const std::uint8_t* data, std::size_t size, CEmfHead
 // (right - left, bottom - top) of the header's bounds; (0, 0) when the file
 // cannot be read or has no header.
 KVWB_API void GetEmfSize(const std::wstring& path, int& width, int& height);
+// The frame's size in pixels, as the picture loader reads a metafile;
+// false (size untouched) when the file is no metafile.
+KVWB_API bool GetEmfFrameSize(const std::wstring& path, int& width, int& height);
+// True when the file starts with a readable metafile header.
+KVWB_API bool IsEmfFile(const std::wstring& path);
 // The frame in pixels (device resolution from the header; 96 dpi when the
 // header gives none).
 KVWB_API WBRect EmfFramePixels(const CEmfHeader& h);

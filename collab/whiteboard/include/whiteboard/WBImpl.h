@@ -26,6 +26,7 @@
 class CCoalescedPost;
 class CDataBuffer;
 class CDocFolder;
+class CVirtualPrinter;
 class IThreadLoop;
 
 struct WBEngineOptions {
@@ -106,6 +107,19 @@ public:
     // other extensions go to the virtual printer. False when nothing was
     // added.
     bool OpenDocument(const std::wstring& path, const std::wstring& extension, const std::wstring& name);
+    // The virtual printer that converts office documents and PDFs for this
+    // board (none: they are refused with the failure message). Its finished
+    // conversions load their pages here; it outlives the board's use of it.
+    void SetVirtualPrinter(CVirtualPrinter* printer);
+    CVirtualPrinter* VirtualPrinter() const { return m_printer; }
+    // The finished conversion: a first index of 0 or more and a total of 1
+    // to 4,999 load the pages; anything else nothing.
+    void OnPrintFinished(std::int32_t first, std::int32_t total, const std::wstring& name);
+    // The job's page files "temp_NNN.emf" (first + 1 to first + count) move
+    // from the page folder into this board's own folder and become pages of
+    // one document; files missing, not EMF or links are skipped. The first
+    // page added becomes current. Returns the pages added.
+    int AddPrintedPages(int first, int count, const std::wstring& name);
     void ZoomDocument(float factor);
     void FitDocumentWidth();
     void FitDocumentPage();
@@ -189,6 +203,8 @@ private:
     std::uint64_t m_refusedPages = 0;
     CTreePage m_tree;
     std::unique_ptr<CDocFolder> m_folder;
+    CVirtualPrinter* m_printer = nullptr;
+    std::uint32_t m_printJobs = 0;
     static constexpr std::size_t kSpareBuffers = 16384;
     static constexpr int kSpareCapacity = 256;
     std::vector<CDataBuffer*> m_spare;        // under m_csBuffers
