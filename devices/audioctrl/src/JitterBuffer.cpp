@@ -14,11 +14,7 @@ bool CJitterBuffer::Init(int step)
         return false;
     m_state = jitter_buffer_init(step);
     m_step = step;
-    if (!m_state)
-        return false;
-    spx_int32_t margin = step * kMarginFrames;
-    jitter_buffer_ctl(m_state, JITTER_BUFFER_SET_MARGIN, &margin);
-    return true;
+    return m_state != nullptr;
 }
 
 void CJitterBuffer::Destroy()

@@ -8,9 +8,10 @@
 // The buffer sets its delay itself at every step from how early or late
 // packets came: asking it to update the delay by hand would switch that
 // off for good, and a delay once grown would never shrink again. It keeps
-// one frame more than the packets' timing asks for: the pulls come on the
-// sound system's clock and the packets on a network thread's, and without
-// that margin a packet only a few milliseconds late is concealed.
+// no margin over the delay the packets' timing asks for: a margin is a
+// whole frame (the buffer knows arrivals only to the frame), 20 ms more
+// for every packet, while the buffer's own trade-off already grows the
+// delay once more than a few packets in a hundred come late.
 #include <speex/speex_jitter.h>
 
 #include <cstdint>
@@ -19,7 +20,6 @@ class CJitterBuffer {
 public:
     // The largest packet the buffer hands out (and so takes).
     static constexpr int kMaxPacket = 2048;
-    static constexpr int kMarginFrames = 1;
 
     CJitterBuffer() = default;
     ~CJitterBuffer();

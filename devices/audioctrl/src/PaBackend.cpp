@@ -1,5 +1,6 @@
 #include "PaBackend.h"
 
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <mutex>
@@ -85,7 +86,20 @@ IAudioStream* OpenStream(const PaStreamParameters* input, const PaStreamParamete
         Pa_Terminate();
         return nullptr;
     }
-    if (Pa_StartStream(stream) != paNoError) {
+    // ALSA's callback thread runs at normal priority unless asked, and on a
+    // busy machine then comes late and uneven, which the jitter buffer and
+    // the echo canceller's pairing pay for. Where the process may not raise
+    // it, the stream starts at normal priority.
+    const PaDeviceInfo* device = Pa_GetDeviceInfo(input ? input->device : output->device);
+    const bool alsa = device && device->hostApi == Pa_HostApiTypeIdToHostApiIndex(paALSA);
+    if (alsa)
+        PaAlsa_EnableRealtimeScheduling(stream, 1);
+    bool started = Pa_StartStream(stream) == paNoError;
+    if (!started && alsa) {
+        PaAlsa_EnableRealtimeScheduling(stream, 0);
+        started = Pa_StartStream(stream) == paNoError;
+    }
+    if (!started) {
         Pa_CloseStream(stream);
         Pa_Terminate();
         return nullptr;

@@ -254,10 +254,10 @@ TEST_F(EngineTest, PlayoutThatStoodStillGoesOnFromTheNewestPacket)
         int heldPeriods;
         bool dropped;
     };
-    // What a player keeps queued: the packets held up, or no more than the
-    // jitter buffer's margin.
+    // What a player keeps queued: the packets held up, or none beyond the
+    // one in play.
     const auto queuedAsExpected = [](const Row& row, int queued) {
-        return row.dropped ? queued <= CJitterBuffer::kMarginFrames : queued >= row.heldPeriods;
+        return row.dropped ? queued == 0 : queued >= row.heldPeriods;
     };
     for (const Row row : {Row{8, false}, Row{12, true}, Row{50, true}}) {
         SCOPED_TRACE(row.heldPeriods);

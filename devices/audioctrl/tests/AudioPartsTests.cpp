@@ -212,7 +212,7 @@ TEST(JitterBufferTime, DelayShrinksAgainAfterABacklog)
         ASSERT_TRUE(jitter.Put("x", 1, ++sequence));
         jitter.Get(out, &length);
     }
-    EXPECT_LE(jitter.Queued(), CJitterBuffer::kMarginFrames);
+    EXPECT_EQ(jitter.Queued(), 0);
 }
 
 TEST(BitrateMeter, CountsOnTheSuitesClock)

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -228,5 +230,53 @@ TEST(AudioPulse, StreamsComeAndGoWithTheFirstAndLastChannel)
     EXPECT_EQ(StreamCount(pulse, "sink-inputs"), 1);
     b->Release();
     EXPECT_TRUE(WaitUntil([&] { return StreamCount(pulse, "sink-inputs") == 0; }, 5000));
+    UnInitAudioIO();
+}
+
+namespace {
+
+// Whether this process may run a thread under SCHED_FIFO.
+bool MayRunRealTime()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+}  // namespace
+
+// The capture callback (which encodes and hands out the packets) runs on a
+// real-time thread where the process may have one, and at normal priority
+// otherwise.
+TEST(AudioPulse, CallbacksRunOnARealTimeThreadWhereAllowed)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    pulsetest::CPulseDaemon pulse({"A"});
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseSink("A");
+    pulse.UseSource("A.monitor");
+    InitAudioIO(false);
+    class CPolicy : public IAudioCaptureChannelNotify {
+    public:
+        void OnAudioCapEvent(int) override {}
+        bool IsAudioCapEnable() override { return true; }
+        void OnAudioCapData(const char*, int) override
+        {
+            policy = sched_getscheduler(0);
+            ++packets;
+        }
+        std::atomic<int> policy{-1};
+        std::atomic<int> packets{0};
+    } notify;
+    IAudioCaptureChannel* channel = CreateAudioCaptureChannel(notify, 0, AUDIO_CODEC_SPEEX_WB);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return notify.packets >= 5; }, 5000));
+    EXPECT_EQ(notify.policy, MayRunRealTime() ? SCHED_FIFO : SCHED_OTHER);
+    channel->Release();
     UnInitAudioIO();
 }
