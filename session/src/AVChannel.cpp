@@ -130,14 +130,14 @@ void CAVChannel::CheckReconnect()
         StartAudioSender();
 }
 
-tagMCUAddress CAVChannel::GetAudioMCU() const
+tagMCU_ITEM CAVChannel::GetAudioMCU() const
 {
-    return m_audioConnected != 0 ? m_audio.mcu : tagMCUAddress{};
+    return m_audioConnected != 0 ? m_audio.mcu : tagMCU_ITEM{};
 }
 
-tagMCUAddress CAVChannel::GetVideoMCU() const
+tagMCU_ITEM CAVChannel::GetVideoMCU() const
 {
-    return m_videoConnected != 0 ? m_video.mcu : tagMCUAddress{};
+    return m_videoConnected != 0 ? m_video.mcu : tagMCU_ITEM{};
 }
 
 // --- CAVChannelCapture ---

@@ -54,8 +54,8 @@ public:
     std::uint32_t GetAudioChannelID() { return m_audioChannel.GetAudioChannelID(); }
     std::uint32_t GetVideoChannelID() { return m_videoChannel.GetVideoChannelID(); }
     // The relay a sender runs on, once it has acknowledged; zeros before.
-    tagMCUAddress GetAudioMCU() const;
-    tagMCUAddress GetVideoMCU() const;
+    tagMCU_ITEM GetAudioMCU() const;
+    tagMCU_ITEM GetVideoMCU() const;
 
     CAudioChannel& GetAudioChannel() { return m_audioChannel; }
     CVideoChannel& GetVideoChannel() { return m_videoChannel; }
@@ -63,8 +63,8 @@ public:
 protected:
     // The host's sending ring: the current entry (-1 when the ring is
     // empty) and the entry after index, wrapping.
-    virtual int GetFirstMCU(tagMCUAddress& mcu) = 0;
-    virtual int GetNextMCU(int index, tagMCUAddress& mcu) = 0;
+    virtual int GetFirstMCU(tagMCU_ITEM& mcu) = 0;
+    virtual int GetNextMCU(int index, tagMCU_ITEM& mcu) = 0;
     virtual tagAVProxy GetProxy() = 0;
     virtual int GetAudioTransMode() = 0;
     virtual int GetVideoTransMode() = 0;
@@ -80,7 +80,7 @@ private:
         // result counts as a failure at the next check.
         bool wanted = false;
         int index = -1;
-        tagMCUAddress mcu;
+        tagMCU_ITEM mcu;
     };
     template <class Sender, class Make>
     bool StartSender(tagMedium<Sender>& m, int mode, Make make);

@@ -9,22 +9,22 @@ constexpr const char* kSessionNamespace = "VUD_IM";
 class CLibraryFactory final : public IAVMediaFactory {
 public:
     IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify& notify, std::uint32_t channelId,
-                                       const tagMCUAddress& mcu) override
+                                       const tagMCU_ITEM& mcu) override
     {
         return ::CreateAudioSenderUDP(notify, channelId, mcu.ip0, mcu.ip1, mcu.ip2, mcu.port);
     }
-    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify& notify, std::uint32_t channelId, const tagMCUAddress& mcu,
+    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& mcu,
                                        const tagAVProxy& proxy) override
     {
         return ::CreateAudioSenderTCP(notify, channelId, mcu.ip0, mcu.ip1, mcu.ip2, mcu.port, proxy.type,
                                       proxy.host.c_str(), proxy.port, proxy.user.c_str(), proxy.password.c_str());
     }
     IVideoSender* CreateVideoSenderUDP(IVideoSenderNotify& notify, std::uint32_t channelId,
-                                       const tagMCUAddress& mcu) override
+                                       const tagMCU_ITEM& mcu) override
     {
         return ::CreateVideoSenderUDP(notify, channelId, mcu.ip0, mcu.ip1, mcu.ip2, mcu.port);
     }
-    IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify& notify, std::uint32_t channelId, const tagMCUAddress& mcu,
+    IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& mcu,
                                        const tagAVProxy& proxy) override
     {
         return ::CreateVideoSenderTCP(notify, channelId, mcu.ip0, mcu.ip1, mcu.ip2, mcu.port, proxy.type,
@@ -35,16 +35,14 @@ public:
     {
         return ::CreateAudioReceiverP2P(notify, channelId, peerUid, kSessionNamespace);
     }
-    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify& notify, std::uint32_t channelId,
-                                           const tagMCUAddress& s, const tagMCUAddress& r,
-                                           std::uint32_t localUid) override
+    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t localUid) override
     {
         return ::CreateAudioReceiverUDP(notify, channelId, s.ip0, s.ip1, s.ip2, s.port, r.ip0, r.ip1, r.ip2, r.port,
                                         localUid);
     }
-    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify& notify, std::uint32_t channelId,
-                                           const tagMCUAddress& s, const tagMCUAddress& r, std::uint32_t localUid,
-                                           const tagAVProxy& p) override
+    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t localUid, const tagAVProxy& p) override
     {
         return ::CreateAudioReceiverTCP(notify, channelId, s.ip0, s.ip1, s.ip2, s.port, r.ip0, r.ip1, r.ip2, r.port,
                                         localUid, p.type, p.host.c_str(), p.port, p.user.c_str(), p.password.c_str());
@@ -54,16 +52,14 @@ public:
     {
         return ::CreateVideoReceiverP2P(notify, channelId, peerUid, kSessionNamespace);
     }
-    IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify& notify, std::uint32_t channelId,
-                                           const tagMCUAddress& s, const tagMCUAddress& r,
-                                           std::uint32_t localUid) override
+    IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t localUid) override
     {
         return ::CreateVideoReceiverUDP(notify, channelId, s.ip0, s.ip1, s.ip2, s.port, r.ip0, r.ip1, r.ip2, r.port,
                                         localUid);
     }
-    IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify& notify, std::uint32_t channelId,
-                                           const tagMCUAddress& s, const tagMCUAddress& r, std::uint32_t localUid,
-                                           const tagAVProxy& p) override
+    IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify& notify, std::uint32_t channelId, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t localUid, const tagAVProxy& p) override
     {
         return ::CreateVideoReceiverTCP(notify, channelId, s.ip0, s.ip1, s.ip2, s.port, r.ip0, r.ip1, r.ip2, r.port,
                                         localUid, p.type, p.host.c_str(), p.port, p.user.c_str(), p.password.c_str());

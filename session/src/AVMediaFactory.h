@@ -16,6 +16,7 @@
 #include "interfaces/IKVCRecord.h"
 #include "interfaces/IVideoCap.h"
 #include "interfaces/IVideoPlayMgr.h"
+#include "AnnouncedRelay.h"
 #include "interfaces/VoiceEngine.h"
 #include "media/IAudioReceiver.h"
 #include "media/IAudioSender.h"
@@ -23,17 +24,6 @@
 #include "media/IVideoSender.h"
 
 class wxWindow;
-
-// A relay address as the host's rings hand it out.
-struct tagMCUAddress {
-    std::uint32_t ip0 = 0;
-    std::uint32_t ip1 = 0;
-    std::uint32_t ip2 = 0;
-    std::uint16_t port = 0;
-
-    bool IsEmpty() const { return ip0 == 0 && ip1 == 0 && ip2 == 0; }
-    bool operator==(const tagMCUAddress&) const = default;
-};
 
 // The proxy of a TCP transport; type 0 is none.
 struct tagAVProxy {
@@ -47,29 +37,29 @@ struct tagAVProxy {
 class IAVMediaFactory {
 public:
     virtual IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify& notify, std::uint32_t channelId,
-                                               const tagMCUAddress& mcu) = 0;
+                                               const tagMCU_ITEM& mcu) = 0;
     virtual IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify& notify, std::uint32_t channelId,
-                                               const tagMCUAddress& mcu, const tagAVProxy& proxy) = 0;
+                                               const tagMCU_ITEM& mcu, const tagAVProxy& proxy) = 0;
     virtual IVideoSender* CreateVideoSenderUDP(IVideoSenderNotify& notify, std::uint32_t channelId,
-                                               const tagMCUAddress& mcu) = 0;
+                                               const tagMCU_ITEM& mcu) = 0;
     virtual IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify& notify, std::uint32_t channelId,
-                                               const tagMCUAddress& mcu, const tagAVProxy& proxy) = 0;
+                                               const tagMCU_ITEM& mcu, const tagAVProxy& proxy) = 0;
 
     virtual IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify& notify, std::uint32_t channelId,
                                                    std::uint32_t peerUid) = 0;
     virtual IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify& notify, std::uint32_t channelId,
-                                                   const tagMCUAddress& sender, const tagMCUAddress& ring,
+                                                   const tagMCU_ITEM& sender, const tagMCU_ITEM& ring,
                                                    std::uint32_t localUid) = 0;
     virtual IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify& notify, std::uint32_t channelId,
-                                                   const tagMCUAddress& sender, const tagMCUAddress& ring,
+                                                   const tagMCU_ITEM& sender, const tagMCU_ITEM& ring,
                                                    std::uint32_t localUid, const tagAVProxy& proxy) = 0;
     virtual IVideoReceiver* CreateVideoReceiverP2P(IVideoReceiverNotify& notify, std::uint32_t channelId,
                                                    std::uint32_t peerUid) = 0;
     virtual IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify& notify, std::uint32_t channelId,
-                                                   const tagMCUAddress& sender, const tagMCUAddress& ring,
+                                                   const tagMCU_ITEM& sender, const tagMCU_ITEM& ring,
                                                    std::uint32_t localUid) = 0;
     virtual IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify& notify, std::uint32_t channelId,
-                                                   const tagMCUAddress& sender, const tagMCUAddress& ring,
+                                                   const tagMCU_ITEM& sender, const tagMCU_ITEM& ring,
                                                    std::uint32_t localUid, const tagAVProxy& proxy) = 0;
 
     virtual IVoiceCaptureChannel* CreateVoiceCaptureChannel(IVoiceCaptureChannelNotify& notify) = 0;

@@ -137,7 +137,7 @@ bool CAVRPlayer::StartAudio()
 {
     if (m_audioPath.direct)
         return StartDirectAudio();
-    if (m_audio || m_audioPath.sender.IsEmpty())
+    if (m_audio || IsEmptyMCU(m_audioPath.sender))
         return m_audio != nullptr;
     tagAVProxy proxy;
     if (UseTCP(m_audioPath, GetAudioTransMode(), proxy))
@@ -155,7 +155,7 @@ bool CAVRPlayer::StartVideo()
 {
     if (m_videoPath.direct)
         return StartDirectVideo();
-    if (m_video || m_videoPath.sender.IsEmpty())
+    if (m_video || IsEmptyMCU(m_videoPath.sender))
         return m_video != nullptr;
     tagAVProxy proxy;
     IVideoReceiver* receiver =
@@ -208,16 +208,16 @@ void CAVRPlayer::RestartVideo()
     StartVideo();
 }
 
-bool CAVRPlayer::SameMCU(const tagMCUAddress& stored, const tagMCUAddress& mcu)
+bool CAVRPlayer::SameMCU(const tagMCU_ITEM& stored, const tagMCU_ITEM& mcu)
 {
     const std::uint32_t next[3] = {mcu.ip0, mcu.ip1, mcu.ip2};
     auto among = [&](std::uint32_t ip) { return std::find(std::begin(next), std::end(next), ip) != std::end(next); };
     return among(stored.ip0) && among(stored.ip1) && among(stored.ip2) && stored.port == mcu.port;
 }
 
-void CAVRPlayer::SetAudioMCU(std::uint32_t, const tagMCUAddress& mcu)
+void CAVRPlayer::SetAudioMCU(std::uint32_t, const tagMCU_ITEM& mcu)
 {
-    if (mcu.IsEmpty() || mcu.port == 0 || SameMCU(m_audioPath.sender, mcu))
+    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameMCU(m_audioPath.sender, mcu))
         return;
     m_audioPath.sender = mcu;
     if (!m_audioPath.direct) {
@@ -226,9 +226,9 @@ void CAVRPlayer::SetAudioMCU(std::uint32_t, const tagMCUAddress& mcu)
     }
 }
 
-void CAVRPlayer::SetVideoMCU(std::uint32_t, const tagMCUAddress& mcu)
+void CAVRPlayer::SetVideoMCU(std::uint32_t, const tagMCU_ITEM& mcu)
 {
-    if (mcu.IsEmpty() || mcu.port == 0 || SameMCU(m_videoPath.sender, mcu))
+    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameMCU(m_videoPath.sender, mcu))
         return;
     m_videoPath.sender = mcu;
     if (!m_videoPath.direct) {

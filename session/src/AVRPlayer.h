@@ -83,15 +83,15 @@ public:
     void RestartAudio() override;
     void RestartVideo() override;
     // The relay the peer's sender runs on; the channel index is not used.
-    void SetAudioMCU(std::uint32_t channelIndex, const tagMCUAddress& mcu);
-    void SetVideoMCU(std::uint32_t channelIndex, const tagMCUAddress& mcu);
+    void SetAudioMCU(std::uint32_t channelIndex, const tagMCU_ITEM& mcu);
+    void SetVideoMCU(std::uint32_t channelIndex, const tagMCU_ITEM& mcu);
     bool IsAudioDirect() const { return m_audioPath.direct; }
     bool IsVideoDirect() const { return m_videoPath.direct; }
 
 protected:
     // The host's receiving ring, as CAVChannel's sending ring.
-    virtual int GetFirstMCU(tagMCUAddress& mcu) = 0;
-    virtual int GetNextMCU(int index, tagMCUAddress& mcu) = 0;
+    virtual int GetFirstMCU(tagMCU_ITEM& mcu) = 0;
+    virtual int GetNextMCU(int index, tagMCU_ITEM& mcu) = 0;
     virtual tagAVProxy GetProxy() = 0;
     virtual int GetAudioTransMode() = 0;
     virtual int GetVideoTransMode() = 0;
@@ -99,15 +99,15 @@ protected:
 private:
     struct tagPath {
         bool direct = true;
-        tagMCUAddress sender;
+        tagMCU_ITEM sender;
         bool useTCP = false;
         int ringIndex = -1;
-        tagMCUAddress ring;
+        tagMCU_ITEM ring;
     };
     // Chooses UDP or TCP (and the proxy) for a relay receiver of the path.
     bool UseTCP(tagPath& path, int mode, tagAVProxy& proxy);
     void Fallback(tagPath& path, int mode);
-    static bool SameMCU(const tagMCUAddress& stored, const tagMCUAddress& mcu);
+    static bool SameMCU(const tagMCU_ITEM& stored, const tagMCU_ITEM& mcu);
 
     tagPath m_audioPath;
     tagPath m_videoPath;

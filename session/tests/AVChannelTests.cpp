@@ -37,8 +37,8 @@ public:
     CFakeRing ring;
 
 protected:
-    int GetFirstMCU(tagMCUAddress& m) override { return ring.First(m); }
-    int GetNextMCU(int i, tagMCUAddress& m) override { return ring.Next(i, m); }
+    int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
+    int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
     tagAVProxy GetProxy() override
     {
         tagAVProxy p;
@@ -58,8 +58,8 @@ public:
     CFakeRing ring;
 
 protected:
-    int GetFirstMCU(tagMCUAddress& m) override { return ring.First(m); }
-    int GetNextMCU(int i, tagMCUAddress& m) override { return ring.Next(i, m); }
+    int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
+    int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
     tagAVProxy GetProxy() override
     {
         tagAVProxy p;
@@ -147,13 +147,13 @@ TEST(AVSendChannel, StartsOnceKnowsItsRelayOnlyWhenAcknowledgedAndEmptyRingFails
     ASSERT_TRUE(c.StartAudioSender());
     EXPECT_EQ(f.log.size(), 1u);
     EXPECT_TRUE(f.Last()->enabled);
-    EXPECT_EQ(c.GetAudioMCU(), tagMCUAddress{});
+    EXPECT_EQ(c.GetAudioMCU(), tagMCU_ITEM{});
     c.OnAudioSenderConnected(0x7F000001);
     EXPECT_EQ(c.GetAudioMCU().ip0, 1u);
     EXPECT_EQ(c.GetAudioMCU().port, 9001);
     // A break forgets the acknowledgement until the new sender has one.
     BreakAndCheck(f, c, 1);
-    EXPECT_EQ(c.GetAudioMCU(), tagMCUAddress{});
+    EXPECT_EQ(c.GetAudioMCU(), tagMCU_ITEM{});
 
     CFakeMediaFactory g;
     CTestChannel empty(g, {2, 0});
@@ -227,9 +227,9 @@ TEST(AVSendChannel, NoCameraNoCapture)
     EXPECT_EQ(c.GetAudioBitrate(), 0);
 }
 
-tagMCUAddress Mcu(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint16_t port)
+tagMCU_ITEM Mcu(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint16_t port)
 {
-    tagMCUAddress m;
+    tagMCU_ITEM m;
     m.ip0 = a;
     m.ip1 = b;
     m.ip2 = c;
@@ -295,7 +295,7 @@ TEST(AVReceiveChannel, SenderRelayChanges)
     ASSERT_EQ(f.log.back(), "audio TCP 7/1");
     struct {
         const char* note;
-        tagMCUAddress mcu;
+        tagMCU_ITEM mcu;
         const char* attempt;  // nullptr: nothing rebuilt
     } rows[] = {
         {"the same relay, addresses permuted", Mcu(9, 7, 8, 5000), nullptr},

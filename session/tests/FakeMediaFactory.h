@@ -85,20 +85,20 @@ public:
 
     CFakeLink* Last() { return links.empty() ? nullptr : links.back().get(); }
 
-    IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify&, std::uint32_t, const tagMCUAddress& m) override
+    IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify&, std::uint32_t, const tagMCU_ITEM& m) override
     {
         return Make("audio UDP " + Relay(m));
     }
-    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify&, std::uint32_t, const tagMCUAddress& m,
+    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify&, std::uint32_t, const tagMCU_ITEM& m,
                                        const tagAVProxy& p) override
     {
         return Make("audio " + Tcp(p) + " " + Relay(m));
     }
-    IVideoSender* CreateVideoSenderUDP(IVideoSenderNotify&, std::uint32_t, const tagMCUAddress& m) override
+    IVideoSender* CreateVideoSenderUDP(IVideoSenderNotify&, std::uint32_t, const tagMCU_ITEM& m) override
     {
         return Make("video UDP " + Relay(m));
     }
-    IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify&, std::uint32_t, const tagMCUAddress& m,
+    IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify&, std::uint32_t, const tagMCU_ITEM& m,
                                        const tagAVProxy& p) override
     {
         return Make("video " + Tcp(p) + " " + Relay(m));
@@ -107,13 +107,13 @@ public:
     {
         return Make("audio direct");
     }
-    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify&, std::uint32_t, const tagMCUAddress& s,
-                                           const tagMCUAddress& r, std::uint32_t) override
+    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t) override
     {
         return Make("audio UDP " + Relay(s) + "/" + Relay(r));
     }
-    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify&, std::uint32_t, const tagMCUAddress& s,
-                                           const tagMCUAddress& r, std::uint32_t, const tagAVProxy& p) override
+    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t, const tagAVProxy& p) override
     {
         return Make("audio " + Tcp(p) + " " + Relay(s) + "/" + Relay(r));
     }
@@ -121,13 +121,13 @@ public:
     {
         return Make("video direct");
     }
-    IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify&, std::uint32_t, const tagMCUAddress& s,
-                                           const tagMCUAddress& r, std::uint32_t) override
+    IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t) override
     {
         return Make("video UDP " + Relay(s) + "/" + Relay(r));
     }
-    IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify&, std::uint32_t, const tagMCUAddress& s,
-                                           const tagMCUAddress& r, std::uint32_t, const tagAVProxy& p) override
+    IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t, const tagAVProxy& p) override
     {
         return Make("video " + Tcp(p) + " " + Relay(s) + "/" + Relay(r));
     }
@@ -162,7 +162,7 @@ public:
     bool CreateKVCRecordFactory(IKVCRecordFactory**, IKVCRecordEvent*) override { return false; }
 
 private:
-    static std::string Relay(const tagMCUAddress& m) { return std::to_string(m.ip0); }
+    static std::string Relay(const tagMCU_ITEM& m) { return std::to_string(m.ip0); }
     static std::string Tcp(const tagAVProxy& p) { return p.type != 0 ? "proxy" : "TCP"; }
     CFakeLink* Make(const std::string& what)
     {
@@ -178,9 +178,9 @@ private:
 // A ring of relays 1 .. n (first address = number, port 9000 + number).
 struct CFakeRing {
     int size = 3;
-    int First(tagMCUAddress& m) const { return size == 0 ? -1 : Fill(0, m); }
-    int Next(int index, tagMCUAddress& m) const { return size == 0 ? -1 : Fill((index + 1) % size, m); }
-    static int Fill(int index, tagMCUAddress& m)
+    int First(tagMCU_ITEM& m) const { return size == 0 ? -1 : Fill(0, m); }
+    int Next(int index, tagMCU_ITEM& m) const { return size == 0 ? -1 : Fill((index + 1) % size, m); }
+    static int Fill(int index, tagMCU_ITEM& m)
     {
         m.ip0 = static_cast<std::uint32_t>(index + 1);
         m.ip1 = 0;
