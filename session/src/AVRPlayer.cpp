@@ -299,8 +299,14 @@ void CAVRWnd::OnAudioReceiverData(char* data, int len)
         if (IAudioPlayerChannel* player = m_audioPlayer)
             player->PlayAudioPacket(data, len);
     } else if (engine == kVoicePacketTrailer) {
-        if (!m_voicePlayer)
-            m_voicePlayer = m_factory.CreateVoicePlayerChannel();
+        if (!m_voicePlayer) {
+            IVoicePlayerChannel* player = m_factory.CreateVoicePlayerChannel();
+            if (player) {
+                player->SetGain(m_playGain);
+                player->SetMute(m_playMute);
+            }
+            m_voicePlayer = player;
+        }
         if (IVoicePlayerChannel* player = m_voicePlayer)
             player->PlayPacket(data, len);
     } else {
@@ -327,6 +333,20 @@ void CAVRWnd::OnVideoReceiverData(char* data, int len)
         manager->PlayVideoFrame(bytes, static_cast<std::uint32_t>(len));
         ++m_videoFrames;
     }
+}
+
+void CAVRWnd::SetPlayGain(float gain)
+{
+    m_playGain = gain;
+    if (IVoicePlayerChannel* player = m_voicePlayer)
+        player->SetGain(gain);
+}
+
+void CAVRWnd::SetPlayMute(bool mute)
+{
+    m_playMute = mute;
+    if (IVoicePlayerChannel* player = m_voicePlayer)
+        player->SetMute(mute);
 }
 
 void CAVRWnd::SetVideoPosition(int x, int y, int w, int h)

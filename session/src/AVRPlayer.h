@@ -87,6 +87,9 @@ public:
     void SetVideoMCU(std::uint32_t channelIndex, const tagMCU_ITEM& mcu);
     bool IsAudioDirect() const { return m_audioPath.direct; }
     bool IsVideoDirect() const { return m_videoPath.direct; }
+    // The transport of the relay receiver (a proxy always carries TCP).
+    bool IsAudioTCP() { return m_audioPath.useTCP || GetProxy().type != 0; }
+    bool IsVideoTCP() { return m_videoPath.useTCP || GetProxy().type != 0; }
 
 protected:
     // The host's receiving ring, as CAVChannel's sending ring.
@@ -140,7 +143,12 @@ public:
     void ClearOSDText();
     void RequestKeyFrame();
     int GetTag() const { return m_tag; }
-    // The player's gain and mute go to the voice engine's player.
+    // The speaker's gain and mute for the voice engine's player: kept
+    // here, since the player comes with the first voice packet.
+    void SetPlayGain(float gain);
+    float GetPlayGain() const { return m_playGain; }
+    void SetPlayMute(bool mute);
+    bool IsPlayMute() const { return m_playMute; }
     IVoicePlayerChannel* GetVoicePlayer() const { return m_voicePlayer; }
 
     // Lost packets between two 16-bit sequences: none before the first and
@@ -160,5 +168,7 @@ private:
     std::atomic<std::uint16_t> m_videoLastSeq{0};
     std::atomic<std::uint32_t> m_videoLost{0};
     std::atomic<std::uint32_t> m_videoFrames{0};
+    std::atomic<float> m_playGain{1.0f};
+    std::atomic<bool> m_playMute{false};
     const int m_tag;
 };

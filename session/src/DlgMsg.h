@@ -37,6 +37,7 @@
 #include "ui/Gdi.h"
 
 class CDlgMainLeft;
+class CDlgMsgCalls;
 class CDlgMainRight;
 class CDlgMsgEdit;
 class CDlgMsgView;
@@ -78,10 +79,10 @@ public:
 
     // --- IDlgMsg ---
     void Release() override;
-    void OnVideoCallInvite() override {}
-    void OnVideoCallAccept() override {}
-    void OnVideoCallReject() override {}
-    void OnVideoCallHangup() override {}
+    void OnVideoCallInvite() override;
+    void OnVideoCallAccept() override;
+    void OnVideoCallReject() override;
+    void OnVideoCallHangup() override;
     void OnPeerPacket(CCmdPacket& packet) override;
     bool IsRemoteAVOpen() override { return m_remoteAVOpen; }
     bool IsVideoCallPending() override;
@@ -95,14 +96,14 @@ public:
     void OnDataStop(CCmdPacket&) override {}
     void SetPeerImage(const std::wstring&) override {}
     void ShowOfflineMessage(std::uint32_t time, const std::string& text) override;
-    void OnAudioCallInvite() override {}
-    void OnAudioCallAccept() override {}
-    void OnAudioCallReject() override {}
-    void OnAudioCallHangup() override {}
+    void OnAudioCallInvite() override;
+    void OnAudioCallAccept() override;
+    void OnAudioCallReject() override;
+    void OnAudioCallHangup() override;
     void SendFile() override;
-    bool StartVideoCall() override { return false; }
-    void SetMediaFileMode(bool mode) override { m_mediaFileMode = mode; }
-    bool StartAudioCall() override { return false; }
+    bool StartVideoCall() override;
+    void SetMediaFileMode(bool mode) override;
+    bool StartAudioCall() override;
     void AddReceivers(std::list<tagUserInfo>&) override {}
     void StartDesktopShare(bool) override {}
     void RecordVoiceMail() override;
@@ -121,6 +122,10 @@ public:
     // A line titled "系统提示" in the history.
     void ShowSystemText(const std::wstring& text);
     IDlgMsgNotify& GetNotify() const { return m_notify; }
+    IThreadLoop& GetLoop() const { return m_loop; }
+    const std::wstring& GetProgramFolder() const { return m_programFolder; }
+    // The calls with the peer (null before the window's columns exist).
+    CDlgMsgCalls* GetCalls() const { return m_calls.get(); }
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -217,13 +222,19 @@ private:
     // --- peer packets ---
     void OnKeyInput(std::uint8_t flag) override;
     void OnShake() override { StartShake(); }
+    void OnRunItem(const tagRunItem& run) override;
+    void OnVideoMCUChange(const tagMCUChange& change) override;
+    void OnAudioMCUChange(const tagMCUChange& change) override;
+    // --- the calls (DlgMsgCalls.cpp) ---
+    void OpenCalls();
+    void CloseCalls();
     // --- the links of the conversation ---
-    void CancelVideoCall() override {}
-    void AcceptVideoCall() override {}
-    void RejectVideoCall() override {}
-    void CancelAudioCall() override {}
-    void AcceptAudioCall() override {}
-    void RejectAudioCall() override {}
+    void CancelVideoCall() override;
+    void AcceptVideoCall() override;
+    void RejectVideoCall() override;
+    void CancelAudioCall() override;
+    void AcceptAudioCall() override;
+    void RejectAudioCall() override;
     void CancelFileOffer(std::uint32_t) override {}
     void SendFileToCabinet(std::uint32_t) override {}
     void AcceptFile(std::uint32_t) override {}
@@ -266,6 +277,7 @@ private:
     std::wstring m_caption;
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
+    std::unique_ptr<CDlgMsgCalls> m_calls;
     IThreadLoop& m_loop;
 
     tagDlgMsgState m_state;

@@ -38,6 +38,12 @@ struct CFakePlayer : IAudioPlayerChannel, IVoicePlayerChannel {
     void PlayPacket(const char*, int) override { ++played; }
     void Release() override { released = true; }
     int GetAudioLevel() override { return 0; }
+    void SetGain(float g) override { gain = g; }
+    float GetGain() override { return gain; }
+    void SetMute(bool m) override { mute = m; }
+    bool IsMute() override { return mute; }
+    float gain = 1.0f;
+    bool mute = false;
     int played = 0;
     bool released = false;
 };
