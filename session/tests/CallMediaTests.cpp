@@ -10,9 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "AVChannel.h"
-#include "AVRPlayer.h"
-#include "FakeMediaFactory.h"
+#include "CallMediaSides.h"
 #include "audiotest/VirtualAudioBackend.h"
 #include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
@@ -45,77 +43,7 @@ double PowerAt(const std::vector<short>& s, std::size_t from, double hz)
     return (a * a + b * b - 2 * std::cos(w) * a * b) / static_cast<double>(s.size() - from + 1);
 }
 
-// The libraries' own media but the video player, which needs a window.
-class CMediaWithoutScreen : public calltest::CFakeMediaFactory {
-public:
-    IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify& n, std::uint32_t c, const tagMCU_ITEM& m) override
-    {
-        return AVMediaFactory().CreateAudioSenderUDP(n, c, m);
-    }
-    IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify& n, std::uint32_t c, std::uint32_t p) override
-    {
-        return AVMediaFactory().CreateAudioReceiverP2P(n, c, p);
-    }
-    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify& n, std::uint32_t c, const tagMCU_ITEM& s,
-                                           const tagMCU_ITEM& r, std::uint32_t u) override
-    {
-        return AVMediaFactory().CreateAudioReceiverUDP(n, c, s, r, u);
-    }
-    IVoiceCaptureChannel* CreateVoiceCaptureChannel(IVoiceCaptureChannelNotify& n) override
-    {
-        return AVMediaFactory().CreateVoiceCaptureChannel(n);
-    }
-    IVoicePlayerChannel* CreateVoicePlayerChannel() override { return AVMediaFactory().CreateVoicePlayerChannel(); }
-};
-
-struct tagRing {
-    std::vector<tagMCU_ITEM> entries;
-    int First(tagMCU_ITEM& m) const { return Fill(0, m); }
-    int Next(int i, tagMCU_ITEM& m) const { return Fill((i + 1) % static_cast<int>(entries.size()), m); }
-    int Fill(int i, tagMCU_ITEM& m) const
-    {
-        m = entries[static_cast<std::size_t>(i)];
-        return i;
-    }
-};
-
-class CSender : public CAVChannelCapture {
-public:
-    CSender(IAVMediaFactory& f, tagRing r) : CAVChannelCapture(f), ring(std::move(r)) {}
-    ~CSender() override { Release(); }
-    void OnVideoCapState(bool) override {}
-    tagRing ring;
-
-protected:
-    int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
-    int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
-    tagAVProxy GetProxy() override { return {}; }
-    int GetAudioTransMode() override { return 0; }
-    int GetVideoTransMode() override { return 0; }
-};
-
-class CReceiver : public CAVRWnd {
-public:
-    CReceiver(IAVMediaFactory& f, tagRing r) : CAVRWnd(f, 0), ring(std::move(r)) {}
-    ~CReceiver() override { Close(); }
-    void OnVideoPlayState(bool) override {}
-    tagRing ring;
-
-protected:
-    int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
-    int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
-    tagAVProxy GetProxy() override { return {}; }
-    int GetAudioTransMode() override { return 0; }
-    int GetVideoTransMode() override { return 0; }
-};
-
-tagMCU_ITEM Relay(std::uint16_t port)
-{
-    tagMCU_ITEM m;
-    m.ip0 = kLoopback;
-    m.port = port;
-    return m;
-}
+using namespace calltest;
 
 class CallMedia : public ::testing::Test {
 protected:
