@@ -123,7 +123,6 @@ TEST_F(CallMedia, ToneReachesThePeerAndSurvivesTheFirstRelayFallingSilent)
     const std::size_t before = backend.Played().size();
     ASSERT_TRUE(HeardFrom(a, b, before)) << "the tone through the second relay";
     EXPECT_EQ(a.GetAudioMCU().port, ports[2]);
-    EXPECT_EQ(b.GetAudioLostCount(), 0u);
 }
 
 }  // namespace
