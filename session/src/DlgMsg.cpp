@@ -304,6 +304,9 @@ bool CDlgMsg::OnCommand(UINT id, int)
         if (m_calls)
             m_calls->ShowCallMenu();
         return true;
+    case ID_DLGMSG_RECEIVERS:
+        ChooseReceivers();
+        return true;
     default:
         return m_peer.OnCommand(id);
     }

@@ -38,6 +38,7 @@
 
 class CDlgMainLeft;
 class CDlgMsgCalls;
+class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
 class CDlgMsgView;
@@ -104,7 +105,7 @@ public:
     bool StartVideoCall() override;
     void SetMediaFileMode(bool mode) override;
     bool StartAudioCall() override;
-    void AddReceivers(std::list<tagUserInfo>&) override {}
+    void AddReceivers(std::list<tagUserInfo>& users) override;
     void StartDesktopShare(bool) override {}
     void RecordVoiceMail() override;
     void SendOrgFile(const std::wstring& path) override;
@@ -133,9 +134,15 @@ public:
     CDlgMsgView* GetView() const;
     CDlgMsgEdit* GetInputPane() const;
     CMsgRichEditView* GetHistory() const;
-    // The extra receivers are not shown before their pane comes.
-    bool IsReceiversShown() const { return false; }
-    std::vector<std::uint32_t> GetReceiverIds() const { return {}; }
+    // The extra receivers (DlgMsgReceivers.cpp): shown in place of the
+    // peer's pane from the first non-empty choice to an empty one.
+    bool IsReceiversShown() const { return m_receivers != nullptr; }
+    std::vector<std::uint32_t> GetReceiverIds() const;
+    void ShowReceivers(std::list<tagUserInfo>& users);
+    void HideReceivers();
+    // Command 7000: the choice of colleagues, modal.
+    void ChooseReceivers();
+    CDlgMultiReceiver* GetReceiversPane() const { return m_receivers; }
     // A message with pictures to the peer, as a data transfer.
     void SendRichMessage(std::vector<std::uint8_t> blob);
     // False when a shake runs.
@@ -278,6 +285,7 @@ private:
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
     std::unique_ptr<CDlgMsgCalls> m_calls;
+    CDlgMultiReceiver* m_receivers = nullptr;
     IThreadLoop& m_loop;
 
     tagDlgMsgState m_state;

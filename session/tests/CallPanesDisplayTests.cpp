@@ -13,6 +13,7 @@
 #include "DlgMainRight.h"
 #include "DlgMsg.h"
 #include "DlgMsgCalls.h"
+#include "DlgMultiUser.h"
 #include "DlgRemote.h"
 #include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
@@ -20,6 +21,9 @@
 #include "TempFolder.h"
 #include "ui/WxThreadLoop.h"
 #include "uitest/DisplayTest.h"
+
+#include <wx/listbox.h>
+#include <wx/treelist.h>
 
 namespace {
 
@@ -31,8 +35,25 @@ std::unique_ptr<CWxThreadLoop> g_loop;
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(
     kvtest::SkinnedGui("dlgmsg_call_display_tests", wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring(), g_loop)));
 
+class CTree : public IContactTree {
+public:
+    std::list<tagContactTreeGroup> GetGroups() const override
+    {
+        auto contact = [](std::uint32_t id, const wchar_t* nick, std::uint32_t group) {
+            tagContactTreeUser c;
+            c.user = TestUser(id, L"user", nick, 1);
+            c.groupid = group;
+            return c;
+        };
+        return {{10, "friends", {contact(2, L"鲍勃", 10), contact(3, L"carol", 10), contact(4, L"dave", 10)}},
+                {20, "work", {contact(5, L"erin", 20)}}};
+    }
+};
+
 class Host : public RecordingDlgMsgNotify {
 public:
+    const IContactTree* GetContactTree() override { return &tree; }
+    CTree tree;
     void AcceptVideoCall(std::uint32_t id) override { calls.push_back("accept video " + std::to_string(id)); }
     void AcceptAudioCall(std::uint32_t id) override { calls.push_back("accept voice " + std::to_string(id)); }
     bool HangupVideoCall(std::uint32_t id) override
@@ -170,6 +191,56 @@ TEST_F(CallPanesWindow, VoiceCallGreysVideoReception)
     host.calls.clear();
     window->OnPeerOffline();
     EXPECT_TRUE(Has(host.calls, "hangup voice 2"));
+}
+
+// The colleagues as the dialog lists and checks them, in tree order.
+std::vector<std::string> Checked(wxTreeListCtrl* tree)
+{
+    std::vector<std::string> out;
+    for (wxTreeListItem item = tree->GetFirstItem(); item.IsOk(); item = tree->GetNextItem(item))
+        out.push_back(tree->GetItemText(item).ToStdString() +
+                      (tree->GetCheckedState(item) == wxCHK_CHECKED ? " x" : ""));
+    return out;
+}
+
+TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
+{
+    {
+        CDlgMultiUser dialog(window, host.GetContactTree(), 2, window->GetReceiverIds());
+        ASSERT_TRUE(dialog.Create());
+        // The peer is never listed; a group's check checks its colleagues.
+        EXPECT_EQ(Checked(dialog.GetTree()), (std::vector<std::string>{"friends", "carol", "dave", "work", "erin"}));
+        dialog.CheckItem(0, -1, true);
+        EXPECT_EQ(Checked(dialog.GetTree()),
+                  (std::vector<std::string>{"friends x", "carol x", "dave x", "work", "erin"}));
+        std::list<tagUserInfo> chosen = dialog.Choice().GetCheckedUsers();
+        window->ShowReceivers(chosen);
+        dialog.Destroy();
+    }
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ASSERT_TRUE(window->IsReceiversShown());
+    EXPECT_EQ(window->GetReceiverIds(), (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(window->GetReceiversPane()->GetListBox()->GetCount(), 2u);
+    EXPECT_EQ(window->GetReceiversPane()->GetSize(), window->GetRightPane()->GetRemote()->GetClientSize());
+    {
+        // Opened again: the current receivers come checked; an empty
+        // choice removes the pane.
+        CDlgMultiUser dialog(window, host.GetContactTree(), 2, window->GetReceiverIds());
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(Checked(dialog.GetTree()),
+                  (std::vector<std::string>{"friends", "carol x", "dave x", "work", "erin"}));
+        dialog.CheckItem(0, -1, false);
+        EXPECT_TRUE(dialog.Choice().GetCheckedUsers().empty());
+        dialog.Destroy();
+    }
+    window->HideReceivers();
+    EXPECT_FALSE(window->IsReceiversShown());
+    EXPECT_TRUE(window->GetReceiverIds().empty());
+    // A list from the host shows too, and is taken.
+    std::list<tagUserInfo> handed{TestUser(5, L"user", L"erin", 1)};
+    window->AddReceivers(handed);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(window->GetReceiverIds(), (std::vector<std::uint32_t>{5}));
 }
 
 }  // namespace
