@@ -15,6 +15,7 @@
 #include "DlgMsgCalls.h"
 #include "DlgMultiUser.h"
 #include "DlgRemote.h"
+#include "DlgToolBar.h"
 #include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
 #include "SkinnedGui.h"
@@ -241,6 +242,27 @@ TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
     window->AddReceivers(handed);
     EXPECT_TRUE(handed.empty());
     EXPECT_EQ(window->GetReceiverIds(), (std::vector<std::uint32_t>{5}));
+}
+
+// The annotation frame: a board above a 45-pixel bar, laid out only with
+// both; a null bar re-parents the board and lays out nothing.
+TEST_F(CallPanesWindow, AnnotationFrameHoldsBoardAboveBar)
+{
+    auto* frame = new CDlgToolBar(window);
+    frame->SetClientSize(400, 300);
+    frame->Show();
+    auto* board = new wxPanel(window, wxID_ANY, wxDefaultPosition, wxSize(10, 10));
+    auto* bar = new wxPanel(window, wxID_ANY, wxDefaultPosition, wxSize(10, 10));
+    EXPECT_EQ(frame->GetTitle(), L"注释工具条");
+    frame->SetChildren(board, nullptr);
+    EXPECT_EQ(board->GetParent(), frame);
+    EXPECT_EQ(board->GetSize(), wxSize(10, 10));
+    frame->SetChildren(board, bar);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    const wxSize c = frame->GetClientSize();
+    EXPECT_EQ(board->GetRect(), wxRect(0, 0, c.x, c.y - 45));
+    EXPECT_EQ(bar->GetRect(), wxRect(0, c.y - 45, c.x, 45));
+    frame->Destroy();
 }
 
 }  // namespace
