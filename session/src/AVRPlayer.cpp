@@ -306,6 +306,11 @@ void CAVRWnd::OnAudioReceiverData(char* data, int len)
                 player->SetMute(m_playMute);
             }
             m_voicePlayer = player;
+            // A change made while the player was being made reaches it too.
+            if (player) {
+                player->SetGain(m_playGain);
+                player->SetMute(m_playMute);
+            }
         }
         if (IVoicePlayerChannel* player = m_voicePlayer)
             player->PlayPacket(data, len);

@@ -334,6 +334,8 @@ TEST(AVReceiveChannel, LastByteChoosesThePlayer)
     int window = 0;
     ASSERT_TRUE(r.Open(reinterpret_cast<wxWindow*>(&window), 11, 12, 42, 43));
     f.log.clear();
+    // The speaker's gain set before the player exists reaches it.
+    r.SetPlayGain(0.5f);
     for (auto [seq, last] : {std::pair{1, 0xF1}, {2, 0xF1}, {3, 0xF0}, {4, 0xF0}, {5, 0x33}}) {
         auto p = Packet(static_cast<std::uint16_t>(seq), static_cast<std::uint8_t>(last));
         r.OnAudioReceiverData(p.data(), static_cast<int>(p.size()));
@@ -345,6 +347,9 @@ TEST(AVReceiveChannel, LastByteChoosesThePlayer)
     ASSERT_EQ(f.players.size(), 2u);
     EXPECT_EQ(f.players[0]->played, 2);
     EXPECT_EQ(f.players[1]->played, 2);
+    EXPECT_EQ(f.players[0]->gain, 0.5f);
+    r.SetPlayMute(true);
+    EXPECT_TRUE(f.players[0]->mute);
     r.Close();
     EXPECT_TRUE(f.players[0]->released && f.players[1]->released && f.playMgrs[0]->released);
 }
