@@ -2,7 +2,7 @@
 // The two sides of a call's media in one process, for the tests and the
 // benchmark: a send channel and a receive channel over the libraries' own
 // media (the video player excepted, which needs a window), each with a ring
-// of relays and forced UDP.
+// of relays and the transport the test sets (forced UDP at first).
 #include <string>
 #include <vector>
 
@@ -19,6 +19,16 @@ public:
     IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify& n, std::uint32_t c, const tagMCU_ITEM& m) override
     {
         return AVMediaFactory().CreateAudioSenderUDP(n, c, m);
+    }
+    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify& n, std::uint32_t c, const tagMCU_ITEM& m,
+                                       const tagAVProxy& p) override
+    {
+        return AVMediaFactory().CreateAudioSenderTCP(n, c, m, p);
+    }
+    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify& n, std::uint32_t c, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t u, const tagAVProxy& p) override
+    {
+        return AVMediaFactory().CreateAudioReceiverTCP(n, c, s, r, u, p);
     }
     IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify& n, std::uint32_t c, std::uint32_t p) override
     {
@@ -66,13 +76,15 @@ public:
     ~CSender() override { Release(); }
     void OnVideoCapState(bool) override {}
     tagRing ring;
+    int mode = 0;
+    tagAVProxy proxy;
 
 protected:
     int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
     int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
-    tagAVProxy GetProxy() override { return {}; }
-    int GetAudioTransMode() override { return 0; }
-    int GetVideoTransMode() override { return 0; }
+    tagAVProxy GetProxy() override { return proxy; }
+    int GetAudioTransMode() override { return mode; }
+    int GetVideoTransMode() override { return mode; }
 };
 
 class CReceiver : public CAVRWnd {
@@ -81,13 +93,15 @@ public:
     ~CReceiver() override { Close(); }
     void OnVideoPlayState(bool) override {}
     tagRing ring;
+    int mode = 0;
+    tagAVProxy proxy;
 
 protected:
     int GetFirstMCU(tagMCU_ITEM& m) override { return ring.First(m); }
     int GetNextMCU(int i, tagMCU_ITEM& m) override { return ring.Next(i, m); }
-    tagAVProxy GetProxy() override { return {}; }
-    int GetAudioTransMode() override { return 0; }
-    int GetVideoTransMode() override { return 0; }
+    tagAVProxy GetProxy() override { return proxy; }
+    int GetAudioTransMode() override { return mode; }
+    int GetVideoTransMode() override { return mode; }
 };
 
 tagMCU_ITEM Relay(std::uint16_t port)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -16,7 +17,9 @@
 #include "base/testing/WaitUntil.h"
 #include "interfaces/AudioCtrl.h"
 #include "interfaces/ILocalMcuMgr.h"
+#include "CallPaneLayout.h"
 #include "nettest/LoopbackPort.h"
+#include "nettest/Microsocks.h"
 #include "standin/StandinRelay.h"
 
 namespace {
@@ -123,6 +126,47 @@ TEST_F(CallMedia, ToneReachesThePeerAndSurvivesTheFirstRelayFallingSilent)
     const std::size_t before = backend.Played().size();
     ASSERT_TRUE(HeardFrom(a, b, before)) << "the tone through the second relay";
     EXPECT_EQ(a.GetAudioMCU().port, ports[2]);
+}
+
+// Forced TCP and TCP through a SOCKS5 proxy carry the tone too; the notice
+// the peer's pane shows names the relay's transport.
+TEST_F(CallMedia, ToneOverTcpAndThroughSocks5)
+{
+    nettest::CMicrosocks socks;
+    const bool haveSocks = nettest::CMicrosocks::Available() && socks.Start("kvuser", "kvpass");
+    struct Row {
+        const char* note;
+        int mode;
+        bool proxy;
+    } rows[] = {{"forced UDP", 0, false}, {"forced TCP", 1, false}, {"SOCKS5 proxy", 0, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        if (row.proxy && !haveSocks) {
+            std::printf("microsocks is not installed: the proxy row is skipped\n");
+            continue;
+        }
+        CSender a(media, {{Relay(ports[0])}});
+        CReceiver b(media, {{Relay(ports[1])}});
+        a.mode = b.mode = row.mode;
+        if (row.proxy) {
+            for (tagAVProxy* p : {&a.proxy, &b.proxy}) {
+                p->type = 2;
+                p->host = "127.0.0.1";
+                p->port = socks.Port();
+                p->user = "kvuser";
+                p->password = "kvpass";
+            }
+        }
+        ASSERT_TRUE(a.StartAudioCapture());
+        ASSERT_TRUE(a.StartAudioSender());
+        int window = 0;
+        ASSERT_TRUE(b.Open(reinterpret_cast<wxWindow*>(&window), a.GetAudioChannelID(), 0, 1, 2));
+        ASSERT_TRUE(HeardFrom(a, b, backend.Played().size()));
+        const bool tcp = row.mode == 1 || row.proxy;
+        EXPECT_EQ(b.IsAudioTCP(), tcp);
+        EXPECT_EQ(ConnectedNotice(false, b.IsAudioDirect(), b.IsAudioTCP()),
+                  tcp ? L"TCP中转连接上对方的音频通道" : L"UDP中转连接上对方的音频通道");
+    }
 }
 
 }  // namespace
