@@ -11,6 +11,7 @@
 #include "ChatLine.h"
 #include "DlgMainLeft.h"
 #include "DlgMainRight.h"
+#include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
 #include "DlgMsgView.h"
 #include "FirstFileDropTarget.h"
@@ -142,6 +143,7 @@ bool CDlgMsg::OnInitDialog()
 
     SetDropTarget(new CFirstFileDropTarget([this](const std::wstring& path) { SendFileTo(path); }));
     ShowRecentHistory();
+    OpenCalls();
     return true;
 }
 
@@ -297,6 +299,13 @@ bool CDlgMsg::OnCommand(UINT id, int)
     case IDOK:
     case IDCANCEL:
     case ID_DLGMSG_NOTHING:
+        return true;
+    case ID_DLGMSG_CALL:
+        if (m_calls)
+            m_calls->ShowCallMenu();
+        return true;
+    case ID_DLGMSG_RECEIVERS:
+        ChooseReceivers();
         return true;
     default:
         return m_peer.OnCommand(id);
@@ -470,6 +479,8 @@ void CDlgMsg::OnPeerOffline()
 {
     // Calls, transfers, desktop sharing and whiteboard end here, telling the
     // peer, as each of them comes.
+    if (m_calls)
+        m_calls->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
@@ -578,6 +589,7 @@ void CDlgMsg::Release()
         m_offlineUploads.clear();
     }
     OnPeerOffline();
+    CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();
     if (CDlgMsgEdit* input = GetInputPane())

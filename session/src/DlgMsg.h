@@ -37,6 +37,8 @@
 #include "ui/Gdi.h"
 
 class CDlgMainLeft;
+class CDlgMsgCalls;
+class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
 class CDlgMsgView;
@@ -78,10 +80,10 @@ public:
 
     // --- IDlgMsg ---
     void Release() override;
-    void OnVideoCallInvite() override {}
-    void OnVideoCallAccept() override {}
-    void OnVideoCallReject() override {}
-    void OnVideoCallHangup() override {}
+    void OnVideoCallInvite() override;
+    void OnVideoCallAccept() override;
+    void OnVideoCallReject() override;
+    void OnVideoCallHangup() override;
     void OnPeerPacket(CCmdPacket& packet) override;
     bool IsRemoteAVOpen() override { return m_remoteAVOpen; }
     bool IsVideoCallPending() override;
@@ -95,15 +97,15 @@ public:
     void OnDataStop(CCmdPacket&) override {}
     void SetPeerImage(const std::wstring&) override {}
     void ShowOfflineMessage(std::uint32_t time, const std::string& text) override;
-    void OnAudioCallInvite() override {}
-    void OnAudioCallAccept() override {}
-    void OnAudioCallReject() override {}
-    void OnAudioCallHangup() override {}
+    void OnAudioCallInvite() override;
+    void OnAudioCallAccept() override;
+    void OnAudioCallReject() override;
+    void OnAudioCallHangup() override;
     void SendFile() override;
-    bool StartVideoCall() override { return false; }
-    void SetMediaFileMode(bool mode) override { m_mediaFileMode = mode; }
-    bool StartAudioCall() override { return false; }
-    void AddReceivers(std::list<tagUserInfo>&) override {}
+    bool StartVideoCall() override;
+    void SetMediaFileMode(bool mode) override;
+    bool StartAudioCall() override;
+    void AddReceivers(std::list<tagUserInfo>& users) override;
     void StartDesktopShare(bool) override {}
     void RecordVoiceMail() override;
     void SendOrgFile(const std::wstring& path) override;
@@ -121,6 +123,10 @@ public:
     // A line titled "系统提示" in the history.
     void ShowSystemText(const std::wstring& text);
     IDlgMsgNotify& GetNotify() const { return m_notify; }
+    IThreadLoop& GetLoop() const { return m_loop; }
+    const std::wstring& GetProgramFolder() const { return m_programFolder; }
+    // The calls with the peer (null before the window's columns exist).
+    CDlgMsgCalls* GetCalls() const { return m_calls.get(); }
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -128,9 +134,15 @@ public:
     CDlgMsgView* GetView() const;
     CDlgMsgEdit* GetInputPane() const;
     CMsgRichEditView* GetHistory() const;
-    // The extra receivers are not shown before their pane comes.
-    bool IsReceiversShown() const { return false; }
-    std::vector<std::uint32_t> GetReceiverIds() const { return {}; }
+    // The extra receivers (DlgMsgReceivers.cpp): shown in place of the
+    // peer's pane from the first non-empty choice to an empty one.
+    bool IsReceiversShown() const { return m_receivers != nullptr; }
+    std::vector<std::uint32_t> GetReceiverIds() const;
+    void ShowReceivers(std::list<tagUserInfo>& users);
+    void HideReceivers();
+    // Command 7000: the choice of colleagues, modal.
+    void ChooseReceivers();
+    CDlgMultiReceiver* GetReceiversPane() const { return m_receivers; }
     // A message with pictures to the peer, as a data transfer.
     void SendRichMessage(std::vector<std::uint8_t> blob);
     // False when a shake runs.
@@ -217,13 +229,19 @@ private:
     // --- peer packets ---
     void OnKeyInput(std::uint8_t flag) override;
     void OnShake() override { StartShake(); }
+    void OnRunItem(const tagRunItem& run) override;
+    void OnVideoMCUChange(const tagMCUChange& change) override;
+    void OnAudioMCUChange(const tagMCUChange& change) override;
+    // --- the calls (DlgMsgCalls.cpp) ---
+    void OpenCalls();
+    void CloseCalls();
     // --- the links of the conversation ---
-    void CancelVideoCall() override {}
-    void AcceptVideoCall() override {}
-    void RejectVideoCall() override {}
-    void CancelAudioCall() override {}
-    void AcceptAudioCall() override {}
-    void RejectAudioCall() override {}
+    void CancelVideoCall() override;
+    void AcceptVideoCall() override;
+    void RejectVideoCall() override;
+    void CancelAudioCall() override;
+    void AcceptAudioCall() override;
+    void RejectAudioCall() override;
     void CancelFileOffer(std::uint32_t) override {}
     void SendFileToCabinet(std::uint32_t) override {}
     void AcceptFile(std::uint32_t) override {}
@@ -266,6 +284,8 @@ private:
     std::wstring m_caption;
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
+    std::unique_ptr<CDlgMsgCalls> m_calls;
+    CDlgMultiReceiver* m_receivers = nullptr;
     IThreadLoop& m_loop;
 
     tagDlgMsgState m_state;

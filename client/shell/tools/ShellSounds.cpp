@@ -91,6 +91,12 @@ int main(int argc, char** argv)
     ok = SaveWave(Chime({{740, 0.12}, {740, 0.3}}), dir + "/ask.wav") && ok;
     ok = SaveWave(Chime({{988, 0.35}}), dir + "/msg.wav") && ok;
     ok = SaveWave(Chime({{196, 0.06}, {233, 0.06}, {196, 0.06}, {233, 0.06}, {196, 0.25}}), dir + "/Shake.wav") && ok;
+    // The session window's: the two call rings loop until answered, so
+    // each ends in a pause (a note of 0 Hz) before it starts again.
+    ok = SaveWave(Chime({{440, 0.2}, {480, 0.2}, {440, 0.2}, {480, 0.2}, {0, 0.8}}), dir + "/call.wav") && ok;
+    ok = SaveWave(Chime({{587, 0.15}, {698, 0.15}, {587, 0.15}, {698, 0.15}, {0, 0.9}}), dir + "/ringin.wav") && ok;
+    ok = SaveWave(Chime({{880, 0.12}, {660, 0.25}}), dir + "/system.wav") && ok;
+    ok = SaveWave(Chime({{784, 0.1}, {988, 0.25}}), dir + "/global.wav") && ok;
     if (!ok) {
         std::fprintf(stderr, "shellsounds: cannot write into %s\n", dir.c_str());
         return 1;

@@ -1,6 +1,7 @@
 #include "AudioCaptureChannel.h"
 
 #include "AudioCaptureMgr.h"
+#include "BlockGain.h"
 
 CAudioCaptureChannel::CAudioCaptureChannel(CAudioCaptureMgr& manager, IAudioCaptureChannelNotify& notify,
                                            IAudioCaptureGate* gate)
@@ -40,10 +41,16 @@ void CAudioCaptureChannel::OnCaptureBlock(const short* pcm, int bytes)
         return;
     if (!m_encoder)
         return;
+    const float gain = m_gate ? m_gate->CaptureGain() : 1.0f;
+    if (gain != 1.0f) {
+        m_scaled.resize(static_cast<std::size_t>(bytes / 2));
+        ScaleBlock(pcm, m_scaled.data(), bytes / 2, gain);
+        pcm = m_scaled.data();
+    }
     int length = kPayloadCapacity;
     // The encoder only reads its input.
-    if (!m_encoder->EncodeAudio(const_cast<short*>(pcm), bytes, reinterpret_cast<char*>(m_packet + kAudioPacketHeadSize),
-                                &length))
+    if (!m_encoder->EncodeAudio(const_cast<short*>(pcm), bytes,
+                                reinterpret_cast<char*>(m_packet + kAudioPacketHeadSize), &length))
         return;
     const std::size_t packetLength = m_stream.Write(m_codec, m_packet, static_cast<std::size_t>(length),
                                                     static_cast<std::uint32_t>(m_encoder->GetFrameSize()));

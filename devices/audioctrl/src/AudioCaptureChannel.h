@@ -11,6 +11,8 @@
 #include "PeakMeter.h"
 #include "audioctrl/CaptureGate.h"
 
+#include <vector>
+
 class CAudioCaptureMgr;
 
 class CAudioCaptureChannel : public IAudioCaptureChannel, public ICaptureBlockSink {
@@ -42,4 +44,6 @@ private:
     CPeakMeter m_peak;
     CBitrateMeter m_bitrate;
     std::uint8_t m_packet[kPayloadCapacity + kAudioPacketOverhead];
+    // The block scaled by the gate's gain (capture thread).
+    std::vector<short> m_scaled;
 };

@@ -98,14 +98,28 @@ IAudioCaptureChannel* CreateGatedAudioCaptureChannel(IAudioCaptureChannelNotify&
     return CreateCaptureChannel(notify, &gate, device, codec);
 }
 
-IAudioPlayerChannel* CreateAudioPlayerChannel(IAudioPlayerChannelNotify& notify)
+namespace {
+
+IAudioPlayerChannel* CreatePlayerChannel(IAudioPlayerChannelNotify& notify, IAudioPlayerGain* gain)
 {
     CAudioIOEngine* engine = g_engine.load();
     if (!engine)
         return nullptr;
-    auto* channel = new CAudioPlayerChannel(engine->Playout(), notify);
+    auto* channel = new CAudioPlayerChannel(engine->Playout(), notify, gain);
     engine->Playout().AddPlayer(channel);
     return channel;
+}
+
+}  // namespace
+
+IAudioPlayerChannel* CreateAudioPlayerChannel(IAudioPlayerChannelNotify& notify)
+{
+    return CreatePlayerChannel(notify, nullptr);
+}
+
+IAudioPlayerChannel* CreateGainedAudioPlayerChannel(IAudioPlayerChannelNotify& notify, IAudioPlayerGain& gain)
+{
+    return CreatePlayerChannel(notify, &gain);
 }
 
 IAudioEncoderMgr* CreateAudioEncoderMgr(AUDIO_CODEC_TYPE codec, bool constantQuality)

@@ -1,9 +1,11 @@
 #include "AudioPlayerChannel.h"
 
 #include "AudioPlayoutMgr.h"
+#include "BlockGain.h"
 
-CAudioPlayerChannel::CAudioPlayerChannel(CAudioPlayoutMgr& manager, IAudioPlayerChannelNotify& notify)
-    : m_manager(manager), m_notify(notify)
+CAudioPlayerChannel::CAudioPlayerChannel(CAudioPlayoutMgr& manager, IAudioPlayerChannelNotify& notify,
+                                         IAudioPlayerGain* gain)
+    : m_manager(manager), m_notify(notify), m_gain(gain)
 {
 }
 
@@ -36,6 +38,11 @@ int CAudioPlayerChannel::PullPcm(short* pcm, int bytes)
     {
         CMediaAutoLock lock(&m_lock);
         delivered = m_decoder.PullPcm(pcm, bytes);
+    }
+    if (delivered > 0 && m_gain) {
+        const float gain = m_gain->PlayGain();
+        if (gain != 1.0f)
+            ScaleBlock(pcm, pcm, delivered / 2, gain);
     }
     if (delivered > 0)
         m_peak.Add(pcm, delivered / 2);

@@ -8,13 +8,14 @@
 #include "AudioDecoder.h"
 #include "MediaSync.h"
 #include "PeakMeter.h"
+#include "audioctrl/PlayerGain.h"
 #include "interfaces/AudioCtrl.h"
 
 class CAudioPlayoutMgr;
 
 class CAudioPlayerChannel : public IAudioPlayerChannel {
 public:
-    CAudioPlayerChannel(CAudioPlayoutMgr& manager, IAudioPlayerChannelNotify& notify);
+    CAudioPlayerChannel(CAudioPlayoutMgr& manager, IAudioPlayerChannelNotify& notify, IAudioPlayerGain* gain = nullptr);
     virtual ~CAudioPlayerChannel();
 
     void PlayAudioPacket(const char* packet, int length) override;
@@ -32,6 +33,7 @@ public:
 private:
     CAudioPlayoutMgr& m_manager;
     IAudioPlayerChannelNotify& m_notify;
+    IAudioPlayerGain* m_gain;
     CMediaLock m_lock;
     CAudioDecoder m_decoder;
     CPeakMeter m_peak;

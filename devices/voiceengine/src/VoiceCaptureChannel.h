@@ -28,6 +28,8 @@ public:
     double GetBitrate() override { return m_bitrate.GetBitrate(); }
     int GetInputLevel() override;
     void SetSourceKey(std::uint32_t key) override { m_key = key; }
+    void SetInputGain(float gain) override { m_gain = std::clamp(gain, 0.0f, 1.0f); }
+    float GetInputGain() override { return m_gain; }
 
     // The level meter's step for a peak sample (0 .. 32767): 9 within 5 dB
     // of full scale, one less per further 5 dB, 0 at -45 dBFS and below.
@@ -47,11 +49,13 @@ private:
     bool IsAudioCapEnable() override { return true; }
     void OnAudioCapData(const char* packet, int length) override;
     bool PassAudioBlock(const short* pcm, int bytes) override;
+    float CaptureGain() override { return m_gain; }
 
     IVoiceCaptureChannelNotify& m_notify;
     IAudioCaptureChannel* m_channel = nullptr;
     SpeexPreprocessState* m_detector = nullptr;
     std::atomic<std::uint32_t> m_key{0};
+    std::atomic<float> m_gain{1.0f};
     AVBitrate m_bitrate;
     short m_frame[kAudioFrameSamples];
     char m_packet[1074 + kVoicePacketKeySize];

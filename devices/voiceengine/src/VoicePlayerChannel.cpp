@@ -3,7 +3,7 @@
 IVoicePlayerChannel* CVoicePlayerChannel::Create()
 {
     auto* channel = new CVoicePlayerChannel;
-    channel->m_player = CreateAudioPlayerChannel(*channel);
+    channel->m_player = CreateGainedAudioPlayerChannel(*channel, *channel);
     if (!channel->m_player) {
         delete channel;
         return nullptr;

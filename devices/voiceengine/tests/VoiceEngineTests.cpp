@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <speex/speex.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,71 @@ TEST_F(VoiceTest, PlayerChecksTrailerAndLength)
     EXPECT_GT(codectest::Rms(played, played.size() - 320 * 5), 2000);
     player->Release();
     EXPECT_EQ(backend.OpenPlayoutStreams(), 0);
+}
+
+// The microphone's gain scales what is sent; the player's gain and mute
+// scale what is heard. Figures are the RMS of the decoded tone.
+TEST_F(VoiceTest, GainsAndMute)
+{
+    backend.SetNearEnd(Tone);
+    EnableAudioNS(false);
+    EnableAudioAEC(false);
+    EnableAudioAGC(false);
+    auto capture = [this](float gain) {
+        CVoiceLog log;
+        IVoiceCaptureChannel* channel = CreateVoiceCaptureChannel(log);
+        EXPECT_NE(channel, nullptr);
+        if (!channel)
+            return std::vector<Bytes>{};
+        EXPECT_EQ(channel->GetInputGain(), 1.0f);
+        channel->SetInputGain(gain);
+        EXPECT_EQ(channel->GetInputGain(), std::clamp(gain, 0.0f, 1.0f));
+        EXPECT_TRUE(backend.Step(clock, 12));
+        channel->Release();
+        return log.Packets();
+    };
+    auto heard = [this](const std::vector<Bytes>& packets, float gain, bool mute) {
+        IVoicePlayerChannel* player = CreateVoicePlayerChannel();
+        EXPECT_NE(player, nullptr);
+        if (!player)
+            return 0.0;
+        EXPECT_EQ(player->GetGain(), 1.0f);
+        EXPECT_FALSE(player->IsMute());
+        player->SetGain(gain);
+        player->SetMute(mute);
+        for (const Bytes& packet : packets) {
+            player->PlayPacket(reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()));
+            EXPECT_TRUE(backend.Step(clock, 1));
+        }
+        EXPECT_EQ(player->IsMute(), mute);
+        player->Release();
+        const std::vector<short> played = backend.Played();
+        return codectest::Rms(played, played.size() - 320 * 5);
+    };
+    const std::vector<Bytes> full = capture(1.0f);
+    const double reference = heard(full, 1.0f, false);
+    ASSERT_GT(reference, 2000);
+    struct Row {
+        const char* note;
+        float captureGain;
+        float playGain;
+        bool mute;
+        // Of the reference; Speex keeps a quiet tone a little louder than
+        // the factor says.
+        double low, high;
+    } rows[] = {
+        {"player at half", 1.0f, 0.5f, false, 0.4, 0.6},
+        {"player muted", 1.0f, 1.0f, true, 0.0, 0.01},
+        {"microphone at a quarter", 0.25f, 1.0f, false, 0.2, 0.45},
+        {"microphone at 0", 0.0f, 1.0f, false, 0.0, 0.02},
+        {"microphone above full is full", 3.0f, 1.0f, false, 0.9, 1.1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        const double rms = heard(capture(row.captureGain), row.playGain, row.mute);
+        EXPECT_GE(rms, row.low * reference);
+        EXPECT_LE(rms, row.high * reference);
+    }
 }
 
 TEST_F(VoiceTest, SwitchesReachTheEngine)

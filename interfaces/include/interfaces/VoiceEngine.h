@@ -11,8 +11,8 @@
 // Receivers pick the player by the last byte (0xF0 audio engine, 0xF1 voice
 // engine) and a voice player by the key.
 //
-// Threads: factories, Release, the switches and the getters from any
-// thread; IVoiceCaptureChannelNotify on the engine's capture thread.
+// Threads: factories, Release, the switches, gains, mute and the getters
+// from any thread; IVoiceCaptureChannelNotify on the engine's capture thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +44,10 @@ public:
     virtual int GetInputLevel() = 0;
     // The key the packets carry (the own user id); 0 until set.
     virtual void SetSourceKey(std::uint32_t key) = 0;
+    // The factor the microphone is sent with, 0 (silent) to 1 (as
+    // captured, the start value); outside values are clamped.
+    virtual void SetInputGain(float gain) = 0;
+    virtual float GetInputGain() = 0;
 
 protected:
     ~IVoiceCaptureChannel() = default;
@@ -55,6 +59,13 @@ public:
     // is ignored.
     virtual void PlayPacket(const char* data, int length) = 0;
     virtual void Release() = 0;
+    // The factor the stream is played with, 0 to 1 (the start value);
+    // outside values are clamped. A muted player plays silence and keeps
+    // its gain.
+    virtual void SetGain(float gain) = 0;
+    virtual float GetGain() = 0;
+    virtual void SetMute(bool mute) = 0;
+    virtual bool IsMute() = 0;
 
 protected:
     ~IVoicePlayerChannel() = default;

@@ -46,14 +46,31 @@ CSoundPlayer::~CSoundPlayer()
     m_thread.join();
 }
 
-void CSoundPlayer::Play(const std::wstring& path)
+void CSoundPlayer::Request(std::string path, bool loop)
 {
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_pending = WCS2FSPath(path);
+        m_pending = std::move(path);
+        m_pendingLoop = loop;
         m_hasPending = true;
     }
     m_wake.notify_all();
+}
+
+void CSoundPlayer::Play(const std::wstring& path)
+{
+    Request(WCS2FSPath(path), false);
+}
+
+void CSoundPlayer::PlayLooped(const std::wstring& path)
+{
+    Request(WCS2FSPath(path), true);
+}
+
+void CSoundPlayer::Stop()
+{
+    // An empty request: it ends the sound that plays and plays nothing.
+    Request(std::string(), false);
 }
 
 CSoundPlayer::OUTCOME CSoundPlayer::LastOutcome() const
@@ -78,15 +95,21 @@ void CSoundPlayer::Run()
 {
     for (;;) {
         std::string path;
+        bool loop = false;
         {
             std::unique_lock<std::mutex> g(m_lock);
             m_wake.wait(g, [this] { return m_quit || m_hasPending; });
             if (m_quit)
                 return;
             path = std::move(m_pending);
+            loop = m_pendingLoop;
             m_hasPending = false;
         }
-        const OUTCOME outcome = PlayOne(path);
+        if (path.empty())
+            continue;
+        OUTCOME outcome = PlayOne(path);
+        while (loop && outcome == OUTCOME::PLAYED && !Cancelled())
+            outcome = PlayOne(path);
         std::lock_guard<std::mutex> g(m_lock);
         m_last = outcome;
         ++m_finished;

@@ -108,6 +108,34 @@ TEST(SoundPlayer, DefaultDeviceEitherPlaysOrStaysSilent)
     EXPECT_TRUE(outcome == CSoundPlayer::OUTCOME::PLAYED || outcome == CSoundPlayer::OUTCOME::NO_DEVICE);
 }
 
+// A ring loops until it is stopped; one that cannot be played is not
+// tried again and again.
+TEST(SoundPlayer, LoopedSoundEndsOnStopOnly)
+{
+    ScratchAppFolder folder;
+    folder.Write("ring.wav", Wave(1, 1, 8000, 16, 800));  // 50 ms
+    CSoundPlayer player;
+    player.PlayLooped(folder.Wide() + L"ring.wav");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned before = player.FinishedCount();
+    player.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return player.FinishedCount() == 1; }));
+    const auto outcome = player.LastOutcome();
+    if (outcome == CSoundPlayer::OUTCOME::NO_DEVICE) {
+        EXPECT_EQ(before, 1u);
+    } else {
+        // Still ringing after six lengths of the sound: the stop ended it.
+        EXPECT_EQ(before, 0u);
+        EXPECT_EQ(outcome, CSoundPlayer::OUTCOME::STOPPED);
+    }
+    CSoundPlayer silent("kv_no_such_device");
+    silent.PlayLooped(folder.Wide() + L"ring.wav");
+    ASSERT_TRUE(WaitUntil([&] { return silent.FinishedCount() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(silent.FinishedCount(), 1u);
+    silent.Stop();
+}
+
 TEST(SoundPlayer, EndsWhileASoundIsRequested)
 {
     ScratchAppFolder folder;

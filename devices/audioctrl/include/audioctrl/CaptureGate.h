@@ -8,6 +8,9 @@ public:
     // On the capture thread, after IsAudioCapEnable and the level, before
     // encoding: false drops the block. pcm is the engine's processed block.
     virtual bool PassAudioBlock(const short* pcm, int bytes) = 0;
+    // On the capture thread, for a block that passed: the factor the block
+    // is encoded with (1 as captured; samples are clipped to 16 bits).
+    virtual float CaptureGain() { return 1.0f; }
 
 protected:
     ~IAudioCaptureGate() = default;

@@ -24,6 +24,11 @@ public:
     CSoundPlayer& operator=(const CSoundPlayer&) = delete;
 
     void Play(const std::wstring& path);
+    // The sound again and again until Stop or the next request; a sound
+    // that cannot be played is not retried.
+    void PlayLooped(const std::wstring& path);
+    // Ends whatever plays (nothing when nothing does).
+    void Stop();
     // How the last finished request ended, and how many have finished.
     OUTCOME LastOutcome() const;
     unsigned FinishedCount() const;
@@ -39,6 +44,7 @@ public:
     static bool ReadWave(const std::string& path, tagWave& wave);
 
 private:
+    void Request(std::string path, bool loop);
     void Run();
     OUTCOME PlayOne(const std::string& path);
     bool Cancelled();
@@ -48,6 +54,7 @@ private:
     std::condition_variable m_wake;
     std::string m_pending;
     bool m_hasPending = false;
+    bool m_pendingLoop = false;
     bool m_quit = false;
     OUTCOME m_last = OUTCOME::NONE;
     unsigned m_finished = 0;

@@ -1,0 +1,195 @@
+// A one-to-one call's mouth-to-ear latency and video delivery, both sides
+// in this process on real PortAudio, through ALSA's pulse plugin to a
+// PulseAudio daemon of its own with null sinks.
+//
+// Mouth to ear: clicks played into sink M are heard by the call's capture
+// on M.monitor and played by the peer's voice player into E; the click
+// stream records E.monitor. Compared in the same run with the same path
+// looped without a call (the voice capture's packets handed straight to a
+// voice player), so what the call adds is its send channel, the local
+// relay, the stand-in relay and the receive channel with its jitter
+// buffer. Bound: the call's median at most 150 ms above the loop's.
+//
+// Video: while the clicks run, frames of the default size's order (about
+// 4 KB) are offered at 15 per second to the send channel as the camera
+// would; the ratio of frames handed to the peer's player to frames the
+// capture throttle let through must be at least 0.95.
+//
+// CPU: the process's user and system time over the call phase, both sides
+// together, as a share of one core.
+//
+// Exit 1 when a bound is missed or a phase could not run.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "CallMediaSides.h"
+#include "ClickLoop.h"
+#include "interfaces/AudioCtrl.h"
+#include "interfaces/ILocalMcuMgr.h"
+#include "interfaces/VoiceEngine.h"
+#include "standin/StandinRelay.h"
+
+using namespace clickloop;
+
+namespace {
+
+constexpr int kMeasureSeconds = 9;
+
+class CVoiceLoop : public IVoiceCaptureChannelNotify {
+public:
+    void OnVoiceCaptureData(const char* data, int length) override
+    {
+        if (IVoicePlayerChannel* p = player.load())
+            p->PlayPacket(data, length);
+    }
+    std::atomic<IVoicePlayerChannel*> player{nullptr};
+};
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void StartEngine(pulsetest::CPulseDaemon& pulse)
+{
+    pulse.UseSink("E");
+    pulse.UseSource("M.monitor");
+    InitVoiceEngine();
+    InitAudioIO(false);
+    EnableAudioAEC(false);
+    EnableAudioNS(false);
+    EnableAudioAGC(false);
+}
+
+void StopEngine()
+{
+    UnInitAudioIO();
+    UnInitVoiceEngine();
+}
+
+}  // namespace
+
+int main()
+{
+    if (!pulsetest::HavePulseAudio()) {
+        std::printf("pulseaudio is not installed: nothing measured\n");
+        return 1;
+    }
+    pulsetest::CPulseDaemon pulse({"M", "E"});
+    if (!pulse.Running()) {
+        std::printf("%s\n", pulse.Error().c_str());
+        return 1;
+    }
+    Pa_Initialize();
+    std::printf("Mouth to ear of a call (16000 Hz, Speex wide band):\n");
+    const Figures own = RunClicks(pulse, "M.monitor", kMeasureSeconds);
+    Print("own loop, M into M.monitor", own, own.median);
+
+    Figures loop;
+    {
+        StartEngine(pulse);
+        CVoiceLoop voice;
+        IVoicePlayerChannel* player = CreateVoicePlayerChannel();
+        voice.player = player;
+        IVoiceCaptureChannel* capture = CreateVoiceCaptureChannel(voice);
+        if (player && capture)
+            loop = RunClicks(pulse, "E.monitor", kMeasureSeconds);
+        if (capture)
+            capture->Release();
+        voice.player = nullptr;
+        if (player)
+            player->Release();
+        StopEngine();
+    }
+    Print("voice engine looped, no call", loop, own.median);
+
+    Figures call;
+    std::uint32_t offered = 0;
+    std::uint32_t shown = 0;
+    double cpuShare = 0;
+    bool callRan = false;
+    {
+        StartEngine(pulse);
+        ILocalMcuMgr* local = CreateLocalMcuMgr(0);
+        CStandinRelay relay;
+        CRelaySettings settings;
+        std::string error;
+        if (local && relay.Start(settings, error)) {
+            const std::uint16_t portA = relay.OpenEndpoint(1, 1);
+            const std::uint16_t portB = relay.OpenEndpoint(2, 2);
+            calltest::CMediaWithoutScreen media;
+            calltest::CSender a(media, {{calltest::Relay(portA)}});
+            calltest::CReceiver b(media, {{calltest::Relay(portB)}});
+            int window = 0;
+            if (a.StartAudioCapture() && a.StartAudioSender() && a.StartVideoSender() &&
+                b.Open(reinterpret_cast<wxWindow*>(&window), a.GetAudioChannelID(), a.GetVideoChannelID(), 1, 2)) {
+                auto pump = [&] {
+                    a.CheckReconnect();
+                    b.CheckReconnect();
+                    b.SetAudioMCU(0, a.GetAudioMCU());
+                    b.SetVideoMCU(0, a.GetVideoMCU());
+                };
+                // The peer's player opens its stream with its first packet:
+                // on E, before the click stream takes the routing.
+                const auto warm = Clock::now() + std::chrono::seconds(10);
+                while (!b.GetVoicePlayer() && Clock::now() < warm) {
+                    pump();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                callRan = b.GetVoicePlayer() != nullptr;
+                std::vector<std::uint8_t> frame(4096, 0x5A);
+                std::uint16_t sequence = 0;
+                auto nextFrame = Clock::now();
+                const std::uint32_t shownBefore = b.GetVideoFrameCount();
+                const double cpu0 = CpuSeconds();
+                const auto wall0 = Clock::now();
+                if (callRan)
+                    call = RunClicks(pulse, "E.monitor", kMeasureSeconds, [&] {
+                        pump();
+                        while (Clock::now() >= nextFrame) {
+                            nextFrame += std::chrono::milliseconds(1000 / 15);
+                            if (!a.IsVideoCapEnable())
+                                continue;
+                            ++sequence;
+                            frame[0] = sequence % 30 == 1 ? 1 : 0;
+                            frame[1] = static_cast<std::uint8_t>(sequence >> 8);
+                            frame[2] = static_cast<std::uint8_t>(sequence);
+                            a.OnVideoCapData(frame.data(), static_cast<std::uint32_t>(frame.size()));
+                            ++offered;
+                        }
+                    });
+                const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+                cpuShare = (CpuSeconds() - cpu0) / wall;
+                // The last frames in flight arrive.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                shown = b.GetVideoFrameCount() - shownBefore;
+            }
+            b.Close();
+            a.Release();
+            relay.Stop();
+        } else {
+            std::printf("  the relay did not start: %s\n", error.c_str());
+        }
+        if (local)
+            local->ReleaseConnections();
+        StopEngine();
+    }
+    Print("call through the stand-in relay", call, own.median);
+    const double added = call.median - loop.median;
+    const bool latencyRan = callRan && own.clicks > 5 && loop.clicks > 5 && call.clicks > 5;
+    const bool latencyMet = latencyRan && added <= 150;
+    std::printf("  bound, the call over the loop <= 150 ms: %.1f ms, %s\n", added, latencyMet ? "met" : "NOT met");
+    const double ratio = offered ? static_cast<double>(shown) / offered : 0.0;
+    const bool videoMet = offered > 50 && ratio >= 0.95;
+    std::printf("Video: %u frames shown of %u captured: %.3f (bound 0.95), %s\n", shown, offered, ratio,
+                videoMet ? "met" : "NOT met");
+    std::printf("CPU of both sides in this process during the call: %.1f%% of one core\n", cpuShare * 100);
+    Pa_Terminate();
+    return latencyMet && videoMet ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The 10-pixel status line over a call's picture: a black text on yellow,
+// and at its right fifth a level slider.
+//
+// User-interface thread.
+#include <string>
+
+#include <wx/panel.h>
+
+#include "ui/WinTypes.h"
+
+class CLevelSliderCtrl;
+
+class CDlgAVStatus : public wxPanel {
+public:
+    enum : int { IDD = 1038, kHeight = 10 };
+    static constexpr COLORREF kYellow = 0x0000FFFF;
+
+    explicit CDlgAVStatus(wxWindow* parent);
+
+    void SetStatusText(const std::wstring& text);
+    const std::wstring& GetStatusText() const { return m_text; }
+    void SetVolume(int level);
+    void SetPos(int pos);
+    // Applied at the next layout.
+    void SetShowLevel(bool show) { m_showLevel = show; }
+    bool IsShowLevel() const { return m_showLevel; }
+    // The part the text is drawn in.
+    CRect TextRect() const;
+    CLevelSliderCtrl* GetSlider() const { return m_slider; }
+
+private:
+    void LayoutPane();
+    void Paint(wxDC& dc);
+
+    std::wstring m_text;
+    CLevelSliderCtrl* m_slider = nullptr;
+    bool m_showLevel = true;
+};

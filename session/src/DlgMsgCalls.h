@@ -1,0 +1,40 @@
+#pragma once
+// The session window's calls: the call panes of its right column and the
+// call control over them, with the window's rings, texts and trace. The
+// session window creates it once its columns exist and forwards its call
+// slots, the call links of the conversation, the call packets of the peer
+// and the call button to it.
+//
+// User-interface thread.
+#include <memory>
+
+#include "CallControl.h"
+#include "CallPanes.h"
+#include "sound/SoundPlayer.h"
+
+class CDlgMsg;
+
+class CDlgMsgCalls : public ICallSession {
+public:
+    CDlgMsgCalls(CDlgMsg& window, CMsgViewAsks& asks, wxWindow* remoteParent, wxWindow* localParent,
+                 IAVMediaFactory& media);
+    ~CDlgMsgCalls() override;
+
+    CCallControl& Control() { return *m_control; }
+    CCallPanes& Panes() { return *m_panes; }
+    // The call button's menu at the cursor, and the choice.
+    void ShowCallMenu();
+
+    std::uint32_t PeerId() override;
+    std::uint8_t PeerStatus() override;
+    void ShowSystemText(const std::wstring& text) override;
+    void PlaySoundLooped(const std::wstring& path) override { m_sound.PlayLooped(path); }
+    void StopSound() override { m_sound.Stop(); }
+    void Trace(const std::string& line) override;
+
+private:
+    CDlgMsg& m_window;
+    CSoundPlayer m_sound;
+    std::unique_ptr<CCallPanes> m_panes;
+    std::unique_ptr<CCallControl> m_control;
+};

@@ -1,0 +1,199 @@
+#pragma once
+// A media factory for the call's engines without devices or network: every
+// sender and receiver it makes is a fake that the test breaks at will, and
+// every attempt is written to a log as "<medium> <transport> <relay>",
+// where the relay is the first address of the relay set (and, for relay
+// receivers, of the ring entry: "audio UDP 7/2").
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AVMediaFactory.h"
+
+namespace calltest {
+
+struct CFakeLink : IAudioSender, IVideoSender, IAudioReceiver, IVideoReceiver {
+    void ReleaseConnections() override { released = true; }
+    void Enable(bool on) override { enabled = on; }
+    bool IsEnable() override { return enabled; }
+    bool IsDisconnected() override { return broken; }
+    std::uint32_t GetAudioSenderID() override { return id; }
+    std::uint32_t GetSentFrameCount() override { return sent; }
+    std::uint32_t GetBufferingFrameCount() override { return 0; }
+    std::uint32_t GetVideoSenderID() override { return id; }
+    void RequestKeyFrame() override { ++keyFrames; }
+    void AdjustReceiverWindow(bool) override {}
+
+    bool released = false;
+    bool enabled = false;
+    bool broken = false;
+    std::uint32_t id = 0;
+    std::uint32_t sent = 0;
+    int keyFrames = 0;
+    std::string what;
+};
+
+struct CFakePlayer : IAudioPlayerChannel, IVoicePlayerChannel {
+    void PlayAudioPacket(const char*, int) override { ++played; }
+    void PlayPacket(const char*, int) override { ++played; }
+    void Release() override { released = true; }
+    int GetAudioLevel() override { return 0; }
+    void SetGain(float g) override { gain = g; }
+    float GetGain() override { return gain; }
+    void SetMute(bool m) override { mute = m; }
+    bool IsMute() override { return mute; }
+    float gain = 1.0f;
+    bool mute = false;
+    int played = 0;
+    bool released = false;
+};
+
+struct CFakePlayMgr : IVideoPlayMgr {
+    void PlayVideoFrame(const std::uint8_t*, std::uint32_t) override { ++frames; }
+    int SetVideoPosition(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 1; }
+    void Release() override { released = true; }
+    bool SaveSnapshot(const std::wstring&) override { return true; }
+    int RepaintVideo(wxWindow*, wxDC*) override { return 0; }
+    void SetOSDText(wxWindow*, const std::wstring&) override {}
+    void ClearOSDText() override {}
+    std::uint16_t GetVideoWidth() override { return 0; }
+    std::uint16_t GetVideoHeight() override { return 0; }
+    void ResetDecoder() override {}
+    int frames = 0;
+    bool released = false;
+};
+
+struct CFakeCamera : IVideoCap {
+    int SetVideoPosition(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 1; }
+    void Release() override { released = true; }
+    void RequestKeyFrame() override { ++keyFrames; }
+    void ShowDevicePropertyPage() override {}
+    void ShowCrossbarPropertyPage() override {}
+    bool SaveSnapshot(const std::wstring&) override { return true; }
+    int RepaintVideo(wxWindow*, wxDC*) override { return 0; }
+    bool IsDenoise() override { return false; }
+    void SetDenoise(bool) override {}
+    bool IsDeinterlace() override { return false; }
+    void SetDeinterlace(bool) override {}
+    int keyFrames = 0;
+    bool released = false;
+};
+
+class CFakeMediaFactory : public IAVMediaFactory {
+public:
+    std::vector<std::string> log;
+    // The factory gives nothing while this is set (no relay, no memory).
+    bool fail = false;
+    std::vector<std::unique_ptr<CFakeLink>> links;
+    std::vector<std::unique_ptr<CFakePlayer>> players;
+    std::vector<std::unique_ptr<CFakePlayMgr>> playMgrs;
+    std::vector<std::unique_ptr<CFakeCamera>> cameras;
+
+    CFakeLink* Last() { return links.empty() ? nullptr : links.back().get(); }
+
+    IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify&, std::uint32_t, const tagMCU_ITEM& m) override
+    {
+        return Make("audio UDP " + Relay(m));
+    }
+    IAudioSender* CreateAudioSenderTCP(IAudioSenderNotify&, std::uint32_t, const tagMCU_ITEM& m,
+                                       const tagAVProxy& p) override
+    {
+        return Make("audio " + Tcp(p) + " " + Relay(m));
+    }
+    IVideoSender* CreateVideoSenderUDP(IVideoSenderNotify&, std::uint32_t, const tagMCU_ITEM& m) override
+    {
+        return Make("video UDP " + Relay(m));
+    }
+    IVideoSender* CreateVideoSenderTCP(IVideoSenderNotify&, std::uint32_t, const tagMCU_ITEM& m,
+                                       const tagAVProxy& p) override
+    {
+        return Make("video " + Tcp(p) + " " + Relay(m));
+    }
+    IAudioReceiver* CreateAudioReceiverP2P(IAudioReceiverNotify&, std::uint32_t, std::uint32_t) override
+    {
+        return Make("audio direct");
+    }
+    IAudioReceiver* CreateAudioReceiverUDP(IAudioReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t) override
+    {
+        return Make("audio UDP " + Relay(s) + "/" + Relay(r));
+    }
+    IAudioReceiver* CreateAudioReceiverTCP(IAudioReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t, const tagAVProxy& p) override
+    {
+        return Make("audio " + Tcp(p) + " " + Relay(s) + "/" + Relay(r));
+    }
+    IVideoReceiver* CreateVideoReceiverP2P(IVideoReceiverNotify&, std::uint32_t, std::uint32_t) override
+    {
+        return Make("video direct");
+    }
+    IVideoReceiver* CreateVideoReceiverUDP(IVideoReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t) override
+    {
+        return Make("video UDP " + Relay(s) + "/" + Relay(r));
+    }
+    IVideoReceiver* CreateVideoReceiverTCP(IVideoReceiverNotify&, std::uint32_t, const tagMCU_ITEM& s,
+                                           const tagMCU_ITEM& r, std::uint32_t, const tagAVProxy& p) override
+    {
+        return Make("video " + Tcp(p) + " " + Relay(s) + "/" + Relay(r));
+    }
+    IVoiceCaptureChannel* CreateVoiceCaptureChannel(IVoiceCaptureChannelNotify&) override { return nullptr; }
+    IVoicePlayerChannel* CreateVoicePlayerChannel() override
+    {
+        log.push_back("voice player");
+        players.push_back(std::make_unique<CFakePlayer>());
+        return players.back().get();
+    }
+    IAudioPlayerChannel* CreateAudioPlayerChannel(IAudioPlayerChannelNotify&) override
+    {
+        log.push_back("audio player");
+        players.push_back(std::make_unique<CFakePlayer>());
+        return players.back().get();
+    }
+    IVideoCap* CreateVideoCaptureMgr(wxWindow*, int, KVVIDEO_CODEC_TYPE, KVVIDEO_SIZE_TYPE, FRAME_RATE_TYPE,
+                                     KVVIDEO_QUALITY_TYPE, bool, bool, IVideoCapNotify&) override
+    {
+        if (fail)
+            return nullptr;
+        cameras.push_back(std::make_unique<CFakeCamera>());
+        return cameras.back().get();
+    }
+    IVideoPlayMgr* CreateVideoPlayMgr(IVideoPlayMgrNotify&, wxWindow*) override
+    {
+        if (fail)
+            return nullptr;
+        playMgrs.push_back(std::make_unique<CFakePlayMgr>());
+        return playMgrs.back().get();
+    }
+    bool CreateKVCRecordFactory(IKVCRecordFactory**, IKVCRecordEvent*) override { return false; }
+
+private:
+    static std::string Relay(const tagMCU_ITEM& m) { return std::to_string(m.ip0); }
+    static std::string Tcp(const tagAVProxy& p) { return p.type != 0 ? "proxy" : "TCP"; }
+    CFakeLink* Make(const std::string& what)
+    {
+        log.push_back(fail ? what + " (null)" : what);
+        if (fail)
+            return nullptr;
+        links.push_back(std::make_unique<CFakeLink>());
+        links.back()->what = what;
+        return links.back().get();
+    }
+};
+
+// A ring of relays 1 .. n (first address = number, port 9000 + number).
+struct CFakeRing {
+    int size = 3;
+    int First(tagMCU_ITEM& m) const { return size == 0 ? -1 : Fill(0, m); }
+    int Next(int index, tagMCU_ITEM& m) const { return size == 0 ? -1 : Fill((index + 1) % size, m); }
+    static int Fill(int index, tagMCU_ITEM& m)
+    {
+        m.ip0 = static_cast<std::uint32_t>(index + 1);
+        m.ip1 = 0;
+        m.ip2 = 0;
+        m.port = static_cast<std::uint16_t>(9001 + index);
+        return index;
+    }
+};
+
+}  // namespace calltest
