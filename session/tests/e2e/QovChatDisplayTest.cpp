@@ -3,13 +3,18 @@
 // the display's own tools (xdotool, wmctrl, xprop): alice's line with an
 // emoticon code reaches bob's window, which opens iconic asking for
 // attention and shows the line with the emoticon's picture once restored;
-// both message stores hold the row with its font (read with sqlite3); and a
-// line sent while bob is signed out shows at his next sign-in.
+// both message stores hold the row with its font (read with sqlite3); bob's
+// typing changes the hint of alice's window until he stops; a shake opens
+// bob's window and moves it; and a line sent while bob is signed out shows
+// at his next sign-in.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <wx/image.h>
 
@@ -69,6 +74,34 @@ std::string Row(std::uint32_t from, std::uint32_t to, const std::wstring& text)
     return std::to_string(from) + "|" + std::to_string(to) + "|" + Hex(PW2A(text)) + "|Tahoma|9\n";
 }
 
+// A window's place and size as the window manager has it.
+CRect Geometry(const std::string& window)
+{
+    std::istringstream in(Tool("xdotool getwindowgeometry --shell " + window));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            w = value;
+        else if (key == "HEIGHT")
+            h = value;
+    }
+    return CRect(x, y, x + w, y + h);
+}
+
+bool SamePicture(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && CompareImages(a, b, 0).badFraction == 0;
+}
+
 class QovChat : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +147,17 @@ protected:
         Tool("xdotool key Return");
     }
 
+    // Alice's window with bob, from the chat request a second start hands
+    // over.
+    std::string OpenAliceWindow()
+    {
+        std::string window;
+        EXPECT_GT(alice.Start({"cmd=msg/uid=1002/"}, "second.log"), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled("与 鲍勃 交谈中")).empty(); }, 10000))
+            << alice.Log();
+        return window;
+    }
+
     CStandinHarness harness;
     CQovFolder alice, bob;
     pid_t alicePid = -1, bobPid = -1;
@@ -156,6 +200,67 @@ TEST_F(QovChat, ALineReachesThePeerProgramItsWindowAndBothStores)
     Tool("xdotool windowminimize --sync " + aliceWindow);
     EXPECT_TRUE(WaitUntil([&] { return kvtest::FindOnScreen(smile).has_value(); }, 5000));
     KeepScreenshot(bobWindow, "QovChatBob");
+}
+
+TEST_F(QovChat, TypingShowsInThePeerProgramUntilTwoSecondsAfterTheLastKey)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    const std::string aliceWindow = OpenAliceWindow();
+    ASSERT_FALSE(aliceWindow.empty());
+    ASSERT_GT(bob.Start({"cmd=msg/uid=1001/"}, "second.log"), 0);
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中")).empty(); }, 10000)) << bob.Log();
+    // Side by side, so that alice's window shows while bob types in his;
+    // bob's has the focus, so that alice's shows no caret.
+    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+    Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
+    Tool("xdotool windowactivate --sync " + bobWindow);
+    const CRect aliceArea(0, 0, 580, 560);
+    wxImage idle;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const wxImage a = GrabScreen(aliceArea);
+            WaitUntil([] { return false; }, 300);
+            idle = GrabScreen(aliceArea);
+            return SamePicture(a, idle);
+        },
+        5000));
+
+    Tool("xdotool type --delay 80 'abc'");
+    EXPECT_TRUE(WaitUntil([&] { return !SamePicture(GrabScreen(aliceArea), idle); }, 5000))
+        << "alice's window did not change";
+    // The notice of the end comes 2 s after the last key: the send-key hint
+    // comes back.
+    EXPECT_TRUE(WaitUntil([&] { return SamePicture(GrabScreen(aliceArea), idle); }, 6000))
+        << "alice's hint did not come back";
+    KeepScreenshot("root", "QovChatTyping");
+}
+
+TEST_F(QovChat, AShakeOpensThePeerWindowAndMovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    const std::string aliceWindow = OpenAliceWindow();
+    ASSERT_FALSE(aliceWindow.empty());
+    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+    // The tool bar's shake (抖动) of the input pane.
+    Tool("xdotool mousemove --window " + aliceWindow + " --sync 66 325 click 1");
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+        << bob.Log();
+    std::set<std::pair<int, int>> seen;
+    WaitUntil(
+        [&] {
+            const CRect r = Geometry(bobWindow);
+            if (r.Width() > 0)
+                seen.insert({r.left, r.top});
+            return false;
+        },
+        2000);
+    EXPECT_GE(seen.size(), 3u) << "bob's window did not move";
+    // It opened minimised, asking for attention, and stays so.
+    EXPECT_NE(Tool("xprop -id " + bobWindow + " WM_STATE").find("Iconic"), std::string::npos);
 }
 
 TEST_F(QovChat, ALineSentWhileThePeerIsSignedOutShowsAtHisNextSignIn)
