@@ -40,7 +40,9 @@ CCaptureGuide::CCaptureGuide(wxWindow* parent)
       m_background(GuideBackground())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetFont(Tahoma(0));
+    // The dialog font's size of the system the box was laid out for: the
+    // longest line just fits.
+    SetFont(Tahoma(8));
     Bind(wxEVT_PAINT, &CCaptureGuide::OnPaint, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& ev) {
         JumpAside();
