@@ -26,7 +26,6 @@ namespace {
 
 using namespace qovtest;
 
-constexpr std::uint32_t kAlice = 1001, kBob = 1002;
 constexpr int kRate = 16000;
 
 kvtest::GuiOptions Gui()
@@ -36,17 +35,6 @@ kvtest::GuiOptions Gui()
     return options;
 }
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(Gui()));
-
-codectest::Samples ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    codectest::Samples samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                               static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    return samples;
-}
 
 // The power of one frequency in a stretch of samples (Goertzel), against
 // the stretch's whole power: near 1 for a pure tone at that frequency.
@@ -88,27 +76,8 @@ std::optional<wxPoint> LinkIn(const CRect& area)
     return std::nullopt;
 }
 
-class QovCall : public ::testing::Test {
+class QovCall : public QovTwoUsers {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(harness.Start()) << harness.LastError();
-        WriteSignIn(alice, harness.NodePort(), "alice", "alice-demo");
-        WriteSignIn(bob, harness.NodePort(), "bob", "bob-demo");
-    }
-    void TearDown() override
-    {
-        for (pid_t* pid : {&alicePid, &bobPid})
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                WaitExit(*pid, 10000);
-                *pid = -1;
-            }
-    }
-    static bool WaitLog(const CQovFolder& qov, const std::string& text, int timeoutMs = 10000)
-    {
-        return WaitUntil([&] { return qov.Log().find(text) != std::string::npos; }, timeoutMs);
-    }
     // The copy signs in with its microphone the monitor of mic and its
     // speaker the sink speaker.
     void SignIn(pulsetest::CPulseDaemon& pulse, CQovFolder& qov, pid_t& pid, const std::string& name, std::uint32_t id,
@@ -116,10 +85,7 @@ protected:
     {
         pulse.UseSource(mic + ".monitor");
         pulse.UseSink(speaker);
-        pid = qov.Start({});
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
-        ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
+        QovTwoUsers::SignIn(qov, pid, name, id);
     }
     std::string OpenWindow(CQovFolder& qov, const std::string& peer, const std::string& title)
     {
@@ -128,10 +94,6 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled(title)).empty(); }, 10000)) << qov.Log();
         return window;
     }
-
-    CStandinHarness harness;
-    CQovFolder alice, bob;
-    pid_t alicePid = -1, bobPid = -1;
 };
 
 // Whether some pixel of that part of the screen is the call pane's
@@ -144,16 +106,6 @@ bool StatusStripIn(const CRect& area)
             if (shot.GetRed(x, y) > 230 && shot.GetGreen(x, y) > 230 && shot.GetBlue(x, y) < 40)
                 return true;
     return false;
-}
-
-void WriteRaw(const std::string& path, const codectest::Samples& samples)
-{
-    std::string bytes;
-    for (std::int16_t v : samples) {
-        bytes.push_back(static_cast<char>(v & 0xFF));
-        bytes.push_back(static_cast<char>((static_cast<std::uint16_t>(v) >> 8) & 0xFF));
-    }
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPanes)
@@ -192,7 +144,7 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
 
     // A tone played into alice's microphone comes out of bob's speaker.
     const std::string tonePath = alice.Tmp() / "tone.raw", heardPath = bob.Tmp() / "heard.raw";
-    WriteRaw(tonePath, codectest::Tone(1000, kRate * 30));
+    ASSERT_TRUE(codectest::WriteRawSamples(tonePath, codectest::Tone(1000, kRate * 30)));
     nettest::CChildProcess recorder, player;
     ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
                                 "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
@@ -200,8 +152,9 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
     ASSERT_TRUE(player.Start({"pacat", "--playback", "--raw", "--device=micA", "--format=s16le",
                               "--rate=" + std::to_string(kRate), "--channels=1", tonePath},
                              std::string(alice.Tmp() / "pacat.log")));
-    EXPECT_TRUE(WaitUntil([&] { return HoldsTone(ReadRaw(heardPath), 1000); }, 20000))
-        << "bob's speaker did not play the tone; " << ReadRaw(heardPath).size() << " samples recorded";
+    EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), 1000); }, 20000))
+        << "bob's speaker did not play the tone; " << codectest::ReadRawSamples(heardPath).size()
+        << " samples recorded";
     player.Stop();
     recorder.Stop();
     KeepScreenshot("root", "QovCallBoth");

@@ -26,8 +26,6 @@ namespace {
 
 using namespace qovtest;
 
-constexpr std::uint32_t kAlice = 1001, kBob = 1002;
-
 // The test's own window layer reads the emoticon strip and the screen.
 kvtest::GuiOptions Gui()
 {
@@ -102,34 +100,8 @@ bool SamePicture(const wxImage& a, const wxImage& b)
     return a.IsOk() && b.IsOk() && CompareImages(a, b, 0).badFraction == 0;
 }
 
-class QovChat : public ::testing::Test {
+class QovChat : public QovTwoUsers {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(harness.Start()) << harness.LastError();
-        WriteSignIn(alice, harness.NodePort(), "alice", "alice-demo");
-        WriteSignIn(bob, harness.NodePort(), "bob", "bob-demo");
-    }
-    void TearDown() override
-    {
-        for (pid_t* pid : {&alicePid, &bobPid})
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                EXPECT_EQ(WaitExit(*pid, 10000), 0);
-                *pid = -1;
-            }
-    }
-    static bool WaitLog(const CQovFolder& qov, const std::string& text, int timeoutMs = 10000)
-    {
-        return WaitUntil([&] { return qov.Log().find(text) != std::string::npos; }, timeoutMs);
-    }
-    void SignIn(CQovFolder& qov, pid_t& pid, const std::string& name, std::uint32_t id)
-    {
-        pid = qov.Start({});
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
-        ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
-    }
     // Types text (UTF-8, no quote) into the window and sends it with
     // Return. One character a call: xdotool lends a spare key code to each
     // character outside the keyboard map, and two in one call can reach the
@@ -157,10 +129,6 @@ protected:
             << alice.Log();
         return window;
     }
-
-    CStandinHarness harness;
-    CQovFolder alice, bob;
-    pid_t alicePid = -1, bobPid = -1;
 };
 
 TEST_F(QovChat, ALineReachesThePeerProgramItsWindowAndBothStores)

@@ -158,4 +158,42 @@ protected:
     CQovFolder qov;
 };
 
+// Two copies, alice's and bob's, set to sign in to the stand-in servers of
+// the test's process; whichever a test starts is stopped at its end.
+class QovTwoUsers : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kAlice = 1001, kBob = 1002;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.Start()) << harness.LastError();
+        WriteSignIn(alice, harness.NodePort(), "alice", "alice-demo");
+        WriteSignIn(bob, harness.NodePort(), "bob", "bob-demo");
+    }
+    void TearDown() override
+    {
+        for (pid_t* pid : {&alicePid, &bobPid})
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                EXPECT_EQ(WaitExit(*pid, 10000), 0);
+                *pid = -1;
+            }
+    }
+    static bool WaitLog(const CQovFolder& qov, const std::string& text, int timeoutMs = 10000)
+    {
+        return WaitUntil([&] { return qov.Log().find(text) != std::string::npos; }, timeoutMs);
+    }
+    void SignIn(CQovFolder& qov, pid_t& pid, const std::string& name, std::uint32_t id)
+    {
+        pid = qov.Start({});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
+        ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
+    }
+
+    CStandinHarness harness;
+    CQovFolder alice, bob;
+    pid_t alicePid = -1, bobPid = -1;
+};
+
 }  // namespace qovtest
