@@ -15,14 +15,11 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/filename.h>
-#include <wx/stdpaths.h>
 
 #include "BenchFigures.h"
+#include "DlgMsgBench.h"
 #include "DlgMsg.h"
 #include "NullDlgMsgNotify.h"
-#include "skin/SkinApi.h"
-#include "skin/SkinStore.h"
 #include "ui/WxThreadLoop.h"
 
 namespace {
@@ -78,17 +75,11 @@ int main(int argc, char** argv)
     }
     {
         CWxThreadLoop loop;
-        InitSkin();
-        const std::wstring bin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().ToStdWstring() + L"/";
-        SkinStore().SetBaseFolder(bin + L"Skins/");
-        LoadSkin(L"BlueStreak.xml", L"");
+        bench::LoadDefaultSkin();
         NullDlgMsgNotify host;
-        tagUserInfo peer, self;
-        peer.userid = 2;
-        peer.username = "bob";
-        peer.status = 1;
-        self.userid = 1;
-        self.username = "alice";
+        const bench::SessionUsers users;
+        const tagUserInfo& peer = users.peer;
+        const tagUserInfo& self = users.self;
         // An empty folder: no settings file, so no web pane.
         const std::wstring folder = L"/nonexistent/";
 

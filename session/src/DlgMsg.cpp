@@ -80,6 +80,7 @@ CDlgMsg::CDlgMsg(IDlgMsgNotify& notify, const tagUserInfo& peer, const tagUserIn
 
 CDlgMsg::~CDlgMsg()
 {
+    EndScreenCapture();
     m_posts.Cancel();
 }
 
@@ -404,11 +405,7 @@ void CDlgMsg::SendRichMessage(std::vector<std::uint8_t> blob)
 {
     // Pictures travel as a data transfer, which comes with the transfers.
     KV_TRACE(1, "rich message of %zu bytes not sent: no data transfer\n", blob.size());
-}
-
-void CDlgMsg::StartScreenCapture()
-{
-    // The screenshot tool comes with its own window.
+    m_unsentRich = std::move(blob);
 }
 
 void CDlgMsg::SendKeyInput(std::uint8_t flag)
@@ -584,6 +581,7 @@ void CDlgMsg::Release()
         m_shake->Stop();
         m_shake.reset();
     }
+    EndScreenCapture();
     {
         CAutoLock lock(&m_uploadLock);
         m_offlineUploads.clear();

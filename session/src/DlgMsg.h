@@ -42,6 +42,7 @@ class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
 class CDlgMsgView;
+class CDlgSrcSel;
 class CHtmlWnd;
 class CMsgRichEditView;
 class CShakeRun;
@@ -148,7 +149,10 @@ public:
     // False when a shake runs.
     bool StartShake();
     bool IsShaking() const { return m_shake != nullptr; }
+    // The screenshot tool over a frozen screen; its picture goes into the
+    // input.
     void StartScreenCapture();
+    CDlgSrcSel* GetScreenCapture() const { return m_srcSel; }
     // The peer packet "key_input": 1 the user types, 0 no more.
     void SendKeyInput(std::uint8_t flag);
     bool IsSideColumnHidden() const { return m_state.sideColumnHidden; }
@@ -196,6 +200,8 @@ public:
     int RefreshCount() const { return m_refreshes; }
     const std::vector<std::wstring>& SystemTexts() const { return m_systemTexts; }
     const std::vector<std::wstring>& FilesToSend() const { return m_filesToSend; }
+    // The last message with pictures, which waits for the data transfer.
+    const std::vector<std::uint8_t>& UnsentRichMessage() const { return m_unsentRich; }
     CCoolBarCtrl& GetToolBar() { return m_toolBar; }
     CHtmlWnd* GetHtmlPane() const { return m_htmlPane; }
     CDlgMainLeft* GetLeftPane() const { return m_leftPane; }
@@ -222,6 +228,8 @@ private:
     void OnDesktopViewerClosed();
     void ShowOrgFileDialog(const std::wstring& path);
     void OnShakeEnded();
+    void OnCaptureDone(bool cancelled);
+    void EndScreenCapture();
     void OnWhiteboardClosed();
     void LeaveHandler();
     void ShowRecentHistory();
@@ -286,6 +294,7 @@ private:
     std::unique_ptr<CShakeRun> m_shake;
     std::unique_ptr<CDlgMsgCalls> m_calls;
     CDlgMultiReceiver* m_receivers = nullptr;
+    CDlgSrcSel* m_srcSel = nullptr;  // a top-level window of its own, made at the first capture
     IThreadLoop& m_loop;
 
     tagDlgMsgState m_state;
@@ -296,6 +305,7 @@ private:
     std::vector<CSkinDialog*> m_modals;
     std::vector<std::wstring> m_systemTexts;
     std::vector<std::wstring> m_filesToSend;
+    std::vector<std::uint8_t> m_unsentRich;
     // Last: queued calls and the timer go first.
     CLoopToken m_posts;
 };

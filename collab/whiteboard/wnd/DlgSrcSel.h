@@ -10,7 +10,7 @@
 
 #include <wx/textctrl.h>
 
-#include "FrozenScreen.h"
+#include "ui/FrozenScreen.h"
 #include "whiteboard/RectTracker.h"
 
 class CWBCanvasWnd;

@@ -46,17 +46,6 @@ std::string WaveOf(const codectest::Samples& samples)
     return wave + data;
 }
 
-codectest::Samples ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    codectest::Samples samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                               static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    return samples;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -105,7 +94,7 @@ TEST(SoundPlayerPulse, ToneReachesTheSoundServerWhole)
                       << " bytes; parec said: " << ReadText((folder.Path() / "parec.log").string())
                       << "the daemon said: " << pulse.Log();
 
-    const codectest::Samples heard = ReadRaw(heardPath);
+    const codectest::Samples heard = codectest::ReadRawSamples(heardPath);
     std::size_t first = heard.size(), last = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
         if (std::abs(heard[i]) > 1000) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,15 +97,58 @@ inline int WaitExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
+// What a command of the display's tools printed; empty when it failed.
+inline std::string Tool(const std::string& command)
+{
+    std::string out;
+    if (FILE* f = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, f))
+            out += buf;
+        pclose(f);
+    }
+    return out;
+}
+
+// The first of the program's windows (xdotool, by its class) whose title
+// is exactly title, as the window manager reads it (_NET_WM_NAME: the
+// toolkit gives a Chinese title no WM_NAME outside a UTF-8 locale). Shown
+// ones only when asked.
+inline std::string WindowTitled(const std::string& title, bool shownOnly = true)
+{
+    const std::string ids = Tool(std::string("xdotool search ") + (shownOnly ? "--onlyvisible " : "") + "--class qov");
+    std::size_t at = 0;
+    while (at < ids.size()) {
+        const std::size_t end = ids.find('\n', at);
+        const std::string id = ids.substr(at, end - at);
+        at = end == std::string::npos ? ids.size() : end + 1;
+        if (!id.empty() && Tool("xprop -id " + id + " _NET_WM_NAME").find("\"" + title + "\"") != std::string::npos)
+            return id;
+    }
+    return {};
+}
+
+inline void KeepScreenshot(const std::string& windowId, const std::string& name)
+{
+    Tool("import -window " + windowId + " " + name + ".png");
+}
+
+// The settings of a copy that signs in as user to the stand-in's node
+// server at port as it starts.
+inline void WriteSignIn(const CQovFolder& qov, int port, const std::string& user, const std::string& password)
+{
+    std::ofstream(qov.Tmp() / "VUVIVI.INI")
+        << "[Login]\nServerIP=127.0.0.1\nServerPort=" << port
+        << "\nReconnectInterval=5\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
+        << "\nuserid_password=" << password << "\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
+}
+
 class QovSignedIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(harness.Start()) << harness.LastError();
-        std::ofstream(qov.Tmp() / "VUVIVI.INI")
-            << "[Login]\nServerIP=127.0.0.1\nServerPort=" << harness.NodePort()
-            << "\nReconnectInterval=5\n[messenger_login]\nuserid_count=1\nuserid_0=alice\nuserid_sel=alice\n"
-            << "userid_password=alice-demo\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
+        WriteSignIn(qov, harness.NodePort(), "alice", "alice-demo");
     }
     bool WaitLog(const std::string& text, int timeoutMs = 10000)
     {
@@ -112,6 +156,44 @@ protected:
     }
     CStandinHarness harness;
     CQovFolder qov;
+};
+
+// Two copies, alice's and bob's, set to sign in to the stand-in servers of
+// the test's process; whichever a test starts is stopped at its end.
+class QovTwoUsers : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kAlice = 1001, kBob = 1002;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.Start()) << harness.LastError();
+        WriteSignIn(alice, harness.NodePort(), "alice", "alice-demo");
+        WriteSignIn(bob, harness.NodePort(), "bob", "bob-demo");
+    }
+    void TearDown() override
+    {
+        for (pid_t* pid : {&alicePid, &bobPid})
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                EXPECT_EQ(WaitExit(*pid, 10000), 0);
+                *pid = -1;
+            }
+    }
+    static bool WaitLog(const CQovFolder& qov, const std::string& text, int timeoutMs = 10000)
+    {
+        return WaitUntil([&] { return qov.Log().find(text) != std::string::npos; }, timeoutMs);
+    }
+    void SignIn(CQovFolder& qov, pid_t& pid, const std::string& name, std::uint32_t id)
+    {
+        pid = qov.Start({});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
+        ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
+    }
+
+    CStandinHarness harness;
+    CQovFolder alice, bob;
+    pid_t alicePid = -1, bobPid = -1;
 };
 
 }  // namespace qovtest

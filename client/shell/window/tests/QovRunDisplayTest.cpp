@@ -33,6 +33,7 @@
 #include "standin/RawClient.h"
 #include "standin/StandinHarness.h"
 #include "ui/Screenshot.h"
+#include "uitest/DisplayTest.h"
 
 // Last: its macros (None, Status...) clash with the names above.
 #include <X11/Xlib.h>
@@ -43,28 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace qovtest;
-
-// Where picture shows on the screen, pixel for pixel; its first place from
-// the top.
-std::optional<CPoint> FindOnScreen(const wxImage& picture)
-{
-    const wxRect screen = wxDisplay(0u).GetGeometry();
-    const wxImage shot = GrabScreen(CRect(screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1));
-    if (!shot.IsOk() || !picture.IsOk())
-        return std::nullopt;
-    const int w = picture.GetWidth(), h = picture.GetHeight(), sw = shot.GetWidth(), sh = shot.GetHeight();
-    const unsigned char* p = picture.GetData();
-    const unsigned char* s = shot.GetData();
-    for (int y = 0; y + h <= sh; ++y)
-        for (int x = 0; x + w <= sw; ++x) {
-            bool same = true;
-            for (int row = 0; row < h && same; ++row)
-                same = std::equal(p + row * w * 3, p + (row + 1) * w * 3, s + ((y + row) * sw + x) * 3);
-            if (same)
-                return CPoint(screen.x + x, screen.y + y);
-        }
-    return std::nullopt;
-}
 
 // A left click at a screen point, as the user's pointer makes it.
 bool ClickAt(CPoint at)
@@ -181,7 +160,8 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens
     ASSERT_TRUE(strip.IsOk());
     const wxImage tab = strip.GetSubImage(wxRect(0, 0, strip.GetWidth() / 5, strip.GetHeight()));
     std::optional<CPoint> at;
-    ASSERT_TRUE(WaitUntil([&] { return (at = FindOnScreen(tab)).has_value(); }, 10000)) << "no service tab on screen";
+    ASSERT_TRUE(WaitUntil([&] { return (at = kvtest::FindOnScreen(tab)).has_value(); }, 10000))
+        << "no service tab on screen";
     ASSERT_TRUE(ClickAt(CPoint(at->x + tab.GetWidth() / 2, at->y + tab.GetHeight() / 2)));
     // The engine comes in with the pane's browser and starts its page
     // process.

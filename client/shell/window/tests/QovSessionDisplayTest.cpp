@@ -5,7 +5,6 @@
 // for attention. Screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "QovProgram.h"
@@ -15,42 +14,6 @@
 namespace {
 
 using namespace qovtest;
-
-// What a command of the display's tools printed; empty when it failed.
-std::string Tool(const std::string& command)
-{
-    std::string out;
-    if (FILE* f = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, f))
-            out += buf;
-        pclose(f);
-    }
-    return out;
-}
-
-// The first of the program's windows (xdotool, by its class) whose title
-// is exactly title, as the window manager reads it (_NET_WM_NAME: the
-// toolkit gives a Chinese title no WM_NAME outside a UTF-8 locale). Shown
-// ones only when asked.
-std::string WindowTitled(const std::string& title, bool shownOnly = true)
-{
-    const std::string ids = Tool(std::string("xdotool search ") + (shownOnly ? "--onlyvisible " : "") + "--class qov");
-    std::size_t at = 0;
-    while (at < ids.size()) {
-        const std::size_t end = ids.find('\n', at);
-        const std::string id = ids.substr(at, end - at);
-        at = end == std::string::npos ? ids.size() : end + 1;
-        if (!id.empty() && Tool("xprop -id " + id + " _NET_WM_NAME").find("\"" + title + "\"") != std::string::npos)
-            return id;
-    }
-    return {};
-}
-
-void KeepScreenshot(const std::string& windowId, const std::string& name)
-{
-    Tool("import -window " + windowId + " " + name + ".png");
-}
 
 class QovSession : public QovSignedIn {
 protected:

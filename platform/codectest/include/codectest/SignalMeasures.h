@@ -2,6 +2,7 @@
 // Measures of pictures and sounds that went through a lossy codec.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace codectest {
@@ -27,5 +28,10 @@ struct Alignment {
 Alignment Align(const Samples& reference, const Samples& signal, int maxLag, std::size_t skip = 0);
 
 double Rms(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+// The samples of a raw 16-bit little-endian file (as parec and pacat take
+// them); empty when it cannot be read.
+Samples ReadRawSamples(const std::string& path);
+bool WriteRawSamples(const std::string& path, const Samples& samples);
 
 }  // namespace codectest

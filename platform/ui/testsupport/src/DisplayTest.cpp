@@ -21,6 +21,7 @@
 #include <gtk/gtkx.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -290,6 +291,36 @@ CRect ScreenRect(const wxWindow* w)
     const wxPoint p = w->GetScreenPosition();
     const wxSize s = w->GetSize();
     return CRect(p.x, p.y, p.x + s.x, p.y + s.y);
+}
+
+std::optional<CPoint> FindOnScreen(const wxImage& picture)
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxImage shot = GrabScreen(CRect(screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1));
+    if (!shot.IsOk() || !picture.IsOk())
+        return std::nullopt;
+    const int w = picture.GetWidth(), h = picture.GetHeight(), sw = shot.GetWidth(), sh = shot.GetHeight();
+    const unsigned char* p = picture.GetData();
+    const unsigned char* s = shot.GetData();
+    const bool masked = picture.HasMask();
+    const unsigned char mask[3] = {picture.GetMaskRed(), picture.GetMaskGreen(), picture.GetMaskBlue()};
+    auto rowMatches = [&](const unsigned char* want, const unsigned char* got) {
+        if (!masked)
+            return std::equal(want, want + w * 3, got);
+        for (int i = 0; i < w; ++i, want += 3, got += 3)
+            if (!std::equal(want, want + 3, mask) && !std::equal(want, want + 3, got))
+                return false;
+        return true;
+    };
+    for (int y = 0; y + h <= sh; ++y)
+        for (int x = 0; x + w <= sw; ++x) {
+            bool same = true;
+            for (int row = 0; row < h && same; ++row)
+                same = rowMatches(p + row * w * 3, s + ((y + row) * sw + x) * 3);
+            if (same)
+                return CPoint(screen.x + x, screen.y + y);
+        }
+    return std::nullopt;
 }
 
 void ExpectImageMatchesReference(const wxImage& shot, const std::string& dataDir, const std::string& name,

@@ -5,6 +5,7 @@
 // test program on a display at a time, waiting for a condition while the
 // event loop runs, a frame to put controls in, and reference pictures.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,11 @@ private:
 };
 
 CRect ScreenRect(const wxWindow* w);
+
+// Where picture shows on the screen, pixel for pixel: its first place from
+// the top. Pixels of its mask colour, when it has one, match any pixel (an
+// emoticon over whatever background shows it).
+std::optional<CPoint> FindOnScreen(const wxImage& picture);
 
 // Compares shot with the reference "<dataDir>/<name>.png" (written instead
 // when KV_UPDATE_REFERENCE is set). The shot is kept as "<name>.actual.png"

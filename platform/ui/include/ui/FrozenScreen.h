@@ -1,15 +1,18 @@
 #pragma once
 // A frozen screen: a borderless stay-on-top window over the whole display
 // that shows a picture of the screen taken when it froze, so that the user
-// picks an area of what was there. The board's screen-area selector is one;
-// any window that lets the user choose from a still screen can derive from
-// it and draw its own marks over the picture (DrawOver).
+// picks an area of what was there. The board's screen-area selector and the
+// session window's screenshot tool are two; any window that lets the user
+// choose from a still screen derives from it and draws its own marks over
+// the picture (DrawOver).
 //
 // User-interface thread.
 #include <wx/frame.h>
 #include <wx/image.h>
 
-class CFrozenScreen : public wxFrame {
+#include "ui/KVUiExport.h"
+
+class KVUI_API CFrozenScreen : public wxFrame {
 public:
     CFrozenScreen();
 

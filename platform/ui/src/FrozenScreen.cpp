@@ -1,4 +1,4 @@
-#include "FrozenScreen.h"
+#include "ui/FrozenScreen.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>

@@ -1,0 +1,256 @@
+// Two users chatting through two copies of the program, each signed in to
+// the stand-in servers of this process, under a window manager, driven by
+// the display's own tools (xdotool, wmctrl, xprop): alice's line with an
+// emoticon code reaches bob's window, which opens iconic asking for
+// attention and shows the line with the emoticon's picture once restored;
+// both message stores hold the row with its font (read with sqlite3); bob's
+// typing changes the hint of alice's window until he stops; a shake opens
+// bob's window and moves it; and a line sent while bob is signed out shows
+// at his next sign-in.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <wx/image.h>
+
+#include "QovProgram.h"
+#include "base/TextConv.h"
+#include "uitest/DisplayTest.h"
+
+namespace {
+
+using namespace qovtest;
+
+// The test's own window layer reads the emoticon strip and the screen.
+kvtest::GuiOptions Gui()
+{
+    kvtest::GuiOptions options;
+    options.programName = "dlgmsg_qov_chat_display_tests";
+    return options;
+}
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(Gui()));
+
+// The emoticon of that index as the history shows it: its cell of the strip
+// beside the programs, its mask colour matching any background.
+wxImage Emoticon(int index)
+{
+    wxImage strip(KV_BIN_DIR "/Languages/emotions.bmp", wxBITMAP_TYPE_BMP);
+    if (!strip.IsOk())
+        return {};
+    wxImage cell = strip.GetSubImage(wxRect(index * 20, 0, 20, 20));
+    cell.SetMaskColour(0, 128, 128);
+    return cell;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The one-to-one rows of a copy's message store, one a line:
+// "from|to|message in hex|face|size".
+std::string StoredRows(const CQovFolder& qov)
+{
+    return Tool("sqlite3 -readonly '" + std::string(qov.Tmp() / "tqa.db") +
+                "' \"SELECT fromid||'|'||toid||'|'||hex(message)||'|'||fontface||'|'||fontsize FROM res_msg "
+                "WHERE isgroup IS NULL ORDER BY uid\"");
+}
+
+std::string Row(std::uint32_t from, std::uint32_t to, const std::wstring& text)
+{
+    return std::to_string(from) + "|" + std::to_string(to) + "|" + Hex(PW2A(text)) + "|Tahoma|9\n";
+}
+
+// A window's place and size as the window manager has it.
+CRect Geometry(const std::string& window)
+{
+    std::istringstream in(Tool("xdotool getwindowgeometry --shell " + window));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            w = value;
+        else if (key == "HEIGHT")
+            h = value;
+    }
+    return CRect(x, y, x + w, y + h);
+}
+
+bool SamePicture(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && CompareImages(a, b, 0).badFraction == 0;
+}
+
+class QovChat : public QovTwoUsers {
+protected:
+    // Types text (UTF-8, no quote) into the window and sends it with
+    // Return. One character a call: xdotool lends a spare key code to each
+    // character outside the keyboard map, and two in one call can reach the
+    // program as the second alone.
+    static void TypeAndSend(const std::string& window, const std::string& text)
+    {
+        Tool("xdotool windowactivate --sync " + window);
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = at + 1;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+            Tool("xdotool type --delay 30 '" + text.substr(at, end - at) + "'");
+            at = end;
+        }
+        Tool("xdotool key Return");
+    }
+
+    // Alice's window with bob, from the chat request a second start hands
+    // over.
+    std::string OpenAliceWindow()
+    {
+        std::string window;
+        EXPECT_GT(alice.Start({"cmd=msg/uid=1002/"}, "second.log"), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled("与 鲍勃 交谈中")).empty(); }, 10000))
+            << alice.Log();
+        return window;
+    }
+};
+
+TEST_F(QovChat, ALineReachesThePeerProgramItsWindowAndBothStores)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    const wxImage smile = Emoticon(13);
+    ASSERT_TRUE(smile.IsOk());
+
+    // Alice opens her window with bob (the chat request a second start
+    // hands over) and sends a line with the code of emoticon 13.
+    ASSERT_GT(alice.Start({"cmd=msg/uid=1002/"}, "second.log"), 0);
+    std::string aliceWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(aliceWindow = WindowTitled("与 鲍勃 交谈中")).empty(); }, 10000))
+        << alice.Log();
+    TypeAndSend(aliceWindow, "你好 100%/:!");
+
+    // Bob's program opens his window iconic, asking for attention.
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+        << bob.Log();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Tool("xprop -id " + bobWindow + " WM_STATE").find("Iconic") != std::string::npos; }, 5000));
+    EXPECT_NE(Tool("xprop -id " + bobWindow + " WM_HINTS").find("rgency"), std::string::npos);
+
+    // Both stores hold the line with its font.
+    const std::string row = Row(kAlice, kBob, L"你好 100%/:!");
+    EXPECT_TRUE(WaitUntil([&] { return StoredRows(bob) == row; }, 10000)) << StoredRows(bob) << " wanted " << row;
+    EXPECT_TRUE(WaitUntil([&] { return StoredRows(alice) == row; }, 10000)) << StoredRows(alice);
+
+    // Restored, bob's window shows the line: the emoticon's picture is on
+    // the screen (twice: alice's echo and bob's line, once bob's window is
+    // over alice's, the first found is in one of them).
+    Tool("wmctrl -i -a " + bobWindow);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Tool("xprop -id " + bobWindow + " WM_STATE").find("Normal") != std::string::npos; }, 5000));
+    Tool("xdotool windowminimize --sync " + aliceWindow);
+    EXPECT_TRUE(WaitUntil([&] { return kvtest::FindOnScreen(smile).has_value(); }, 5000));
+    KeepScreenshot(bobWindow, "QovChatBob");
+}
+
+TEST_F(QovChat, TypingShowsInThePeerProgramUntilTwoSecondsAfterTheLastKey)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    const std::string aliceWindow = OpenAliceWindow();
+    ASSERT_FALSE(aliceWindow.empty());
+    ASSERT_GT(bob.Start({"cmd=msg/uid=1001/"}, "second.log"), 0);
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中")).empty(); }, 10000)) << bob.Log();
+    // Side by side, so that alice's window shows while bob types in his;
+    // bob's has the focus, so that alice's shows no caret.
+    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+    Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
+    Tool("xdotool windowactivate --sync " + bobWindow);
+    const CRect aliceArea(0, 0, 580, 560);
+    wxImage idle;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const wxImage a = GrabScreen(aliceArea);
+            WaitUntil([] { return false; }, 300);
+            idle = GrabScreen(aliceArea);
+            return SamePicture(a, idle);
+        },
+        5000));
+
+    Tool("xdotool type --delay 80 'abc'");
+    EXPECT_TRUE(WaitUntil([&] { return !SamePicture(GrabScreen(aliceArea), idle); }, 5000))
+        << "alice's window did not change";
+    // The notice of the end comes 2 s after the last key: the send-key hint
+    // comes back.
+    EXPECT_TRUE(WaitUntil([&] { return SamePicture(GrabScreen(aliceArea), idle); }, 6000))
+        << "alice's hint did not come back";
+    KeepScreenshot("root", "QovChatTyping");
+}
+
+TEST_F(QovChat, AShakeOpensThePeerWindowAndMovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    const std::string aliceWindow = OpenAliceWindow();
+    ASSERT_FALSE(aliceWindow.empty());
+    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+    // The tool bar's shake (抖动) of the input pane.
+    Tool("xdotool mousemove --window " + aliceWindow + " --sync 66 325 click 1");
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+        << bob.Log();
+    std::set<std::pair<int, int>> seen;
+    WaitUntil(
+        [&] {
+            const CRect r = Geometry(bobWindow);
+            if (r.Width() > 0)
+                seen.insert({r.left, r.top});
+            return false;
+        },
+        2000);
+    EXPECT_GE(seen.size(), 3u) << "bob's window did not move";
+    // It opened minimised, asking for attention, and stays so.
+    EXPECT_NE(Tool("xprop -id " + bobWindow + " WM_STATE").find("Iconic"), std::string::npos);
+}
+
+TEST_F(QovChat, ALineSentWhileThePeerIsSignedOutShowsAtHisNextSignIn)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_GT(alice.Start({"cmd=msg/uid=1002/"}, "second.log"), 0);
+    std::string aliceWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(aliceWindow = WindowTitled("与 鲍勃 交谈中")).empty(); }, 10000))
+        << alice.Log();
+    TypeAndSend(aliceWindow, "later/:D");
+    EXPECT_TRUE(WaitUntil([&] { return StoredRows(alice) == Row(kAlice, kBob, L"later/:D"); }, 10000))
+        << StoredRows(alice);
+    Tool("xdotool windowminimize --sync " + aliceWindow);
+
+    // Bob signs in: the stored line opens his window with it.
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    std::string bobWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+        << bob.Log() << Tool("xdotool search --class qov");
+    Tool("wmctrl -i -a " + bobWindow);
+    EXPECT_TRUE(WaitUntil([&] { return kvtest::FindOnScreen(Emoticon(2)).has_value(); }, 5000));
+    KeepScreenshot(bobWindow, "QovChatBobOffline");
+}
+
+}  // namespace
