@@ -326,11 +326,14 @@ void CRichEditCtrlEx::ScrollToBottom()
 namespace {
 
 // Where an entry is written before it moves to its list: never shown, so it
-// lays nothing out (the list lays out the paragraphs it takes).
+// lays nothing out, places no caret and sets no scroll bars (the list lays
+// out the paragraphs it takes).
 class CEntryComposer : public CRichEditCtrlEx {
 public:
     using CRichEditCtrlEx::CRichEditCtrlEx;
     bool LayoutContent(bool) override { return true; }
+    void PositionCaret(wxRichTextParagraphLayoutBox*) override {}
+    void SetupScrollbars(bool, bool) override {}
 };
 
 }  // namespace
