@@ -26,161 +26,176 @@ std::wstring CMsgRichEditView::TimeSuffix(std::time_t when)
     return buf;
 }
 
-void CMsgRichEditView::AppendHeader(const std::wstring& header, bool system)
+namespace {
+
+void AppendHeader(CRichEditCtrlEx& edit, const std::wstring& header, bool system)
 {
-    SetInsertionPointEnd();
-    BeginSuppressUndo();
-    const long last = GetLastPosition();
-    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
-        WriteText(L"\n");
-    wxRichTextAttr a = GetDefaultStyleEx();
+    edit.SetInsertionPointEnd();
+    edit.BeginSuppressUndo();
+    const long last = edit.GetLastPosition();
+    if (last > 0 && edit.GetRange(last - 1, last) != wxS("\n"))
+        edit.WriteText(L"\n");
+    wxRichTextAttr a = edit.GetDefaultStyleEx();
     a.SetLeftIndent(0, 0);
     if (system) {
         a.SetFontFaceName(L"Tahoma");
-        a.SetTextColour(ToWx(kSystemHeader));
+        a.SetTextColour(ToWx(CMsgRichEditView::kSystemHeader));
         ApplyMsgFlags(a, 0);
     } else {
         a.SetFontFaceName(L"宋体");
         a.SetFontSize(9);
-        a.SetTextColour(ToWx(kMessageHeader));
+        a.SetTextColour(ToWx(CMsgRichEditView::kMessageHeader));
     }
-    BeginStyle(a);
-    WriteText(header);
-    EndStyle();
-    EndSuppressUndo();
-    SetInsertionPointEnd();
+    edit.BeginStyle(a);
+    edit.WriteText(header);
+    edit.EndStyle();
+    edit.EndSuppressUndo();
+    edit.SetInsertionPointEnd();
 }
 
-void CMsgRichEditView::AppendSystemLine(const std::wstring& title, const std::wstring& text)
-{
-    Freeze();
-    AppendHeader(title + TimeSuffix(std::time(nullptr)), true);
-    AppendMsg(text, L"Tahoma", 9, kSystemText, 0);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendPeerMessage(const std::wstring& name, const std::wstring& text, const std::wstring& face,
-                                         int size, COLORREF colour, int flags)
-{
-    Freeze();
-    AppendHeader(name + TimeSuffix(std::time(nullptr)) + L"\n", false);
-    AppendMsg(text, face, size, colour, flags);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendOwnMessage(const std::wstring& peerName, const std::wstring& text,
-                                        const std::wstring& face, int size, COLORREF colour, int flags)
-{
-    Freeze();
-    AppendHeader(L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
-    AppendMsg(text, face, size, colour, flags);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendOfflineMessage(const std::wstring& name, std::uint32_t time, const std::wstring& text,
-                                            const std::wstring&, int, COLORREF, int)
-{
-    Freeze();
-    AppendHeader(name + L"给您留言" + TimeSuffix(static_cast<std::time_t>(time)) + L"\n", false);
-    AppendMsg(text, L"Tahoma", 9, 0, 0);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendHistoryLine(const std::wstring& from, const std::wstring& to, const std::wstring& text,
-                                         const std::wstring& timeText, const std::wstring& face, int size,
-                                         COLORREF colour, int flags)
-{
-    Freeze();
-    AppendHeader(from + L"对" + to + L"说 " + timeText + L"\n", false);
-    AppendMsg(text, face, size, colour, flags);
-    Thaw();
-}
-
-void CMsgRichEditView::AppendHistoryEnd()
-{
-    SetInsertionPointEnd();
-    BeginSuppressUndo();
-    WriteText(L"\n—\n");
-    EndSuppressUndo();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendPeerRichMessage(const std::wstring& name, const std::wstring& text, CPictureList& pictures,
-                                             const std::wstring& face, int size, COLORREF colour, int flags)
-{
-    Freeze();
-    AppendHeader(name + TimeSuffix(std::time(nullptr)) + L"\n", false);
-    AppendFormattedText(text, pictures, face, size, colour, flags);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::AppendOwnRichMessage(const std::wstring& peerName, const std::wstring& text,
-                                            CPictureList& pictures, const std::wstring& face, int size, COLORREF colour,
-                                            int flags)
-{
-    Freeze();
-    AppendHeader(L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
-    AppendFormattedText(text, pictures, face, size, colour, flags);
-    Thaw();
-    ScrollToBottom();
-}
-
-void CMsgRichEditView::InsertRichText(const std::wstring& text, CPictureList& pictures)
+void InsertRichTextInto(CRichEditCtrlEx& edit, const std::wstring& text, CPictureList& pictures)
 {
     for (const CEmotionPiece& piece : SplitEmotionText(text)) {
         switch (piece.kind) {
         case CEmotionPiece::Emotion:
-            InsertEmotion(piece.index);
+            edit.InsertEmotion(piece.index);
             break;
         case CEmotionPiece::Picture:
             if (!pictures.empty()) {
                 std::unique_ptr<CBitmap> picture = std::move(pictures.front());
                 pictures.pop_front();
                 if (picture && picture->IsOk())
-                    InsertPicture(picture->Image(), kPictureUserValue);
+                    edit.InsertPicture(picture->Image(), kPictureUserValue);
             }
             break;
         case CEmotionPiece::Text:
-            InsertText(piece.text);
+            edit.InsertText(piece.text);
             break;
         }
     }
 }
 
-void CMsgRichEditView::InsertFormattedText(const std::wstring& text, CPictureList& pictures, const std::wstring& face,
-                                           int size, COLORREF colour, int flags)
+void InsertFormattedInto(CRichEditCtrlEx& edit, const std::wstring& text, CPictureList& pictures,
+                         const std::wstring& face, int size, COLORREF colour, int flags)
 {
-    const long start = GetInsertionPoint();
-    BeginSuppressUndo();
-    InsertRichText(text, pictures);
-    WriteText(L"\n");
-    EndSuppressUndo();
+    const long start = edit.GetInsertionPoint();
+    edit.BeginSuppressUndo();
+    InsertRichTextInto(edit, text, pictures);
+    edit.WriteText(L"\n");
+    edit.EndSuppressUndo();
     if (size != 0 && !face.empty()) {
         wxRichTextAttr a;
         a.SetFontFaceName(face.substr(0, 32));
         a.SetFontSize(std::clamp(size, 6, 72));
         a.SetTextColour(ToWx(colour));
         ApplyMsgFlags(a, flags);
-        SetStyleEx(wxRichTextRange(start, GetLastPosition()), a, wxRICHTEXT_SETSTYLE_NONE);
+        edit.SetStyleEx(wxRichTextRange(start, edit.GetLastPosition()), a, wxRICHTEXT_SETSTYLE_NONE);
     }
-    SetInsertionPointEnd();
+    edit.SetInsertionPointEnd();
+}
+
+void AppendFormattedInto(CRichEditCtrlEx& edit, const std::wstring& text, CPictureList& pictures,
+                         const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    edit.SetInsertionPointEnd();
+    const long last = edit.GetLastPosition();
+    if (last > 0 && edit.GetRange(last - 1, last) != wxS("\n"))
+        edit.WriteText(L"\n");
+    InsertFormattedInto(edit, text, pictures, face, size, colour, flags);
+}
+
+}  // namespace
+
+void CMsgRichEditView::AppendSystemLine(const std::wstring& title, const std::wstring& text)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, title + TimeSuffix(std::time(nullptr)), true);
+        entry.AppendMsg(text, L"Tahoma", 9, kSystemText, 0);
+    });
+}
+
+void CMsgRichEditView::AppendPeerMessage(const std::wstring& name, const std::wstring& text, const std::wstring& face,
+                                         int size, COLORREF colour, int flags)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, name + TimeSuffix(std::time(nullptr)) + L"\n", false);
+        entry.AppendMsg(text, face, size, colour, flags);
+    });
+}
+
+void CMsgRichEditView::AppendOwnMessage(const std::wstring& peerName, const std::wstring& text,
+                                        const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
+        entry.AppendMsg(text, face, size, colour, flags);
+    });
+}
+
+void CMsgRichEditView::AppendOfflineMessage(const std::wstring& name, std::uint32_t time, const std::wstring& text,
+                                            const std::wstring&, int, COLORREF, int)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, name + L"给您留言" + TimeSuffix(static_cast<std::time_t>(time)) + L"\n", false);
+        entry.AppendMsg(text, L"Tahoma", 9, 0, 0);
+    });
+}
+
+void CMsgRichEditView::AppendHistoryLine(const std::wstring& from, const std::wstring& to, const std::wstring& text,
+                                         const std::wstring& timeText, const std::wstring& face, int size,
+                                         COLORREF colour, int flags)
+{
+    AppendEntry(
+        [&](CRichEditCtrlEx& entry) {
+            AppendHeader(entry, from + L"对" + to + L"说 " + timeText + L"\n", false);
+            entry.AppendMsg(text, face, size, colour, flags);
+        },
+        false);
+}
+
+void CMsgRichEditView::AppendHistoryEnd()
+{
+    AppendEntry([](CRichEditCtrlEx& entry) {
+        entry.BeginSuppressUndo();
+        entry.WriteText(L"\n—\n");
+        entry.EndSuppressUndo();
+    });
+}
+
+void CMsgRichEditView::AppendPeerRichMessage(const std::wstring& name, const std::wstring& text, CPictureList& pictures,
+                                             const std::wstring& face, int size, COLORREF colour, int flags)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, name + TimeSuffix(std::time(nullptr)) + L"\n", false);
+        AppendFormattedInto(entry, text, pictures, face, size, colour, flags);
+    });
+}
+
+void CMsgRichEditView::AppendOwnRichMessage(const std::wstring& peerName, const std::wstring& text,
+                                            CPictureList& pictures, const std::wstring& face, int size, COLORREF colour,
+                                            int flags)
+{
+    AppendEntry([&](CRichEditCtrlEx& entry) {
+        AppendHeader(entry, L"您对" + peerName + L"说" + TimeSuffix(std::time(nullptr)) + L"\n", false);
+        AppendFormattedInto(entry, text, pictures, face, size, colour, flags);
+    });
+}
+
+void CMsgRichEditView::InsertRichText(const std::wstring& text, CPictureList& pictures)
+{
+    InsertRichTextInto(*this, text, pictures);
+}
+
+void CMsgRichEditView::InsertFormattedText(const std::wstring& text, CPictureList& pictures, const std::wstring& face,
+                                           int size, COLORREF colour, int flags)
+{
+    InsertFormattedInto(*this, text, pictures, face, size, colour, flags);
 }
 
 void CMsgRichEditView::AppendFormattedText(const std::wstring& text, CPictureList& pictures, const std::wstring& face,
                                            int size, COLORREF colour, int flags)
 {
-    SetInsertionPointEnd();
-    const long last = GetLastPosition();
-    if (last > 0 && GetRange(last - 1, last) != wxS("\n"))
-        WriteText(L"\n");
-    InsertFormattedText(text, pictures, face, size, colour, flags);
-    SetInsertionPointEnd();
-    ScrollToBottom();
+    AppendEntry([&](CRichEditCtrlEx& entry) { AppendFormattedInto(entry, text, pictures, face, size, colour, flags); });
 }
 
 void CMsgRichEditView::ClearAll()

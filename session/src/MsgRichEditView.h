@@ -5,7 +5,8 @@
 // system lines and (through the message view) invitations with links.
 // Emoticon codes show as images, the pictures of rich messages as
 // pictures; a small context menu selects, copies, clears and saves a
-// picture as a BMP file.
+// picture as a BMP file. Entries go in through the control's AppendEntry,
+// so that a long conversation appends as quickly as a short one.
 //
 // User-interface thread.
 #include <cstdint>
@@ -77,6 +78,5 @@ public:
     static std::wstring TimeSuffix(std::time_t when);
 
 private:
-    void AppendHeader(const std::wstring& header, bool system);
     void OnContextMenu(wxContextMenuEvent& ev);
 };

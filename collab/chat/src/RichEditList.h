@@ -3,12 +3,9 @@
 // line (lead-in and time stamp, blue Tahoma 9) and the body in its sender's
 // format with emoticons as pictures.
 //
-// A vodozad's discussion grows to thousands of entries, and the rich-text
-// control walks its whole buffer on every insertion (ranges, invalidation,
-// layout). So an entry is written into a hidden control of its own first
-// and its paragraphs are then added at the end of the list's buffer, with
-// their positions and layout worked out for them alone: an append costs the
-// same on a long list as on an empty one.
+// A vodozad's discussion grows to thousands of entries: every entry goes in
+// through the control's AppendEntry, which costs the same on a long list as
+// on an empty one.
 //
 // User-interface thread.
 #include <cstdint>
@@ -39,12 +36,7 @@ public:
     bool SaveAsText(const std::wstring& path);
 
 private:
-    void AppendEntry(const std::wstring& header, const std::wstring& text, const std::wstring& face, int size,
-                     COLORREF colour, int flags);
-    // Moves the composer's paragraphs to the end of the list and lays out
-    // only them.
-    void TakeComposed();
+    void AddEntry(const std::wstring& header, const std::wstring& text, const std::wstring& face, int size,
+                  COLORREF colour, int flags);
     void OnContextMenu(wxContextMenuEvent& ev);
-
-    CRichEditCtrlEx* m_composer = nullptr;
 };

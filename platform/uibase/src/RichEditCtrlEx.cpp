@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <wx/cmdproc.h>
+#include <wx/dcmemory.h>
 
 #include "base/Paths.h"
 #include "process/Process.h"
@@ -178,7 +179,11 @@ CRichEditCtrlEx::CRichEditCtrlEx(wxWindow* parent, UINT id, const CRect& rect, b
     Create(parent, id, rect, readOnly);
 }
 
-CRichEditCtrlEx::~CRichEditCtrlEx() = default;
+CRichEditCtrlEx::~CRichEditCtrlEx()
+{
+    if (m_composer)
+        m_composer->Destroy();
+}
 
 bool CRichEditCtrlEx::Create(wxWindow* parent, UINT id, const CRect& rect, bool readOnly)
 {
@@ -316,6 +321,131 @@ void CRichEditCtrlEx::InsertText(const std::wstring& text)
 void CRichEditCtrlEx::ScrollToBottom()
 {
     ShowPosition(GetLastPosition());
+}
+
+namespace {
+
+// Where an entry is written before it moves to its list: never shown, so it
+// lays nothing out, places no caret and sets no scroll bars (the list lays
+// out the paragraphs it takes).
+class CEntryComposer : public CRichEditCtrlEx {
+public:
+    using CRichEditCtrlEx::CRichEditCtrlEx;
+    bool LayoutContent(bool) override { return true; }
+    void PositionCaret(wxRichTextParagraphLayoutBox*) override {}
+    void SetupScrollbars(bool, bool) override {}
+};
+
+}  // namespace
+
+void CRichEditCtrlEx::AppendEntry(const std::function<void(CRichEditCtrlEx&)>& write, bool scroll)
+{
+    if (!m_composer) {
+        const wxPoint at = GetPosition();
+        m_composer = new CEntryComposer(GetParent(), wxID_ANY, CRect(at.x, at.y, at.x + 10, at.y + 10), true);
+        m_composer->Hide();
+    }
+    m_composer->Clear();
+    m_composer->SetBasicStyle(GetBasicStyle());
+    m_composer->SetDefaultStyle(GetDefaultStyleEx());
+    m_composer->SetImage(GetImage());
+    m_composer->AutoURLDetect(m_detectUrls);
+    write(*m_composer);
+    TakeComposed();
+    if (!scroll)
+        return;
+    // To the end without looking the end up: the last line is the bottom.
+    int ppuX = 0, ppuY = 0;
+    GetScrollPixelsPerUnit(&ppuX, &ppuY);
+    if (ppuY > 0)
+        Scroll(-1, (GetVirtualSize().y + ppuY - 1) / ppuY);
+}
+
+void CRichEditCtrlEx::TakeComposed()
+{
+    wxRichTextBuffer& list = GetBuffer();
+    wxRichTextBuffer& entry = m_composer->GetBuffer();
+    wxRichTextObjectList& children = list.GetChildren();
+    // Laid out already and nothing pending: the new paragraphs go under the
+    // last one and are the only ones laid out. Otherwise the control lays
+    // out from the first invalid paragraph on.
+    const bool settled = list.GetFloatCollector() != nullptr && list.GetInvalidRange() == wxRICHTEXT_NONE;
+    int oldBottom = 0;
+    // A list that ends in an empty paragraph starts the entry there. Its
+    // node is taken as it stands: removing the paragraph by value would look
+    // for it from the front.
+    if (wxRichTextObjectList::compatibility_iterator tail = children.GetLast()) {
+        wxRichTextObject* last = tail->GetData();
+        oldBottom = last->GetPosition().y + last->GetCachedSize().y;
+        if (dynamic_cast<wxRichTextParagraph*>(last) && last->GetRange().GetLength() <= 1) {
+            children.Erase(tail);
+            last->Dereference();
+        }
+    }
+    int top = 0;
+    if (wxRichTextObjectList::compatibility_iterator tail = children.GetLast())
+        top = tail->GetData()->GetPosition().y + tail->GetData()->GetCachedSize().y;
+    long next = children.IsEmpty() ? 0 : children.GetLast()->GetData()->GetRange().GetEnd() + 1;
+    const long first = next;
+    wxRichTextObjectList::compatibility_iterator added;
+    for (auto node = entry.GetChildren().GetFirst(); node; node = node->GetNext()) {
+        wxRichTextObject* paragraph = node->GetData()->Clone();
+        list.AppendChild(paragraph);
+        if (!added)
+            added = children.GetLast();
+        long end = next;
+        paragraph->CalculateRange(next, end);
+        paragraph->Invalidate(wxRICHTEXT_ALL);
+        next = end + 1;
+    }
+    list.SetOwnRange(wxRichTextRange(0, next - 1));
+    // The caret at the end and the style there, as the composer has them,
+    // without the control seeking the end.
+    SetCaretPosition(next - 2);
+    SetDefaultStyle(m_composer->GetDefaultStyleEx());
+
+    wxRect space(GetUnscaledSize(GetClientSize()));
+    space.width = std::max(space.width, 10);
+    space.height = std::max(space.height, 10);
+    // Measured off the screen: a window's device context asks the X server
+    // for the window's monitor on every length it converts.
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(GetFont());
+    dc.SetUserScale(GetScale(), GetScale());
+    wxRichTextDrawingContext context(&list);
+    const int style = wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT;
+    if (settled && added && added->GetPrevious()) {
+        // What the buffer's own layout does for each paragraph it reaches,
+        // from the space inside the buffer's margins.
+        wxRichTextAttr attr(list.GetAttributes());
+        context.ApplyVirtualAttributes(attr, &list);
+        wxRect marginRect = space, borderRect, contentRect, paddingRect, outlineRect;
+        wxRichTextObject::GetBoxRects(dc, &list, attr, marginRect, borderRect, contentRect, paddingRect, outlineRect);
+        contentRect.height -= top - contentRect.y;
+        contentRect.y = top;
+        wxSize size = list.GetCachedSize();
+        int right = 0;
+        for (auto node = added; node; node = node->GetNext()) {
+            wxRichTextObject* paragraph = node->GetData();
+            paragraph->LayoutToBestSize(dc, context, &list, attr, paragraph->GetAttributes(), contentRect, space,
+                                        style);
+            contentRect.y += paragraph->GetCachedSize().y;
+            contentRect.height -= paragraph->GetCachedSize().y;
+            right = std::max(right, paragraph->GetPosition().x + paragraph->GetCachedSize().x);
+        }
+        size.y += contentRect.y - oldBottom;
+        size.x = std::max(size.x, right + (marginRect.GetRight() - contentRect.GetRight()));
+        list.SetCachedSize(size);
+    } else {
+        list.DoInvalidate(wxRichTextRange(first, next - 1));
+        DoLayoutBuffer(list, dc, context, space, space, style);
+    }
+    list.DoInvalidate(wxRICHTEXT_NONE);
+    dc.SetUserScale(1.0, 1.0);
+    if (!IsFrozen())
+        SetupScrollbars();
+    Refresh(false);
 }
 
 void CRichEditCtrlEx::ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const

@@ -287,6 +287,71 @@ TEST_F(RichEdit, ClearAllTextEmptiesTextLinksAndUndo)
     EXPECT_EQ(size, 9);
 }
 
+// Entries appended with positions and a layout of their own, before and
+// after text the control inserts itself (an ask link), must hold those the
+// control gives them when it counts and lays out the whole buffer again;
+// the text, objects, addresses and ask links are those of plain appends.
+TEST_F(RichEdit, AppendedEntriesHoldThePositionsAndLayoutOfAWholeRecount)
+{
+    const std::vector<std::wstring>& codes = history->GetEmotions();
+    const auto entry = [&](const std::wstring& text) {
+        history->AppendEntry([&](CRichEditCtrlEx& e) { e.AppendMsg(text, L"宋体", 12, RGB(192, 0, 0), MSG_BOLD); });
+    };
+    entry(L"第一行 " + codes[13] + L" http://example.test/a 结束");
+    entry(L"第二行\n两段");
+    history->ReplaceToLink(CFM_COLOR, 0, 0x545454, L"您邀请对方进行视频电话。\n请等待回应或取消视频电话的邀请。\n",
+                           L"取消", 11, 1, 0);
+    entry(L"链接之后");
+    ASSERT_TRUE(WaitUntil(Settled()));
+    for (int i = 0; i < 40; ++i)
+        entry(L"行 " + std::to_wstring(i) + L" " + codes[i % 60]);
+    ASSERT_TRUE(WaitUntil(Settled()));
+
+    struct Placed {
+        long start, end;
+        wxPoint position;
+        wxSize size;
+        bool operator==(const Placed&) const = default;
+    };
+    const auto placed = [&] {
+        std::vector<Placed> out;
+        for (auto node = history->GetBuffer().GetChildren().GetFirst(); node; node = node->GetNext()) {
+            wxRichTextObject* p = node->GetData();
+            out.push_back({p->GetRange().GetStart(), p->GetRange().GetEnd(), p->GetPosition(), p->GetCachedSize()});
+        }
+        return out;
+    };
+    const std::vector<Placed> appended = placed();
+    const wxSize extent = history->GetBuffer().GetCachedSize();
+    const long last = history->GetLastPosition();
+    const std::wstring text = history->GetText();
+    EXPECT_EQ(history->GetInsertionPoint(), last);
+    // The view shows the end.
+    EXPECT_TRUE(history->IsPositionVisible(last - 1));
+    EXPECT_FALSE(history->IsPositionVisible(0));
+
+    history->GetBuffer().UpdateRanges();
+    history->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    history->LayoutContent();
+    EXPECT_EQ(placed(), appended);
+    EXPECT_EQ(history->GetBuffer().GetCachedSize(), extent);
+    EXPECT_EQ(history->GetLastPosition(), last);
+    EXPECT_EQ(history->GetText(), text);
+    const std::wstring first = L"第一行 " + codes[13] + L" http://example.test/a 结束\n第二行\n两段\n";
+    EXPECT_EQ(text.substr(0, first.size()), first);
+    EXPECT_NE(text.find(L"取消视频电话的邀请。\n链接之后\n行 0 "), std::wstring::npos) << text;
+    const std::wstring end = L"行 39 " + codes[39] + L"\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(history->GetObjects().size(), 41u);
+    EXPECT_TRUE(history->FindAsk(11, nullptr, 0));
+    // The address of the first entry is a link.
+    const long url = static_cast<long>(text.find(L"http://"));
+    wxRichTextAttr style;
+    ASSERT_TRUE(history->GetStyle(url + 3, style));
+    EXPECT_EQ(style.GetURL(), wxS("http://example.test/a"));
+    EXPECT_EQ(style.GetFontSize(), 12);
+}
+
 // --- emoticon picker ---
 
 TEST_F(Controls, PickerCellThirteenSendsTenThousandThirteenAndClosesEscapeSendsNothing)

@@ -23,6 +23,7 @@
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/weakref.h>
 
 #include "uibase/EmotionText.h"
 #include "uibase/KVUIBaseExport.h"
@@ -121,6 +122,17 @@ public:
     bool IsAutoURLDetect() const { return m_detectUrls; }
     void ScrollToBottom();
 
+    // An entry at the end of a long list: `write` fills a hidden control
+    // with this one's styles, emoticons and address detection (empty at the
+    // start), and its paragraphs are then added at the end of this control's
+    // buffer on a line of their own, with their positions and layout worked
+    // out for them alone, so that an append costs the same on a long list
+    // as on an empty one (the control itself walks its whole buffer on every
+    // insertion). The caret ends at the end and, with `scroll`, the view
+    // shows the end. Ask links belong on this control itself, not in
+    // `write`.
+    void AppendEntry(const std::function<void(CRichEditCtrlEx&)>& write, bool scroll = true);
+
     // The whole text with the image objects as their codes.
     std::wstring GetText() const;
     // The current input format, in the units AppendMsg takes back.
@@ -146,9 +158,14 @@ private:
     // Every object of every paragraph in order (null for an empty one),
     // with whether it starts a paragraph; stops when visit gives false.
     void ForEachLeaf(const std::function<bool(wxRichTextObject*, bool)>& visit) const;
+    // Moves the composer's paragraphs to the end of the buffer and lays out
+    // only them.
+    void TakeComposed();
 
     CImageList m_images{kEmotionSize};
     bool m_detectUrls = false;
+    // Where AppendEntry writes an entry first; made on the first one.
+    wxWeakRef<CRichEditCtrlEx> m_composer;
 };
 
 // The emoticon strip beside the programs ("Languages/emotions.bmp") cut into
