@@ -1,18 +1,27 @@
-// Two board engines in one process, each the owner's participant of its own
-// whiteboard channel, the channels joined to the stand-in relay's store by
-// UDP session clients: what one user draws, edits and deletes reaches the
-// other's board through the relay, and both hold the same board file bytes;
-// a page one adds and the lock the other sets follow.
+// Board engines in one process sharing one board through a whiteboard object
+// store: once a store of this process with each engine a participant, once
+// the stand-in relay's store reached by UDP session clients from each
+// engine's own whiteboard channel. A script using every command leaves
+// byte-identical page streams on both boards after every step; a third
+// board joining late fetches the same records on every page with shapes,
+// the background and the lock from the store; a hostile document name
+// lands as a clean file in the receiving board's folder only.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "EmfWriter.h"
 #include "ShapeObj.h"
+#include "WBBytes.h"
 #include "WBTestSupport.h"
 #include "base/TextConv.h"
 #include "base/testing/WaitUntil.h"
@@ -23,6 +32,8 @@
 #include "standin/StandinRelay.h"
 
 namespace {
+
+constexpr std::uint32_t kBoardId = 61;
 
 // The host's side of a shown board: blocks the store addresses to the owner
 // go to the engine; the engine's blocks enter the store as the owner's.
@@ -36,9 +47,57 @@ public:
         else
             CWBChannel::SendWBCommand(sessionId, data, len);
     }
+    using CWBChannel::SendWBCommand;
 
 private:
     CWBImpl& m_engine;
+};
+
+// A board's session to a store of this process: what its channel sends goes
+// to the store as this participant's, and back; both ways queue, as
+// sessions do, until the test pumps.
+class CStoreLink;
+using CLinkQueue = std::vector<std::pair<std::uint32_t, std::string>>;
+
+class CStoreLink : public CWBSession {
+public:
+    CStoreLink(CWBChannel& channel, std::uint32_t participant, CLinkQueue& toStore)
+        : CWBSession(channel), m_participant(participant), m_toStore(toStore)
+    {
+    }
+    void OnReceivedDataFromChannel(const char* data, int len) override
+    {
+        m_toStore.emplace_back(m_participant, std::string(data, static_cast<std::size_t>(len)));
+    }
+    bool IsDisconnected() override { return false; }
+
+private:
+    std::uint32_t m_participant;
+    CLinkQueue& m_toStore;
+};
+
+// The shared store of this process; its participants are the boards' links.
+class CLinkedStore : public kvmedia::CWBDataTransCenter {
+public:
+    void SendWBCommand(std::uint32_t sessionId, const char* data, int len) override
+    {
+        toLinks.emplace_back(sessionId, std::string(data, static_cast<std::size_t>(len)));
+    }
+    using kvmedia::CWBDataTransCenter::SendWBCommand;
+    // Hands the queued blocks on until both ways are empty.
+    void Pump()
+    {
+        while (!toStore.empty() || !toLinks.empty()) {
+            for (auto& [from, blk] : std::exchange(toStore, {}))
+                OnWBData(from, blk.data(), static_cast<int>(blk.size()));
+            for (auto& [to, blk] : std::exchange(toLinks, {}))
+                if (auto it = links.find(to); it != links.end())
+                    it->second->SendDataToChannel(blk.data(), static_cast<int>(blk.size()));
+        }
+    }
+
+    CLinkQueue toStore, toLinks;
+    std::map<std::uint32_t, std::unique_ptr<CStoreLink>> links;
 };
 
 struct CNotify : IWBSessionClientNotify {
@@ -46,133 +105,375 @@ struct CNotify : IWBSessionClientNotify {
     void OnWBSessionConnected(std::uint32_t) override { ++connected; }
 };
 
-class BoardThroughRelay : public ::testing::Test {
-protected:
+enum class EPath { Store, Relay };
+
+// One user's board: its engine and, on the relay path, its channel and
+// session client.
+struct CUser {
+    CUser(const std::string& folder) : engine(canvas, WBEngineOptions{5000, FSPath2WCS(folder)}) {}
+    CFakeCanvas canvas;
+    CWBImpl engine;
+    CHostChannel channel{kBoardId, engine};
+    CNotify notify;
+    IWBSessionClient* client = nullptr;
+    bool joined = false;
+};
+
+std::vector<std::uint8_t> PageRecords(CShapePage& page)
+{
+    CWBWriter w;
+    page.WriteStream(w);
+    return w.Data();
+}
+
+// Regular files under a folder, relative to it.
+std::set<std::string> FilesUnder(const std::string& root)
+{
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            out.insert(std::filesystem::relative(e.path(), root).string());
+    return out;
+}
+
+class SharedBoard;
+struct CStep {
+    const char* name;
+    std::function<void(SharedBoard&)> act;
+    // What has arrived on B besides equal page streams; null for nothing.
+    std::function<bool(SharedBoard&)> arrived;
+    std::function<void(SharedBoard&)> check;
+};
+
+class SharedBoard : public ::testing::TestWithParam<EPath> {
+public:
     void SetUp() override
     {
-        manager = CreateLocalMcuMgr(0);
-        ASSERT_NE(manager, nullptr);
-        std::string error;
-        ASSERT_TRUE(relay.Start(CRelaySettings(), error)) << error;
-        relayPort = relay.OpenEndpoint(1, 1001);
-        ASSERT_TRUE(a.Create(1920, 2784));
-        ASSERT_TRUE(b.Create(1920, 2784));
-        ca.sent.clear();
-        cb.sent.clear();
+        for (CUser* u : {&ua, &ub, &uc}) {
+            ASSERT_TRUE(u->engine.Create(1920, 2784));
+            u->canvas.sent.clear();
+        }
+        if (GetParam() == EPath::Relay) {
+            manager = CreateLocalMcuMgr(0);
+            ASSERT_NE(manager, nullptr);
+            std::string error;
+            ASSERT_TRUE(relay.Start(CRelaySettings(), error)) << error;
+            relayPort = relay.OpenEndpoint(1, 1001);
+        }
+        Join(ua, 10);
+        Join(ub, 11);
     }
     void TearDown() override
     {
-        hb.ReleaseConnections();
-        ha.ReleaseConnections();
-        relay.Stop();
+        for (auto& [id, link] : store.links)
+            link->ReleaseConnections();
+        for (CUser* u : {&uc, &ub, &ua}) {
+            if (u->client)
+                u->client->ReleaseConnections();
+            u->channel.RemoveSession(kvmedia::kWBOwnerSession);
+            if (GetParam() == EPath::Relay)
+                u->channel.ReleaseConnections();
+        }
+        if (GetParam() == EPath::Relay)
+            relay.Stop();
         if (manager)
             manager->ReleaseConnections();
     }
-    IWBSessionClient* Join(CHostChannel& channel, CNotify& notify)
+    // The board's channel takes its engine as the owner and joins the
+    // shared store.
+    void Join(CUser& u, std::uint32_t participant)
     {
-        channel.Connect();
-        channel.AddSession(kvmedia::kWBOwnerSession);
-        return CreateWBSessionClientUDP(notify, channel.GetWBChannelID(), nettest::kLoopback, 0, 0, relayPort, 0, 0, 0,
-                                        0, false);
+        u.joined = true;
+        if (GetParam() == EPath::Store) {
+            u.channel.AddSession(kvmedia::kWBOwnerSession);
+            auto& link = store.links[participant];
+            link = std::make_unique<CStoreLink>(u.channel, participant, store.toStore);
+            link->Connect();
+            store.AddSession(participant);
+            return;
+        }
+        u.channel.Connect();
+        u.channel.AddSession(kvmedia::kWBOwnerSession);
+        u.client = CreateWBSessionClientUDP(u.notify, kBoardId, nettest::kLoopback, 0, 0, relayPort, 0, 0, 0, 0, false);
+        ASSERT_NE(u.client, nullptr);
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump();
+            return u.notify.connected.load() == 1;
+        }));
     }
-    // Hands each engine's blocks to its channel and applies what arrived.
+    // Hands each joined engine's blocks to its channel and applies what
+    // arrived; the session clients are polled as their owners do.
     void Pump()
     {
-        for (auto& blk : std::exchange(ca.sent, {}))
-            ha.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
-                        static_cast<int>(blk.size()));
-        for (auto& blk : std::exchange(cb.sent, {}))
-            hb.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
-                        static_cast<int>(blk.size()));
+        for (CUser* u : {&ua, &ub, &uc}) {
+            if (!u->joined)
+                continue;
+            for (auto& blk : std::exchange(u->canvas.sent, {}))
+                u->channel.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
+                                    static_cast<int>(blk.size()));
+            if (u->client)
+                u->client->IsDisconnected();
+        }
+        store.Pump();
         loop.RunPending();
     }
-    // Pumps until both boards save the same bytes.
-    bool Settle()
+    // Pumps until nothing is left to send, both boards save the same bytes
+    // and what the step shows otherwise has arrived.
+    bool Settle(const std::function<bool()>& arrived = nullptr)
     {
         return WaitUntil(
             [&] {
                 Pump();
-                return ca.sent.empty() && cb.sent.empty() && a.SaveBoardBytes() == b.SaveBoardBytes();
+                return ua.canvas.sent.empty() && ub.canvas.sent.empty() && loop.PendingCount() == 0 &&
+                       a.SaveBoardBytes() == b.SaveBoardBytes() && (!arrived || arrived());
             },
             20000);
+    }
+    void Run(const CStep& step)
+    {
+        SCOPED_TRACE(step.name);
+        step.act(*this);
+        ASSERT_TRUE(Settle(step.arrived ? std::function<bool()>([&] { return step.arrived(*this); }) : nullptr))
+            << "the boards did not agree";
+        EXPECT_EQ(b.SaveBoardBytes(), a.SaveBoardBytes());
+        if (step.check)
+            step.check(*this);
+    }
+    std::size_t StoredObjects()
+    {
+        return GetParam() == EPath::Store ? store.GetObjectCount() : relay.StoreObjects(relayPort, kBoardId);
     }
 
     CTempDir tmp;
     CHeadlessLoop loop;
     CScopedThreadLoop scope{&loop};
-    CFakeCanvas ca, cb;
-    CWBImpl a{ca, WBEngineOptions{5000, FSPath2WCS(tmp.File("a/kVTemp/"))}};
-    CWBImpl b{cb, WBEngineOptions{5000, FSPath2WCS(tmp.File("b/kVTemp/"))}};
-    CHostChannel ha{61, a}, hb{61, b};
+    CUser ua{tmp.File("a/kVTemp/")}, ub{tmp.File("b/kVTemp/")}, uc{tmp.File("c/kVTemp/")};
+    CWBImpl& a = ua.engine;
+    CWBImpl& b = ub.engine;
+    CWBImpl& c = uc.engine;
+    CLinkedStore store;
     ILocalMcuMgr* manager = nullptr;
     CStandinRelay relay;
     std::uint16_t relayPort = 0;
+    // Shapes the script edits later.
+    CShapeObj* line = nullptr;
+    CShapeObj* rect = nullptr;
+    CShapeObj* ellipse = nullptr;
+    CTextObj* text = nullptr;
+    CTextObj* note = nullptr;
 };
 
-TEST_F(BoardThroughRelay, WhatOneUserDrawsReachesTheOthersBoard)
-{
-    CNotify na, nb;
-    IWBSessionClient* ua = Join(ha, na);
-    IWBSessionClient* ub = Join(hb, nb);
-    ASSERT_NE(ua, nullptr);
-    ASSERT_NE(ub, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-        ua->IsDisconnected();
-        ub->IsDisconnected();
-        return na.connected.load() == 1 && nb.connected.load() == 1;
-    }));
+INSTANTIATE_TEST_SUITE_P(Paths, SharedBoard, ::testing::Values(EPath::Store, EPath::Relay),
+                         [](const auto& info) { return info.param == EPath::Store ? "Store" : "Relay"; });
 
+// The board load comes first: the store keeps a loaded board as one object
+// and edits only the shapes it stores one by one, so no later step touches
+// the loaded shapes.
+const std::vector<CStep> kScript = {
+    {"a board load",
+     [](SharedBoard& t) {
+         t.a.CurrentPage()->AddFigure(nullptr, kShapeRect, {1500, 1500}, {1600, 1600}, 1, 0x445566);
+         t.a.CurrentPage()->AddStroke(nullptr, kShapePen, {{1500, 1700}, {1550, 1750}}, 2, 0xFF);
+         const std::wstring file = FSPath2WCS(t.tmp.File("saved.wtb"));
+         ASSERT_TRUE(t.a.SaveBoardFile(file));
+         t.a.ClearBoard();
+         t.a.CurrentPage()->AddFigure(nullptr, kShapeRect, {5, 5}, {6, 6}, 1, 0);
+         ASSERT_TRUE(t.a.LoadBoardFile(file));
+         t.a.SendBoardFile(file);
+     },
+     nullptr, [](SharedBoard& t) { EXPECT_EQ(t.b.CurrentPage()->Count(), 2u); }},
+    {"each shape kind",
+     [](SharedBoard& t) {
+         CShapePage& p = *t.a.CurrentPage();
+         p.AddStroke(nullptr, kShapePen, {{10, 10}, {60, 80}, {90, 20}}, 3, 0xFF);
+         p.AddStroke(nullptr, kShapeMarker, {{100, 10}, {160, 80}}, 4, 0xFF00);
+         t.line = p.AddFigure(nullptr, kShapeLine, {300, 300}, {200, 200}, 2, 0xFF0000);
+         t.rect = p.AddFigure(nullptr, kShapeRect, {10, 300}, {110, 400}, 1, 0);
+         p.AddFigure(nullptr, kShapeFilledRect, {120, 300}, {220, 400}, 1, 0x808080);
+         t.ellipse = p.AddFigure(nullptr, kShapeEllipse, {230, 300}, {330, 400}, 5, 0x00FFFF);
+         p.AddFigure(nullptr, kShapeFilledEllipse, {340, 300}, {440, 400}, 1, 0xFF00FF);
+         t.text = p.AddText(nullptr, {500, 500, 700, 520}, L"白板 text", WBLogFont{}, 0x123456);
+         t.note = p.AddText(nullptr, {500, 600, 700, 620}, L"a note", WBLogFont{}, 0);
+         p.AddPicture(nullptr, {600, 10, 632, 42}, CWBBitmap(32, 32));
+         t.b.CurrentPage()->AddFigure(nullptr, kShapeEllipse, {900, 300}, {1000, 400}, 2, 0x0000FF);
+     },
+     nullptr, [](SharedBoard& t) { EXPECT_EQ(t.b.CurrentPage()->Count(), 13u); }},
+    {"move",
+     [](SharedBoard& t) {
+         CShapePage& p = *t.a.CurrentPage();
+         p.DeselectAll();
+         t.line->selected = t.rect->selected = true;
+         ASSERT_TRUE(p.BeginTrack({50, 350}));
+         p.TrackStep({70, 360});
+         ASSERT_TRUE(p.EndTrack({80, 370}));
+     },
+     nullptr, nullptr},
+    {"resize",
+     [](SharedBoard& t) {
+         CShapePage& p = *t.a.CurrentPage();
+         p.DeselectAll();
+         t.ellipse->selected = true;
+         ASSERT_TRUE(p.BeginTrack({330 + 4, 400 + 4}));
+         ASSERT_TRUE(p.EndTrack({360, 420}));
+     },
+     nullptr, nullptr},
+    {"text",
+     [](SharedBoard& t) {
+         t.note->text = L"re-edited";
+         t.a.SendObjectText(0, *t.note);
+         // As the text entry does: the page is drawn again, measuring the
+         // text as the receivers do.
+         t.a.RenderPage();
+     },
+     nullptr, nullptr},
+    {"colour",
+     [](SharedBoard& t) {
+         t.ellipse->selected = t.text->selected = true;
+         t.a.SetColor(0x0000AA);
+     },
+     nullptr, nullptr},
+    {"width", [](SharedBoard& t) { t.a.SetPenWidth(7); }, nullptr, nullptr},
+    {"font",
+     [](SharedBoard& t) {
+         WBLogFont big;
+         big.height = -30;
+         big.weight = 700;
+         t.a.SetFont(0x0000AA, big);
+     },
+     nullptr, nullptr},
+    {"delete",
+     [](SharedBoard& t) {
+         t.a.CurrentPage()->DeselectAll();
+         t.rect->selected = true;
+         t.a.DeleteSelection();
+     },
+     nullptr, [](SharedBoard& t) { EXPECT_EQ(t.b.CurrentPage()->Count(), 12u); }},
+    {"a page with a document of a hostile name",
+     [](SharedBoard& t) {
+         t.a.PageCommand(1, 2);
+         const std::string png = t.tmp.File("slide.png");
+         const auto image = BitmapToDib(CWBBitmap(40, 30));
+         std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+         t.a.AddDocumentPageShape(*t.a.CurrentPage(), 40, 30, 77, L"../../slide.png", FSPath2WCS(png));
+         t.a.Tree().AddDocumentPageItem(77, L"../../slide.png", 1);
+         t.a.CurrentPage()->AddFigure(nullptr, kShapeRect, {1, 1}, {20, 20}, 1, 0);
+     },
+     nullptr,
+     [](SharedBoard& t) {
+         EXPECT_EQ(t.b.PageCount(), 2);
+         ASSERT_FALSE(t.b.ReceivedFolder().empty());
+         const std::string bFolder = std::filesystem::relative(WCS2FSPath(t.b.ReceivedFolder()), t.tmp.Path()).string();
+         EXPECT_EQ(FilesUnder(t.tmp.Path()),
+                   (std::set<std::string>{"saved.wtb", "slide.png", bFolder + "/slide.png_001.png"}));
+     }},
+    {"zoom", [](SharedBoard& t) { t.a.ZoomDocument(1.5f); }, nullptr,
+     [](SharedBoard& t) {
+         EXPECT_EQ(t.b.PageAt(1)->FindDocumentPage()->rect, (WBRect{0, 0, 60, 45}));
+     }},
+    {"clear",
+     [](SharedBoard& t) {
+         t.a.PageCommand(1, 3);
+         t.a.CurrentPage()->AddFigure(nullptr, kShapeLine, {0, 0}, {9, 9}, 1, 0);
+         t.a.ClearPage();
+     },
+     nullptr, [](SharedBoard& t) { EXPECT_EQ(t.b.PageCount(), 3); }},
+    {"pages",
+     [](SharedBoard& t) {
+         t.a.PageCommand(2, 1);
+         t.b.PageCommand(2, 2);
+     },
+     [](SharedBoard& t) { return t.a.CurrentIndex() == 1; }, nullptr},
+    {"background", [](SharedBoard& t) { t.a.SendBackground(CWBBitmap(16, 16)); },
+     [](SharedBoard& t) { return BitmapToDib(t.b.Background()) == BitmapToDib(t.a.Background()); }, nullptr},
+    {"lock", [](SharedBoard& t) { t.a.SendLock(true); }, [](SharedBoard& t) { return t.b.Locked(); }, nullptr},
+};
+
+TEST_P(SharedBoard, EveryCommandLeavesBothBoardsAlikeAndALateJoinerFetchesTheBoard)
+{
+    for (const CStep& step : kScript) {
+        Run(step);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // A third board joins late and fetches the board from the store.
+    const auto allShapes = [&] {
+        for (int i = 0; i < a.PageCount(); ++i) {
+            CShapePage& pa = *a.PageAt(i);
+            if (pa.Count() == 0)
+                continue;
+            CShapePage* pc = i < c.PageCount() ? c.PageAt(i) : nullptr;
+            if (!pc || pc->Count() != pa.Count())
+                return false;
+        }
+        return true;
+    };
+    Join(uc, 12);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return allShapes() && c.Locked() && BitmapToDib(c.Background()) == BitmapToDib(a.Background());
+        },
+        20000))
+        << "the late joiner holds " << c.PageCount() << " pages; locked " << c.Locked();
+    // A text's rectangle is measured each time its page is drawn, the
+    // wrapping width being the rectangle itself, so it takes a few draws to
+    // settle; the store keeps the record as announced. The joiner's pages
+    // are drawn until they settle, as showing them for a while does.
+    EXPECT_EQ(c.CurrentIndex(), 1);
+    for (int i = 0; i < a.PageCount(); ++i)
+        if (a.PageAt(i)->Count() != 0) {
+            ASSERT_LT(i, c.PageCount());
+            for (int draw = 0; draw < 10; ++draw) {
+                const auto before = PageRecords(*c.PageAt(i));
+                cairo_t* dc = c.PageContext();
+                c.PageAt(i)->DrawAll(dc);
+                cairo_destroy(dc);
+                if (PageRecords(*c.PageAt(i)) == before)
+                    break;
+            }
+            EXPECT_EQ(PageRecords(*c.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+        }
+    EXPECT_EQ(BitmapToDib(c.Background()), BitmapToDib(a.Background()));
+    EXPECT_EQ(c.PageAt(0)->Count(), a.PageAt(0)->Count());
+    EXPECT_EQ(c.PageAt(1)->FindDocumentPage()->rect, (WBRect{0, 0, 60, 45}));
+    EXPECT_EQ(b.SaveBoardBytes(), a.SaveBoardBytes()) << "the joiner changed nothing on the others' boards";
+}
+
+TEST_P(SharedBoard, WhatOneUserDrawsReachesTheOthersBoard)
+{
     CShapePage& p = *a.CurrentPage();
     p.AddStroke(nullptr, kShapePen, {{10, 10}, {60, 80}, {90, 20}}, 3, 0xFF);
-    CShapeObj* rect = p.AddFigure(nullptr, kShapeRect, {10, 300}, {110, 400}, 1, 0);
-    CTextObj* text = p.AddText(nullptr, {500, 500, 700, 520}, L"白板 text", WBLogFont{}, 0x123456);
+    CShapeObj* r = p.AddFigure(nullptr, kShapeRect, {10, 300}, {110, 400}, 1, 0);
+    CTextObj* t = p.AddText(nullptr, {500, 500, 700, 520}, L"白板 text", WBLogFont{}, 0x123456);
     b.CurrentPage()->AddFigure(nullptr, kShapeEllipse, {230, 300}, {330, 400}, 5, 0x00FFFF);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(b.CurrentPage()->Count(), 4u);
     EXPECT_EQ(a.CurrentPage()->Count(), 4u);
 
-    rect->selected = text->selected = true;
+    r->selected = t->selected = true;
     a.SetColor(0x0000AA);
     p.DeselectAll();
-    rect->selected = true;
+    r->selected = true;
     a.DeleteSelection();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(b.CurrentPage()->Count(), 3u);
-    EXPECT_EQ(relay.StoreObjects(relayPort, 61), 3u) << "the relay's store holds the board a late joiner fetches";
+    EXPECT_EQ(StoredObjects(), 3u) << "the store holds the board a late joiner fetches";
 
     // B adds a page and A's board follows; A locks and B's board is locked.
     b.PageCommand(1, 2);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(a.PageCount(), 2);
     a.SendLock(true);
-    EXPECT_TRUE(WaitUntil([&] {
-        Pump();
-        return b.Locked();
-    }));
-    EXPECT_TRUE(hb.IsLocked());
-
-    ub->ReleaseConnections();
-    ua->ReleaseConnections();
-    hb.ReleaseConnections();
-    ha.ReleaseConnections();
+    EXPECT_TRUE(Settle([&] { return b.Locked(); }));
+    EXPECT_TRUE(ub.channel.IsLocked());
 }
 
 // A document printed on one board: its pages, its node and its page files
-// reach the other member through the relay, the files landing in that
+// reach the other member through the store, the files landing in that
 // board's own folder.
-TEST_F(BoardThroughRelay, PrintedPagesReachTheOtherBoardWithTheirNodeAndFiles)
+TEST_P(SharedBoard, PrintedPagesReachTheOtherBoardWithTheirNodeAndFiles)
 {
-    CNotify na, nb;
-    IWBSessionClient* ua = Join(ha, na);
-    IWBSessionClient* ub = Join(hb, nb);
-    ASSERT_NE(ua, nullptr);
-    ASSERT_NE(ub, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-        ua->IsDisconnected();
-        ub->IsDisconnected();
-        return na.connected.load() == 1 && nb.connected.load() == 1;
-    }));
-
     // The converter's page files in A's page folder: page k of 3 a raster
     // of its own size and colour.
     std::vector<std::vector<std::uint8_t>> files;
@@ -204,11 +505,6 @@ TEST_F(BoardThroughRelay, PrintedPagesReachTheOtherBoardWithTheirNodeAndFiles)
         const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(got, files[k - 1]);
     }
-
-    ub->ReleaseConnections();
-    ua->ReleaseConnections();
-    hb.ReleaseConnections();
-    ha.ReleaseConnections();
 }
 
 }  // namespace
