@@ -105,7 +105,9 @@ protected:
     // Types text (UTF-8, no quote) into the window and sends it with
     // Return. One character a call: xdotool lends a spare key code to each
     // character outside the keyboard map, and two in one call can reach the
-    // program as the second alone.
+    // program as the second alone. It takes the code back once its delay
+    // has passed, so a program slow to read the key (a loaded machine)
+    // would find the code empty: such characters get a long delay.
     static void TypeAndSend(const std::string& window, const std::string& text)
     {
         Tool("xdotool windowactivate --sync " + window);
@@ -113,7 +115,8 @@ protected:
             std::size_t end = at + 1;
             while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
                 ++end;
-            Tool("xdotool type --delay 30 '" + text.substr(at, end - at) + "'");
+            const char* delay = end - at > 1 ? "400" : "30";
+            Tool(std::string("xdotool type --delay ") + delay + " '" + text.substr(at, end - at) + "'");
             at = end;
         }
         Tool("xdotool key Return");
