@@ -144,7 +144,13 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
 
     // A tone played into alice's microphone comes out of bob's speaker.
     const std::string tonePath = alice.Tmp() / "tone.raw", heardPath = bob.Tmp() / "heard.raw";
-    ASSERT_TRUE(codectest::WriteRawSamples(tonePath, codectest::Tone(1000, kRate * 30)));
+    // Pulsed four times a second: the noise suppression of alice's capture
+    // learns a steady tone as background noise and takes it out, the sooner
+    // the later the call's sound starts flowing.
+    codectest::Samples tone = codectest::Tone(1000, kRate * 30);
+    for (std::size_t n = 0; n < tone.size(); ++n)
+        tone[n] = static_cast<std::int16_t>(tone[n] * std::pow(std::sin(M_PI * 4 * static_cast<double>(n) / kRate), 2));
+    ASSERT_TRUE(codectest::WriteRawSamples(tonePath, tone));
     nettest::CChildProcess recorder, player;
     ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
                                 "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
