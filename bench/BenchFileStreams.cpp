@@ -26,6 +26,7 @@
 
 #include "BenchFigures.h"
 #include "NatRoundTrip.h"
+#include "RelayBench.h"
 #include "UdpPeer.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
@@ -104,18 +105,14 @@ double FileGoodput(std::uint16_t port, std::uint32_t channelId, std::size_t tota
 void Delayed(CStandinRelay& relay, std::uint16_t port)
 {
     std::printf("file goodput of 64 KiB frames, 10 ms each way\n");
-    CRelayImpairment impairment;
-    impairment.delayMs = 10;
-    relay.SetImpairment(port, true, impairment);
-    relay.SetImpairment(port, false, impairment);
+    bench::Impair(relay, port, bench::Delay(10));
     const double rtt = bench::Percentile(bench::NatRoundTrips(port, 20), 0.5);
     const double goodput = FileGoodput(port, 201, 8u << 20);
     const double window = 31.0 * 1040 / (rtt / 1000.0);
     std::printf("  %.0f KiB/s; 31 x 1040 bytes per round trip (%.1f ms) %.0f KiB/s; ratio %.2f\n", goodput / 1024, rtt,
                 window / 1024, goodput / window);
     bench::Check(goodput >= 0.5 * window, "file goodput at least 0.5 of a receiver window per round trip");
-    relay.SetImpairment(port, true, CRelayImpairment());
-    relay.SetImpairment(port, false, CRelayImpairment());
+    bench::Impair(relay, port);
 }
 
 // Bytes a second of a plain TCP transfer of total bytes over loopback.
@@ -253,19 +250,11 @@ int main()
     // Frame buffers straight from the system, so that resident size follows
     // what is held rather than what the allocator keeps for later.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024);
-    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
-    CStandinRelay relay;
-    std::string error;
-    if (!manager || !relay.Start(CRelaySettings(), error)) {
-        std::fprintf(stderr, "cannot start: %s\n", error.c_str());
-        return 2;
-    }
-    const std::uint16_t port = relay.OpenEndpoint(1, 1);
-    // First, so that the peak resident size is this figure's own.
-    StalledViewer(manager->GetUDPPort());
-    Delayed(relay, port);
-    Loopback(port);
-    relay.Stop();
-    manager->ReleaseConnections();
-    return bench::Failures() ? 1 : 0;
+    return bench::RunOnRelay("bench_file_streams", 1,
+                             [](ILocalMcuMgr& manager, CStandinRelay& relay, std::uint16_t port) {
+                                 // First, so that the peak resident size is this figure's own.
+                                 StalledViewer(manager.GetUDPPort());
+                                 Delayed(relay, port);
+                                 Loopback(port);
+                             });
 }

@@ -22,6 +22,7 @@
 
 #include "BenchFigures.h"
 #include "NatRoundTrip.h"
+#include "RelayBench.h"
 #include "UdpPeer.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
@@ -108,12 +109,9 @@ void AudioLatency(std::uint16_t port)
 
 void VideoGoodput(CStandinRelay& relay, std::uint16_t port, double loss, std::uint32_t channelId)
 {
-    CRelayImpairment impairment;
-    impairment.delayMs = 10;
-    impairment.loss = loss;
+    CRelayImpairment impairment = bench::Delay(10, loss);
     impairment.seed = 11;
-    relay.SetImpairment(port, true, impairment);
-    relay.SetImpairment(port, false, impairment);
+    bench::Impair(relay, port, impairment);
     const std::vector<double> rtts = NatRoundTrips(port, 20);
     const double rtt = bench::Percentile(rtts, 0.5);
     CVideoChannel channel(channelId);
@@ -148,8 +146,7 @@ void VideoGoodput(CStandinRelay& relay, std::uint16_t port, double loss, std::ui
                                                     : "video goodput at least 0.8 of a frame per round trip");
     receiver->ReleaseConnections();
     sender->ReleaseConnections();
-    relay.SetImpairment(port, true, CRelayImpairment());
-    relay.SetImpairment(port, false, CRelayImpairment());
+    bench::Impair(relay, port);
 }
 
 // A socket that plays the platform relay for one sender: it answers the
@@ -234,20 +231,12 @@ void FanOut(std::uint16_t localPort)
 
 int main()
 {
-    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
-    CStandinRelay relay;
-    std::string error;
-    if (!manager || !relay.Start(CRelaySettings(), error)) {
-        std::fprintf(stderr, "cannot start: %s\n", error.c_str());
-        return 2;
-    }
-    const std::uint16_t port = relay.OpenEndpoint(1, 1);
-    AudioLatency(port);
-    std::printf("video goodput of 8 KiB frames, 10 ms each way\n");
-    VideoGoodput(relay, port, 0, 103);
-    VideoGoodput(relay, port, 0.05, 104);
-    FanOut(manager->GetUDPPort());
-    relay.Stop();
-    manager->ReleaseConnections();
-    return bench::Failures() ? 1 : 0;
+    return bench::RunOnRelay("bench_media_streams", 1,
+                             [](ILocalMcuMgr& manager, CStandinRelay& relay, std::uint16_t port) {
+                                 AudioLatency(port);
+                                 std::printf("video goodput of 8 KiB frames, 10 ms each way\n");
+                                 VideoGoodput(relay, port, 0, 103);
+                                 VideoGoodput(relay, port, 0.05, 104);
+                                 FanOut(manager.GetUDPPort());
+                             });
 }

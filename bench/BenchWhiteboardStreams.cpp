@@ -21,6 +21,7 @@
 
 #include "BenchFigures.h"
 #include "NatRoundTrip.h"
+#include "RelayBench.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
 #include "media/IWBSessionClient.h"
@@ -93,10 +94,7 @@ IWBSessionClient* Join(CBoard& board, CNotify& notify, std::uint16_t port)
 void BlockRate(CStandinRelay& relay, std::uint16_t port)
 {
     std::printf("blocks per second through the relay, 10 ms each way\n");
-    CRelayImpairment delay;
-    delay.delayMs = 10;
-    relay.SetImpairment(port, true, delay);
-    relay.SetImpairment(port, false, delay);
+    bench::Impair(relay, port, bench::Delay(10));
     const double rtt = NatRoundTripMs(port, 20);
     CBoard a(201), b(201);
     CNotify na, nb;
@@ -127,8 +125,7 @@ void BlockRate(CStandinRelay& relay, std::uint16_t port)
     ca->ReleaseConnections();
     b.ReleaseConnections();
     a.ReleaseConnections();
-    relay.SetImpairment(port, true, CRelayImpairment());
-    relay.SetImpairment(port, false, CRelayImpairment());
+    bench::Impair(relay, port);
 }
 
 void LateJoiner(CStandinRelay& relay, std::uint16_t port)
@@ -198,18 +195,9 @@ void Flood()
 
 int main()
 {
-    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
-    CStandinRelay relay;
-    std::string error;
-    if (!manager || !relay.Start(CRelaySettings(), error)) {
-        std::fprintf(stderr, "bench_wb_streams: %s\n", error.c_str());
-        return 2;
-    }
-    const std::uint16_t port = relay.OpenEndpoint(1, 1001);
-    BlockRate(relay, port);
-    LateJoiner(relay, port);
-    Flood();
-    relay.Stop();
-    manager->ReleaseConnections();
-    return bench::Failures() == 0 ? 0 : 1;
+    return bench::RunOnRelay("bench_wb_streams", 1001, [](ILocalMcuMgr&, CStandinRelay& relay, std::uint16_t port) {
+        BlockRate(relay, port);
+        LateJoiner(relay, port);
+        Flood();
+    });
 }

@@ -279,6 +279,18 @@ void CWBClientUDP::SendDisconnect()
         SendMcuDatagram(McuIds(MCU_MEDIA_WB, MCU_WB_DISCONNECT, to.serverId), to.ip, to.port);
 }
 
+bool CWBClientUDP::Open()
+{
+    if (!CSCTPSession::Connect()) {
+        CSCTPSession::ReleaseConnections();
+        return false;
+    }
+    CWBSession::Connect();
+    if (CLocalMCUWB* wb = CLocalMCUWB::Instance())
+        wb->AddWBSession(this);
+    return true;
+}
+
 void CWBClientUDP::Close()
 {
     if (CLocalMCUWB* wb = CLocalMCUWB::Instance())
@@ -301,15 +313,10 @@ bool CWBSessionClientUDP::Connect(const CRelaySet& a, const CRelaySet& b, bool d
     m_bDirect = direct;
     m_target = ChooseRelayTarget(a, b, direct);
     Stamp();
-    if (!CSCTPSession::Connect()) {
-        CSCTPSession::ReleaseConnections();
-        return false;
-    }
-    CWBSession::Connect();
     // In the table before the connect goes out, so that an answer quicker
     // than this thread is not dropped as one for an unknown client.
-    if (CLocalMCUWB* wb = CLocalMCUWB::Instance())
-        wb->AddWBSession(this);
+    if (!Open())
+        return false;
     SendConnect();
     return true;
 }
@@ -359,13 +366,8 @@ bool CWBSessionClientP2P::Start()
     CMTP2P* p2p = CMTP2P::Instance();
     if (!p2p)
         return false;
-    if (!CSCTPSession::Connect()) {
-        CSCTPSession::ReleaseConnections();
+    if (!Open())
         return false;
-    }
-    CWBSession::Connect();
-    if (CLocalMCUWB* wb = CLocalMCUWB::Instance())
-        wb->AddWBSession(this);
     p2p->StartLink(m_peer, "VUD_IM");
     Stamp();
     return true;

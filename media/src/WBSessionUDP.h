@@ -137,6 +137,9 @@ protected:
     bool PollConnected(std::uint8_t keepAliveAbove);
     bool Silent(std::uint32_t limitMs);
     void Stamp();
+    // Starts the reliable session, joins the channel and enters the relay's
+    // client table; false when the session cannot start.
+    bool Open();
     // Leaves the relay's client table and the channel, sends the disconnects
     // and releases the reliable session.
     void Close();

@@ -1,7 +1,7 @@
 #pragma once
-// What the endpoint tests hear from senders and receivers of both media: the
-// connected calls with the relay's address, key-frame requests, and every
-// packet or frame delivered. Called on network threads.
+// What the endpoint tests hear from senders and receivers: the connected
+// calls with the relay's address, key-frame requests, and every packet or
+// frame delivered. Called on network threads.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,19 +13,9 @@
 #include "media/IVideoReceiver.h"
 #include "media/IVideoSender.h"
 
-class CEndpointNotify : public IAudioSenderNotify,
-                        public IVideoSenderNotify,
-                        public IAudioReceiverNotify,
-                        public IVideoReceiverNotify {
+// The connected calls and what was delivered, whatever the medium.
+class CHeard {
 public:
-    void OnAudioSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoSenderRequestKeyFrame() override { ++keyFrames; }
-    void OnAudioReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnVideoReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnAudioReceiverData(char* data, int len) override { Data(data, len); }
-    void OnVideoReceiverData(char* data, int len) override { Data(data, len); }
-
     std::size_t Count()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -39,9 +29,8 @@ public:
 
     std::atomic<std::uint32_t> relay{0};
     std::atomic<int> connected{0};
-    std::atomic<int> keyFrames{0};
 
-private:
+protected:
     void Connected(std::uint32_t ip)
     {
         relay.store(ip);
@@ -53,6 +42,24 @@ private:
         packets.emplace_back(data, static_cast<std::size_t>(len));
     }
 
+private:
     std::mutex mutex;
     std::vector<std::string> packets;
+};
+
+class CEndpointNotify : public IAudioSenderNotify,
+                        public IVideoSenderNotify,
+                        public IAudioReceiverNotify,
+                        public IVideoReceiverNotify,
+                        public CHeard {
+public:
+    void OnAudioSenderConnected(std::uint32_t ip) override { Connected(ip); }
+    void OnVideoSenderConnected(std::uint32_t ip) override { Connected(ip); }
+    void OnVideoSenderRequestKeyFrame() override { ++keyFrames; }
+    void OnAudioReceiverConnected(std::uint32_t ip) override { Connected(ip); }
+    void OnVideoReceiverConnected(std::uint32_t ip) override { Connected(ip); }
+    void OnAudioReceiverData(char* data, int len) override { Data(data, len); }
+    void OnVideoReceiverData(char* data, int len) override { Data(data, len); }
+
+    std::atomic<int> keyFrames{0};
 };

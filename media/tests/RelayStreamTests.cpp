@@ -21,32 +21,21 @@
 #include "media/IVideoSender.h"
 #include "media/VideoChannel.h"
 #include "nettest/LoopbackPort.h"
-#include "nettest/Microsocks.h"
-#include "nettest/Tinyproxy.h"
 #include "EndpointNotify.h"
-#include "RelayFixture.h"
-#include "standin/StandinRelay.h"
+#include "StandinRelayFixture.h"
 
 namespace {
 
 using nettest::kLoopback;
 
-class RelayStreams : public RelayFixture {
+class RelayStreams : public StandinRelayFixture {
 protected:
-    void SetUp() override
+    RelayStreams() : StandinRelayFixture(Settings()) {}
+    static CRelaySettings Settings()
     {
-        RelayFixture::SetUp();
         CRelaySettings settings;
         settings.enableRepeatMs = 200;
-        std::string error;
-        ASSERT_TRUE(relay.Start(settings, error)) << error;
-        relayPort = relay.OpenEndpoint(1, 1001);
-        ASSERT_NE(relayPort, 0);
-    }
-    void TearDown() override
-    {
-        relay.Stop();
-        RelayFixture::TearDown();
+        return settings;
     }
     // Feeds numbered packets into the channel until pred holds.
     bool FeedAudioUntil(CAudioChannel& channel, const std::function<bool()>& pred, std::uint32_t timeoutMs = 5000)
@@ -59,8 +48,6 @@ protected:
             },
             timeoutMs);
     }
-    CStandinRelay relay;
-    std::uint16_t relayPort = 0;
 
 private:
     int m_seq = 0;
@@ -170,21 +157,12 @@ class RelayStreamsTcp : public RelayStreams, public ::testing::WithParamInterfac
 
 TEST_P(RelayStreamsTcp, AudioAndVideoTravelOverTcp)
 {
-    nettest::CTinyproxy tinyproxy;
-    nettest::CMicrosocks microsocks;
-    std::uint16_t proxyPort = 0;
+    CProxyRoad road;
     const int proxy = GetParam();
-    if (proxy == 1) {
-        if (!nettest::CTinyproxy::Available())
-            GTEST_SKIP() << "tinyproxy is not installed";
-        ASSERT_TRUE(tinyproxy.Start({"kvuser", "kvpass", {relayPort}})) << tinyproxy.Log();
-        proxyPort = tinyproxy.Port();
-    } else if (proxy == 2) {
-        if (!nettest::CMicrosocks::Available())
-            GTEST_SKIP() << "microsocks is not installed";
-        ASSERT_TRUE(microsocks.Start("kvuser", "kvpass"));
-        proxyPort = microsocks.Port();
-    }
+    StartProxy(road, proxy, relayPort);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::uint16_t proxyPort = road.port;
     const char* host = proxy ? "127.0.0.1" : "";
     CAudioChannel audio(54);
     CVideoChannel video(55);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByteOrder.h"
+#include "EndpointNotify.h"
 #include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
 #include "media/DesktopChannel.h"
@@ -43,7 +44,8 @@ public:
 class CNotify : public IDesktopSenderNotify,
                 public IFileSenderNotify,
                 public IDesktopReceiverNotify,
-                public IFileReceiverNotify {
+                public IFileReceiverNotify,
+                public CHeard {
 public:
     void OnDesktopSenderConnected(std::uint32_t ip) override { Connected(ip); }
     void OnFileSenderConnected(std::uint32_t ip) override { Connected(ip); }
@@ -51,27 +53,7 @@ public:
     void OnFileReceiverConnected(std::uint32_t ip) override { Connected(ip); }
     void OnDesktopReceiverData(const char* data, int len) override { Data(data, len); }
     void OnFileReceiverData(const char* data, int len) override { Data(data, len); }
-    std::vector<std::string> Frames()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames;
-    }
-    std::atomic<int> connected{0};
-    std::atomic<std::uint32_t> relay{0};
-
-private:
-    void Connected(std::uint32_t ip)
-    {
-        relay.store(ip);
-        ++connected;
-    }
-    void Data(const char* data, int len)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        frames.emplace_back(data, len);
-    }
-    std::mutex mutex;
-    std::vector<std::string> frames;
+    std::vector<std::string> Frames() { return Packets(); }
 };
 
 class StreamEndpoints : public RelayFixture {

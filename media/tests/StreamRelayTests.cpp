@@ -32,46 +32,13 @@ namespace {
 
 constexpr std::uint32_t kReceiver = 0x01020304;
 
-class CDesktopOwner : public CDesktopChannel {
-public:
-    using CDesktopChannel::CDesktopChannel;
-    void OnDesktopSinkData(const void* data, int len) override
+// Frames that arrive on the relay's or a receiver's threads, read by the test.
+struct CFrameLog {
+    void Take(const void* data, int len)
     {
         std::lock_guard<std::mutex> lock(mutex);
         frames.emplace_back(static_cast<const char*>(data), len);
     }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
-    std::mutex mutex;
-    std::vector<std::string> frames;
-};
-
-class CFileOwner : public CFileChannel {
-public:
-    using CFileChannel::CFileChannel;
-    void OnFileSinkData(const void* data, int len) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        frames.emplace_back(static_cast<const char*>(data), len);
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
-    std::mutex mutex;
-    std::vector<std::string> frames;
-};
-
-class CFrames : public IDesktopReceiverNotify, public IFileReceiverNotify {
-public:
-    void OnDesktopReceiverData(const char* data, int len) override { Take(data, len); }
-    void OnDesktopReceiverConnected(std::uint32_t ip) override { Connected(ip); }
-    void OnFileReceiverData(const char* data, int len) override { Take(data, len); }
-    void OnFileReceiverConnected(std::uint32_t ip) override { Connected(ip); }
     std::size_t Count()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -82,22 +49,37 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return frames;
     }
+    std::mutex mutex;
+    std::vector<std::string> frames;
+};
+
+class CDesktopOwner : public CDesktopChannel, public CFrameLog {
+public:
+    using CDesktopChannel::CDesktopChannel;
+    void OnDesktopSinkData(const void* data, int len) override { Take(data, len); }
+};
+
+class CFileOwner : public CFileChannel, public CFrameLog {
+public:
+    using CFileChannel::CFileChannel;
+    void OnFileSinkData(const void* data, int len) override { Take(data, len); }
+};
+
+class CFrames : public IDesktopReceiverNotify, public IFileReceiverNotify, public CFrameLog {
+public:
+    void OnDesktopReceiverData(const char* data, int len) override { Take(data, len); }
+    void OnDesktopReceiverConnected(std::uint32_t ip) override { Connected(ip); }
+    void OnFileReceiverData(const char* data, int len) override { Take(data, len); }
+    void OnFileReceiverConnected(std::uint32_t ip) override { Connected(ip); }
     std::atomic<int> connects{0};
     std::atomic<std::uint32_t> ip{0};
 
 private:
-    void Take(const char* data, int len)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        frames.emplace_back(data, len);
-    }
     void Connected(std::uint32_t from)
     {
         ip.store(from);
         connects.fetch_add(1);
     }
-    std::mutex mutex;
-    std::vector<std::string> frames;
 };
 
 std::string Connect(std::uint8_t type, std::uint8_t command, std::uint32_t channel, std::uint32_t receiver = kReceiver)

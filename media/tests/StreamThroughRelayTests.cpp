@@ -18,10 +18,7 @@
 #include "media/IFileReceiver.h"
 #include "media/IFileSender.h"
 #include "nettest/LoopbackPort.h"
-#include "nettest/Microsocks.h"
-#include "nettest/Tinyproxy.h"
-#include "RelayFixture.h"
-#include "standin/StandinRelay.h"
+#include "StandinRelayFixture.h"
 
 namespace {
 
@@ -81,21 +78,8 @@ std::string TestFile(std::size_t bytes)
     return f;
 }
 
-class StreamThroughRelay : public RelayFixture {
+class StreamThroughRelay : public StandinRelayFixture {
 protected:
-    void SetUp() override
-    {
-        RelayFixture::SetUp();
-        std::string error;
-        ASSERT_TRUE(relay.Start(CRelaySettings(), error)) << error;
-        relayPort = relay.OpenEndpoint(1, 1001);
-        ASSERT_NE(relayPort, 0);
-    }
-    void TearDown() override
-    {
-        relay.Stop();
-        RelayFixture::TearDown();
-    }
     // Feeds the file in 64 KiB frames, pacing on the channel's backlog,
     // until the receiving side has it all.
     static bool Transfer(CFileSource& source, CFileSink& sink, const std::string& file,
@@ -115,8 +99,6 @@ protected:
             },
             timeoutMs);
     }
-    CStandinRelay relay;
-    std::uint16_t relayPort = 0;
 };
 
 struct UdpCase {
@@ -189,21 +171,12 @@ class FileOverTcp : public StreamThroughRelay, public ::testing::WithParamInterf
 
 TEST_P(FileOverTcp, AFileArrivesWholeOverTcp)
 {
-    nettest::CTinyproxy tinyproxy;
-    nettest::CMicrosocks microsocks;
-    std::uint16_t proxyPort = 0;
+    CProxyRoad road;
     const int proxy = GetParam();
-    if (proxy == 1) {
-        if (!nettest::CTinyproxy::Available())
-            GTEST_SKIP() << "tinyproxy is not installed";
-        ASSERT_TRUE(tinyproxy.Start({"kvuser", "kvpass", {relayPort}})) << tinyproxy.Log();
-        proxyPort = tinyproxy.Port();
-    } else if (proxy == 2) {
-        if (!nettest::CMicrosocks::Available())
-            GTEST_SKIP() << "microsocks is not installed";
-        ASSERT_TRUE(microsocks.Start("kvuser", "kvpass"));
-        proxyPort = microsocks.Port();
-    }
+    StartProxy(road, proxy, relayPort);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::uint16_t proxyPort = road.port;
     const char* host = proxy ? "127.0.0.1" : "";
     const std::string file = TestFile(8u << 20);
     CFileSource source(62);

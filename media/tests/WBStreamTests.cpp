@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "RelayFixture.h"
+#include "StandinRelayFixture.h"
 #include "base/testing/WaitUntil.h"
 #include "media/IWBSessionClient.h"
 #include "media/WBChannel.h"
 #include "WBBlocks.h"
 #include "nettest/LoopbackPort.h"
-#include "standin/StandinRelay.h"
 
 namespace {
 
@@ -66,21 +65,8 @@ struct CNotify : IWBSessionClientNotify {
     void OnWBSessionConnected(std::uint32_t) override { ++connected; }
 };
 
-class WBStreams : public RelayFixture {
+class WBStreams : public StandinRelayFixture {
 protected:
-    void SetUp() override
-    {
-        RelayFixture::SetUp();
-        std::string error;
-        ASSERT_TRUE(relay.Start(CRelaySettings(), error)) << error;
-        relayPort = relay.OpenEndpoint(1, 1001);
-        ASSERT_NE(relayPort, 0);
-    }
-    void TearDown() override
-    {
-        relay.Stop();
-        RelayFixture::TearDown();
-    }
     IWBSessionClient* Udp(COwnedBoard& board, CNotify& notify)
     {
         board.Connect();
@@ -121,9 +107,6 @@ protected:
             },
             20000);
     }
-
-    CStandinRelay relay;
-    std::uint16_t relayPort = 0;
 };
 
 TEST_F(WBStreams, TwoBoardsOverUdpAndTcpHoldTheSameObjectsAndALateJoinerFetchesThem)

@@ -142,6 +142,24 @@ protected:
         return !aliceSet.empty() && !bobSet.empty();
     }
 
+    // An HTTP proxy that opens only alice's relay port and a SOCKS proxy,
+    // both asking "kv" / "secret".
+    void StartProxies(nettest::CTinyproxy& http, nettest::CMicrosocks& socks)
+    {
+        const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
+        ASSERT_NE(alicePort, 0);
+        ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
+        ASSERT_TRUE(socks.Start("kv", "secret"));
+    }
+
+    static void QuitBoth(CPeerProcess& alice, CPeerProcess& bob)
+    {
+        alice.Send("quit");
+        bob.Send("quit");
+        EXPECT_EQ(alice.Finish(), 0);
+        EXPECT_EQ(bob.Finish(), 0);
+    }
+
     // The "fstats" line of one channel.
     static std::string FileStats(CPeerProcess& peer, std::uint32_t channel)
     {
@@ -216,10 +234,7 @@ TEST_F(MediaPeerTest, EachSignedInPeerRunsItsOwnRelayLiveOnUdpAndTcp)
     ASSERT_FALSE(alice.WaitLine("mcu end", from, 10000, &end).empty());
     EXPECT_FALSE(alice.WaitLine("mcu 127.", from, 100).empty());
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, AudioAndVideoGoFromOnePeerThroughTheRelayToTheOtherWhileItEnablesThem)
@@ -265,10 +280,7 @@ TEST_F(MediaPeerTest, AudioAndVideoGoFromOnePeerThroughTheRelayToTheOtherWhileIt
     bob.Send("keyframe");
     EXPECT_FALSE(alice.WaitLine("keyframe-request", from).empty());
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReachesATcpReceiver)
@@ -278,12 +290,9 @@ TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReaches
     CPeerProcess alice, bob;
     std::string aliceSet, bobSet;
     ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
-    const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
-    ASSERT_NE(alicePort, 0);
     nettest::CTinyproxy http;
     nettest::CMicrosocks socks;
-    ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
-    ASSERT_TRUE(socks.Start("kv", "secret"));
+    ASSERT_NO_FATAL_FAILURE(StartProxies(http, socks));
     const std::string viaHttp = " 1 127.0.0.1 " + std::to_string(http.Port()) + " kv secret";
     const std::string viaSocks = " 2 127.0.0.1 " + std::to_string(socks.Port()) + " kv secret";
 
@@ -315,10 +324,7 @@ TEST_F(MediaPeerTest, TcpEndsReachTheRelayThroughBothProxiesAndAUdpStreamReaches
     const std::uint64_t before = Stat(bob, "audio-received");
     ASSERT_TRUE(FeedUntil(alice, bob, "audio", before + 10, 160));
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 // The stand-in relay's traffic of audio, video, desktop and file, both
@@ -384,10 +390,7 @@ TEST_F(MediaPeerTest, TwoPeersLinkAndOneFetchesAudioAndVideoFromTheOthersLocalRe
     pollfd p{stranger.Get(), POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 300), 0) << "no answer to a stranger";
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, H264FramesUnderFivePercentRelayLossArriveInOrderAndDecodeAtTheOtherPeer)
@@ -422,10 +425,7 @@ TEST_F(MediaPeerTest, H264FramesUnderFivePercentRelayLossArriveInOrderAndDecodeA
     EXPECT_EQ(Stat(bob, "h264-errors"), 0u) << "out of order or not decoded";
     EXPECT_EQ(Stat(bob, "h264-decoded"), 45u);
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 // The played samples a peer saved with "tone save".
@@ -520,10 +520,7 @@ TEST_F(MediaPeerTest, AToneCapturedAtOnePeerPlaysAtTheOtherThroughTheRelayAsSent
     EXPECT_GT(match.level, 0.7);
     EXPECT_LT(match.level, 1.3);
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 // A port where nothing listens.
@@ -608,10 +605,7 @@ TEST_F(MediaPeerTest, AFileGoesThroughTheRelayWholeAndEveryFrameIsAcknowledgedUp
     EXPECT_TRUE(WaitUntil([&] { return Field(FileStats(alice, 91), "acks") == "320"; }, 20000))
         << "one acknowledgement per 64 KiB frame";
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpAndTcpFromTheOwnersLocalRelay)
@@ -644,10 +638,7 @@ TEST_F(MediaPeerTest, AFileGoesPeerToPeerOverUdpAndTcpFromTheOwnersLocalRelay)
         bob.WaitLine("freleased", from);
     }
     EXPECT_EQ(RelayTraffic(harness), traffic) << "nothing went through the stand-in relay";
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, OneViewerLeavingOrAnotherShareEndingLeavesTheOtherViewerWatching)
@@ -695,10 +686,7 @@ TEST_F(MediaPeerTest, OneViewerLeavingOrAnotherShareEndingLeavesTheOtherViewerWa
     bob.Send("fpoll");
     EXPECT_FALSE(bob.WaitLine("fpoll 0", from).empty());
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 TEST_F(MediaPeerTest, AFileArrivesWholeOverTcpThroughBothProxiesAndOverUdpAtFivePercentLoss)
@@ -708,12 +696,9 @@ TEST_F(MediaPeerTest, AFileArrivesWholeOverTcpThroughBothProxiesAndOverUdpAtFive
     CPeerProcess alice, bob;
     std::string aliceSet, bobSet;
     ASSERT_TRUE(SignInBoth(alice, bob, aliceSet, bobSet));
-    const std::uint16_t alicePort = harness.RelayPort(CStandinHarness::Demo("alice").uid);
-    ASSERT_NE(alicePort, 0);
     nettest::CTinyproxy http;
     nettest::CMicrosocks socks;
-    ASSERT_TRUE(http.Start({"kv", "secret", {alicePort}})) << http.Log();
-    ASSERT_TRUE(socks.Start("kv", "secret"));
+    ASSERT_NO_FATAL_FAILURE(StartProxies(http, socks));
     struct Road {
         const char* name;
         std::string sender, receiver;
@@ -763,10 +748,7 @@ TEST_F(MediaPeerTest, AFileArrivesWholeOverTcpThroughBothProxiesAndOverUdpAtFive
     EXPECT_FALSE(got.empty()) << "at 5 % loss";
     EXPECT_EQ(got, sent);
 
-    alice.Send("quit");
-    bob.Send("quit");
-    EXPECT_EQ(alice.Finish(), 0);
-    EXPECT_EQ(bob.Finish(), 0);
+    QuitBoth(alice, bob);
 }
 
 }  // namespace
