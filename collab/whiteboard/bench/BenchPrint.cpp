@@ -6,24 +6,38 @@
 //     most 2.5 times;
 // (2) a 20-page .docx the same way, against LibreOffice's own conversion to
 //     PDF followed by pdftocairo: at most 1.5 times.
+// (3) the same 50-page PDF printed on one member's board while a second
+//     member's board is joined to it through the stand-in relay: the time
+//     from the first member's last page on its board until the second
+//     holds all 50 pages with their files in its own folder, at most 10 s
+//     (the time from Dispcheck's start is noted beside it).
 // Each side runs three times; the medians are compared.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "BenchFigures.h"
 #include "FakeCanvas.h"
 #include "PrivatePrinter.h"
+#include "ShapeObj.h"
 #include "TestDocuments.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
 #include "base/ThreadLoop.h"
+#include "interfaces/ILocalMcuMgr.h"
+#include "media/IWBSessionClient.h"
+#include "media/WBChannel.h"
+#include "nettest/LoopbackPort.h"
 #include "nettest/ChildProcess.h"
 #include "printblock/PrintQueue.h"
 #include "printblock/SharedMemory.h"
+#include "standin/StandinRelay.h"
 #include "whiteboard/VirtualPrinter.h"
 #include "whiteboard/WBImpl.h"
 
@@ -85,6 +99,148 @@ double BoardTime(const std::string& doc, int pages)
         return -1;
     }
     return ms;
+}
+
+// The host's side of a shown board: blocks the store addresses to the owner
+// go to the engine; the engine's blocks enter the store as the owner's.
+class CHostChannel : public CWBChannel {
+public:
+    CHostChannel(std::uint32_t id, CWBImpl& engine) : CWBChannel(id), m_engine(engine) {}
+    void SendWBCommand(std::uint32_t sessionId, const char* data, int len) override
+    {
+        if (sessionId == kvmedia::kWBOwnerSession)
+            m_engine.OnWBData(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len));
+        else
+            CWBChannel::SendWBCommand(sessionId, data, len);
+    }
+
+private:
+    CWBImpl& m_engine;
+};
+
+struct CNotify : IWBSessionClientNotify {
+    std::atomic<int> connected{0};
+    void OnWBSessionConnected(std::uint32_t) override { ++connected; }
+};
+
+// Whether every printed page of the board holds its picture with the file
+// in the board's own folder.
+bool HoldsPages(const CWBImpl& board, int pages)
+{
+    if (board.PageCount() != 1 + pages)
+        return false;
+    for (int k = 1; k <= pages; ++k) {
+        CShapePage* p = board.PageAt(k);
+        if (p == nullptr || p->Count() != 1)
+            return false;
+        auto* d = dynamic_cast<CDocImageObj*>(p->Shapes().begin()->second.get());
+        std::error_code ec;
+        if (d == nullptr || d->localPath.rfind(board.ReceivedFolder(), 0) != 0 ||
+            fs::file_size(WCS2FSPath(d->localPath), ec) == 0 || ec)
+            return false;
+    }
+    return true;
+}
+
+struct CRelayFigures {
+    double fromLastPage = -1;  // from the first board's last page
+    double fromStart = -1;     // from Dispcheck's start
+};
+
+// The document printed on board A while board B is joined to it through
+// the stand-in relay; negative figures when B does not get every page.
+CRelayFigures RelayTime(const std::string& doc, int pages, const std::string& folder)
+{
+    CRelayFigures out;
+    CHeadlessLoop loop;
+    CScopedThreadLoop scope(&loop);
+    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
+    CStandinRelay relay;
+    std::string error;
+    if (manager == nullptr || !relay.Start(CRelaySettings(), error)) {
+        std::fprintf(stderr, "bench_print: the relay did not start: %s\n", error.c_str());
+        return out;
+    }
+    const std::uint16_t relayPort = relay.OpenEndpoint(1, 1001);
+    fs::remove_all(folder);
+    CFakeCanvas ca, cb;
+    CWBImpl a(ca, WBEngineOptions{5000, L"C:\\kVTemp\\"});
+    CWBImpl b(cb, WBEngineOptions{5000, FSPath2WCS(folder + "/kVTemp/")});
+    a.Create(1920, 2784);
+    b.Create(1920, 2784);
+    ca.sent.clear();
+    cb.sent.clear();
+    CHostChannel ha(61, a), hb(61, b);
+    CNotify na, nb;
+    auto join = [&](CHostChannel& channel, CNotify& notify) {
+        channel.Connect();
+        channel.AddSession(kvmedia::kWBOwnerSession);
+        return CreateWBSessionClientUDP(notify, channel.GetWBChannelID(), nettest::kLoopback, 0, 0, relayPort, 0, 0, 0,
+                                        0, false);
+    };
+    IWBSessionClient* ua = join(ha, na);
+    IWBSessionClient* ub = join(hb, nb);
+    // Hands each engine's blocks to its channel.
+    auto pump = [&] {
+        for (auto& blk : std::exchange(ca.sent, {}))
+            ha.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
+                        static_cast<int>(blk.size()));
+        for (auto& blk : std::exchange(cb.sent, {}))
+            hb.OnWBData(kvmedia::kWBOwnerSession, reinterpret_cast<const char*>(blk.data()),
+                        static_cast<int>(blk.size()));
+    };
+    const bool joined = ua && ub &&
+                        loop.RunUntil(
+                            [&] {
+                                ua->IsDisconnected();
+                                ub->IsDisconnected();
+                                return na.connected.load() == 1 && nb.connected.load() == 1;
+                            },
+                            10000);
+    if (joined) {
+        CSharedMemory block;
+        block.Open(CSharedMemory::Reset::OncePerProcess);
+        block.Write(kState, 0);
+        CCupsPrintQueue queue;
+        CTimedStarter starter;
+        CNoView view;
+        CVirtualPrinter printer(loop, block, queue, starter, view, {FSPath2WCS(KV_BIN_DIR "/"), 120000});
+        a.SetVirtualPrinter(&printer);
+        const std::wstring name = FSPath2WCS(fs::path(doc).filename().string());
+        a.OpenDocument(FSPath2WCS(doc), GetFileExtension(name), name);
+        bench::Clock::time_point last{};
+        bool haveLast = false;
+        const bool ok = loop.RunUntil(
+            [&] {
+                pump();
+                if (!haveLast && a.PageCount() >= 1 + pages) {
+                    last = bench::Clock::now();
+                    haveLast = true;
+                }
+                return (haveLast && HoldsPages(b, pages)) || !ca.messages.empty();
+            },
+            300000);
+        const auto now = bench::Clock::now();
+        a.SetVirtualPrinter(nullptr);
+        if (ok && haveLast && HoldsPages(b, pages)) {
+            out.fromLastPage = bench::Ms(now - last);
+            out.fromStart = bench::Ms(now - starter.started);
+        } else {
+            std::fprintf(stderr, "bench_print: the second board holds %d of %d pages (the first %d)\n",
+                         b.PageCount() - 1, pages, a.PageCount() - 1);
+        }
+    } else {
+        std::fprintf(stderr, "bench_print: the boards did not join the relay\n");
+    }
+    if (ub)
+        ub->ReleaseConnections();
+    if (ua)
+        ua->ReleaseConnections();
+    hb.ReleaseConnections();
+    ha.ReleaseConnections();
+    relay.Stop();
+    manager->ReleaseConnections();
+    return out;
 }
 
 double Timed(const std::vector<std::vector<std::string>>& commands, const std::string& log)
@@ -164,5 +320,20 @@ int main()
         "1.5)\n",
         c, d, c / d);
     bench::Check(c > 0 && d > 0 && c <= 1.5 * d, "a 20-page .docx within 1.5 times LibreOffice and pdftocairo");
+
+    // (3) the 50-page PDF to a second member through the relay.
+    std::vector<double> fromLast, fromStart;
+    for (int i = 0; i < kRuns; ++i) {
+        const CRelayFigures f = RelayTime(pdf, 50, tmp.File("second"));
+        fromLast.push_back(f.fromLastPage);
+        fromStart.push_back(f.fromStart);
+    }
+    const double e = Median(fromLast), g = Median(fromStart);
+    std::printf(
+        "(3) 50-page PDF to a second member through the relay: %.0f ms after the first member's last page (limit "
+        "10000); %.0f ms from Dispcheck's start\n",
+        e, g);
+    bench::Check(e >= 0 && *std::min_element(fromLast.begin(), fromLast.end()) >= 0 && e <= 10000,
+                 "a second member holds all 50 pages within 10 s of the first member's last page");
     return bench::Failures() ? 1 : 0;
 }

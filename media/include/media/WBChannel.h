@@ -54,9 +54,13 @@ struct WB_COMMAND {
     std::string payload;
 };
 
+// What one board's store holds at most, a safety cap against a member that
+// floods it (SetLimits changes it). A printed page is an uncompressed
+// picture of about 2.8 MB at 100 dpi, so the byte cap takes a document of
+// 50 pages (about 140 MB) several times over.
 struct CWBStoreLimits {
     std::size_t maxObjects = 100000;
-    std::uint64_t maxBytes = 64ull << 20;
+    std::uint64_t maxBytes = 512ull << 20;
 };
 
 // The owner's own participant id.

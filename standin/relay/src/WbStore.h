@@ -26,9 +26,11 @@
 
 #include "RelayMemory.h"
 
+// As the clients' own store: a board of printed pages (about 2.8 MB each)
+// fits several documents of 50 pages.
 struct CWbStoreLimits {
     std::size_t maxObjects = 100000;
-    std::uint64_t maxBytes = 64u << 20;
+    std::uint64_t maxBytes = 512ull << 20;
 };
 
 class CWbStore {

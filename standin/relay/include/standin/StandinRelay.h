@@ -44,12 +44,14 @@ struct CRelaySettings {
     // Queued bytes per sink: a video sink then drops to the next key frame,
     // the others lose the frame that does not fit.
     std::uint64_t sinkQueueBytes = 8u << 20;
+    // Per whiteboard store: printed pages are about 2.8 MB each.
     std::uint32_t storeObjects = 100000;
-    std::uint64_t storeBytes = 64u << 20;
+    std::uint64_t storeBytes = 512ull << 20;
     // The longest TCP frame taken; a longer one closes the connection.
     std::uint32_t tcpFrameLength = (16u << 20) + 64;
-    // What the relay holds in all (queued frames, reassembly, stores).
-    std::uint64_t heldBytes = 512ull << 20;
+    // What the relay holds in all (queued frames, reassembly, stores): more
+    // than one full store.
+    std::uint64_t heldBytes = 1ull << 30;
 
     // Test control: answers every connect, also for channels it does not
     // hold, with ids of its own (a relay that clients must ignore).
