@@ -78,19 +78,22 @@ public:
 
 class KVWB_API CTextObj : public CShapeObj {
 public:
-    // Measures the text (word-wrapped at the rectangle's width) into
-    // rect.right and rect.bottom, then draws it.
+    // Draws the text word-wrapped at the rectangle's width; the rectangle
+    // stays as it is.
     void Draw(cairo_t* cr) override;
     bool Serialize(std::vector<std::uint8_t>& out) override;
     std::size_t Load(const std::uint8_t* body, std::size_t length) override;
-    // Only the measuring, on a scratch context.
+    // Measures the text (word-wrapped at the rectangle's width) into
+    // rect.right and rect.bottom, on a scratch context. Called only when the
+    // text, its font or its rectangle changes, so every board holding the
+    // shape keeps the same rectangle however often it draws it.
     void Measure();
 
     WBLogFont font;
     std::wstring text;
 
 private:
-    void Layout(cairo_t* cr, bool draw);
+    void Layout(cairo_t* cr, bool measure);
 };
 
 class KVWB_API CBitmapObj : public CShapeObj {

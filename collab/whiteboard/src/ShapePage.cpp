@@ -306,14 +306,18 @@ void CShapePage::SetFontOfSelected(cairo_t* dc, const WBLogFont& font)
     std::vector<std::uint32_t> ids;
     for (auto& [id, s] : m_shapes)
         if (s->selected && s->kind == kShapeText) {
-            static_cast<CTextObj&>(*s).font = font;
-            s->Draw(dc);
+            auto& t = static_cast<CTextObj&>(*s);
+            t.font = font;
+            t.Measure();
+            t.Draw(dc);
             ids.push_back(id);
         }
     if (ids.empty())
         return;
     const std::vector<std::uint8_t> packed = CWBDataTransCenter::PackIds(ids);
     m_owner.SendObjectsFont(Index(), packed.data(), packed.size(), font);
+    for (std::uint32_t id : ids)
+        m_owner.SendMeasuredRect(Index(), static_cast<CTextObj&>(*Find(id)));
 }
 
 void CShapePage::SetPenWidthOfSelected(cairo_t* dc, int width)
@@ -390,8 +394,7 @@ CTextObj* CShapePage::AddText(cairo_t* dc, const WBRect& rect, const std::wstrin
     t->rect = rect.Normalized();
     t->text = text;
     t->font = font;
-    if (!dc)
-        t->Measure();
+    t->Measure();
     return static_cast<CTextObj*>(Insert(std::move(t), dc, true));
 }
 
@@ -512,8 +515,10 @@ void CShapePage::ApplyFont(cairo_t* dc, const std::uint8_t* payload, std::size_t
     ApplyToIds(payload + kLogFontSize, length - kLogFontSize, [&](CShapeObj& s) {
         if (s.kind != kShapeText)
             return;
-        static_cast<CTextObj&>(s).font = f;
-        s.Draw(dc);
+        auto& t = static_cast<CTextObj&>(s);
+        t.font = f;
+        t.Measure();
+        t.Draw(dc);
     });
 }
 
@@ -524,6 +529,7 @@ void CShapePage::ApplyText(cairo_t* dc, std::uint32_t id, const std::uint8_t* an
         return;
     auto& t = static_cast<CTextObj&>(*s);
     t.text = n && ansi ? PA2W(std::string(reinterpret_cast<const char*>(ansi), n)) : std::wstring();
+    t.Measure();
     t.Draw(dc);
 }
 

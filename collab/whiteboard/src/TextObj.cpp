@@ -42,7 +42,7 @@ PangoFontDescription* DescriptionOf(const WBLogFont& f)
 }
 }  // namespace
 
-void CTextObj::Layout(cairo_t* cr, bool draw)
+void CTextObj::Layout(cairo_t* cr, bool measure)
 {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* d = DescriptionOf(font);
@@ -64,13 +64,15 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
     }
     const std::string utf8 = WCS2UTF8(text);
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-    // Measured the way the board always measured text: the left and top stay,
-    // right and bottom go to the text's extent.
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
-    rect.right = WrapAdd(rect.left, text.empty() ? 0 : logical.x + logical.width);
-    rect.bottom = WrapAdd(rect.top, text.empty() ? 0 : logical.y + logical.height);
-    if (draw) {
+    if (measure) {
+        // Measured the way the board always measured text: the left and top
+        // stay, right and bottom go to the text's extent, rounded up so that
+        // drawing wrapped at the measured width breaks the lines as here.
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        rect.right = WrapAdd(rect.left, text.empty() ? 0 : PANGO_PIXELS_CEIL(logical.x + logical.width));
+        rect.bottom = WrapAdd(rect.top, text.empty() ? 0 : PANGO_PIXELS_CEIL(logical.y + logical.height));
+    } else {
         cairo_save(cr);
         SetSourceColor(cr, color);
         cairo_move_to(cr, rect.left, rect.top);
@@ -83,14 +85,14 @@ void CTextObj::Layout(cairo_t* cr, bool draw)
 void CTextObj::Draw(cairo_t* cr)
 {
     if (cr)
-        Layout(cr, true);
+        Layout(cr, false);
 }
 
 void CTextObj::Measure()
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(s);
-    Layout(cr, false);
+    Layout(cr, true);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }

@@ -111,9 +111,16 @@ void CWBDataTransCenter::SendObjectsPenWidth(std::uint32_t page, const std::uint
 
 void CWBDataTransCenter::SendObjectText(std::uint32_t page, CTextObj& shape)
 {
+    shape.Measure();
     const std::string ansi = PW2A(shape.text);
     SendCommandWithHead(kWBObjectText, {shape.id, page}, reinterpret_cast<const std::uint8_t*>(ansi.data()),
                         ansi.size());
+    SendMeasuredRect(page, shape);
+}
+
+void CWBDataTransCenter::SendMeasuredRect(std::uint32_t page, const CTextObj& shape)
+{
+    SendObjectRect(shape.id, page, shape.rect.left, shape.rect.top, shape.rect.right, shape.rect.bottom);
 }
 
 void CWBDataTransCenter::SendPointer(std::uint8_t op, int a, int b)

@@ -327,10 +327,14 @@ void CWBInput::CommitText()
             auto* t = static_cast<CTextObj*>(s);
             const bool fontChanged = !(t->font == m_board.Font());
             const bool colorChanged = t->color != m_board.Color();
+            // Measured anew for a new font (with the old text), as the
+            // members measure it, and anew for the text when it is sent.
+            t->rect = r;
             t->font = m_board.Font();
+            if (fontChanged)
+                t->Measure();
             t->text = box.text;
             t->color = m_board.Color();
-            t->rect = r;
             page->DeselectAll();
             page->MakeCurrent(t->id);
             // Command 11 carries the text alone: the members learn a new

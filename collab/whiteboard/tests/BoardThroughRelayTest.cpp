@@ -321,9 +321,6 @@ const std::vector<CStep> kScript = {
      [](SharedBoard& t) {
          t.note->text = L"re-edited";
          t.a.SendObjectText(0, *t.note);
-         // As the text entry does: the page is drawn again, measuring the
-         // text as the receivers do.
-         t.a.RenderPage();
      },
      nullptr, nullptr},
     {"colour",
@@ -416,23 +413,18 @@ TEST_P(SharedBoard, EveryCommandLeavesBothBoardsAlikeAndALateJoinerFetchesTheBoa
         },
         20000))
         << "the late joiner holds " << c.PageCount() << " pages; locked " << c.Locked();
-    // A text's rectangle is measured each time its page is drawn, the
-    // wrapping width being the rectangle itself, so it takes a few draws to
-    // settle; the store keeps the record as announced. The joiner's pages
-    // are drawn until they settle, as showing them for a while does.
+    // The joiner holds the records as the store kept them, texts measured
+    // after their last change; drawing a page leaves them as they are.
     EXPECT_EQ(c.CurrentIndex(), 1);
     for (int i = 0; i < a.PageCount(); ++i)
         if (a.PageAt(i)->Count() != 0) {
             ASSERT_LT(i, c.PageCount());
-            for (int draw = 0; draw < 10; ++draw) {
-                const auto before = PageRecords(*c.PageAt(i));
-                cairo_t* dc = c.PageContext();
-                c.PageAt(i)->DrawAll(dc);
-                cairo_destroy(dc);
-                if (PageRecords(*c.PageAt(i)) == before)
-                    break;
-            }
             EXPECT_EQ(PageRecords(*c.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+            cairo_t* dc = c.PageContext();
+            c.PageAt(i)->DrawAll(dc);
+            c.PageAt(i)->DrawAll(dc);
+            cairo_destroy(dc);
+            EXPECT_EQ(PageRecords(*c.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i << " drawn";
         }
     EXPECT_EQ(BitmapToDib(c.Background()), BitmapToDib(a.Background()));
     EXPECT_EQ(c.PageAt(0)->Count(), a.PageAt(0)->Count());

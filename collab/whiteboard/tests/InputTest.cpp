@@ -238,10 +238,15 @@ TEST_F(InputTest, TextCommitsSendWhatChanged)
     const std::vector<TextCase> cases = {
         {"new text", false, false, false, L"abc", {kWBObjectAdded}},
         {"empty new text makes nothing", false, false, false, L"", {}},
-        {"re-edit of the text only", true, false, false, L"xyz", {kWBObjectText}},
-        {"re-edit with a new font", true, true, false, L"xyz", {kWBObjectsFont, kWBObjectText}},
-        {"re-edit with a new colour", true, false, true, L"xyz", {kWBObjectsColor, kWBObjectText}},
-        {"re-edit with both", true, true, true, L"xyz", {kWBObjectsFont, kWBObjectsColor, kWBObjectText}},
+        {"re-edit of the text only", true, false, false, L"xyz", {kWBObjectText, kWBObjectRect}},
+        {"re-edit with a new font", true, true, false, L"xyz", {kWBObjectsFont, kWBObjectText, kWBObjectRect}},
+        {"re-edit with a new colour", true, false, true, L"xyz", {kWBObjectsColor, kWBObjectText, kWBObjectRect}},
+        {"re-edit with both",
+         true,
+         true,
+         true,
+         L"xyz",
+         {kWBObjectsFont, kWBObjectsColor, kWBObjectText, kWBObjectRect}},
         {"re-edit emptied changes nothing", true, true, true, L"", {}},
     };
     for (const TextCase& c : cases) {

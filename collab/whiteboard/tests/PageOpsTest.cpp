@@ -209,6 +209,13 @@ TEST_F(PageOps, ATextRecordCarriesTheMeasuredRectangle)
     ASSERT_TRUE(t->Serialize(rec));
     CWBReader r(rec.data() + 16, 16);
     EXPECT_EQ(r.Rect(), t->rect);
+    // Drawing keeps the measured rectangle, however often the page is drawn.
+    const WBRect measured = t->rect;
+    dc = e.PageContext();
+    for (int i = 0; i < 3; ++i)
+        page.DrawAll(dc);
+    cairo_destroy(dc);
+    EXPECT_EQ(t->rect, measured);
 }
 
 TEST_F(PageOps, ZoomingADocumentResizesEachOfItsPages)

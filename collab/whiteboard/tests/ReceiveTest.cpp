@@ -231,12 +231,14 @@ TEST_F(Receive, Table)
          [](Receive& t) {
              auto& text = static_cast<CTextObj&>(*t.Page(0).Find(1));
              EXPECT_EQ(text.font.height, -13);
+             EXPECT_EQ(text.rect, WBRect{}) << "a record keeps its rectangle";
              WBLogFont f;
              f.height = -40;
              CWBWriter w;
              w.Font(f);
              t.Apply(CBlock::Head(9, 0, 0).Bytes(w.Data()).U32(1).bytes);
              EXPECT_EQ(text.font.height, -40);
+             EXPECT_GE(text.rect.bottom, 40) << "a new font measures the text anew";
          },
          {}},
         {"8 and 10 set colour and width of the listed shapes",
@@ -253,7 +255,11 @@ TEST_F(Receive, Table)
         {"11 replaces a text",
          [](Receive& t) { t.Page(0).CreateFromRecord(8, TextRecord(1).data() + 8, TextRecord(1).size() - 8, true); },
          [] { return Blocks{CBlock::Head(11, 1, 0).U8('o').U8('k').bytes}; },
-         [](Receive& t) { EXPECT_EQ(static_cast<CTextObj&>(*t.Page(0).Find(1)).text, L"ok"); },
+         [](Receive& t) {
+             const auto& text = static_cast<CTextObj&>(*t.Page(0).Find(1));
+             EXPECT_EQ(text.text, L"ok");
+             EXPECT_GT(text.rect.right, 0) << "a new text is measured anew";
+         },
          {}},
         {"12 op 2 while hidden shows the pointer at the point",
          nullptr,

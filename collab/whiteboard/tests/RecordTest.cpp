@@ -218,7 +218,6 @@ TEST(CommandEncoder, EverySlotBuildsItsBlock)
          "09000000 00000000 00000000" + kDefaultFont + "07000000"},
         {14, [&](auto& e) { e.SendObjectsPenWidth(2, one.data(), one.size(), 5); },
          "0A000000 00000000 02000000 05000000 07000000"},
-        {15, [&](auto& e) { e.SendObjectText(1, text); }, "0B000000 0A000000 01000000 6869"},
         {16, [&](auto& e) { e.SendPointer(2, 10, 20); }, "0C000000 00000000 00000000 02 0A000000 14000000"},
         {17, [&](auto& e) { e.SendScroll(1, 100); }, "0D000000 00000000 00000000 01000000 64000000"},
         {18, [&](auto& e) { e.SendPage(1, 3); }, "0E000000 00000000 00000000 01 03000000"},
@@ -236,6 +235,18 @@ TEST(CommandEncoder, EverySlotBuildsItsBlock)
         ASSERT_EQ(e.blocks.size(), 1u) << "slot " << s.slot;
         EXPECT_EQ(e.blocks[0], Hex(s.block)) << "slot " << s.slot;
     }
+    // Slot 15: the text, then the rectangle it was measured into.
+    CRecordingEncoder e;
+    e.SendObjectText(1, text);
+    ASSERT_EQ(e.blocks.size(), 2u);
+    EXPECT_EQ(e.blocks[0], Hex("0B000000 0A000000 01000000 6869"));
+    EXPECT_GT(text.rect.right, 0) << "measured";
+    CWBWriter rect;
+    rect.U32(6);
+    rect.U32(0x0A);
+    rect.U32(1);
+    rect.Rect(text.rect);
+    EXPECT_EQ(e.blocks[1], rect.Data());
 }
 
 TEST(CommandEncoder, BackgroundPictureIsItsPackedBmpAndNothingGoesForAMissingFile)

@@ -37,7 +37,12 @@ public:
     virtual void SendObjectsFont(std::uint32_t page, const std::uint8_t* ids, std::size_t byteLength,
                                  const WBLogFont& font);
     virtual void SendObjectsPenWidth(std::uint32_t page, const std::uint8_t* ids, std::size_t byteLength, int width);
+    // The text is measured anew before it goes out, and its rectangle follows
+    // it, so the store, which cannot measure, keeps the rectangle the members
+    // measure.
     virtual void SendObjectText(std::uint32_t page, CTextObj& shape);
+    // The rectangle of a text measured anew (after a new text or font).
+    void SendMeasuredRect(std::uint32_t page, const CTextObj& shape);
     virtual void SendPointer(std::uint8_t op, int a, int b);
     virtual void SendScroll(int bar, int position);
     virtual void SendPage(std::uint8_t op, int index);
