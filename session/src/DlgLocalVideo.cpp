@@ -138,7 +138,7 @@ bool CDlgLocalVideo::StartCameraFromSettings()
 {
     const CIniFile ini(m_context.programFolder + L"VUVIVI.INI");
     const std::wstring section = L"Video";
-    return StartVideoCapture(static_cast<KVVIDEO_CODEC_TYPE>(ini.ReadInt(L"VideoCodec", section, 0)),
+    return StartVideoCapture(EncodableVideoCodec(ini.ReadInt(L"VideoCodec", section, 0)),
                              ini.ReadInt(L"VideoDevice", section, 0),
                              static_cast<KVVIDEO_SIZE_TYPE>(ini.ReadInt(L"VideoSize", section, 3)),
                              static_cast<FRAME_RATE_TYPE>(ini.ReadInt(L"VideoFrame", section, 1)),

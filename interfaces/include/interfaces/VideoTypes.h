@@ -91,6 +91,18 @@ constexpr int WMV9QualitySetting(KVVIDEO_QUALITY_TYPE quality)
     return quality >= VIDEO_QUALITY_0 && quality <= VIDEO_QUALITY_5 ? 65 + 5 * quality : 80;
 }
 
+// The codec a camera is encoded with for a codec setting: the setting
+// when this system can encode it (MPEG-4, Xvid, H.264), else H.264. The
+// settings' default and the video wizard's only entry are 0, Windows Media
+// Video 9, which has no encoder here; peers decode H.264 by the codec of
+// each frame's header.
+constexpr KVVIDEO_CODEC_TYPE EncodableVideoCodec(int setting)
+{
+    return setting == VIDEO_CODEC_MPEG4 || setting == VIDEO_CODEC_XVID || setting == VIDEO_CODEC_H264
+               ? static_cast<KVVIDEO_CODEC_TYPE>(setting)
+               : VIDEO_CODEC_H264;
+}
+
 // The capture card's quantiser of a quality choice (16 for a value out of
 // the table).
 constexpr int CardQuantiser(KVVIDEO_QUALITY_TYPE quality)

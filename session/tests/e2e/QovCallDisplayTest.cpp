@@ -1,10 +1,11 @@
 // Two users in a video call through two copies of the program, each signed
 // in to the stand-in servers of this process and each with its own
 // microphone and speaker: the null sinks of a sound server of the test's
-// own. Driven as a user would (xdotool): alice's call menu offers the video
-// call, bob's accept link takes it; a tone played into alice's microphone
-// comes out of bob's speaker; the hang-up from alice's menu closes the call
-// panes of both.
+// own, and the synthetic camera. Driven as a user would (xdotool): alice's
+// call menu offers the video call, bob's accept link takes it; the frames of
+// alice's camera move in bob's remote pane; a tone played into alice's
+// microphone comes out of bob's speaker; the hang-up from alice's menu closes
+// the call panes of both.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <wx/image.h>
 
 #include "QovProgram.h"
+#include "ScreenPattern.h"
 #include "codectest/SignalMeasures.h"
 #include "pulsetest/PulseDaemon.h"
 #include "uitest/DisplayTest.h"
@@ -142,6 +144,21 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
     EXPECT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 10000))
         << "the call panes did not open";
 
+    // Alice's camera moves in bob's remote pane (at the top of his call
+    // column): the frame numbers of its pattern advance. They are read below
+    // the pane's status strip, from the lower half of the pattern's band.
+    constexpr int kPaneX = 955, kPaneW = 189, kBandTop = 104, kBandRows = 8;
+    const auto number = [&] {
+        const CRect area(kPaneX, kBandTop, kPaneX + kPaneW, kBandTop + kBandRows * 8);
+        return videotest::PatternNumberOnScreen(GrabScreen(area), 0, 0, area.Width(), area.Height());
+    };
+    // A band all white is the pane's frame, no picture yet.
+    const auto pattern = [](int n) { return n >= 0 && n < 0xFFFF; };
+    int first = -1, later = -1;
+    EXPECT_TRUE(WaitUntil([&] { return pattern(first = number()); }, 10000)) << "no camera picture in bob's pane";
+    EXPECT_TRUE(WaitUntil([&] { return pattern(later = number()) && later > first; }, 5000))
+        << "bob's remote pane stayed at frame " << first << " (" << later << ")";
+
     // A tone played into alice's microphone comes out of bob's speaker.
     const std::string tonePath = alice.Tmp() / "tone.raw", heardPath = bob.Tmp() / "heard.raw";
     // Pulsed four times a second: the noise suppression of alice's capture
@@ -160,7 +177,8 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
                              std::string(alice.Tmp() / "pacat.log")));
     EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), 1000); }, 20000))
         << "bob's speaker did not play the tone; " << codectest::ReadRawSamples(heardPath).size()
-        << " samples recorded";
+        << " samples recorded\n"
+        << bob.Log();
     player.Stop();
     recorder.Stop();
     KeepScreenshot("root", "QovCallBoth");
