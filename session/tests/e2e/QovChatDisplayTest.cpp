@@ -251,8 +251,16 @@ TEST_F(QovChat, ALineSentWhileThePeerIsSignedOutShowsAtHisNextSignIn)
     std::string bobWindow;
     ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
         << bob.Log() << Tool("xdotool search --class qov");
-    Tool("wmctrl -i -a " + bobWindow);
-    EXPECT_TRUE(WaitUntil([&] { return kvtest::FindOnScreen(Emoticon(2)).has_value(); }, 5000));
+    // Restored (asked again while the window manager has not yet shown it),
+    // the window shows the line's emoticon.
+    const wxImage grin = Emoticon(2);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (Tool("xprop -id " + bobWindow + " WM_STATE").find("Normal") == std::string::npos)
+                Tool("wmctrl -i -a " + bobWindow);
+            return kvtest::FindOnScreen(grin).has_value();
+        },
+        10000));
     KeepScreenshot(bobWindow, "QovChatBobOffline");
 }
 
