@@ -5,7 +5,9 @@
 // byte-identical page streams on both boards after every step; a third
 // board joining late fetches the same records on every page with shapes,
 // the background and the lock from the store; a hostile document name
-// lands as a clean file in the receiving board's folder only.
+// lands as a clean file in the receiving board's folder only; a document of
+// some 90 MB printed while one member is alone reaches a member joining
+// afterwards whole, no session cut and no block lost on the way.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
 #include "media/IWBSessionClient.h"
+#include "media/MediaDrops.h"
 #include "media/WBChannel.h"
 #include "nettest/LoopbackPort.h"
 #include "standin/StandinRelay.h"
@@ -161,7 +164,8 @@ public:
             relayPort = relay.OpenEndpoint(1, 1001);
         }
         Join(ua, 10);
-        Join(ub, 11);
+        if (!m_bLateB)
+            Join(ub, 11);
     }
     void TearDown() override
     {
@@ -239,6 +243,15 @@ public:
         if (step.check)
             step.check(*this);
     }
+    // The media layer's drop counters that are not zero.
+    static std::string Drops()
+    {
+        std::string out;
+        for (int i = 0; i < static_cast<int>(EMediaDrop::Count); ++i)
+            if (const auto n = GetMediaDropCount(static_cast<EMediaDrop>(i)))
+                out += std::string("; ") + MediaDropName(static_cast<EMediaDrop>(i)) + " " + std::to_string(n);
+        return out;
+    }
     std::size_t StoredObjects()
     {
         return GetParam() == EPath::Store ? store.GetObjectCount() : relay.StoreObjects(relayPort, kBoardId);
@@ -261,10 +274,21 @@ public:
     CShapeObj* ellipse = nullptr;
     CTextObj* text = nullptr;
     CTextObj* note = nullptr;
+
+protected:
+    // B joins only when the test calls Join.
+    bool m_bLateB = false;
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, SharedBoard, ::testing::Values(EPath::Store, EPath::Relay),
-                         [](const auto& info) { return info.param == EPath::Store ? "Store" : "Relay"; });
+// Only A on the board at first.
+class LateJoiner : public SharedBoard {
+public:
+    LateJoiner() { m_bLateB = true; }
+};
+
+const auto kPathName = [](const auto& info) { return info.param == EPath::Store ? "Store" : "Relay"; };
+INSTANTIATE_TEST_SUITE_P(Paths, SharedBoard, ::testing::Values(EPath::Store, EPath::Relay), kPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, LateJoiner, ::testing::Values(EPath::Store, EPath::Relay), kPathName);
 
 // The board load comes first: the store keeps a loaded board as one object
 // and edits only the shapes it stores one by one, so no later step touches
@@ -497,6 +521,66 @@ TEST_P(SharedBoard, PrintedPagesReachTheOtherBoardWithTheirNodeAndFiles)
         const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(got, files[k - 1]);
     }
+}
+
+// A document larger than a session's send queue takes at once, printed
+// while A is alone on the board: the store takes every page's shape (the
+// blank first page holds none), and B joining afterwards fetches every page
+// with its file.
+TEST_P(LateJoiner, ALateJoinerGetsADocumentOfNinetyMegabytes)
+{
+    // Letter at 100 dpi, as the converter writes it: about 3.7 MB a page.
+    constexpr int kPages = 24, w = 850, h = 1100;
+    std::vector<std::vector<std::uint8_t>> files;
+    std::uint64_t total = 0;
+    for (int k = 1; k <= kPages; ++k) {
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0x010203u * k);
+        files.push_back(BuildPageEmf(reinterpret_cast<const std::uint8_t*>(px.data()), w, h, w * 4, 100));
+        total += files.back().size();
+        char name[32];
+        std::snprintf(name, sizeof name, "temp_%03d.emf", k);
+        ASSERT_TRUE(WriteFileBytes(tmp.File("a/kVTemp/") + name, files.back()));
+    }
+    ASSERT_GT(total, 64ull << 20);
+    const std::uint64_t cutBefore = GetMediaDropCount(EMediaDrop::ConsumerCut);
+    const std::uint64_t fullBefore = GetMediaDropCount(EMediaDrop::WBStoreFull);
+    a.OnPrintFinished(0, kPages, L"big.pdf");
+    ASSERT_EQ(a.PageCount(), 1 + kPages);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return ua.canvas.sent.empty() && StoredObjects() >= static_cast<std::size_t>(kPages);
+        },
+        60000))
+        << "the store holds " << StoredObjects() << " objects" << Drops();
+    if (ua.client) {
+        EXPECT_FALSE(ua.client->IsDisconnected()) << "A's session carried the burst";
+    }
+
+    Join(ub, 11);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return b.PageCount() == 1 + kPages && a.SaveBoardBytes() == b.SaveBoardBytes();
+        },
+        120000))
+        << b.PageCount() - 1 << " of " << kPages << " pages" << Drops();
+    for (int k = 1; k <= kPages; ++k) {
+        SCOPED_TRACE(k);
+        CShapePage* p = b.PageAt(k);
+        ASSERT_EQ(p->Count(), 1u);
+        auto* d = dynamic_cast<CDocImageObj*>(p->Shapes().begin()->second.get());
+        ASSERT_NE(d, nullptr);
+        std::ifstream in(WCS2FSPath(d->localPath), std::ios::binary);
+        const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, files[k - 1]);
+    }
+    if (ub.client) {
+        EXPECT_FALSE(ub.client->IsDisconnected()) << "B's session carried the board";
+        EXPECT_EQ(relay.Dropped("cap: queued bytes per sink"), 0u) << "the relay lost none of B's blocks";
+    }
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), cutBefore) << "no session was cut";
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::WBStoreFull), fullBefore);
 }
 
 }  // namespace
