@@ -103,11 +103,12 @@ inline std::vector<std::wstring> TestAutoReplies()
 
 class CImUser : public CKVMTC2SNotifyBase {
 public:
-    explicit CImUser(IThreadLoop& uiLoop)
+    // Without a factory, the session windows are recording ones.
+    explicit CImUser(IThreadLoop& uiLoop, CIMCImpl::DlgMsgFactory factory = nullptr)
         : store(dir.Path()),
           settings(FSPath2WCS(dir.Path()) + L"/", [this](const std::wstring& text) { host.Log(text); }),
           host(FSPath2WCS(dir.Path()) + L"/"),
-          imc(host, settings, uiLoop, windows.Factory())
+          imc(host, settings, uiLoop, factory ? std::move(factory) : windows.Factory())
     {
         std::filesystem::create_directories(dir.Path() + "/Languages");
         std::filesystem::copy_file(KV_BIN_DIR "/Languages/userfile.bmp", dir.Path() + "/Languages/userfile.bmp");

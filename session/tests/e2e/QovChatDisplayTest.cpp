@@ -6,7 +6,9 @@
 // both message stores hold the row with its font (read with sqlite3); bob's
 // typing changes the hint of alice's window until he stops; a shake opens
 // bob's window and moves it; and a line sent while bob is signed out shows
-// at his next sign-in.
+// at his next sign-in. Away, bob's program answers each line of alice
+// (here a bare client, reading what arrives) with one automatic reply, and
+// none to an automatic reply.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +22,7 @@
 
 #include "QovProgram.h"
 #include "base/TextConv.h"
+#include "standin/RawClient.h"
 #include "uitest/DisplayTest.h"
 
 namespace {
@@ -262,6 +265,89 @@ TEST_F(QovChat, ALineSentWhileThePeerIsSignedOutShowsAtHisNextSignIn)
         },
         10000));
     KeepScreenshot(bobWindow, "QovChatBobOffline");
+}
+
+// The packets of user from with that command the client has taken in
+// within the time (waiting out quiet periods of 200 ms).
+std::vector<CCmdPacket> Arrived(CRawClient& client, std::uint32_t from, const std::string& cmd)
+{
+    client.Drain(200);
+    std::vector<CCmdPacket> out;
+    while (auto p = client.ReadPacket(0))
+        if (p->GetCmd() == cmd && p->GetFromUID() == from)
+            out.push_back(*p);
+    return out;
+}
+
+CCmdPacket Line(std::uint32_t from, std::uint32_t to, const std::string& text, const std::string& msgtype = {})
+{
+    CCmdPacket p("VUD_IM", "MESSAGE", from, to);
+    if (!msgtype.empty())
+        p.PutAttrib("msgtype", msgtype);
+    p.PutAttrib("msg", text);
+    p.PutAttrib("fontface", "Tahoma");
+    p.PutAttribUL("fontsize", 9);
+    return p;
+}
+
+TEST_F(QovChat, AwayThePeerProgramAnswersEachLineOnceWithItsAutomaticReply)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    std::string bobMain;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(bobMain = Tool("xdotool search --onlyvisible --class qov")).empty(); }, 10000));
+    bobMain = bobMain.substr(0, bobMain.find('\n'));
+    std::uint32_t uid = 0;
+    auto alice = harness.SignIn("alice", "alice-demo", &uid);
+    ASSERT_TRUE(alice);
+    ASSERT_EQ(uid, kAlice);
+
+    // Bob chooses 离开 with the first of his replies from the status menu
+    // of his name's button: the menu's key for 离开 opens the replies with
+    // the first one chosen.
+    Tool("xdotool windowmove --sync " + bobMain + " 0 0");
+    Tool("xdotool windowactivate --sync " + bobMain);
+    Tool("xdotool mousemove --window " + bobMain + " --sync 88 62 click 1");
+    WaitUntil([] { return false; }, 500);
+    Tool("xdotool key a");
+    WaitUntil([] { return false; }, 500);
+    Tool("xdotool key Return");
+    bool away = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const CCmdPacket& p : Arrived(*alice, kBob, "UPDATE_USER_STATUS"))
+                away = p.GetAttribUC("status") == 3;
+            return away;
+        },
+        5000))
+        << "bob's status did not become away";
+
+    // Each of alice's lines gets the reply once, as UTF-8 and marked as one.
+    const std::string reply = WCS2UTF8(L"您好，我现在有事不在，一会儿再和您联系");
+    for (const char* text : {"are you there?", "hello again"}) {
+        ASSERT_TRUE(alice->SendPacket(Line(kAlice, kBob, text)));
+        std::vector<CCmdPacket> replies;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const CCmdPacket& p : Arrived(*alice, kBob, "MESSAGE"))
+                    replies.push_back(p);
+                return !replies.empty();
+            },
+            5000))
+            << bob.Log();
+        WaitUntil([] { return false; }, 1000);
+        for (const CCmdPacket& p : Arrived(*alice, kBob, "MESSAGE"))
+            replies.push_back(p);
+        ASSERT_EQ(replies.size(), 1u) << text;
+        EXPECT_EQ(replies[0].GetAttrib("msgtype"), "autoreply");
+        EXPECT_EQ(replies[0].GetAttrib("msg"), reply);
+    }
+    // An automatic reply gets none, so two away users do not answer each
+    // other for ever.
+    ASSERT_TRUE(alice->SendPacket(Line(kAlice, kBob, "back soon", "autoreply")));
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(Arrived(*alice, kBob, "MESSAGE").empty());
+    KeepScreenshot("root", "QovChatBobAway");
 }
 
 }  // namespace
