@@ -392,7 +392,14 @@ TEST_F(ImSessions, BadMessagesAreDroppedOnceLoggedOrStoredWhole)
     ASSERT_TRUE(harness.Server().PushPacket(bob.Uid(), message(alice, &withNul)));
     const std::string end = "end";
     ASSERT_TRUE(harness.Server().PushPacket(bob.Uid(), message(alice, &end)));
-    ASSERT_TRUE(Pump([&] { return LastChat(bob, alice) == end; }));
+    // The file-server reply is looked at on the UI thread, where it may
+    // come after the last line.
+    ASSERT_TRUE(Pump([&] {
+        for (const Row& row : rows)
+            if (row.logged && bob.host.LogCount(row.logged) == 0)
+                return false;
+        return LastChat(bob, alice) == end;
+    }));
     for (const Row& row : rows) {
         if (row.logged) {
             EXPECT_EQ(bob.host.LogCount(row.logged), 1) << row.note;
