@@ -29,4 +29,15 @@ struct tagCallPaneContext {
     // The own sender reached a relay: the peer is told (video or audio).
     std::function<void(bool video, const tagMCU_ITEM& mcu)> sendMCUChange;
     std::function<void(const std::wstring& text)> systemText;
+
+    // The proxy the program's settings name for media, as both panes'
+    // senders and receivers take it.
+    tagAVProxy Proxy() const
+    {
+        tagAVProxy p;
+        p.type = notify.GetProxyType();
+        if (p.type != 0)
+            notify.GetProxyInfo(p.host, p.port, p.user, p.password);
+        return p;
+    }
 };

@@ -85,11 +85,7 @@ int CDlgLocalVideo::GetNextMCU(int index, tagMCU_ITEM& m)
 
 tagAVProxy CDlgLocalVideo::GetProxy()
 {
-    tagAVProxy p;
-    p.type = m_context.notify.GetProxyType();
-    if (p.type != 0)
-        m_context.notify.GetProxyInfo(p.host, p.port, p.user, p.password);
-    return p;
+    return m_context.Proxy();
 }
 
 void CDlgLocalVideo::OnAudioSenderConnected(std::uint32_t ip)

@@ -101,11 +101,7 @@ int CDlgRemote::GetNextMCU(int index, tagMCU_ITEM& m)
 
 tagAVProxy CDlgRemote::GetProxy()
 {
-    tagAVProxy p;
-    p.type = m_context.notify.GetProxyType();
-    if (p.type != 0)
-        m_context.notify.GetProxyInfo(p.host, p.port, p.user, p.password);
-    return p;
+    return m_context.Proxy();
 }
 
 bool CDlgRemote::OpenRemote(const tagAVChannelItem& item, int callType)
