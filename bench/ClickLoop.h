@@ -36,7 +36,7 @@ constexpr int kThreshold = 3000;
 // Quiet before an onset counts as a new click.
 constexpr int kQuietSamples = kRate / 5;
 
-double Percentile(std::vector<double> values, double share)
+inline double Percentile(std::vector<double> values, double share)
 {
     if (values.empty())
         return NAN;
@@ -180,8 +180,8 @@ struct Figures {
 
 // Runs the click loop: a few seconds to settle, then the clicks of
 // measureSeconds. Routing: plays into M, records `source`.
-Figures RunClicks(pulsetest::CPulseDaemon& pulse, const std::string& source, int measureSeconds,
-                  const std::function<void()>& whileMeasuring = nullptr)
+inline Figures RunClicks(pulsetest::CPulseDaemon& pulse, const std::string& source, int measureSeconds,
+                         const std::function<void()>& whileMeasuring = nullptr)
 {
     pulse.UseSink("M");
     pulse.UseSource(source);
@@ -204,7 +204,7 @@ Figures RunClicks(pulsetest::CPulseDaemon& pulse, const std::string& source, int
     return figures;
 }
 
-void Print(const char* what, const Figures& f, double own)
+inline void Print(const char* what, const Figures& f, double own)
 {
     std::printf("  %-38s median %6.1f ms  p95 %6.1f ms  (%zu clicks; less the own loop: median %6.1f ms)\n", what,
                 f.median, f.p95, f.clicks, f.median - own);

@@ -201,8 +201,9 @@ public:
         {
             CAutoLock lock(&m_csSinks);
             if (FindSink(sinkId, ip, port)) {
-                sink = m_sinks[sinkId];
-                m_sinks.erase(sinkId);
+                const auto it = m_sinks.find(sinkId);
+                sink = it->second;
+                m_sinks.erase(it);
             }
         }
         if (sink)

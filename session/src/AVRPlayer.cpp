@@ -301,12 +301,9 @@ void CAVRWnd::OnAudioReceiverData(char* data, int len)
     } else if (engine == kVoicePacketTrailer) {
         if (!m_voicePlayer) {
             IVoicePlayerChannel* player = m_factory.CreateVoicePlayerChannel();
-            if (player) {
-                player->SetGain(m_playGain);
-                player->SetMute(m_playMute);
-            }
             m_voicePlayer = player;
-            // A change made while the player was being made reaches it too.
+            // Published first, so that a change made meanwhile is not lost:
+            // later changes reach the player through m_voicePlayer.
             if (player) {
                 player->SetGain(m_playGain);
                 player->SetMute(m_playMute);

@@ -44,7 +44,6 @@ void CDlgAVStatus::Paint(wxDC& dc)
 {
     const wxSize c = GetClientSize();
     FillSolidRect(dc, CRect(0, 0, c.x, c.y), kYellow);
-    FillSolidRect(dc, TextRect(), kYellow);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetFont(wxFont(wxFontInfo(9).FaceName("Tahoma")));

@@ -198,6 +198,8 @@ bool CRichEditCtrlEx::Create(wxWindow* parent, UINT id, const CRect& rect, bool 
 void CRichEditCtrlEx::SetImage(const CImageList& images)
 {
     m_images = images;
+    if (m_composer)
+        m_composer->SetImage(images);
 }
 
 void CRichEditCtrlEx::InsertStyled(const std::wstring& text, const wxRichTextAttr& style)
@@ -344,11 +346,12 @@ void CRichEditCtrlEx::AppendEntry(const std::function<void(CRichEditCtrlEx&)>& w
         const wxPoint at = GetPosition();
         m_composer = new CEntryComposer(GetParent(), wxID_ANY, CRect(at.x, at.y, at.x + 10, at.y + 10), true);
         m_composer->Hide();
+        // Kept in step by SetImage from now on.
+        m_composer->SetImage(GetImage());
     }
     m_composer->Clear();
     m_composer->SetBasicStyle(GetBasicStyle());
     m_composer->SetDefaultStyle(GetDefaultStyleEx());
-    m_composer->SetImage(GetImage());
     m_composer->AutoURLDetect(m_detectUrls);
     write(*m_composer);
     TakeComposed();
@@ -409,8 +412,7 @@ void CRichEditCtrlEx::TakeComposed()
     space.height = std::max(space.height, 10);
     // Measured off the screen: a window's device context asks the X server
     // for the window's monitor on every length it converts.
-    wxBitmap scratch(1, 1);
-    wxMemoryDC dc(scratch);
+    wxMemoryDC dc(m_measureBitmap);
     dc.SetFont(GetFont());
     dc.SetUserScale(GetScale(), GetScale());
     wxRichTextDrawingContext context(&list);

@@ -166,6 +166,8 @@ private:
     bool m_detectUrls = false;
     // Where AppendEntry writes an entry first; made on the first one.
     wxWeakRef<CRichEditCtrlEx> m_composer;
+    // What appended entries are measured on.
+    wxBitmap m_measureBitmap{1, 1};
 };
 
 // The emoticon strip beside the programs ("Languages/emotions.bmp") cut into
