@@ -39,11 +39,7 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 
 std::string Block(std::uint32_t command, std::uint32_t id, std::uint32_t page, const std::string& payload = {})
 {
-    std::string b(12, '\0');
-    PutLe32(&b[0], command);
-    PutLe32(&b[4], id);
-    PutLe32(&b[8], page);
-    return b + payload;
+    return wbrecord::WriteBlock(command, id, page, payload.data(), payload.size());
 }
 
 // A board whose owner takes part as participant 1 and counts what it gets

@@ -67,13 +67,7 @@ void Move(std::string& s, std::int32_t dx, std::int32_t dy)
 
 std::string BlockBytes(std::uint32_t command, const WB_COMMAND_HEAD& head, const char* payload, std::size_t n)
 {
-    std::string block(kWBBlockHeadSize + n, '\0');
-    PutLe32(&block[0], command);
-    PutLe32(&block[4], head.id);
-    PutLe32(&block[8], head.page);
-    if (n)
-        block.replace(kWBBlockHeadSize, n, payload, n);
-    return block;
+    return wbrecord::WriteBlock(command, head.id, head.page, payload, n);
 }
 
 }  // namespace

@@ -15,5 +15,5 @@ inline std::string Le(std::uint32_t v)
 
 inline std::string Block(std::uint32_t command, std::uint32_t id, std::uint32_t page, const std::string& payload = {})
 {
-    return Le(command) + Le(id) + Le(page) + payload;
+    return wbrecord::WriteBlock(command, id, page, payload.data(), payload.size());
 }

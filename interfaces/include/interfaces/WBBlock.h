@@ -10,6 +10,7 @@
 // record starts with its kind (u32) and its length (u32).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum WBCommandType : std::uint32_t {
     kWBObjectAdded = 1,
@@ -93,4 +94,17 @@ inline void PutLe32(void* at, std::uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+// A whole block: command, id and page little-endian, then the payload.
+inline std::string WriteBlock(std::uint32_t command, std::uint32_t id, std::uint32_t page,
+                              const char* payload = nullptr, std::size_t n = 0)
+{
+    std::string block(kWBBlockHeadSize + n, '\0');
+    PutLe32(&block[0], command);
+    PutLe32(&block[4], id);
+    PutLe32(&block[8], page);
+    if (n)
+        block.replace(kWBBlockHeadSize, n, payload, n);
+    return block;
+}
+
 }  // namespace wbrecord
