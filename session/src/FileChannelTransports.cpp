@@ -178,6 +178,9 @@ tagMCU_ITEM CFileChannelTransfer::GetSenderMCU() const
 
 bool CFileChannelTransfer::SetSenderMCU(const tagMCU_ITEM& mcu)
 {
+    // No address is a relay not learnt yet: the link there stays.
+    if (IsEmptyMCU(mcu))
+        return false;
     const std::array<std::uint32_t, 3> announced = {mcu.ip0, mcu.ip1, mcu.ip2};
     const auto among = [&](std::uint32_t ip) {
         return std::find(announced.begin(), announced.end(), ip) != announced.end();

@@ -109,10 +109,12 @@ public:
     bool Connect() override;
     void ReleaseReceiver() override;
     void Reconnect() override;
-    // The sender's relay announcement. The same relay (each stored address
-    // among the three new ones, in any order, and the same port) changes
-    // nothing: false. Otherwise stored; true when the direct way is over,
-    // and then the receiver moves there at once.
+    // The sender's relay announcement. No address at all, or the same relay
+    // (each stored address among the three new ones, in any order, and the
+    // same port) changes nothing: false, unless the direct way is over and
+    // no link runs yet, which then starts there. Otherwise stored; true
+    // when the direct way is over, and then the receiver moves there at
+    // once.
     virtual bool SetSenderMCU(const tagMCU_ITEM& mcu);
 
     bool IsP2PActive() const { return m_p2pActive.load(); }

@@ -225,6 +225,9 @@ void CFileRecvSession::Start()
 
 void CFileRecvSession::OnSdp(const tagMCU_ITEM& mcu)
 {
+    // A relay the server did not announce to this client is not followed.
+    if (!IsAnnouncedRelay(m_owner.GetHost(), mcu))
+        return;
     if (!CFileChannelTransfer::SetSenderMCU(mcu) && CRecvFileWriter::IsOpen())
         RequestNext();
 }
@@ -492,6 +495,9 @@ void CDataRecvSession::Start()
 
 void CDataRecvSession::OnSdp(const tagMCU_ITEM& mcu)
 {
+    // A relay the server did not announce to this client is not followed.
+    if (!IsAnnouncedRelay(m_owner.GetHost(), mcu))
+        return;
     if (!CFileChannelTransfer::SetSenderMCU(mcu) && IsActive())
         RequestNext();
 }

@@ -136,7 +136,7 @@ public:
     // user agreed in the save dialog to replace a file there.
     void SetSavePath(const std::wstring& path, bool replaceConfirmed = false);
     void Start();
-    // file_sdp, its relay already checked against the host's rings.
+    // file_sdp; a relay none of the host's rings holds is ignored.
     void OnSdp(const tagMCU_ITEM& mcu);
     void Close();
 
@@ -243,7 +243,7 @@ public:
     // False for a length of 0 or above kMaxDataLength.
     bool Create(std::uint32_t peerUid, std::uint32_t length);
     void Start();
-    // data_sdp, its relay already checked against the host's rings.
+    // data_sdp; a relay none of the host's rings holds is ignored.
     void OnSdp(const tagMCU_ITEM& mcu);
     void Close();
 
