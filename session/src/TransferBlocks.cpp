@@ -249,7 +249,8 @@ CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
     m_requested = m_received.load();
     OnProgress(m_received);
     if (m_received == m_length) {
-        Close();
+        // The writer's own close: a session's Close ends far more.
+        CRecvFileWriter::Close();
         return EBlock::Complete;
     }
     RequestNext();
