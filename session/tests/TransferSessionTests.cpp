@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -189,6 +191,93 @@ TEST_F(TransferSessions, RichMessageBlocksArriveUnchanged)
         send.Close();
         Unbind();
     }
+}
+
+// A send session that holds the requests from an offset on while the test
+// says so, and counts what it serves.
+class CGatedSend : public CFileSendSession {
+public:
+    using CFileSendSession::CFileSendSession;
+    void OnFileSinkData(const void* data, int len) override
+    {
+        tagTransferRequest request;
+        if (ReadTransferRequest(data, len, request) && hold && request.offset >= holdFrom) {
+            ++held;
+            return;
+        }
+        CFileSendSession::OnFileSinkData(data, len);
+    }
+    std::atomic<bool> hold{true};
+    std::uint32_t holdFrom = 0;
+    std::atomic<int> held{0};
+};
+
+// A receive session that counts the blocks it writes.
+class CCountingRecv : public CFileRecvSession {
+public:
+    using CFileRecvSession::CFileRecvSession;
+    std::atomic<int> writes{0};
+
+protected:
+    void OnProgress(std::uint32_t received) override
+    {
+        ++writes;
+        CFileRecvSession::OnProgress(received);
+    }
+};
+
+class TransferSessionsOnTheTestClock : public TransferSessions {
+protected:
+    // Pumps the loop while the time creeps on, until pred holds.
+    bool Creep(const std::function<bool()>& pred, std::uint32_t timeoutMs = 5000)
+    {
+        return WaitUntil(
+            loop,
+            [&] {
+                clock.Advance(2);
+                return pred();
+            },
+            timeoutMs);
+    }
+
+    CTestClock clock;
+};
+
+TEST_F(TransferSessionsOnTheTestClock, TheSecondRelayTakesOverWhenTheFirstFallsSilentMidTransfer)
+{
+    constexpr std::uint32_t kBlocks = 20;
+    const std::string file = Pattern(kBlocks * 4096 - 100);
+    std::ofstream(dirA / "movie.bin", std::ios::binary) << file;
+    CGatedSend send(a, loop, factory);
+    send.holdFrom = 10 * 4096;
+    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "movie.bin")));
+    CCountingRecv recv(b, loop, a.offeredId, factory);
+    Bind(send, recv);
+    ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
+    recv.SetSavePath(FSPath2WCS(dirB / "saved/movie.bin"));
+    ASSERT_TRUE(Creep([&] { return send.held.load() > 0; })) << recv.GetReceived();
+    EXPECT_EQ(recv.GetReceived(), 10u * 4096) << "half-way, through the first relay";
+    EXPECT_EQ(send.GetMCU().port, ports[0]);
+
+    first.SetSilent(true);
+    send.hold = false;
+    for (int round = 0; round < 6 && b.results.empty(); ++round) {
+        clock.Advance(181000);
+        Creep([&] { return !b.results.empty(); }, 1500);
+    }
+    ASSERT_EQ(b.results, std::vector<int>{0}) << recv.GetReceived();
+    EXPECT_EQ(send.GetMCU().port, ports[1]) << "the sender walked on to the second relay";
+    std::vector<std::string> senders;
+    for (const std::string& attempt : factory.attempts)
+        if (attempt.rfind("send ", 0) == 0)
+            senders.push_back(attempt);
+    const std::string p0 = std::to_string(ports[0]), p1 = std::to_string(ports[1]);
+    EXPECT_EQ(senders, (std::vector<std::string>{"send udp " + p0, "send tcp " + p0, "send udp " + p1}));
+    EXPECT_EQ(ReadFile(dirB / "saved/movie.bin"), file) << "no byte lost";
+    EXPECT_EQ(recv.writes.load(), static_cast<int>(kBlocks)) << "no block written twice";
+    recv.Close();
+    send.Close();
+    Unbind();
 }
 
 }  // namespace
