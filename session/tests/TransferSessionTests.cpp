@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 
+#include "P2PHost.h"
 #include "TempFolder.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
@@ -21,6 +22,7 @@
 #include "base/TextConv.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
+#include "interfaces/IP2P.h"
 #include "nettest/LoopbackPort.h"
 #include "standin/StandinRelay.h"
 
@@ -275,6 +277,98 @@ TEST_F(TransferSessionsOnTheTestClock, TheSecondRelayTakesOverWhenTheFirstFallsS
     EXPECT_EQ(senders, (std::vector<std::string>{"send udp " + p0, "send tcp " + p0, "send udp " + p1}));
     EXPECT_EQ(ReadFile(dirB / "saved/movie.bin"), file) << "no byte lost";
     EXPECT_EQ(recv.writes.load(), static_cast<int>(kBlocks)) << "no block written twice";
+    recv.Close();
+    send.Close();
+    Unbind();
+}
+
+// The direct way: the receiver reaches the sender's local relay over P2P TCP
+// once the peer-to-peer manager has the peer's addresses (here this
+// process's own relay, behind the same public address).
+class TransferSessionsDirect : public TransferSessions {
+protected:
+    void SetUp() override
+    {
+        TransferSessions::SetUp();
+        host.info.natip = kOwnPublic;
+        p2p = CreateP2P(host);
+        ASSERT_NE(p2p, nullptr);
+    }
+    void TearDown() override
+    {
+        if (p2p)
+            p2p->Release();
+        TransferSessions::TearDown();
+    }
+    static constexpr std::uint32_t kOwnPublic = 0x01020304;
+    static constexpr std::uint32_t kPeer = 42;
+    p2ptest::CFakeHost host;
+    IP2P* p2p = nullptr;
+};
+
+TEST_F(TransferSessionsDirect, AFileArrivesOverTheDirectWayWithoutAnyRelay)
+{
+    const std::string file = Pattern(50 * 1024 + 7);
+    std::ofstream(dirA / "photo.jpg", std::ios::binary) << file;
+    CFileSendSession send(a, loop, factory);
+    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "photo.jpg")));
+    CFileRecvSession recv(b, loop, a.offeredId, factory);
+    Bind(send, recv);
+    ASSERT_TRUE(recv.Create(kPeer, a.offeredName, a.offeredLength));
+    recv.SetSavePath(FSPath2WCS(dirB / "saved/photo.jpg"));
+    EXPECT_EQ(factory.attempts, std::vector<std::string>{"p2p-tcp"});
+    // The peer's addresses, as its answer to the fetch brings them.
+    CCmdPacket answer = p2ptest::WithAddresses(p2ptest::Command("P2P_FETCH_ACK", kPeer), kOwnPublic,
+                                               local->GetUDPPort(), kLoopback, local->GetUDPPort());
+    answer.PutAttribBL("upnp", false);
+    p2p->OnP2PCommand(answer);
+    ASSERT_TRUE(WaitUntil(
+        loop, [&] { return !b.results.empty(); }, 10000))
+        << recv.GetReceived();
+    EXPECT_EQ(b.results, std::vector<int>{0});
+    EXPECT_EQ(ReadFile(dirB / "saved/photo.jpg"), file);
+    EXPECT_EQ(factory.attempts, std::vector<std::string>{"p2p-tcp"}) << "no relay";
+    EXPECT_TRUE(a.sent.empty()) << "no relay announced";
+    EXPECT_EQ(std::count(b.sent.begin(), b.sent.end(), "file_ack"), 0);
+    EXPECT_EQ(b.texts.front(), L"连接上对方的文件通道");
+    recv.Close();
+    send.Close();
+    Unbind();
+}
+
+// Stopped half-way (both sessions closed, as a stop from either side leaves
+// them), the same file offered again resumes where the cache ends; another
+// file of that name starts over.
+TEST_F(TransferSessions, AReOfferOfTheSameFileResumesWhereTheStoppedOneEnded)
+{
+    const std::string file = Pattern(12 * 4096 + 1);
+    std::ofstream(dirA / "big.iso", std::ios::binary) << file;
+    {
+        CGatedSend send(a, loop, factory);
+        send.holdFrom = 5 * 4096;
+        ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "big.iso")));
+        CCountingRecv recv(b, loop, a.offeredId, factory);
+        Bind(send, recv);
+        ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
+        recv.SetSavePath(FSPath2WCS(dirB / "saved/big.iso"));
+        ASSERT_TRUE(WaitUntil(
+            loop, [&] { return send.held.load() > 0; }, 10000));
+        recv.Close();
+        send.Close();
+        Unbind();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dirB / "saved/big.iso"));
+    CFileSendSession send(a, loop, factory);
+    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "big.iso")));
+    CCountingRecv recv(b, loop, a.offeredId, factory);
+    Bind(send, recv);
+    ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
+    recv.SetSavePath(FSPath2WCS(dirB / "saved/big.iso"));
+    ASSERT_TRUE(WaitUntil(
+        loop, [&] { return !b.results.empty(); }, 10000));
+    EXPECT_EQ(b.results, std::vector<int>{0});
+    EXPECT_EQ(ReadFile(dirB / "saved/big.iso"), file);
+    EXPECT_EQ(recv.writes.load(), 8) << "blocks 5 to 12 only";
     recv.Close();
     send.Close();
     Unbind();
