@@ -157,6 +157,7 @@ bool CSendFileReader::Open(const std::wstring& path)
     if (IsTooLargeToSend(path) || !m_file.Open(path, L"rb"))
         return false;
     m_size = m_file.GetLength();
+    m_position = 0;  // GetLength leaves the stream at the start
     m_name = FileNameOfPath(path);
     m_isOpen = true;
     return true;
@@ -179,8 +180,14 @@ void CSendFileReader::OnRequest(const void* data, int len)
     const std::uint32_t want = std::min({request.length, kTransferBlockSize, size - request.offset});
     char buffer[kTransferBlockSize];
     int n = 0;
-    if (want > 0 && m_file.Seek(request.offset, SEEK_SET) == 0)
-        n = m_file.Read(buffer, static_cast<int>(want));
+    {
+        // One request at a time: a repeated request may come on another
+        // link's thread. Sequential requests need no seek.
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        if (m_position == request.offset || m_file.Seek(request.offset, SEEK_SET) == 0)
+            n = m_file.Read(buffer, static_cast<int>(want));
+        m_position = n > 0 ? request.offset + static_cast<std::uint64_t>(n) : kUnknownPosition;
+    }
     if (n <= 0)
         return;
     const std::string block = WriteTransferBlock(request.offset, buffer, static_cast<std::uint32_t>(n));
@@ -214,6 +221,7 @@ bool CRecvFileWriter::Open(std::uint32_t length, const std::wstring& path, std::
     m_length = length;
     m_received = start;
     m_requested = start;
+    m_position = start;
     m_isOpen = true;
     return true;
 }
@@ -234,6 +242,9 @@ void CRecvFileWriter::RequestNext()
 
 CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
 {
+    // A block is checked and written as one step, so that two answers to
+    // one request never both count.
+    std::lock_guard<std::mutex> lock(m_blockMutex);
     if (!m_isOpen)
         return EBlock::Ignored;
     if (IsStaleBlock(data, len, m_received))
@@ -241,9 +252,12 @@ CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
     tagTransferBlock block;
     if (!ReadTransferBlock(data, len, m_requested, m_length, block))
         return EBlock::Refused;
-    if (m_file.Seek(block.offset, SEEK_SET) != 0 ||
-        m_file.Write(block.bytes, static_cast<int>(block.n)) != static_cast<int>(block.n))
+    if ((m_position != block.offset && m_file.Seek(block.offset, SEEK_SET) != 0) ||
+        m_file.Write(block.bytes, static_cast<int>(block.n)) != static_cast<int>(block.n)) {
+        m_position = kUnknownPosition;
         return EBlock::ShortWrite;
+    }
+    m_position = static_cast<std::uint64_t>(block.offset) + block.n;
     m_received = block.offset + block.n;
     // The next block answers only the next request.
     m_requested = m_received.load();

@@ -24,6 +24,8 @@
 #include "base/LockedFile.h"
 
 inline constexpr std::uint32_t kTransferBlockSize = 4096;
+// A file position not known (after a failed read or write).
+inline constexpr std::uint64_t kUnknownPosition = ~std::uint64_t{0};
 inline constexpr int kTransferRequestSize = 8;
 
 struct tagTransferRequest {
@@ -119,6 +121,8 @@ private:
     std::atomic<bool> m_isOpen{false};
     CLockedFile m_file;
     std::wstring m_name;
+    std::mutex m_readMutex;
+    std::uint64_t m_position = kUnknownPosition;  // under m_readMutex
 };
 
 // The receiving file of a transfer: the cache file, written block by block.
@@ -151,6 +155,8 @@ private:
     // The offset asked for last; a block answers only this one.
     std::atomic<std::uint32_t> m_requested{0};
     CLockedFile m_file;
+    std::mutex m_blockMutex;
+    std::uint64_t m_position = kUnknownPosition;  // under m_blockMutex
 };
 
 // The sending end of a block in memory (a rich message).
