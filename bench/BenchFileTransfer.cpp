@@ -343,26 +343,37 @@ int main(int argc, char** argv)
     const std::string saved = dir + "/saved/file.bin";
 
     std::printf("a %llu MiB file, one 4096-byte block per round trip\n", static_cast<unsigned long long>(mib));
+    // The machine may be shared: each limit is the mean of one ping-pong
+    // right before and one right after the session's run.
+    const std::uint64_t pingBytes = std::min<std::uint64_t>(size, 256ull << 20);
+    auto directPing = [&](std::uint32_t id) {
+        return PingPong(id, pingBytes, 0, [id](CPingSink& s) { return CreateFileReceiverP2PTCP(s, id, kPeer); });
+    };
+    auto relayPing = [&](std::uint32_t id) {
+        return PingPong(id, pingBytes, relayPort, [&, id](CPingSink& s) {
+            return CreateFileReceiverTCP(s, id, kLoopback, 0, 0, relayPort, 0, 0, 0, 0, 0, "", 0, "", "");
+        });
+    };
+
     std::printf("1. the direct way (P2P TCP)\n");
+    answerFetch();  // the peer's addresses, known before the first ping-pong
+    double directLimit = directPing(91);
     double setup = 0;
     const double direct = Transfer(run, source, saved, kPeer, answerFetch, 0, nullptr, &setup);
     const bool directSame = direct > 0 && SameFiles(source, saved);
     std::filesystem::remove(saved);
-    const std::uint64_t pingBytes = std::min<std::uint64_t>(size, 256ull << 20);
-    const double directLimit =
-        PingPong(91, pingBytes, 0, [](CPingSink& s) { return CreateFileReceiverP2PTCP(s, 91, kPeer); });
+    directLimit = (directLimit + directPing(92)) / 2;
     std::printf("  session %.1f MiB/s (%.2f s to the first block); ping-pong %.1f MiB/s; ratio %.2f\n", MiB(direct),
                 setup, MiB(directLimit), directLimit > 0 ? direct / directLimit : 0);
     bench::Check(directSame, "the file arrives byte-identical");
     bench::Check(direct >= 0.7 * directLimit, "at least 0.7 of the direct ping-pong");
 
     std::printf("2. through the stand-in relay (sender UDP, receiver TCP)\n");
+    double relayLimit = relayPing(93);
     const double relayed = Transfer(run, source, saved, 0, nullptr, 0, nullptr, &setup);
     const bool relayedSame = relayed > 0 && SameFiles(source, saved);
     std::filesystem::remove(saved);
-    const double relayLimit = PingPong(92, pingBytes, relayPort, [&](CPingSink& s) {
-        return CreateFileReceiverTCP(s, 92, kLoopback, 0, 0, relayPort, 0, 0, 0, 0, 0, "", 0, "", "");
-    });
+    relayLimit = (relayLimit + relayPing(94)) / 2;
     std::printf("  session %.1f MiB/s (%.2f s to the first block); ping-pong %.1f MiB/s; ratio %.2f\n", MiB(relayed),
                 setup, MiB(relayLimit), relayLimit > 0 ? relayed / relayLimit : 0);
     bench::Check(relayedSame, "the file arrives byte-identical");
@@ -374,9 +385,9 @@ int main(int argc, char** argv)
     std::printf("  raw copy %.1f MiB/s; direct session / raw %.3f; relayed / raw %.3f (noted)\n", MiB(raw),
                 direct / raw, relayed / raw);
 
-    std::printf("4. resume: the receive session dropped at half\n");
+    std::printf("4. resume over the direct way: the receive session dropped at half\n");
     std::uint64_t served = 0;
-    const double resumed = Transfer(run, source, saved, 0, nullptr, size / 2, &served, nullptr);
+    const double resumed = Transfer(run, source, saved, kPeer, answerFetch, size / 2, &served, nullptr);
     const std::uint64_t blocks = (size + 4095) / 4096;
     std::printf("  %llu blocks served for %llu\n", static_cast<unsigned long long>(served),
                 static_cast<unsigned long long>(blocks));

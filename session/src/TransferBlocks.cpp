@@ -17,6 +17,12 @@ void PutU32(std::string& out, std::uint32_t v)
         out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
+void StoreU32(char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
 std::uint32_t GetU32(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -169,6 +175,15 @@ void CSendFileReader::Close()
     m_file.Close();
 }
 
+int CSendFileReader::ReadLocked(std::uint32_t offset, std::uint32_t want, char* into)
+{
+    int n = 0;
+    if (m_position == offset || m_file.Seek(offset, SEEK_SET) == 0)
+        n = m_file.Read(into, static_cast<int>(want));
+    m_position = n > 0 ? offset + static_cast<std::uint64_t>(n) : kUnknownPosition;
+    return n;
+}
+
 void CSendFileReader::OnRequest(const void* data, int len)
 {
     tagTransferRequest request;
@@ -178,24 +193,35 @@ void CSendFileReader::OnRequest(const void* data, int len)
     if (request.offset >= size)
         return;
     const std::uint32_t want = std::min({request.length, kTransferBlockSize, size - request.offset});
-    char buffer[kTransferBlockSize];
+    // One request at a time: a repeated request may come on another link's
+    // thread.
+    std::lock_guard<std::mutex> lock(m_readMutex);
+    std::string block(8 + want, '\0');
     int n = 0;
-    {
-        // One request at a time: a repeated request may come on another
-        // link's thread. Sequential requests need no seek.
-        std::lock_guard<std::mutex> lock(m_readMutex);
-        if (m_position == request.offset || m_file.Seek(request.offset, SEEK_SET) == 0)
-            n = m_file.Read(buffer, static_cast<int>(want));
-        m_position = n > 0 ? request.offset + static_cast<std::uint64_t>(n) : kUnknownPosition;
+    if (m_ahead.size() >= 8 + want && m_aheadOffset == request.offset) {
+        // The block read ahead while the previous one travelled.
+        n = static_cast<int>(want);
+        std::copy(m_ahead.begin() + 8, m_ahead.begin() + 8 + want, block.begin() + 8);
+    } else {
+        n = ReadLocked(request.offset, want, block.data() + 8);
     }
     if (n <= 0)
         return;
-    const std::string block = WriteTransferBlock(request.offset, buffer, static_cast<std::uint32_t>(n));
+    block.resize(8 + static_cast<std::size_t>(n));
+    StoreU32(block.data(), request.offset);
+    StoreU32(block.data() + 4, static_cast<std::uint32_t>(n));
     const std::uint32_t end = request.offset + static_cast<std::uint32_t>(n);
     OnProgress(end);
     SendBlock(block.data(), static_cast<int>(block.size()));
-    if (end == size)
+    if (end == size) {
         OnComplete();
+        return;
+    }
+    // The next request will most likely ask for the block after this one:
+    // it is read now, off the round trip.
+    const std::uint32_t next = std::min(kTransferBlockSize, size - end);
+    m_ahead.resize(8 + next);
+    m_aheadOffset = ReadLocked(end, next, m_ahead.data() + 8) == static_cast<int>(next) ? end : kUnknownPosition;
 }
 
 // --- CRecvFileWriter ---
@@ -261,13 +287,16 @@ CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
     m_received = block.offset + block.n;
     // The next block answers only the next request.
     m_requested = m_received.load();
-    OnProgress(m_received);
     if (m_received == m_length) {
+        OnProgress(m_received);
         // The writer's own close: a session's Close ends far more.
         CRecvFileWriter::Close();
         return EBlock::Complete;
     }
+    // The block is written: the next request goes out, and the progress is
+    // recorded while the next block travels.
     RequestNext();
+    OnProgress(m_received);
     return EBlock::Written;
 }
 

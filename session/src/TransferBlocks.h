@@ -121,8 +121,15 @@ private:
     std::atomic<bool> m_isOpen{false};
     CLockedFile m_file;
     std::wstring m_name;
+    // Reads at offset; the caller holds m_readMutex.
+    int ReadLocked(std::uint32_t offset, std::uint32_t want, char* into);
+
     std::mutex m_readMutex;
-    std::uint64_t m_position = kUnknownPosition;  // under m_readMutex
+    // Under m_readMutex: the stream's position, and the block read ahead
+    // (8 bytes of room, then its bytes) with its offset.
+    std::uint64_t m_position = kUnknownPosition;
+    std::string m_ahead;
+    std::uint64_t m_aheadOffset = kUnknownPosition;
 };
 
 // The receiving file of a transfer: the cache file, written block by block.
