@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "TransferBytes.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
@@ -43,6 +44,7 @@ using bench::Clock;
 using nettest::kLoopback;
 using transfertest::CSide;
 using transfertest::CSideFactory;
+using transfertest::U32;
 
 constexpr std::uint32_t kPeer = 42;
 constexpr std::uint32_t kOwnPublic = 0x01020304;
@@ -68,14 +70,6 @@ public:
 };
 
 // --- the bare ping-pong ---
-
-std::string U32(std::uint32_t v)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-}
 
 class CPongSource : public CFileChannel {
 public:
@@ -287,6 +281,14 @@ double RawTcpCopy(const std::string& path, const std::string& out)
     return static_cast<double>(std::filesystem::file_size(path)) / Seconds(start);
 }
 
+void Report(double session, double setup, double limit, bool same)
+{
+    std::printf("  session %.1f MiB/s (%.2f s to the first block); ping-pong %.1f MiB/s; ratio %.2f\n", MiB(session),
+                setup, MiB(limit), limit > 0 ? session / limit : 0);
+    bench::Check(same, "the file arrives byte-identical");
+    bench::Check(session >= 0.7 * limit, "at least 0.7 of the path's ping-pong");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -363,10 +365,7 @@ int main(int argc, char** argv)
     const bool directSame = direct > 0 && SameFiles(source, saved);
     std::filesystem::remove(saved);
     directLimit = (directLimit + directPing(92)) / 2;
-    std::printf("  session %.1f MiB/s (%.2f s to the first block); ping-pong %.1f MiB/s; ratio %.2f\n", MiB(direct),
-                setup, MiB(directLimit), directLimit > 0 ? direct / directLimit : 0);
-    bench::Check(directSame, "the file arrives byte-identical");
-    bench::Check(direct >= 0.7 * directLimit, "at least 0.7 of the direct ping-pong");
+    Report(direct, setup, directLimit, directSame);
 
     std::printf("2. through the stand-in relay (sender UDP, receiver TCP)\n");
     double relayLimit = relayPing(93);
@@ -374,10 +373,7 @@ int main(int argc, char** argv)
     const bool relayedSame = relayed > 0 && SameFiles(source, saved);
     std::filesystem::remove(saved);
     relayLimit = (relayLimit + relayPing(94)) / 2;
-    std::printf("  session %.1f MiB/s (%.2f s to the first block); ping-pong %.1f MiB/s; ratio %.2f\n", MiB(relayed),
-                setup, MiB(relayLimit), relayLimit > 0 ? relayed / relayLimit : 0);
-    bench::Check(relayedSame, "the file arrives byte-identical");
-    bench::Check(relayed >= 0.7 * relayLimit, "at least 0.7 of the relayed ping-pong");
+    Report(relayed, setup, relayLimit, relayedSame);
 
     std::printf("3. a raw TCP copy over loopback\n");
     const double raw = RawTcpCopy(source, saved);

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "AVMediaFactory.h"
+#include "interfaces/IDlgMsg.h"
 #include "interfaces/MCUManager.h"
 #include "media/IFileReceiver.h"
 #include "media/IFileSender.h"
@@ -176,4 +177,43 @@ private:
     std::atomic<std::uint16_t> m_port{0};
     std::atomic<std::uint32_t> m_answeredIp{0};
     std::atomic<bool> m_useTcp{false};
+};
+
+// The transports of the session's channels as the sessions make them: the
+// relay rings, the proxy and the data transport mode come from the host
+// (the sending ring for a sender, the receiving ring for a receiver).
+class CHostFileChannelTransfer : public CFileChannelTransfer {
+public:
+    CHostFileChannelTransfer(IDlgMsgNotify& host, IFileTransportFactory& factory)
+        : CFileChannelTransfer(factory), m_host(host)
+    {
+    }
+
+protected:
+    int GetProxyType() override;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    int GetTransMode() override;
+    int GetFirstMCU(tagMCU_ITEM& mcu) override;
+    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
+
+private:
+    IDlgMsgNotify& m_host;
+};
+
+class CHostFileChannelSender : public CFileChannelSender {
+public:
+    CHostFileChannelSender(IDlgMsgNotify& host, IFileTransportFactory& factory)
+        : CFileChannelSender(factory), m_host(host)
+    {
+    }
+
+protected:
+    int GetFirstMCU(tagMCU_ITEM& mcu) override;
+    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
+    int GetProxyType() override;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    int GetTransMode() override;
+
+private:
+    IDlgMsgNotify& m_host;
 };

@@ -245,8 +245,7 @@ bool CRecvFileWriter::Open(std::uint32_t length, const std::wstring& path, std::
     if (!open)
         return false;
     m_length = length;
-    m_received = start;
-    m_requested = start;
+    m_cursor.Reset(start);
     m_position = start;
     m_isOpen = true;
     return true;
@@ -260,9 +259,7 @@ void CRecvFileWriter::Close()
 
 void CRecvFileWriter::RequestNext()
 {
-    const std::uint32_t offset = m_received;
-    m_requested = offset;
-    const std::string request = WriteTransferRequest(offset);
+    const std::string request = m_cursor.NextRequest();
     SendRequest(request.data(), static_cast<int>(request.size()));
 }
 
@@ -270,25 +267,28 @@ CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
 {
     // A block is checked and written as one step, so that two answers to
     // one request never both count.
-    std::lock_guard<std::mutex> lock(m_blockMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_blockMutex);
     if (!m_isOpen)
         return EBlock::Ignored;
-    if (IsStaleBlock(data, len, m_received))
-        return EBlock::Ignored;
     tagTransferBlock block;
-    if (!ReadTransferBlock(data, len, m_requested, m_length, block))
+    switch (m_cursor.Check(data, len, m_length, block)) {
+    case CBlockCursor::ECheck::Stale:
+        return EBlock::Ignored;
+    case CBlockCursor::ECheck::Refused:
         return EBlock::Refused;
+    case CBlockCursor::ECheck::Answer:
+        break;
+    }
     if ((m_position != block.offset && m_file.Seek(block.offset, SEEK_SET) != 0) ||
         m_file.Write(block.bytes, static_cast<int>(block.n)) != static_cast<int>(block.n)) {
         m_position = kUnknownPosition;
         return EBlock::ShortWrite;
     }
     m_position = static_cast<std::uint64_t>(block.offset) + block.n;
-    m_received = block.offset + block.n;
-    // The next block answers only the next request.
-    m_requested = m_received.load();
-    if (m_received == m_length) {
-        OnProgress(m_received);
+    m_cursor.Take(block);
+    const std::uint32_t received = m_cursor.Received();
+    if (received == m_length) {
+        OnProgress(received);
         // The writer's own close: a session's Close ends far more.
         CRecvFileWriter::Close();
         return EBlock::Complete;
@@ -296,7 +296,7 @@ CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
     // The block is written: the next request goes out, and the progress is
     // recorded while the next block travels.
     RequestNext();
-    OnProgress(m_received);
+    OnProgress(received);
     return EBlock::Written;
 }
 
@@ -354,8 +354,7 @@ bool CDataBlockReceiver::Allocate(std::uint32_t length)
         return false;
     }
     m_length = length;
-    m_received = 0;
-    m_requested = 0;
+    m_cursor.Reset(0);
     m_isActive = true;
     return true;
 }
@@ -369,26 +368,29 @@ void CDataBlockReceiver::Free()
 
 void CDataBlockReceiver::RequestNext()
 {
-    const std::uint32_t offset = m_received;
-    m_requested = offset;
-    const std::string request = WriteTransferRequest(offset);
+    const std::string request = m_cursor.NextRequest();
     SendRequest(request.data(), static_cast<int>(request.size()));
 }
 
 CDataBlockReceiver::EBlock CDataBlockReceiver::OnBlock(const void* data, int len)
 {
+    // Checked and copied as one step, as the file writer does.
+    std::lock_guard<std::recursive_mutex> lock(m_blockMutex);
     if (!m_isActive)
         return EBlock::Ignored;
-    if (IsStaleBlock(data, len, m_received))
-        return EBlock::Ignored;
     tagTransferBlock block;
-    if (!ReadTransferBlock(data, len, m_requested, m_length, block))
+    switch (m_cursor.Check(data, len, m_length, block)) {
+    case CBlockCursor::ECheck::Stale:
+        return EBlock::Ignored;
+    case CBlockCursor::ECheck::Refused:
         return EBlock::Refused;
+    case CBlockCursor::ECheck::Answer:
+        break;
+    }
     std::copy(block.bytes, block.bytes + block.n, m_buffer.begin() + block.offset);
-    m_received = block.offset + block.n;
-    m_requested = m_received.load();
-    OnProgress(m_received);
-    if (m_received < m_length) {
+    m_cursor.Take(block);
+    OnProgress(m_cursor.Received());
+    if (m_cursor.Received() < m_length) {
         RequestNext();
         return EBlock::Collected;
     }

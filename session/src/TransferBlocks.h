@@ -54,6 +54,39 @@ bool ReadTransferBlock(const void* data, int len, std::uint32_t expectedOffset, 
 // a request repeated after a reconnection, dropped without failing.
 bool IsStaleBlock(const void* data, int len, std::uint32_t received);
 
+// Where a receiving end stands: the bytes taken and the offset asked for
+// last, which the next block must answer.
+class CBlockCursor {
+public:
+    enum class ECheck { Answer, Stale, Refused };
+
+    void Reset(std::uint32_t received)
+    {
+        m_received = received;
+        m_requested = received;
+    }
+    // The request for the bytes from Received() on.
+    std::string NextRequest()
+    {
+        const std::uint32_t offset = m_received;
+        m_requested = offset;
+        return WriteTransferRequest(offset);
+    }
+    ECheck Check(const void* data, int len, std::uint32_t totalLength, tagTransferBlock& block) const
+    {
+        if (IsStaleBlock(data, len, m_received))
+            return ECheck::Stale;
+        return ReadTransferBlock(data, len, m_requested, totalLength, block) ? ECheck::Answer : ECheck::Refused;
+    }
+    // The block was taken: the next one answers only the next request.
+    void Take(const tagTransferBlock& block) { Reset(block.offset + block.n); }
+    std::uint32_t Received() const { return m_received.load(); }
+
+private:
+    std::atomic<std::uint32_t> m_received{0};
+    std::atomic<std::uint32_t> m_requested{0};
+};
+
 // Transfer speed over a window of windowSeconds (0 or less counts as 1),
 // divided by the milliseconds that passed (0 before any).
 class CTransferRate {
@@ -148,7 +181,7 @@ public:
     // One block from the peer, checked as the header says.
     virtual EBlock OnBlock(const void* data, int len);
     std::uint32_t GetWriterLength() { return m_length.load(); }
-    std::uint32_t Received() { return m_received.load(); }
+    std::uint32_t Received() { return m_cursor.Received(); }
     bool IsOpen() { return m_isOpen.load(); }
 
 protected:
@@ -158,11 +191,9 @@ protected:
 private:
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isOpen{false};
-    std::atomic<std::uint32_t> m_received{0};
-    // The offset asked for last; a block answers only this one.
-    std::atomic<std::uint32_t> m_requested{0};
+    CBlockCursor m_cursor;
     CLockedFile m_file;
-    std::mutex m_blockMutex;
+    std::recursive_mutex m_blockMutex;
     std::uint64_t m_position = kUnknownPosition;  // under m_blockMutex
 };
 
@@ -203,7 +234,7 @@ public:
     // Read only once the block is complete (IsActive false).
     virtual const char* GetBuffer() { return m_buffer.data(); }
     virtual bool IsActive() { return m_isActive.load(); }
-    std::uint32_t Received() { return m_received.load(); }
+    std::uint32_t Received() { return m_cursor.Received(); }
 
 protected:
     virtual void SendRequest(const void* data, int len) = 0;
@@ -214,6 +245,6 @@ private:
     std::vector<char> m_buffer;
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isActive{false};
-    std::atomic<std::uint32_t> m_received{0};
-    std::atomic<std::uint32_t> m_requested{0};
+    CBlockCursor m_cursor;
+    std::recursive_mutex m_blockMutex;
 };

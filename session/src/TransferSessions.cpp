@@ -15,23 +15,6 @@ namespace {
 
 constexpr std::uint32_t kTimerMs = 1000;
 
-int FirstSendMCU(IDlgMsgNotify& host, tagMCU_ITEM& m)
-{
-    return host.GetFirstSendMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int NextSendMCU(IDlgMsgNotify& host, int index, tagMCU_ITEM& m)
-{
-    return host.GetNextSendMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-int FirstRecvMCU(IDlgMsgNotify& host, tagMCU_ITEM& m)
-{
-    return host.GetFirstRecvMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int NextRecvMCU(IDlgMsgNotify& host, int index, tagMCU_ITEM& m)
-{
-    return host.GetNextRecvMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-
 std::wstring WithSlash(std::wstring folder)
 {
     if (!folder.empty() && folder.back() != L'/')
@@ -85,7 +68,7 @@ std::wstring FileRecvFailedText(const std::wstring& name, const std::wstring& re
 // --- CFileSendSession ---
 
 CFileSendSession::CFileSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory)
-    : CFileChannel(0), CFileChannelSender(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(0), CHostFileChannelSender(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -156,32 +139,11 @@ void CFileSendSession::Close()
     CSendFileReader::Close();
 }
 
-int CFileSendSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstSendMCU(m_owner.GetHost(), mcu);
-}
-int CFileSendSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextSendMCU(m_owner.GetHost(), index, mcu);
-}
-int CFileSendSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CFileSendSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CFileSendSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-
 // --- CFileRecvSession ---
 
 CFileRecvSession::CFileRecvSession(ITransferOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
                                    IFileTransportFactory& factory)
-    : CFileChannel(channelId), CFileChannelTransfer(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(channelId), CHostFileChannelTransfer(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -368,31 +330,10 @@ void CFileRecvSession::Close()
     CTransferFile::Close();
 }
 
-int CFileRecvSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CFileRecvSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CFileRecvSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-int CFileRecvSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstRecvMCU(m_owner.GetHost(), mcu);
-}
-int CFileRecvSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextRecvMCU(m_owner.GetHost(), index, mcu);
-}
-
 // --- CDataSendSession ---
 
 CDataSendSession::CDataSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory)
-    : CFileChannel(0), CFileChannelSender(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(0), CHostFileChannelSender(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -443,32 +384,11 @@ void CDataSendSession::Close()
     Free();
 }
 
-int CDataSendSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstSendMCU(m_owner.GetHost(), mcu);
-}
-int CDataSendSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextSendMCU(m_owner.GetHost(), index, mcu);
-}
-int CDataSendSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDataSendSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDataSendSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-
 // --- CDataRecvSession ---
 
 CDataRecvSession::CDataRecvSession(ITransferOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
                                    IFileTransportFactory& factory)
-    : CFileChannel(channelId), CFileChannelTransfer(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(channelId), CHostFileChannelTransfer(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -555,27 +475,6 @@ void CDataRecvSession::Close()
     CFileChannelTransfer::Stop();
     CFileChannel::ReleaseConnections();
     Free();
-}
-
-int CDataRecvSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDataRecvSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDataRecvSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-int CDataRecvSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstRecvMCU(m_owner.GetHost(), mcu);
-}
-int CDataRecvSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextRecvMCU(m_owner.GetHost(), index, mcu);
 }
 
 // --- COfflineFileUpload ---

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "TransferBytes.h"
 #include "TransferBlocks.h"
 #include "TransferNames.h"
 #include "base/TestClock.h"
@@ -20,42 +21,7 @@
 
 namespace {
 
-std::string Pattern(std::size_t n)
-{
-    std::string s(n, '\0');
-    std::uint32_t x = 99;
-    for (char& c : s) {
-        x = x * 1103515245 + 12345;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string U32(std::uint32_t v)
-{
-    std::string s;
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string Block(std::uint32_t offset, std::uint32_t n, const std::string& bytes)
-{
-    return U32(offset) + U32(n) + bytes;
-}
+using namespace transfertest;
 
 // The reader's blocks, as the channel would carry them.
 class CReader : public CSendFileReader {

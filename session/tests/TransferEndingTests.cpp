@@ -15,6 +15,7 @@
 
 #include "FakeFileTransports.h"
 #include "TempFolder.h"
+#include "TransferBytes.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
@@ -22,30 +23,9 @@
 
 namespace {
 
-using transfertest::CSide;
+using namespace transfertest;
 
 const tagMCU_ITEM kRelay{0x01000001, 0, 0, 5000};
-
-std::string U32(std::uint32_t v)
-{
-    std::string s;
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string Block(std::uint32_t offset, const std::string& bytes)
-{
-    return U32(offset) + U32(static_cast<std::uint32_t>(bytes.size())) + bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CProbeRecv : public CFileRecvSession {
 public:

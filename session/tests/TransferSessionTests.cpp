@@ -16,6 +16,7 @@
 
 #include "P2PHost.h"
 #include "TempFolder.h"
+#include "TransferBytes.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
 #include "base/TestClock.h"
@@ -33,24 +34,6 @@ using nettest::kLoopback;
 
 constexpr std::uint32_t kUidA = 1001;
 constexpr std::uint32_t kUidB = 1002;
-
-std::string Pattern(std::size_t n, std::uint32_t seed = 7)
-{
-    std::string s(n, '\0');
-    for (char& c : s) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TransferSessions : public ::testing::Test {
 protected:
@@ -103,6 +86,19 @@ protected:
         b.dataRecv = nullptr;
     }
 
+    // The send session offers the file of dirA, the receiver's session of
+    // the offer accepts it into dirB's "saved" (peer 0: no direct attempt).
+    template <class Recv = CFileRecvSession>
+    std::unique_ptr<Recv> Accept(CFileSendSession& send, const std::string& name, std::uint32_t peer)
+    {
+        EXPECT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / name)));
+        auto recv = std::make_unique<Recv>(b, loop, a.offeredId, factory);
+        Bind(send, *recv);
+        EXPECT_TRUE(recv->Create(peer, a.offeredName, a.offeredLength));
+        recv->SetSavePath(FSPath2WCS(dirB / "saved/" + name));
+        return recv;
+    }
+
     CHeadlessLoop loop;
     CScopedThreadLoop scoped{&loop};
     ILocalMcuMgr* local = nullptr;
@@ -140,15 +136,12 @@ TEST_F(TransferSessions, AFileArrivesByteIdenticalThroughTheRelayInEachMode)
         std::ofstream(dirA / name, std::ios::binary) << file;
 
         CFileSendSession send(a, loop, factory);
-        ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / name)));
-        EXPECT_EQ(a.offeredName, name);
-        EXPECT_EQ(a.offeredLength, row.size);
-        CFileRecvSession recv(b, loop, a.offeredId, factory);
-        Bind(send, recv);
-        ASSERT_TRUE(recv.Create(row.peer, a.offeredName, a.offeredLength));
         // No direct way in this process (no peer-to-peer manager): the
         // receiver gives it up and asks for the relay.
-        recv.SetSavePath(FSPath2WCS(dirB / "saved/" + name));
+        auto recvSession = Accept(send, name, row.peer);
+        CFileRecvSession& recv = *recvSession;
+        EXPECT_EQ(a.offeredName, name);
+        EXPECT_EQ(a.offeredLength, row.size);
         ASSERT_TRUE(WaitUntil(
             loop, [&] { return !b.results.empty(); }, 20000))
             << recv.GetReceived();
@@ -252,11 +245,8 @@ TEST_F(TransferSessionsOnTheTestClock, TheSecondRelayTakesOverWhenTheFirstFallsS
     std::ofstream(dirA / "movie.bin", std::ios::binary) << file;
     CGatedSend send(a, loop, factory);
     send.holdFrom = 10 * 4096;
-    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "movie.bin")));
-    CCountingRecv recv(b, loop, a.offeredId, factory);
-    Bind(send, recv);
-    ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
-    recv.SetSavePath(FSPath2WCS(dirB / "saved/movie.bin"));
+    auto recvSession = Accept<CCountingRecv>(send, "movie.bin", 0);
+    CCountingRecv& recv = *recvSession;
     ASSERT_TRUE(Creep([&] { return send.held.load() > 0; })) << recv.GetReceived();
     EXPECT_EQ(recv.GetReceived(), 10u * 4096) << "half-way, through the first relay";
     EXPECT_EQ(send.GetMCU().port, ports[0]);
@@ -311,11 +301,8 @@ TEST_F(TransferSessionsDirect, AFileArrivesOverTheDirectWayWithoutAnyRelay)
     const std::string file = Pattern(50 * 1024 + 7);
     std::ofstream(dirA / "photo.jpg", std::ios::binary) << file;
     CFileSendSession send(a, loop, factory);
-    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "photo.jpg")));
-    CFileRecvSession recv(b, loop, a.offeredId, factory);
-    Bind(send, recv);
-    ASSERT_TRUE(recv.Create(kPeer, a.offeredName, a.offeredLength));
-    recv.SetSavePath(FSPath2WCS(dirB / "saved/photo.jpg"));
+    auto recvSession = Accept(send, "photo.jpg", kPeer);
+    CFileRecvSession& recv = *recvSession;
     EXPECT_EQ(factory.attempts, std::vector<std::string>{"p2p-tcp"});
     // The peer's addresses, as its answer to the fetch brings them.
     CCmdPacket answer = p2ptest::WithAddresses(p2ptest::Command("P2P_FETCH_ACK", kPeer), kOwnPublic,
@@ -346,24 +333,17 @@ TEST_F(TransferSessions, AReOfferOfTheSameFileResumesWhereTheStoppedOneEnded)
     {
         CGatedSend send(a, loop, factory);
         send.holdFrom = 5 * 4096;
-        ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "big.iso")));
-        CCountingRecv recv(b, loop, a.offeredId, factory);
-        Bind(send, recv);
-        ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
-        recv.SetSavePath(FSPath2WCS(dirB / "saved/big.iso"));
+        auto recv = Accept<CCountingRecv>(send, "big.iso", 0);
         ASSERT_TRUE(WaitUntil(
             loop, [&] { return send.held.load() > 0; }, 10000));
-        recv.Close();
+        recv->Close();
         send.Close();
         Unbind();
     }
     EXPECT_FALSE(std::filesystem::exists(dirB / "saved/big.iso"));
     CFileSendSession send(a, loop, factory);
-    ASSERT_TRUE(send.Create(kUidB, FSPath2WCS(dirA / "big.iso")));
-    CCountingRecv recv(b, loop, a.offeredId, factory);
-    Bind(send, recv);
-    ASSERT_TRUE(recv.Create(0, a.offeredName, a.offeredLength));
-    recv.SetSavePath(FSPath2WCS(dirB / "saved/big.iso"));
+    auto recvSession = Accept<CCountingRecv>(send, "big.iso", 0);
+    CCountingRecv& recv = *recvSession;
     ASSERT_TRUE(WaitUntil(
         loop, [&] { return !b.results.empty(); }, 10000));
     EXPECT_EQ(b.results, std::vector<int>{0});
