@@ -499,7 +499,7 @@ void COfflineFileUpload::SendBlock(const void* data, int len)
     packet.PutAttrib("filename", GetFileNameAnsi());
     packet.PutAttribUL("userid", m_owner.GetOwnUserId());
     packet.PutAttribUL("dstid", m_owner.GetPeerUserId());
-    packet.SetData(static_cast<const char*>(data), static_cast<std::uint32_t>(len));
+    packet.PutAttribDT(static_cast<const char*>(data), static_cast<std::uint32_t>(len));
     m_owner.SendFileServerCommand(packet);
     m_rate.Add(static_cast<std::uint32_t>(len));
 }

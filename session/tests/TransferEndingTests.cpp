@@ -247,3 +247,55 @@ TEST_F(TransferEndings, DataOffersOutOfBoundsAndBadBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+class COfflineOwner : public IOfflineUploadOwner {
+public:
+    std::uint32_t GetOwnUserId() override { return 1001; }
+    std::uint32_t GetPeerUserId() override { return 1002; }
+    void SendFileServerCommand(CCmdPacket& packet) override { sent.push_back(packet); }
+    void DropUploadRow(COfflineFileUpload&) override { ++dropped; }
+    std::vector<CCmdPacket> sent;
+    int dropped = 0;
+};
+
+// The file server pulls an offline file block by block; a stop before the
+// end tells it, one after UPLOAD_OVER does not.
+TEST(OfflineFileUpload, ServesTheServersRequestsAndStopsUnlessFinished)
+{
+    CTempFolder dir;
+    const std::string file = Pattern(5000);
+    WriteFile(dir / "报告.doc", file);
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "stopped midway");
+        COfflineOwner owner;
+        COfflineFileUpload upload(owner, 0, "note", false, false);
+        ASSERT_TRUE(upload.Open(FSPath2WCS(dir / "报告.doc")));
+        EXPECT_EQ(upload.GetSize(), 5000u);
+        const std::string request = U32(0) + U32(4096);
+        upload.OnServerRequest(request.data(), static_cast<int>(request.size()));
+        ASSERT_EQ(owner.sent.size(), 1u);
+        const CCmdPacket& data = owner.sent[0];
+        EXPECT_EQ(data.GetCmd(), "UPLOAD_DATA");
+        EXPECT_EQ(data.GetAttrib("filename"), PW2A(L"报告.doc"));
+        EXPECT_EQ(data.GetAttribUL("userid"), 1001u);
+        EXPECT_EQ(data.GetAttribUL("dstid"), 1002u);
+        std::uint32_t n = 0;
+        const char* bytes = data.GetAttribDT(n);
+        ASSERT_EQ(n, 8u + 4096);
+        EXPECT_EQ(std::string(bytes, n), Block(0, file.substr(0, 4096)));
+        EXPECT_EQ(upload.GetSent(), 4096u);
+        if (finished)
+            upload.SetFinished();
+        upload.Stop();
+        EXPECT_EQ(owner.dropped, 1);
+        ASSERT_EQ(owner.sent.size(), finished ? 1u : 2u);
+        if (!finished) {
+            EXPECT_EQ(owner.sent[1].GetCmd(), "UPLOAD_STOP");
+            EXPECT_EQ(owner.sent[1].GetAttrib("filename"), PW2A(L"报告.doc"));
+        }
+    }
+}
+
+}  // namespace
