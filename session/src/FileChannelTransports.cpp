@@ -178,6 +178,9 @@ tagMCU_ITEM CFileChannelTransfer::GetSenderMCU() const
 
 bool CFileChannelTransfer::SetSenderMCU(const tagMCU_ITEM& mcu)
 {
+    // No address is a relay not learnt yet: the link there stays.
+    if (IsEmptyMCU(mcu))
+        return false;
     const std::array<std::uint32_t, 3> announced = {mcu.ip0, mcu.ip1, mcu.ip2};
     const auto among = [&](std::uint32_t ip) {
         return std::find(announced.begin(), announced.end(), ip) != announced.end();
@@ -283,4 +286,50 @@ tagMCU_ITEM CFileChannelSender::GetMCU() const
     if (m_answeredIp == 0)
         return tagMCU_ITEM{};
     return tagMCU_ITEM{m_ip0.load(), m_ip1.load(), m_ip2.load(), m_port.load()};
+}
+
+// --- the host's transports ---
+
+int CHostFileChannelTransfer::GetProxyType()
+{
+    return m_host.GetProxyType();
+}
+void CHostFileChannelTransfer::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user,
+                                            std::string& password)
+{
+    m_host.GetProxyInfo(host, port, user, password);
+}
+int CHostFileChannelTransfer::GetTransMode()
+{
+    return m_host.GetDataTransMode();
+}
+int CHostFileChannelTransfer::GetFirstMCU(tagMCU_ITEM& m)
+{
+    return m_host.GetFirstRecvMCU(m.ip0, m.ip1, m.ip2, m.port);
+}
+int CHostFileChannelTransfer::GetNextMCU(int index, tagMCU_ITEM& m)
+{
+    return m_host.GetNextRecvMCU(index, m.ip0, m.ip1, m.ip2, m.port);
+}
+
+int CHostFileChannelSender::GetFirstMCU(tagMCU_ITEM& m)
+{
+    return m_host.GetFirstSendMCU(m.ip0, m.ip1, m.ip2, m.port);
+}
+int CHostFileChannelSender::GetNextMCU(int index, tagMCU_ITEM& m)
+{
+    return m_host.GetNextSendMCU(index, m.ip0, m.ip1, m.ip2, m.port);
+}
+int CHostFileChannelSender::GetProxyType()
+{
+    return m_host.GetProxyType();
+}
+void CHostFileChannelSender::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user,
+                                          std::string& password)
+{
+    m_host.GetProxyInfo(host, port, user, password);
+}
+int CHostFileChannelSender::GetTransMode()
+{
+    return m_host.GetDataTransMode();
 }

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "AVMediaFactory.h"
+#include "interfaces/IDlgMsg.h"
 #include "interfaces/MCUManager.h"
 #include "media/IFileReceiver.h"
 #include "media/IFileSender.h"
@@ -109,10 +110,12 @@ public:
     bool Connect() override;
     void ReleaseReceiver() override;
     void Reconnect() override;
-    // The sender's relay announcement. The same relay (each stored address
-    // among the three new ones, in any order, and the same port) changes
-    // nothing: false. Otherwise stored; true when the direct way is over,
-    // and then the receiver moves there at once.
+    // The sender's relay announcement. No address at all, or the same relay
+    // (each stored address among the three new ones, in any order, and the
+    // same port) changes nothing: false, unless the direct way is over and
+    // no link runs yet, which then starts there. Otherwise stored; true
+    // when the direct way is over, and then the receiver moves there at
+    // once.
     virtual bool SetSenderMCU(const tagMCU_ITEM& mcu);
 
     bool IsP2PActive() const { return m_p2pActive.load(); }
@@ -174,4 +177,43 @@ private:
     std::atomic<std::uint16_t> m_port{0};
     std::atomic<std::uint32_t> m_answeredIp{0};
     std::atomic<bool> m_useTcp{false};
+};
+
+// The transports of the session's channels as the sessions make them: the
+// relay rings, the proxy and the data transport mode come from the host
+// (the sending ring for a sender, the receiving ring for a receiver).
+class CHostFileChannelTransfer : public CFileChannelTransfer {
+public:
+    CHostFileChannelTransfer(IDlgMsgNotify& host, IFileTransportFactory& factory)
+        : CFileChannelTransfer(factory), m_host(host)
+    {
+    }
+
+protected:
+    int GetProxyType() override;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    int GetTransMode() override;
+    int GetFirstMCU(tagMCU_ITEM& mcu) override;
+    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
+
+private:
+    IDlgMsgNotify& m_host;
+};
+
+class CHostFileChannelSender : public CFileChannelSender {
+public:
+    CHostFileChannelSender(IDlgMsgNotify& host, IFileTransportFactory& factory)
+        : CFileChannelSender(factory), m_host(host)
+    {
+    }
+
+protected:
+    int GetFirstMCU(tagMCU_ITEM& mcu) override;
+    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
+    int GetProxyType() override;
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    int GetTransMode() override;
+
+private:
+    IDlgMsgNotify& m_host;
 };

@@ -17,6 +17,12 @@ void PutU32(std::string& out, std::uint32_t v)
         out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
+void StoreU32(char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
 std::uint32_t GetU32(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -157,6 +163,7 @@ bool CSendFileReader::Open(const std::wstring& path)
     if (IsTooLargeToSend(path) || !m_file.Open(path, L"rb"))
         return false;
     m_size = m_file.GetLength();
+    m_position = 0;  // GetLength leaves the stream at the start
     m_name = FileNameOfPath(path);
     m_isOpen = true;
     return true;
@@ -168,6 +175,15 @@ void CSendFileReader::Close()
     m_file.Close();
 }
 
+int CSendFileReader::ReadLocked(std::uint32_t offset, std::uint32_t want, char* into)
+{
+    int n = 0;
+    if (m_position == offset || m_file.Seek(offset, SEEK_SET) == 0)
+        n = m_file.Read(into, static_cast<int>(want));
+    m_position = n > 0 ? offset + static_cast<std::uint64_t>(n) : kUnknownPosition;
+    return n;
+}
+
 void CSendFileReader::OnRequest(const void* data, int len)
 {
     tagTransferRequest request;
@@ -177,18 +193,35 @@ void CSendFileReader::OnRequest(const void* data, int len)
     if (request.offset >= size)
         return;
     const std::uint32_t want = std::min({request.length, kTransferBlockSize, size - request.offset});
-    char buffer[kTransferBlockSize];
+    // One request at a time: a repeated request may come on another link's
+    // thread.
+    std::lock_guard<std::mutex> lock(m_readMutex);
+    std::string block(8 + want, '\0');
     int n = 0;
-    if (want > 0 && m_file.Seek(request.offset, SEEK_SET) == 0)
-        n = m_file.Read(buffer, static_cast<int>(want));
+    if (m_ahead.size() >= 8 + want && m_aheadOffset == request.offset) {
+        // The block read ahead while the previous one travelled.
+        n = static_cast<int>(want);
+        std::copy(m_ahead.begin() + 8, m_ahead.begin() + 8 + want, block.begin() + 8);
+    } else {
+        n = ReadLocked(request.offset, want, block.data() + 8);
+    }
     if (n <= 0)
         return;
-    const std::string block = WriteTransferBlock(request.offset, buffer, static_cast<std::uint32_t>(n));
+    block.resize(8 + static_cast<std::size_t>(n));
+    StoreU32(block.data(), request.offset);
+    StoreU32(block.data() + 4, static_cast<std::uint32_t>(n));
     const std::uint32_t end = request.offset + static_cast<std::uint32_t>(n);
     OnProgress(end);
     SendBlock(block.data(), static_cast<int>(block.size()));
-    if (end == size)
+    if (end == size) {
         OnComplete();
+        return;
+    }
+    // The next request will most likely ask for the block after this one:
+    // it is read now, off the round trip.
+    const std::uint32_t next = std::min(kTransferBlockSize, size - end);
+    m_ahead.resize(8 + next);
+    m_aheadOffset = ReadLocked(end, next, m_ahead.data() + 8) == static_cast<int>(next) ? end : kUnknownPosition;
 }
 
 // --- CRecvFileWriter ---
@@ -212,8 +245,8 @@ bool CRecvFileWriter::Open(std::uint32_t length, const std::wstring& path, std::
     if (!open)
         return false;
     m_length = length;
-    m_received = start;
-    m_requested = start;
+    m_cursor.Reset(start);
+    m_position = start;
     m_isOpen = true;
     return true;
 }
@@ -226,33 +259,44 @@ void CRecvFileWriter::Close()
 
 void CRecvFileWriter::RequestNext()
 {
-    const std::uint32_t offset = m_received;
-    m_requested = offset;
-    const std::string request = WriteTransferRequest(offset);
+    const std::string request = m_cursor.NextRequest();
     SendRequest(request.data(), static_cast<int>(request.size()));
 }
 
 CRecvFileWriter::EBlock CRecvFileWriter::OnBlock(const void* data, int len)
 {
+    // A block is checked and written as one step, so that two answers to
+    // one request never both count.
+    std::lock_guard<std::recursive_mutex> lock(m_blockMutex);
     if (!m_isOpen)
         return EBlock::Ignored;
-    if (IsStaleBlock(data, len, m_received))
-        return EBlock::Ignored;
     tagTransferBlock block;
-    if (!ReadTransferBlock(data, len, m_requested, m_length, block))
+    switch (m_cursor.Check(data, len, m_length, block)) {
+    case CBlockCursor::ECheck::Stale:
+        return EBlock::Ignored;
+    case CBlockCursor::ECheck::Refused:
         return EBlock::Refused;
-    if (m_file.Seek(block.offset, SEEK_SET) != 0 ||
-        m_file.Write(block.bytes, static_cast<int>(block.n)) != static_cast<int>(block.n))
+    case CBlockCursor::ECheck::Answer:
+        break;
+    }
+    if ((m_position != block.offset && m_file.Seek(block.offset, SEEK_SET) != 0) ||
+        m_file.Write(block.bytes, static_cast<int>(block.n)) != static_cast<int>(block.n)) {
+        m_position = kUnknownPosition;
         return EBlock::ShortWrite;
-    m_received = block.offset + block.n;
-    // The next block answers only the next request.
-    m_requested = m_received.load();
-    OnProgress(m_received);
-    if (m_received == m_length) {
-        Close();
+    }
+    m_position = static_cast<std::uint64_t>(block.offset) + block.n;
+    m_cursor.Take(block);
+    const std::uint32_t received = m_cursor.Received();
+    if (received == m_length) {
+        OnProgress(received);
+        // The writer's own close: a session's Close ends far more.
+        CRecvFileWriter::Close();
         return EBlock::Complete;
     }
+    // The block is written: the next request goes out, and the progress is
+    // recorded while the next block travels.
     RequestNext();
+    OnProgress(received);
     return EBlock::Written;
 }
 
@@ -310,8 +354,7 @@ bool CDataBlockReceiver::Allocate(std::uint32_t length)
         return false;
     }
     m_length = length;
-    m_received = 0;
-    m_requested = 0;
+    m_cursor.Reset(0);
     m_isActive = true;
     return true;
 }
@@ -325,26 +368,29 @@ void CDataBlockReceiver::Free()
 
 void CDataBlockReceiver::RequestNext()
 {
-    const std::uint32_t offset = m_received;
-    m_requested = offset;
-    const std::string request = WriteTransferRequest(offset);
+    const std::string request = m_cursor.NextRequest();
     SendRequest(request.data(), static_cast<int>(request.size()));
 }
 
 CDataBlockReceiver::EBlock CDataBlockReceiver::OnBlock(const void* data, int len)
 {
+    // Checked and copied as one step, as the file writer does.
+    std::lock_guard<std::recursive_mutex> lock(m_blockMutex);
     if (!m_isActive)
         return EBlock::Ignored;
-    if (IsStaleBlock(data, len, m_received))
-        return EBlock::Ignored;
     tagTransferBlock block;
-    if (!ReadTransferBlock(data, len, m_requested, m_length, block))
+    switch (m_cursor.Check(data, len, m_length, block)) {
+    case CBlockCursor::ECheck::Stale:
+        return EBlock::Ignored;
+    case CBlockCursor::ECheck::Refused:
         return EBlock::Refused;
+    case CBlockCursor::ECheck::Answer:
+        break;
+    }
     std::copy(block.bytes, block.bytes + block.n, m_buffer.begin() + block.offset);
-    m_received = block.offset + block.n;
-    m_requested = m_received.load();
-    OnProgress(m_received);
-    if (m_received < m_length) {
+    m_cursor.Take(block);
+    OnProgress(m_cursor.Received());
+    if (m_cursor.Received() < m_length) {
         RequestNext();
         return EBlock::Collected;
     }

@@ -24,6 +24,8 @@
 #include "base/LockedFile.h"
 
 inline constexpr std::uint32_t kTransferBlockSize = 4096;
+// A file position not known (after a failed read or write).
+inline constexpr std::uint64_t kUnknownPosition = ~std::uint64_t{0};
 inline constexpr int kTransferRequestSize = 8;
 
 struct tagTransferRequest {
@@ -51,6 +53,39 @@ bool ReadTransferBlock(const void* data, int len, std::uint32_t expectedOffset, 
 // A well-formed block wholly inside the bytes already taken: the answer to
 // a request repeated after a reconnection, dropped without failing.
 bool IsStaleBlock(const void* data, int len, std::uint32_t received);
+
+// Where a receiving end stands: the bytes taken and the offset asked for
+// last, which the next block must answer.
+class CBlockCursor {
+public:
+    enum class ECheck { Answer, Stale, Refused };
+
+    void Reset(std::uint32_t received)
+    {
+        m_received = received;
+        m_requested = received;
+    }
+    // The request for the bytes from Received() on.
+    std::string NextRequest()
+    {
+        const std::uint32_t offset = m_received;
+        m_requested = offset;
+        return WriteTransferRequest(offset);
+    }
+    ECheck Check(const void* data, int len, std::uint32_t totalLength, tagTransferBlock& block) const
+    {
+        if (IsStaleBlock(data, len, m_received))
+            return ECheck::Stale;
+        return ReadTransferBlock(data, len, m_requested, totalLength, block) ? ECheck::Answer : ECheck::Refused;
+    }
+    // The block was taken: the next one answers only the next request.
+    void Take(const tagTransferBlock& block) { Reset(block.offset + block.n); }
+    std::uint32_t Received() const { return m_received.load(); }
+
+private:
+    std::atomic<std::uint32_t> m_received{0};
+    std::atomic<std::uint32_t> m_requested{0};
+};
 
 // Transfer speed over a window of windowSeconds (0 or less counts as 1),
 // divided by the milliseconds that passed (0 before any).
@@ -119,6 +154,15 @@ private:
     std::atomic<bool> m_isOpen{false};
     CLockedFile m_file;
     std::wstring m_name;
+    // Reads at offset; the caller holds m_readMutex.
+    int ReadLocked(std::uint32_t offset, std::uint32_t want, char* into);
+
+    std::mutex m_readMutex;
+    // Under m_readMutex: the stream's position, and the block read ahead
+    // (8 bytes of room, then its bytes) with its offset.
+    std::uint64_t m_position = kUnknownPosition;
+    std::string m_ahead;
+    std::uint64_t m_aheadOffset = kUnknownPosition;
 };
 
 // The receiving file of a transfer: the cache file, written block by block.
@@ -137,7 +181,7 @@ public:
     // One block from the peer, checked as the header says.
     virtual EBlock OnBlock(const void* data, int len);
     std::uint32_t GetWriterLength() { return m_length.load(); }
-    std::uint32_t Received() { return m_received.load(); }
+    std::uint32_t Received() { return m_cursor.Received(); }
     bool IsOpen() { return m_isOpen.load(); }
 
 protected:
@@ -147,10 +191,10 @@ protected:
 private:
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isOpen{false};
-    std::atomic<std::uint32_t> m_received{0};
-    // The offset asked for last; a block answers only this one.
-    std::atomic<std::uint32_t> m_requested{0};
+    CBlockCursor m_cursor;
     CLockedFile m_file;
+    std::recursive_mutex m_blockMutex;
+    std::uint64_t m_position = kUnknownPosition;  // under m_blockMutex
 };
 
 // The sending end of a block in memory (a rich message).
@@ -190,7 +234,7 @@ public:
     // Read only once the block is complete (IsActive false).
     virtual const char* GetBuffer() { return m_buffer.data(); }
     virtual bool IsActive() { return m_isActive.load(); }
-    std::uint32_t Received() { return m_received.load(); }
+    std::uint32_t Received() { return m_cursor.Received(); }
 
 protected:
     virtual void SendRequest(const void* data, int len) = 0;
@@ -201,6 +245,6 @@ private:
     std::vector<char> m_buffer;
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isActive{false};
-    std::atomic<std::uint32_t> m_received{0};
-    std::atomic<std::uint32_t> m_requested{0};
+    CBlockCursor m_cursor;
+    std::recursive_mutex m_blockMutex;
 };

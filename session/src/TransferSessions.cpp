@@ -15,23 +15,6 @@ namespace {
 
 constexpr std::uint32_t kTimerMs = 1000;
 
-int FirstSendMCU(IDlgMsgNotify& host, tagMCU_ITEM& m)
-{
-    return host.GetFirstSendMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int NextSendMCU(IDlgMsgNotify& host, int index, tagMCU_ITEM& m)
-{
-    return host.GetNextSendMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-int FirstRecvMCU(IDlgMsgNotify& host, tagMCU_ITEM& m)
-{
-    return host.GetFirstRecvMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int NextRecvMCU(IDlgMsgNotify& host, int index, tagMCU_ITEM& m)
-{
-    return host.GetNextRecvMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-
 std::wstring WithSlash(std::wstring folder)
 {
     if (!folder.empty() && folder.back() != L'/')
@@ -85,7 +68,7 @@ std::wstring FileRecvFailedText(const std::wstring& name, const std::wstring& re
 // --- CFileSendSession ---
 
 CFileSendSession::CFileSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory)
-    : CFileChannel(0), CFileChannelSender(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(0), CHostFileChannelSender(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -156,32 +139,11 @@ void CFileSendSession::Close()
     CSendFileReader::Close();
 }
 
-int CFileSendSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstSendMCU(m_owner.GetHost(), mcu);
-}
-int CFileSendSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextSendMCU(m_owner.GetHost(), index, mcu);
-}
-int CFileSendSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CFileSendSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CFileSendSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-
 // --- CFileRecvSession ---
 
 CFileRecvSession::CFileRecvSession(ITransferOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
                                    IFileTransportFactory& factory)
-    : CFileChannel(channelId), CFileChannelTransfer(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(channelId), CHostFileChannelTransfer(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -225,6 +187,9 @@ void CFileRecvSession::Start()
 
 void CFileRecvSession::OnSdp(const tagMCU_ITEM& mcu)
 {
+    // A relay the server did not announce to this client is not followed.
+    if (!IsAnnouncedRelay(m_owner.GetHost(), mcu))
+        return;
     if (!CFileChannelTransfer::SetSenderMCU(mcu) && CRecvFileWriter::IsOpen())
         RequestNext();
 }
@@ -365,31 +330,10 @@ void CFileRecvSession::Close()
     CTransferFile::Close();
 }
 
-int CFileRecvSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CFileRecvSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CFileRecvSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-int CFileRecvSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstRecvMCU(m_owner.GetHost(), mcu);
-}
-int CFileRecvSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextRecvMCU(m_owner.GetHost(), index, mcu);
-}
-
 // --- CDataSendSession ---
 
 CDataSendSession::CDataSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory)
-    : CFileChannel(0), CFileChannelSender(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(0), CHostFileChannelSender(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -440,32 +384,11 @@ void CDataSendSession::Close()
     Free();
 }
 
-int CDataSendSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstSendMCU(m_owner.GetHost(), mcu);
-}
-int CDataSendSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextSendMCU(m_owner.GetHost(), index, mcu);
-}
-int CDataSendSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDataSendSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDataSendSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-
 // --- CDataRecvSession ---
 
 CDataRecvSession::CDataRecvSession(ITransferOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
                                    IFileTransportFactory& factory)
-    : CFileChannel(channelId), CFileChannelTransfer(factory), m_owner(owner), m_token(loop)
+    : CFileChannel(channelId), CHostFileChannelTransfer(owner.GetHost(), factory), m_owner(owner), m_token(loop)
 {
 }
 
@@ -492,6 +415,9 @@ void CDataRecvSession::Start()
 
 void CDataRecvSession::OnSdp(const tagMCU_ITEM& mcu)
 {
+    // A relay the server did not announce to this client is not followed.
+    if (!IsAnnouncedRelay(m_owner.GetHost(), mcu))
+        return;
     if (!CFileChannelTransfer::SetSenderMCU(mcu) && IsActive())
         RequestNext();
 }
@@ -551,27 +477,6 @@ void CDataRecvSession::Close()
     Free();
 }
 
-int CDataRecvSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDataRecvSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDataRecvSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-int CDataRecvSession::GetFirstMCU(tagMCU_ITEM& mcu)
-{
-    return FirstRecvMCU(m_owner.GetHost(), mcu);
-}
-int CDataRecvSession::GetNextMCU(int index, tagMCU_ITEM& mcu)
-{
-    return NextRecvMCU(m_owner.GetHost(), index, mcu);
-}
-
 // --- COfflineFileUpload ---
 
 COfflineFileUpload::COfflineFileUpload(IOfflineUploadOwner& owner, std::uint8_t kind, std::string displayName,
@@ -594,7 +499,7 @@ void COfflineFileUpload::SendBlock(const void* data, int len)
     packet.PutAttrib("filename", GetFileNameAnsi());
     packet.PutAttribUL("userid", m_owner.GetOwnUserId());
     packet.PutAttribUL("dstid", m_owner.GetPeerUserId());
-    packet.SetData(static_cast<const char*>(data), static_cast<std::uint32_t>(len));
+    packet.PutAttribDT(static_cast<const char*>(data), static_cast<std::uint32_t>(len));
     m_owner.SendFileServerCommand(packet);
     m_rate.Add(static_cast<std::uint32_t>(len));
 }

@@ -74,7 +74,7 @@ std::wstring FileSendConnectedText(bool tcp);
 // The text of a receive that failed on the disk (reason: the system's).
 std::wstring FileRecvFailedText(const std::wstring& name, const std::wstring& reason);
 
-class CFileSendSession : public CSendFileReader, public CFileChannel, public CFileChannelSender {
+class CFileSendSession : public CSendFileReader, public CFileChannel, public CHostFileChannelSender {
 public:
     CFileSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory = FileTransportFactory());
     ~CFileSendSession() override;
@@ -101,11 +101,6 @@ protected:
     void OnComplete() override;
     void SendBlock(const void* data, int len) override;
     void OnProgress(std::uint32_t position) override { m_sent = position; }
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
 
 private:
     void OnTimer();
@@ -122,7 +117,7 @@ private:
 
 class CFileRecvSession : public CRecvFileWriter,
                          public CFileChannel,
-                         public CFileChannelTransfer,
+                         public CHostFileChannelTransfer,
                          public CTransferFile {
 public:
     CFileRecvSession(ITransferOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
@@ -136,7 +131,7 @@ public:
     // user agreed in the save dialog to replace a file there.
     void SetSavePath(const std::wstring& path, bool replaceConfirmed = false);
     void Start();
-    // file_sdp, its relay already checked against the host's rings.
+    // file_sdp; a relay none of the host's rings holds is ignored.
     void OnSdp(const tagMCU_ITEM& mcu);
     void Close();
 
@@ -159,11 +154,6 @@ public:
 protected:
     void SendRequest(const void* data, int len) override { OnFileChannelData(data, len); }
     void OnProgress(std::uint32_t received) override;
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
     void RequestSenderMCU() override;
 
 private:
@@ -193,7 +183,7 @@ private:
     CLoopToken m_token;
 };
 
-class CDataSendSession : public CDataBlockSender, public CFileChannel, public CFileChannelSender {
+class CDataSendSession : public CDataBlockSender, public CFileChannel, public CHostFileChannelSender {
 public:
     CDataSendSession(ITransferOwner& owner, IThreadLoop& loop, IFileTransportFactory& factory = FileTransportFactory());
     ~CDataSendSession() override;
@@ -215,11 +205,6 @@ protected:
     void OnComplete() override {}
     void SendBlock(const void* data, int len) override { OnFileChannelData(data, len); }
     void OnProgress(std::uint32_t) override {}
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
 
 private:
     void SendSdp();
@@ -230,7 +215,7 @@ private:
     CLoopToken m_token;
 };
 
-class CDataRecvSession : public CDataBlockReceiver, public CFileChannel, public CFileChannelTransfer {
+class CDataRecvSession : public CDataBlockReceiver, public CFileChannel, public CHostFileChannelTransfer {
 public:
     // The largest block an offer may announce; a larger one is refused
     // (the window answers with sub-command 7).
@@ -243,7 +228,7 @@ public:
     // False for a length of 0 or above kMaxDataLength.
     bool Create(std::uint32_t peerUid, std::uint32_t length);
     void Start();
-    // data_sdp, its relay already checked against the host's rings.
+    // data_sdp; a relay none of the host's rings holds is ignored.
     void OnSdp(const tagMCU_ITEM& mcu);
     void Close();
 
@@ -258,11 +243,6 @@ protected:
     void SendRequest(const void* data, int len) override { OnFileChannelData(data, len); }
     void OnComplete() override;
     void OnProgress(std::uint32_t) override {}
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
     void RequestSenderMCU() override;
 
 private:
