@@ -17,7 +17,6 @@
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
-#include "interfaces/ILocalMcuMgr.h"
 #include "nettest/LoopbackPort.h"
 
 namespace {
@@ -262,8 +261,6 @@ protected:
     void SetUp() override
     {
         StandinTest::SetUp();
-        local = CreateLocalMcuMgr(0);
-        ASSERT_NE(local, nullptr);
         ASSERT_TRUE(SignIn(alice, "alice", folderA));
         ASSERT_TRUE(SignIn(bob, "bob", folderB));
         harness.WithholdPeerLink(aliceId, bobId);
@@ -285,8 +282,6 @@ protected:
         for (Side* s : {&alice, &bob})
             if (s->client)
                 s->client->Release();
-        if (local)
-            local->ReleaseConnections();
         StandinTest::TearDown();
     }
     bool SignIn(Side& s, const std::string& user, const CTempFolder& folder)
@@ -325,7 +320,6 @@ protected:
     }
     bool Idle(Side& s) { return !s.control->HasTransfers() && s.view.rows.shown.empty(); }
 
-    ILocalMcuMgr* local = nullptr;
     SlotFactory factory;
     CTempFolder folderA, folderB;
     Side alice, bob;
@@ -388,6 +382,64 @@ TEST_F(FileOfferStandin, EitherSideStopsARunningTransfer)
         ASSERT_TRUE(AwaitTicking([&] { return Idle(alice) && Idle(bob); }, 10));
         bob.view.entries.open.clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileOfferStandin, MessagesWithPicturesArriveUnchangedAndOversizedOffersAreRefused)
+{
+    for (std::size_t size : {std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> blob(size);
+        for (std::size_t i = 0; i < size; ++i)
+            blob[i] = static_cast<std::uint8_t>(i * 13 + i / 4096);
+        bob.view.rich.clear();
+        alice.control->SendRichMessage(blob);
+        ASSERT_TRUE(AwaitTicking([&] { return !bob.view.rich.empty(); }, 20));
+        EXPECT_TRUE(bob.view.rich == blob);
+        // data_ok lets the sender go.
+        ASSERT_TRUE(Await([&] { return alice.Count("OnUserData(1002,1)") > 0; }));
+    }
+    // An offer above what a message may hold is answered with a stop.
+    const std::size_t stopsBefore = alice.Count("OnUserData(1002,7)");
+    CCmdPacket offer;
+    offer.PutAttribUL("datachannelid", 4242);
+    offer.PutAttribUL("datalength", (32u << 20) + 1);
+    bob.control->OnDataOffer(offer);
+    ASSERT_TRUE(Await([&] { return alice.Count("OnUserData(1002,7)") > stopsBefore; }));
+}
+
+TEST_F(FileOfferStandin, ASecondOfferOfTheSameNameReplacesTheFirstUntold)
+{
+    alice.control->SendFileTo(MakeFile("same.txt", 10));
+    ASSERT_TRUE(Await([&] { return OfferAtBob() != 0; }));
+    const std::uint32_t first = OfferAtBob();
+    // The sender sends the same name again only once the first is gone.
+    EXPECT_FALSE(alice.control->SendFileDirect(UTF82WCS(folderA / "same.txt")));
+    alice.control->CancelFileSendByName(L"same.txt");
+    ASSERT_TRUE(Await([&] { return !bob.control->HasTransfers(); }));
+    bob.view.entries.open.clear();
+    const std::size_t stops = alice.Count("OnUserData(1002,5)");
+    CCmdPacket again;
+    again.PutAttribUL("filechannelid", first + 1);
+    again.PutAttrib("filename", "same.txt");
+    again.PutAttribUL("filelength", 10);
+    bob.control->OnFileOffer(again);
+    bob.control->OnFileOffer(again);
+    CCmdPacket other = again;
+    other.PutAttribUL("filechannelid", first + 2);
+    bob.control->OnFileOffer(other);
+    EXPECT_EQ(OfferAtBob() != 0, true);
+    // Offers without a channel or a name are no offers.
+    CCmdPacket noName;
+    noName.PutAttribUL("filechannelid", first + 3);
+    bob.control->OnFileOffer(noName);
+    loop.RunUntil([] { return false; }, 200);
+    EXPECT_EQ(alice.Count("OnUserData(1002,5)"), stops) << "nothing is said of the replaced offer";
+    bob.control->RejectFile(first + 2);
+    EXPECT_FALSE(bob.control->HasTransfers()) << "one receive session of the name was left";
 }
 
 }  // namespace
