@@ -271,7 +271,7 @@ protected:
         bob.ring = {tagMCU_ITEM{kLoopback, 0, 0, harness.RelayPort(bobId)}};
         ASSERT_NE(alice.ring[0].port, 0);
         alice.control = std::make_unique<CTransferControl>(
-            alice, alice.view, loop, aliceId, bobId, [] { return std::uint8_t(1); }, factory);
+            alice, alice.view, loop, aliceId, bobId, [this] { return bobStatus; }, factory);
         bob.control = std::make_unique<CTransferControl>(
             bob, bob.view, loop, bobId, aliceId, [] { return std::uint8_t(1); }, factory);
     }
@@ -321,6 +321,7 @@ protected:
     bool Idle(Side& s) { return !s.control->HasTransfers() && s.view.rows.shown.empty(); }
 
     SlotFactory factory;
+    std::uint8_t bobStatus = 1;
     CTempFolder folderA, folderB;
     Side alice, bob;
     const std::uint32_t aliceId = CStandinHarness::Demo("alice").uid;
@@ -440,6 +441,36 @@ TEST_F(FileOfferStandin, ASecondOfferOfTheSameNameReplacesTheFirstUntold)
     EXPECT_EQ(alice.Count("OnUserData(1002,5)"), stops) << "nothing is said of the replaced offer";
     bob.control->RejectFile(first + 2);
     EXPECT_FALSE(bob.control->HasTransfers()) << "one receive session of the name was left";
+}
+
+}  // namespace
+
+namespace {
+
+// Only status 0 is off line for a file: a peer shown as off line (4) may be
+// there. A file of 4 GiB or more does not fit the wire's sizes either way.
+TEST_F(FileOfferStandin, ThePeersStatusChoosesTheWayAndTooLargeFilesAreRefused)
+{
+    const std::wstring small = MakeFile("s.txt", 10);
+    bobStatus = 4;
+    alice.control->SendFileTo(small);
+    EXPECT_TRUE(alice.view.entries.FindAsk(ASK_FILE_SENT, 0));
+    EXPECT_TRUE(alice.view.orgFiles.empty());
+    alice.control->CancelFileSendByName(L"s.txt");
+    bobStatus = 0;
+    alice.control->SendFileTo(small);
+    EXPECT_EQ(alice.view.orgFiles, std::vector<std::string>{folderA / "s.txt"});
+
+    const std::string big = folderA / "big.iso";
+    std::filesystem::resize_file((std::ofstream(big), big), 4ull << 30);
+    bobStatus = 1;
+    const std::size_t before = alice.view.texts.size();
+    EXPECT_FALSE(alice.control->SendFileDirect(UTF82WCS(big)));
+    alice.control->SendOfficeFile(UTF82WCS(big), "", false, 0);
+    EXPECT_EQ(alice.control->UploadCount(), 0u);
+    ASSERT_EQ(alice.view.texts.size(), before + 2);
+    EXPECT_EQ(alice.view.texts.back(), "文件\"big.iso\"大于4GB，无法发送。\n—\n");
+    EXPECT_FALSE(alice.control->HasTransfers());
 }
 
 }  // namespace
