@@ -139,7 +139,9 @@ bool CFileChannelTransfer::Connect()
     if (proxy.type != 0) {
         GetProxyInfo(proxy.host, proxy.port, proxy.user, proxy.password);
         m_receiver = m_factory.CreateFileReceiverTCP(*this, m_channelId, mcu, proxy);
+        m_viaProxy = true;
     } else {
+        m_viaProxy = false;
         ApplyMode(m_useTcp, GetTransMode());
         m_receiver = m_useTcp ? m_factory.CreateFileReceiverTCP(*this, m_channelId, mcu, tagAVProxy{})
                               : m_factory.CreateFileReceiverUDP(*this, m_channelId, mcu);
@@ -235,7 +237,9 @@ bool CFileChannelSender::Connect()
     if (proxy.type != 0) {
         GetProxyInfo(proxy.host, proxy.port, proxy.user, proxy.password);
         m_sender = m_factory.CreateFileSenderTCP(*this, GetChannelID(), mcu, proxy);
+        m_viaProxy = true;
     } else {
+        m_viaProxy = false;
         ApplyMode(m_useTcp, GetTransMode());
         m_sender = m_useTcp ? m_factory.CreateFileSenderTCP(*this, GetChannelID(), mcu, tagAVProxy{})
                             : m_factory.CreateFileSenderUDP(*this, GetChannelID(), mcu);

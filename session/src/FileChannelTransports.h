@@ -81,7 +81,9 @@ public:
 
     bool HasReceiver() const { return m_receiver != nullptr; }
     std::uint32_t GetAnsweredIp() const { return m_answeredIp.load(); }
-    bool IsUseTcp() const { return m_useTcp.load(); }
+    // The link runs over TCP (a proxy carries TCP only), as the connection
+    // texts tell.
+    bool IsUseTcp() const { return m_useTcp.load() || m_viaProxy.load(); }
     std::uint32_t GetTransportChannelID() const { return m_channelId.load(); }
     std::uint32_t GetPeerUid() const { return m_peerUid.load(); }
 
@@ -98,6 +100,7 @@ protected:
     std::atomic<std::uint32_t> m_peerUid{0};
     std::atomic<std::uint32_t> m_answeredIp{0};
     std::atomic<bool> m_useTcp{true};
+    std::atomic<bool> m_viaProxy{false};
 };
 
 class CFileChannelTransfer : public CFileChannelPeer {
@@ -155,7 +158,8 @@ public:
     // The relay in use once it answered; zeros before.
     virtual tagMCU_ITEM GetMCU() const;
 
-    bool IsUseTcp() const { return m_useTcp.load(); }
+    // As the receiver's.
+    bool IsUseTcp() const { return m_useTcp.load() || m_viaProxy.load(); }
     int GetMCUIndex() const { return m_mcuIndex; }
 
 protected:
@@ -177,6 +181,7 @@ private:
     std::atomic<std::uint16_t> m_port{0};
     std::atomic<std::uint32_t> m_answeredIp{0};
     std::atomic<bool> m_useTcp{false};
+    std::atomic<bool> m_viaProxy{false};
 };
 
 // The transports of the session's channels as the sessions make them: the

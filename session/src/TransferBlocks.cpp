@@ -257,7 +257,9 @@ void CRecvFileWriter::Close()
     m_file.Close();
 }
 
-void CRecvFileWriter::RequestNext()
+CBlockRequester::~CBlockRequester() = default;
+
+void CBlockRequester::RequestNext()
 {
     const std::string request = m_cursor.NextRequest();
     SendRequest(request.data(), static_cast<int>(request.size()));
@@ -364,12 +366,6 @@ void CDataBlockReceiver::Free()
     m_isActive = false;
     m_buffer.clear();
     m_buffer.shrink_to_fit();
-}
-
-void CDataBlockReceiver::RequestNext()
-{
-    const std::string request = m_cursor.NextRequest();
-    SendRequest(request.data(), static_cast<int>(request.size()));
 }
 
 CDataBlockReceiver::EBlock CDataBlockReceiver::OnBlock(const void* data, int len)

@@ -165,8 +165,24 @@ private:
     std::uint64_t m_aheadOffset = kUnknownPosition;
 };
 
+// A receiving end asking block after block: the cursor, the request for
+// the next block and the lock under which one block is checked and taken.
+class CBlockRequester {
+public:
+    virtual ~CBlockRequester();
+    // Asks for the next block from Received().
+    virtual void RequestNext();
+    std::uint32_t Received() { return m_cursor.Received(); }
+
+protected:
+    virtual void SendRequest(const void* data, int len) = 0;
+
+    CBlockCursor m_cursor;
+    std::recursive_mutex m_blockMutex;
+};
+
 // The receiving file of a transfer: the cache file, written block by block.
-class CRecvFileWriter {
+class CRecvFileWriter : public CBlockRequester {
 public:
     enum class EBlock { Written, Complete, Refused, ShortWrite, Ignored };
 
@@ -176,24 +192,18 @@ public:
     // the transfer starts at 0). False when it can be neither.
     virtual bool Open(std::uint32_t length, const std::wstring& path, std::uint32_t start);
     virtual void Close();
-    // Asks for the next block from Received().
-    virtual void RequestNext();
     // One block from the peer, checked as the header says.
     virtual EBlock OnBlock(const void* data, int len);
     std::uint32_t GetWriterLength() { return m_length.load(); }
-    std::uint32_t Received() { return m_cursor.Received(); }
     bool IsOpen() { return m_isOpen.load(); }
 
 protected:
-    virtual void SendRequest(const void* data, int len) = 0;
     virtual void OnProgress(std::uint32_t received) = 0;
 
 private:
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isOpen{false};
-    CBlockCursor m_cursor;
     CLockedFile m_file;
-    std::recursive_mutex m_blockMutex;
     std::uint64_t m_position = kUnknownPosition;  // under m_blockMutex
 };
 
@@ -220,7 +230,7 @@ private:
 };
 
 // The receiving end of a block in memory.
-class CDataBlockReceiver {
+class CDataBlockReceiver : public CBlockRequester {
 public:
     enum class EBlock { Collected, Complete, Refused, Ignored };
 
@@ -228,16 +238,13 @@ public:
     // A buffer of exactly length bytes; false when it cannot be had.
     virtual bool Allocate(std::uint32_t length);
     virtual void Free();
-    virtual void RequestNext();
     virtual EBlock OnBlock(const void* data, int len);
     virtual std::uint32_t GetLength() { return m_length.load(); }
     // Read only once the block is complete (IsActive false).
     virtual const char* GetBuffer() { return m_buffer.data(); }
     virtual bool IsActive() { return m_isActive.load(); }
-    std::uint32_t Received() { return m_cursor.Received(); }
 
 protected:
-    virtual void SendRequest(const void* data, int len) = 0;
     virtual void OnComplete() = 0;
     virtual void OnProgress(std::uint32_t received) = 0;
 
@@ -245,6 +252,4 @@ private:
     std::vector<char> m_buffer;
     std::atomic<std::uint32_t> m_length{0};
     std::atomic<bool> m_isActive{false};
-    CBlockCursor m_cursor;
-    std::recursive_mutex m_blockMutex;
 };

@@ -225,6 +225,8 @@ TEST(FileChannelTransports, SenderWalksTheRingByTheToggleRule)
         for (int tick = 0; tick < row.ticks; ++tick)
             sender.CheckReconnect();
         EXPECT_EQ(fake.attempts, row.attempts);
+        // What the connection text says: a proxy link is TCP.
+        EXPECT_EQ(sender.IsUseTcp(), row.attempts.back().rfind("tcp", 0) == 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "interfaces/ILocalMcuMgr.h"
 #include "interfaces/IP2P.h"
 #include "nettest/LoopbackPort.h"
+#include "nettest/Microsocks.h"
 #include "standin/StandinRelay.h"
 
 namespace {
@@ -115,23 +117,33 @@ TEST_F(TransferSessions, AFileArrivesByteIdenticalThroughTheRelayInEachMode)
     struct Row {
         const char* note;
         int mode;
+        bool socks;          // both sides through a SOCKS5 proxy
         std::uint32_t peer;  // 0: no direct attempt
         std::size_t size;
         const wchar_t* senderText;
         const wchar_t* receiverText;
     } rows[] = {
-        {"forced UDP, the direct way tried first", 0, kUidA, 100 * 1024 + 3, L"通过UDP-MCU方式连接上对方的文件通道",
-         L"UDP中转连接上对方的文件通道"},
-        {"forced TCP", 1, 0, 3 * 4096, L"通过TCP-MCU方式连接上对方的文件通道", L"TCP中转连接上对方的文件通道"},
-        {"an empty file", 2, 0, 0, nullptr, nullptr},
+        {"forced UDP, the direct way tried first", 0, false, kUidA, 100 * 1024 + 3,
+         L"通过UDP-MCU方式连接上对方的文件通道", L"UDP中转连接上对方的文件通道"},
+        {"forced TCP", 1, false, 0, 3 * 4096, L"通过TCP-MCU方式连接上对方的文件通道", L"TCP中转连接上对方的文件通道"},
+        {"through a SOCKS5 proxy", 0, true, 0, 20000, L"通过TCP-MCU方式连接上对方的文件通道",
+         L"TCP中转连接上对方的文件通道"},
+        {"an empty file", 2, false, 0, 0, nullptr, nullptr},
     };
+    nettest::CMicrosocks socks;
+    const bool haveSocks = nettest::CMicrosocks::Available() && socks.Start("kvuser", "kvpass");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
+        if (row.socks && !haveSocks) {
+            std::printf("microsocks is not installed: the proxy row is skipped\n");
+            continue;
+        }
         a.mode = b.mode = row.mode;
+        a.proxy = b.proxy = row.socks ? tagAVProxy{2, "127.0.0.1", socks.Port(), "kvuser", "kvpass"} : tagAVProxy{};
         a.texts.clear();
         b.texts.clear();
         b.results.clear();
-        const std::string name = std::string("report-") + std::to_string(row.mode) + ".bin";
+        const std::string name = "report-" + std::to_string(&row - rows) + ".bin";
         const std::string file = Pattern(row.size, static_cast<std::uint32_t>(row.size));
         std::ofstream(dirA / name, std::ios::binary) << file;
 

@@ -104,6 +104,14 @@ public:
         });
     }
     int GetDataTransMode() override { return mode; }
+    int GetProxyType() override { return proxy.type; }
+    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override
+    {
+        host = proxy.host;
+        port = proxy.port;
+        user = proxy.user;
+        password = proxy.password;
+    }
     int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
     {
         return Ring(0, a, b, c, p);
@@ -156,6 +164,7 @@ public:
     CSide* peer = nullptr;
     std::vector<tagMCU_ITEM> ring;
     int mode = 2;
+    tagAVProxy proxy;
     std::wstring cache;
     CFileSendSession* fileSend = nullptr;
     CFileRecvSession* fileRecv = nullptr;
