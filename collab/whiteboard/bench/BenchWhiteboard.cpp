@@ -8,20 +8,32 @@
 //     least 0.8 times;
 // (4) one drag-preview frame of a stroke on a 1,000-shape page at a
 //     1280 x 1024 client, against a bare cairo copy of the same area plus
-//     the same polyline: at most 1.5 times (p95 noted).
+//     the same polyline: at most 1.5 times (p95 noted);
+// (5) on a display: two wbpeer programs on one board through the stand-in
+//     relay, 200 rectangles drawn on A with xdotool, from A's left release
+//     (as A's program takes it) to B's canvas painted with the shape, against
+//     the round trip of a NAT query to the same relay endpoint measured in
+//     the same run: p95 at most the round trip + 30 ms.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "BenchFigures.h"
 #include "FakeCanvas.h"
+#include "NatRoundTrip.h"
+#include "PeerProcess.h"
 #include "ShapeObj.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
 #include "base/ThreadLoop.h"
+#include "interfaces/ILocalMcuMgr.h"
+#include "standin/StandinRelay.h"
 #include "whiteboard/WBImpl.h"
 #include "whiteboard/WBInput.h"
 
@@ -127,6 +139,96 @@ void DrawBare(cairo_t* cr, const Fixture& f)
         cairo_paint(cr);
         cairo_restore(cr);
     }
+}
+
+// The microseconds of a "released <n> <us>" or "painted <n> <us>" line.
+long long LineUs(const std::string& line)
+{
+    const auto space = line.rfind(' ');
+    return space == std::string::npos ? -1 : std::atoll(line.c_str() + space + 1);
+}
+
+// (5): what a user drawing on one board makes the other member see.
+void DrawThroughTheRelay()
+{
+    if (!std::getenv("DISPLAY") || !*WBPEER_PATH) {
+        std::printf(
+            "A's release to B's paint through the relay: skipped, no display or no wbpeer "
+            "(run the program under scripts/on-display.sh in a build with the tests)\n");
+        return;
+    }
+    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
+    CStandinRelay relay;
+    std::string error;
+    if (!manager || !relay.Start(CRelaySettings(), error)) {
+        std::printf("A's release to B's paint: the relays do not start: %s\n", error.c_str());
+        bench::Check(false, "the relays start");
+        if (manager)
+            manager->ReleaseConnections();
+        return;
+    }
+    const std::uint16_t port = relay.OpenEndpoint(1, 1001);
+    CPeerProcess a, b;
+    const auto start = [&](CPeerProcess& p, const char* title, int x) {
+        return p.Start({WBPEER_PATH, std::to_string(port), "91", title, std::to_string(x), "0"}) &&
+               !p.WaitLine("ready", 0, 20000).empty();
+    };
+    const auto ask = [](CPeerProcess& p, const std::string& command) {
+        const std::size_t from = p.LineCount();
+        p.Send(command);
+        return p.WaitLine(command.substr(0, command.find(' ')) + " ", from);
+    };
+    const auto where = [&](CPeerProcess& p, const std::string& what) {
+        int x = 0, y = 0, w = 0, h = 0;
+        std::sscanf(ask(p, "where " + what).c_str(), "where %*s %d %d %d %d", &x, &y, &w, &h);
+        return std::array<int, 4>{x, y, w, h};
+    };
+    const auto xdotool = [](const std::string& args) {
+        return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    std::vector<double> latency;
+    std::vector<double> trips = bench::NatRoundTrips(port, 100);
+    if (start(a, "wbpeer A", 0) && start(b, "wbpeer B", 640)) {
+        const auto tool = where(a, "1604");
+        xdotool("mousemove --sync " + std::to_string(tool[0] + tool[2] / 2) + " " +
+                std::to_string(tool[1] + tool[3] / 2) + " sleep 0.2 click 1 sleep 0.2");
+        const auto c = where(a, "canvas");
+        ask(a, "timing 1");
+        ask(b, "timing 1");
+        constexpr int kShapes2 = 200;
+        for (int i = 0; i < kShapes2; ++i) {
+            const int x = c[0] + 10 + (i % 20) * 24, y = c[1] + 10 + (i / 20) % 10 * 40;
+            const std::size_t fromA = a.LineCount(), fromB = b.LineCount();
+            xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                    " mousedown 1 sleep 0.02 mousemove --sync " + std::to_string(x + 10) + " " +
+                    std::to_string(y + 15) + " sleep 0.02 mousemove --sync " + std::to_string(x + 20) + " " +
+                    std::to_string(y + 30) + " sleep 0.02 mouseup 1");
+            const std::string n = std::to_string(i + 1) + " ";
+            const long long released = LineUs(a.WaitLine("released " + n, fromA, 5000));
+            const long long painted = LineUs(b.WaitLine("painted " + n, fromB, 5000));
+            if (released <= 0 || painted <= 0) {
+                std::printf("shape %d: released %lld, painted %lld\n", i + 1, released, painted);
+                break;
+            }
+            latency.push_back(static_cast<double>(painted - released) / 1000);
+        }
+        a.Send("quit");
+        b.Send("quit");
+    }
+    a.Finish(10000);
+    b.Finish(10000);
+    const std::vector<double> after = bench::NatRoundTrips(port, 100);
+    trips.insert(trips.end(), after.begin(), after.end());
+    relay.Stop();
+    manager->ReleaseConnections();
+    const double trip = bench::Percentile(trips, 0.5);
+    std::printf(
+        "A's release to B's paint through the relay, %zu shapes: median %.2f ms, p95 %.2f ms; the relay's round "
+        "trip: median %.3f ms, p95 %.3f ms (%zu queries)\n",
+        latency.size(), bench::Percentile(latency, 0.5), bench::Percentile(latency, 0.95), trip,
+        bench::Percentile(trips, 0.95), trips.size());
+    bench::Check(latency.size() == 200, "all 200 shapes reached B's canvas");
+    bench::Check(bench::Percentile(latency, 0.95) <= trip + 30, "p95 at most the round trip + 30 ms");
 }
 
 template <typename Fn>
@@ -309,5 +411,7 @@ int main()
             kShapes, p, bench::Percentile(preview, 0.95), b, bench::Percentile(bare, 0.95), p / b);
         bench::Check(p <= 1.5 * b, "a preview frame at most 1.5 times a bare copy and polyline");
     }
+    // (5) two programs through the relay
+    DrawThroughTheRelay();
     return bench::Failures() ? 1 : 0;
 }
