@@ -157,7 +157,8 @@ TEST_F(TwoBoards, WhatADrawsShowsOnBsCanvasAndBothHoldTheSameStreams)
                         " sleep 0.1 mouseup 1 sleep 0.1"));
     // A text, committed by going back to the pen.
     a.Click("1619");
-    ASSERT_TRUE(Xdotool("mousemove --sync " + At(a.Canvas(220, 60)) + " sleep 0.1 click 1 sleep 0.3"));
+    ASSERT_TRUE(Xdotool("mousemove --sync " + At(a.Canvas(220, 60)) + " sleep 0.1 click 1"));
+    ASSERT_TRUE(WaitUntil([&] { return !a.Where("1005").IsRectEmpty(); }, 5000)) << "no text box on A";
     ASSERT_TRUE(Xdotool("type --delay 60 board"));
     a.Click("1617");
 
