@@ -462,13 +462,18 @@ TEST_F(Cycles, AHundredCreateAndReleaseCyclesLeaveNothing)
 {
     for (int i = 0; i < 5; ++i)
         ASSERT_NO_FATAL_FAILURE(Cycle());
-    const std::size_t before = mallinfo2().uordblks;
+    // Page pictures are mapped blocks of their own, outside the arena.
+    const auto inUse = [] {
+        const auto m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = inUse();
     for (int i = 0; i < 100; ++i)
         ASSERT_NO_FATAL_FAILURE(Cycle());
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = inUse();
     EXPECT_EQ(CWBImages::Holders(), 0);
     EXPECT_EQ(CWBImages::Count28(), 0);
-    EXPECT_LT(after, before + (1u << 20)) << "the heap grew by " << (after - before) << " bytes";
+    EXPECT_LT(after, before + (256u << 10)) << "the heap grew by " << (after - before) << " bytes";
 }
 
 // --- the screen-area selector ---
