@@ -17,7 +17,6 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +26,7 @@
 #include "BenchFigures.h"
 #include "FakeCanvas.h"
 #include "NatRoundTrip.h"
-#include "PeerProcess.h"
+#include "WBPeerProcess.h"
 #include "ShapeObj.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
@@ -168,55 +167,34 @@ void DrawThroughTheRelay()
         return;
     }
     const std::uint16_t port = relay.OpenEndpoint(1, 1001);
-    CPeerProcess a, b;
-    const auto start = [&](CPeerProcess& p, const char* title, int x) {
-        return p.Start({WBPEER_PATH, std::to_string(port), "91", title, std::to_string(x), "0"}) &&
-               !p.WaitLine("ready", 0, 20000).empty();
-    };
-    const auto ask = [](CPeerProcess& p, const std::string& command) {
-        const std::size_t from = p.LineCount();
-        p.Send(command);
-        return p.WaitLine(command.substr(0, command.find(' ')) + " ", from);
-    };
-    const auto where = [&](CPeerProcess& p, const std::string& what) {
-        int x = 0, y = 0, w = 0, h = 0;
-        std::sscanf(ask(p, "where " + what).c_str(), "where %*s %d %d %d %d", &x, &y, &w, &h);
-        return std::array<int, 4>{x, y, w, h};
-    };
-    const auto xdotool = [](const std::string& args) {
-        return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-    };
+    CWBPeer a, b;
+    constexpr std::size_t kDrawn = 200;
     std::vector<double> latency;
     std::vector<double> trips = bench::NatRoundTrips(port, 100);
-    if (start(a, "wbpeer A", 0) && start(b, "wbpeer B", 640)) {
-        const auto tool = where(a, "1604");
-        xdotool("mousemove --sync " + std::to_string(tool[0] + tool[2] / 2) + " " +
-                std::to_string(tool[1] + tool[3] / 2) + " sleep 0.2 click 1 sleep 0.2");
-        const auto c = where(a, "canvas");
-        ask(a, "timing 1");
-        ask(b, "timing 1");
-        constexpr int kShapes2 = 200;
-        for (int i = 0; i < kShapes2; ++i) {
-            const int x = c[0] + 10 + (i % 20) * 24, y = c[1] + 10 + (i / 20) % 10 * 40;
-            const std::size_t fromA = a.LineCount(), fromB = b.LineCount();
-            xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+    if (a.Start(port, 91, "wbpeer A", 0) && a.Ready() && b.Start(port, 91, "wbpeer B", 640) && b.Ready() &&
+        a.Click("1604")) {
+        const WBPeerRect c = a.Where("canvas");
+        a.Ask("timing 1");
+        b.Ask("timing 1");
+        for (int i = 0; i < static_cast<int>(kDrawn); ++i) {
+            const int x = c.x + 10 + (i % 20) * 24, y = c.y + 10 + (i / 20) % 10 * 40;
+            const std::size_t fromA = a.Process().LineCount(), fromB = b.Process().LineCount();
+            Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
                     " mousedown 1 sleep 0.02 mousemove --sync " + std::to_string(x + 10) + " " +
                     std::to_string(y + 15) + " sleep 0.02 mousemove --sync " + std::to_string(x + 20) + " " +
                     std::to_string(y + 30) + " sleep 0.02 mouseup 1");
             const std::string n = std::to_string(i + 1) + " ";
-            const long long released = LineUs(a.WaitLine("released " + n, fromA, 5000));
-            const long long painted = LineUs(b.WaitLine("painted " + n, fromB, 5000));
+            const long long released = LineUs(a.Process().WaitLine("released " + n, fromA, 5000));
+            const long long painted = LineUs(b.Process().WaitLine("painted " + n, fromB, 5000));
             if (released <= 0 || painted <= 0) {
                 std::printf("shape %d: released %lld, painted %lld\n", i + 1, released, painted);
                 break;
             }
             latency.push_back(static_cast<double>(painted - released) / 1000);
         }
-        a.Send("quit");
-        b.Send("quit");
     }
-    a.Finish(10000);
-    b.Finish(10000);
+    a.Finish();
+    b.Finish();
     const std::vector<double> after = bench::NatRoundTrips(port, 100);
     trips.insert(trips.end(), after.begin(), after.end());
     relay.Stop();
@@ -227,7 +205,7 @@ void DrawThroughTheRelay()
         "trip: median %.3f ms, p95 %.3f ms (%zu queries)\n",
         latency.size(), bench::Percentile(latency, 0.5), bench::Percentile(latency, 0.95), trip,
         bench::Percentile(trips, 0.95), trips.size());
-    bench::Check(latency.size() == 200, "all 200 shapes reached B's canvas");
+    bench::Check(latency.size() == kDrawn, "all 200 shapes reached B's canvas");
     bench::Check(bench::Percentile(latency, 0.95) <= trip + 30, "p95 at most the round trip + 30 ms");
 }
 
