@@ -95,6 +95,7 @@ TEST_F(TwoBoards, WhatADrawsShowsOnBsCanvasAndBothHoldTheSameStreams)
     ASSERT_TRUE(WaitUntil([&] { return a.StateOf("shapes") == "3"; }, 10000)) << a.State();
     ASSERT_TRUE(WaitUntil([&] { return b.StateOf("shapes") == "3"; }, 10000)) << b.State();
     EXPECT_TRUE(SameStreams()) << a.Streams() << "\n" << b.Streams();
+    EXPECT_NE(b.Streams().find("626f617264"), std::string::npos) << "B's text record holds \"board\"";
 
     // B's canvas shows what A's does: the same pixels, and not the blank
     // board; the filled rectangle's inside in the pen's colour on both.
