@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "DlgMsg.h"
@@ -119,8 +120,19 @@ TEST(SessionWhiteboard, TheCommandTwiceInvitesThenWithdraws)
     w->Create();
     w->ShowSession(false);
     ASSERT_TRUE(WaitUntil([&] { return w->IsShown(); }));
-    for (int i = 0; i < 2; ++i)
-        w->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, 7003));
+    // The bar's 白板 button, pressed twice with the mouse.
+    CCoolBarCtrl& bar = w->GetToolBar();
+    CRect rect;
+    ASSERT_TRUE(bar.GetItemRect(bar.GetID(7003), &rect));
+    const wxPoint at =
+        bar.GetBarWindow()->ClientToScreen(wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    wxUIActionSimulator sim;
+    for (int i = 0; i < 2; ++i) {
+        sim.MouseMove(at);
+        ASSERT_TRUE(WaitUntil(Settled()));
+        sim.MouseClick();
+        ASSERT_TRUE(WaitUntil([&] { return host.calls.size() == static_cast<std::size_t>(i + 1); }));
+    }
     ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"2 wb_putcall", "2 wb_hangup"}));
     ASSERT_NE(w->GetWhiteboard(), nullptr);
