@@ -388,6 +388,11 @@ struct tagWalkRow {
     Log inviter;
 };
 
+void PrintTo(const tagWalkRow& row, std::ostream* os)
+{
+    *os << row.note;
+}
+
 class WBWalk : public WBCall, public ::testing::WithParamInterface<tagWalkRow> {};
 
 TEST_P(WBWalk, OrderOfAttempts)
