@@ -569,6 +569,7 @@ TEST_F(WBCall, AChannelIdAboveTwoToTheThirtyFirstReachesTheBoardWhole)
 {
     CCmdPacket call;
     WriteWbPutCall(call, 0xC0000001u);
+    EXPECT_EQ(call.GetAttrib("wbchannelid"), "-1073741823") << "written signed, as peers do";
     DispatchPeerPacket(call, b);
     ASSERT_NE(b.control.Incoming(), nullptr);
     EXPECT_EQ(b.control.Incoming()->Channel()->GetWBChannelID(), 0xC0000001u);
