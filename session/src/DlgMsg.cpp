@@ -14,6 +14,7 @@
 #include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
 #include "DlgMsgView.h"
+#include "DlgMsgWhiteboard.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
 #include "MsgRichEdit.h"
@@ -145,6 +146,7 @@ bool CDlgMsg::OnInitDialog()
     SetDropTarget(new CFirstFileDropTarget([this](const std::wstring& path) { SendFileTo(path); }));
     ShowRecentHistory();
     OpenCalls();
+    OpenWhiteboard();
     return true;
 }
 
@@ -307,6 +309,9 @@ bool CDlgMsg::OnCommand(UINT id, int)
         return true;
     case ID_DLGMSG_RECEIVERS:
         ChooseReceivers();
+        return true;
+    case ID_DLGMSG_WHITEBOARD:
+        OnWhiteboardButton();
         return true;
     default:
         return m_peer.OnCommand(id);
@@ -478,6 +483,8 @@ void CDlgMsg::OnPeerOffline()
     // peer, as each of them comes.
     if (m_calls)
         m_calls->Control().OnPeerOffline();
+    if (m_whiteboard)
+        m_whiteboard->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
@@ -564,9 +571,6 @@ void CDlgMsg::OnShakeEnded()
     m_posts.Post([this] { m_shake.reset(); });
 }
 
-// No whiteboard call runs before the whiteboard calls come.
-void CDlgMsg::OnWhiteboardClosed() {}
-
 void CDlgMsg::Release()
 {
     if (m_released)
@@ -587,6 +591,7 @@ void CDlgMsg::Release()
         m_offlineUploads.clear();
     }
     OnPeerOffline();
+    CloseWhiteboard();
     CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();

@@ -38,6 +38,7 @@
 
 class CDlgMainLeft;
 class CDlgMsgCalls;
+class CDlgMsgWhiteboard;
 class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
@@ -128,6 +129,10 @@ public:
     const std::wstring& GetProgramFolder() const { return m_programFolder; }
     // The calls with the peer (null before the window's columns exist).
     CDlgMsgCalls* GetCalls() const { return m_calls.get(); }
+    // The whiteboard with the peer (null before the conversation exists).
+    CDlgMsgWhiteboard* GetWhiteboard() const { return m_whiteboard.get(); }
+    // The tool bar's whiteboard command: invites, or ends the running call.
+    void OnWhiteboardButton();
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -240,9 +245,18 @@ private:
     void OnRunItem(const tagRunItem& run) override;
     void OnVideoMCUChange(const tagMCUChange& change) override;
     void OnAudioMCUChange(const tagMCUChange& change) override;
+    void OnWbPutCall(std::uint32_t wbchannelid) override;
+    void OnWbAccept() override;
+    void OnWbHangup() override;
+    void OnWbStart() override;
+    void OnWbAck() override;
+    void OnWbSdp(const tagMCU_ITEM& mcu) override;
     // --- the calls (DlgMsgCalls.cpp) ---
     void OpenCalls();
     void CloseCalls();
+    // --- the whiteboard (DlgMsgWhiteboard.cpp) ---
+    void OpenWhiteboard();
+    void CloseWhiteboard();
     // --- the links of the conversation ---
     void CancelVideoCall() override;
     void AcceptVideoCall() override;
@@ -257,8 +271,8 @@ private:
     bool AcceptFileAs(std::uint32_t) override { return false; }
     void HangupDesktop(bool) override {}
     void AcceptDesktop() override {}
-    void HangupWhiteboard(bool) override {}
-    void AcceptWhiteboard() override {}
+    void HangupWhiteboard(bool tellPeer) override;
+    void AcceptWhiteboard() override;
     void OpenReceivedPath(const std::wstring& path) override;
     void ShowUserFileMgr() override { m_notify.ShowUserFileMgr(); }
     void SendOrgFile() override { SendOrgFile(std::wstring()); }
@@ -293,6 +307,7 @@ private:
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
     std::unique_ptr<CDlgMsgCalls> m_calls;
+    std::unique_ptr<CDlgMsgWhiteboard> m_whiteboard;
     CDlgMultiReceiver* m_receivers = nullptr;
     CDlgSrcSel* m_srcSel = nullptr;  // a top-level window of its own, made at the first capture
     IThreadLoop& m_loop;
