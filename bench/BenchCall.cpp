@@ -15,14 +15,26 @@
 // would; the ratio of frames handed to the peer's player to frames the
 // capture throttle let through must be at least 0.95.
 //
-// CPU: the process's user and system time over the call phase, both sides
-// together, as a share of one core.
+// CPU: user and system time over the call phase as a share of one core, for
+// the process and for each side: every thread of the process is put with
+// the part that started it (the threads that appear as the local relay, the
+// stand-in relay, side A's capture and senders, and side B's receivers and
+// player are made), its time read from /proc/self/task. What runs on the
+// benchmark's own threads (its click stream, the camera's frames, the
+// reconnect checks) is shown apart.
 //
 // Exit 1 when a bound is missed or a phase could not run.
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "CallMediaSides.h"
@@ -55,6 +67,86 @@ double CpuSeconds()
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// The process's threads, by task id.
+std::set<int> Tasks()
+{
+    std::set<int> out;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.')
+                out.insert(std::atoi(e->d_name));
+        closedir(dir);
+    }
+    return out;
+}
+
+// A thread's user and system time so far; 0 once it is gone.
+double TaskCpuSeconds(int tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return 0;
+    // The fields after the command's closing parenthesis: state is the
+    // third of the line, utime and stime the 14th and 15th.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Threads put with the part of the call that made them.
+class CThreadParts {
+public:
+    // The threads that appeared since the last call belong to part.
+    void Claim(const std::string& part)
+    {
+        for (int tid : Tasks())
+            if (!m_part.count(tid))
+                m_part[tid] = part;
+    }
+    void Start()
+    {
+        Claim("the benchmark");
+        m_start.clear();
+        m_last.clear();
+        for (const auto& [tid, part] : m_part)
+            m_start[tid] = TaskCpuSeconds(tid);
+    }
+    // Reads every thread's time: a thread that ends before Stop keeps
+    // what it used until its last reading.
+    void Sample()
+    {
+        for (int tid : Tasks())
+            m_last[tid] = std::max(m_last[tid], TaskCpuSeconds(tid));
+    }
+    // Each part's time since Start; threads new since then are the
+    // benchmark's (its click stream).
+    std::map<std::string, double> Stop()
+    {
+        Sample();
+        std::map<std::string, double> out;
+        for (const auto& [tid, seconds] : m_last) {
+            const auto it = m_part.find(tid);
+            const std::string part = it == m_part.end() ? "the benchmark" : it->second;
+            const auto start = m_start.find(tid);
+            out[part] += seconds - (start == m_start.end() ? 0.0 : start->second);
+        }
+        return out;
+    }
+
+private:
+    std::map<int, std::string> m_part;
+    std::map<int, double> m_start;
+    std::map<int, double> m_last;
+};
 
 void StartEngine(pulsetest::CPulseDaemon& pulse)
 {
@@ -113,21 +205,30 @@ int main()
     std::uint32_t offered = 0;
     std::uint32_t shown = 0;
     double cpuShare = 0;
+    std::map<std::string, double> partShares;
     bool callRan = false;
     {
+        CThreadParts parts;
+        parts.Claim("the benchmark");
         StartEngine(pulse);
+        parts.Claim("the voice engine");
         ILocalMcuMgr* local = CreateLocalMcuMgr(0);
+        parts.Claim("the local relay");
         CStandinRelay relay;
         CRelaySettings settings;
         std::string error;
-        if (local && relay.Start(settings, error)) {
+        const bool relayStarted = local && relay.Start(settings, error);
+        parts.Claim("the stand-in relay");
+        if (relayStarted) {
             const std::uint16_t portA = relay.OpenEndpoint(1, 1);
             const std::uint16_t portB = relay.OpenEndpoint(2, 2);
             calltest::CMediaWithoutScreen media;
             calltest::CSender a(media, {{calltest::Relay(portA)}});
             calltest::CReceiver b(media, {{calltest::Relay(portB)}});
             int window = 0;
-            if (a.StartAudioCapture() && a.StartAudioSender() && a.StartVideoSender() &&
+            const bool aStarted = a.StartAudioCapture() && a.StartAudioSender() && a.StartVideoSender();
+            parts.Claim("side A");
+            if (aStarted &&
                 b.Open(reinterpret_cast<wxWindow*>(&window), a.GetAudioChannelID(), a.GetVideoChannelID(), 1, 2)) {
                 auto pump = [&] {
                     a.CheckReconnect();
@@ -143,15 +244,22 @@ int main()
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 callRan = b.GetVoicePlayer() != nullptr;
+                parts.Claim("side B");
                 std::vector<std::uint8_t> frame(4096, 0x5A);
                 std::uint16_t sequence = 0;
                 auto nextFrame = Clock::now();
+                auto nextSample = Clock::now();
                 const std::uint32_t shownBefore = b.GetVideoFrameCount();
                 const double cpu0 = CpuSeconds();
                 const auto wall0 = Clock::now();
+                parts.Start();
                 if (callRan)
                     call = RunClicks(pulse, "E.monitor", kMeasureSeconds, [&] {
                         pump();
+                        if (Clock::now() >= nextSample) {
+                            nextSample += std::chrono::milliseconds(200);
+                            parts.Sample();
+                        }
                         while (Clock::now() >= nextFrame) {
                             nextFrame += std::chrono::milliseconds(1000 / 15);
                             if (!a.IsVideoCapEnable())
@@ -166,6 +274,8 @@ int main()
                     });
                 const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
                 cpuShare = (CpuSeconds() - cpu0) / wall;
+                for (const auto& [part, seconds] : parts.Stop())
+                    partShares[part] = seconds / wall;
                 // The last frames in flight arrive.
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 shown = b.GetVideoFrameCount() - shownBefore;
@@ -189,7 +299,9 @@ int main()
     const bool videoMet = offered > 50 && ratio >= 0.95;
     std::printf("Video: %u frames shown of %u captured: %.3f (bound 0.95), %s\n", shown, offered, ratio,
                 videoMet ? "met" : "NOT met");
-    std::printf("CPU of both sides in this process during the call: %.1f%% of one core\n", cpuShare * 100);
+    std::printf("CPU during the call, share of one core: the process %.1f%%\n", cpuShare * 100);
+    for (const auto& [part, share] : partShares)
+        std::printf("  %s: %.1f%%\n", part.c_str(), share * 100);
     Pa_Terminate();
     return latencyMet && videoMet ? 0 : 1;
 }
