@@ -23,6 +23,14 @@
 // benchmark's own threads (its click stream, the camera's frames, the
 // reconnect checks) is shown apart.
 //
+// Two processes: the same clicks through two mediapeer processes signed in
+// to the stand-in servers of this process, each with its own local relay
+// and peer-to-peer manager, the sender hearing M.monitor and the receiver
+// playing into E on the audio engine (no echo, noise or gain processing):
+// once over the direct link the two set up, once through the stand-in
+// relay. Each process's CPU is its own user and system time. The same bound
+// holds for both paths against the loop.
+//
 // Exit 1 when a bound is missed or a phase could not run.
 #include <dirent.h>
 #include <sys/resource.h>
@@ -39,9 +47,12 @@
 
 #include "CallMediaSides.h"
 #include "ClickLoop.h"
+#include "PeerProcess.h"
 #include "interfaces/AudioCtrl.h"
 #include "interfaces/ILocalMcuMgr.h"
+#include "base/testing/WaitUntil.h"
 #include "interfaces/VoiceEngine.h"
+#include "standin/StandinHarness.h"
 #include "standin/StandinRelay.h"
 
 using namespace clickloop;
@@ -81,10 +92,11 @@ std::set<int> Tasks()
     return out;
 }
 
-// A thread's user and system time so far; 0 once it is gone.
-double TaskCpuSeconds(int tid)
+// The user and system time of the thread or process whose stat file that
+// is; 0 once it is gone.
+double StatCpuSeconds(const std::string& path)
 {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line))
         return 0;
@@ -92,14 +104,16 @@ double TaskCpuSeconds(int tid)
     // third of the line, utime and stime the 14th and 15th.
     std::istringstream rest(line.substr(line.rfind(')') + 2));
     std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stoull(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double TaskCpuSeconds(int tid)
+{
+    return StatCpuSeconds("/proc/self/task/" + std::to_string(tid) + "/stat");
 }
 
 // Threads put with the part of the call that made them.
@@ -147,6 +161,95 @@ private:
     std::map<int, double> m_start;
     std::map<int, double> m_last;
 };
+
+double ProcessCpuSeconds(int pid)
+{
+    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+struct tagTwoProcessCall {
+    Figures figures;
+    double cpuA = 0, cpuB = 0;
+    // Audio datagrams the stand-in relay carried while the clicks ran.
+    std::uint64_t relayed = 0;
+    bool ran = false;
+};
+
+std::uint64_t RelayedAudio(CStandinHarness& harness)
+{
+    std::uint64_t n = 0;
+    for (std::uint8_t command = 0; command <= 70; ++command)
+        for (bool out : {false, true})
+            n += harness.Relay().Datagrams(0, command, out);
+    return n;
+}
+
+// The clicks from alice's process to bob's over the direct link (direct)
+// or the stand-in relay.
+tagTwoProcessCall RunTwoProcesses(pulsetest::CPulseDaemon& pulse, CStandinHarness& harness, bool direct)
+{
+    tagTwoProcessCall out;
+    pulse.UseSource("M.monitor");
+    pulse.UseSink("E");
+    CPeerProcess alice, bob;
+    std::string sets[2];
+    CPeerProcess* peers[2] = {&alice, &bob};
+    const char* names[2] = {"alice", "bob"};
+    for (int i = 0; i < 2; ++i) {
+        const CDemoAccount account = CStandinHarness::Demo(names[i]);
+        if (!peers[i]->Start({MEDIAPEER_PATH, "127.0.0.1", std::to_string(harness.NodePort()), account.username,
+                              account.password, CStandinHarness::DemoDomain(), harness.VersionText()}) ||
+            peers[i]->WaitLine("login 0 ").empty() || peers[i]->WaitLine("relay ").empty())
+            return out;
+        const std::size_t from = peers[i]->LineCount();
+        peers[i]->Send("mcu");
+        const std::string line = peers[i]->WaitLine("mcu 127.", from);
+        sets[i] = line.empty() ? std::string() : line.substr(4);
+    }
+    const std::uint32_t aliceUid = CStandinHarness::Demo("alice").uid;
+    alice.Send("channel audio 81");
+    if (!direct) {
+        alice.Send("send audio udp 81 " + sets[0]);
+        if (alice.WaitLine("sender-connected audio").empty())
+            return out;
+    }
+    std::size_t from = bob.LineCount();
+    bob.Send(direct ? "receive audio p2p 81 " + std::to_string(aliceUid)
+                    : "receive audio udp 81 " + sets[0] + " " + sets[1]);
+    const bool connected = WaitUntil(
+        [&] {
+            const std::size_t at = bob.LineCount();
+            bob.Send("poll");
+            bob.WaitLine("poll ", at);
+            return !bob.WaitLine("receiver-connected audio", from, 1).empty();
+        },
+        15000);
+    if (!connected)
+        return out;
+    alice.Send("tone send device");
+    bob.Send("tone play device");
+    if (alice.WaitLine("tone sending").empty() || bob.WaitLine("tone playing").empty())
+        return out;
+    const int pids[2] = {alice.Pid(), bob.Pid()};
+    const double a0 = ProcessCpuSeconds(pids[0]), b0 = ProcessCpuSeconds(pids[1]);
+    const auto wall0 = Clock::now();
+    const std::uint64_t relayed0 = RelayedAudio(harness);
+    out.figures = RunClicks(pulse, "E.monitor", kMeasureSeconds, [&] {
+        bob.Send("poll");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    out.cpuA = (ProcessCpuSeconds(pids[0]) - a0) / wall;
+    out.cpuB = (ProcessCpuSeconds(pids[1]) - b0) / wall;
+    out.relayed = RelayedAudio(harness) - relayed0;
+    out.ran = true;
+    for (CPeerProcess* p : peers) {
+        p->Send("tone stop");
+        p->Send("quit");
+        p->Finish();
+    }
+    return out;
+}
 
 void StartEngine(pulsetest::CPulseDaemon& pulse)
 {
@@ -302,6 +405,34 @@ int main()
     std::printf("CPU during the call, share of one core: the process %.1f%%\n", cpuShare * 100);
     for (const auto& [part, share] : partShares)
         std::printf("  %s: %.1f%%\n", part.c_str(), share * 100);
+
+    std::printf("Two processes, each signed in with its own local relay (audio engine, no processing):\n");
+    bool twoMet = true;
+    CStandinHarness harness;
+    if (!harness.Start()) {
+        std::printf("  the stand-in servers did not start: %s\n", harness.LastError().c_str());
+        twoMet = false;
+    } else {
+        for (bool direct : {true, false}) {
+            const tagTwoProcessCall two = RunTwoProcesses(pulse, harness, direct);
+            const char* what = direct ? "over the direct link" : "through the stand-in relay";
+            if (!two.ran || two.figures.clicks <= 5) {
+                std::printf("  %s: did not run\n", what);
+                twoMet = false;
+                continue;
+            }
+            Print(what, two.figures, own.median);
+            const double over = two.figures.median - loop.median;
+            // The direct path's sound must not have taken the relay.
+            const bool met = over <= 150 && (!direct || two.relayed == 0);
+            std::printf("    audio datagrams through the stand-in relay meanwhile: %llu\n",
+                        static_cast<unsigned long long>(two.relayed));
+            twoMet = twoMet && met;
+            std::printf("    over the loop %.1f ms (bound 150), %s; CPU of one core: sender %.1f%%, receiver %.1f%%\n",
+                        over, met ? "met" : "NOT met", two.cpuA * 100, two.cpuB * 100);
+        }
+        harness.Stop();
+    }
     Pa_Terminate();
-    return latencyMet && videoMet ? 0 : 1;
+    return latencyMet && videoMet && twoMet ? 0 : 1;
 }
