@@ -15,6 +15,7 @@
 #include "DlgMsgEdit.h"
 #include "DlgMsgFiles.h"
 #include "DlgMsgView.h"
+#include "DlgMsgWhiteboard.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
 #include "MsgRichEdit.h"
@@ -112,7 +113,9 @@ bool CDlgMsg::OnInitDialog()
     });
     const tagDlgMsgRects rects = CDlgMsgLayout::Place(CRect(CPoint(0, 0), GetClientAreaSize()), m_state);
     m_leftPane = new CDlgMainLeft(client, rects.leftPane, *this, *this, m_loop, m_programFolder);
-    m_rightPane = new CDlgMainRight(client, rects.rightPane, [this] { return m_remoteAVOpen; });
+    m_rightPane = new CDlgMainRight(
+        client, rects.rightPane, [this] { return m_remoteAVOpen; }, m_notify.RequestUserImage(m_peer.Peer().userid),
+        m_notify.GetUserImage(m_peer.Self().userid), m_programFolder + L"Languages/user_picture.bmp");
     OpenFiles();
 
     if (!m_toolBar.Create(client, kBarToolTips, IDC_TOOLBAR))
@@ -145,6 +148,7 @@ bool CDlgMsg::OnInitDialog()
     SetDropTarget(new CFirstFileDropTarget([this](const std::wstring& path) { SendFileTo(path); }));
     ShowRecentHistory();
     OpenCalls();
+    OpenWhiteboard();
     return true;
 }
 
@@ -177,6 +181,8 @@ void CDlgMsg::ApplySkin(bool skinned)
         m_toolBar.SetWatermark(GetSkinWatermark(L"CChatToolBar32"), false);
         Refresh();
     }
+    if (m_rightPane)
+        m_rightPane->ApplySkin(skinned);
     if (m_leftPane) {
         m_leftPane->GetView()->ApplySkin(skinned);
         m_leftPane->GetInput()->ApplySkin(skinned);
@@ -310,6 +316,9 @@ bool CDlgMsg::OnCommand(UINT id, int)
         return true;
     case ID_DLGMSG_FILE:
         ShowFileMenu();
+        return true;
+    case ID_DLGMSG_WHITEBOARD:
+        OnWhiteboardButton();
         return true;
     default:
         return m_peer.OnCommand(id);
@@ -471,6 +480,8 @@ void CDlgMsg::OnPeerOffline()
         m_calls->Control().OnPeerOffline();
     if (m_files)
         m_files->Control().OnPeerOffline();
+    if (m_whiteboard)
+        m_whiteboard->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
@@ -540,9 +551,6 @@ void CDlgMsg::OnShakeEnded()
     m_posts.Post([this] { m_shake.reset(); });
 }
 
-// No whiteboard call runs before the whiteboard calls come.
-void CDlgMsg::OnWhiteboardClosed() {}
-
 void CDlgMsg::Release()
 {
     if (m_released)
@@ -563,6 +571,7 @@ void CDlgMsg::Release()
         m_files->Control().StopAllUploads();
     OnPeerOffline();
     CloseFiles();
+    CloseWhiteboard();
     CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();
