@@ -36,11 +36,15 @@ public:
 
 class CabinetNotify : public RecordingNotify {
 public:
+    // Queued before it is counted, so a count the test sees always has
+    // its reply waiting to be handed over.
     void OnFileShareIMCommand(CCmdPacket& packet) override
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.push_back(packet);
+        }
         RecordingNotify::OnFileShareIMCommand(packet);
-        std::lock_guard<std::mutex> lock(mutex);
-        replies.push_back(packet);
     }
     void OnIMCommand(CCmdPacket& packet) override
     {
@@ -178,8 +182,12 @@ protected:
         for (int i = 0; i < rounds; ++i) {
             for (CCmdPacket& reply : s.notify.TakeReplies())
                 s.control->OnFileServerReply(reply);
-            if (pred())
+            if (pred()) {
+                // What counted towards pred may have come after the take.
+                for (CCmdPacket& reply : s.notify.TakeReplies())
+                    s.control->OnFileServerReply(reply);
                 return true;
+            }
             loop.RunUntil([&] { return s.notify.HasReplies(); }, 20);
         }
         return pred();
