@@ -77,7 +77,8 @@ public:
         m_thread.join();
         ::close(m_listen);
         std::lock_guard lock(m_mutex);
-        if (m_accepted >= 0) ::close(m_accepted);
+        if (m_accepted >= 0)
+            ::close(m_accepted);
     }
     void OnServerData(const void* d, int n) { m_link.OnData(d, n); }
 
@@ -86,14 +87,17 @@ private:
     {
         while (!m_stop) {
             pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
             const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0)
+                continue;
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             {
                 std::lock_guard lock(m_mutex);
-                if (m_accepted >= 0) ::close(m_accepted);
+                if (m_accepted >= 0)
+                    ::close(m_accepted);
                 m_accepted = fd;
             }
             m_link.Connect();
