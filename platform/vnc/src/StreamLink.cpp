@@ -144,11 +144,14 @@ void CStreamLink::OnFrame(FrameType type, std::uint32_t conn, const std::uint8_t
     case FrameType::kOpen: {
         if (m_role != Role::kServer)
             return;
-        if (conn == m_conn) {
+        if (conn == m_conn && m_farSpoke) {
             lock.unlock();
             Send(MakeFrame(FrameType::kAck, conn));
             return;
         }
+        // A new number, or the same one asked again before the viewer said
+        // anything: the answer or the server's first bytes were lost, so the
+        // connection starts afresh.
         RetireLocked();
         const int fd = m_open(conn);
         if (fd < 0)
@@ -157,6 +160,7 @@ void CStreamLink::OnFrame(FrameType type, std::uint32_t conn, const std::uint8_t
         Send(MakeFrame(FrameType::kAck, conn));
         m_socket = std::make_shared<Socket>(fd);
         m_conn = conn;
+        m_farSpoke = false;
         lock.unlock();
         Wake();
         return;
@@ -170,6 +174,8 @@ void CStreamLink::OnFrame(FrameType type, std::uint32_t conn, const std::uint8_t
             return;
         m_socket = std::make_shared<Socket>(fd);
         m_conn = conn;
+        m_farSpoke = false;
+        m_openedMs = NowMs();
         lock.unlock();
         Wake();
         return;
@@ -177,6 +183,7 @@ void CStreamLink::OnFrame(FrameType type, std::uint32_t conn, const std::uint8_t
     case FrameType::kData: {
         if (conn != m_conn || !m_socket)
             return;
+        m_farSpoke = true;
         auto socket = m_socket;
         lock.unlock();
         if (!WriteAll(socket->fd, p, n)) {
@@ -204,10 +211,12 @@ void CStreamLink::Run()
         std::shared_ptr<Socket> socket;
         std::uint32_t conn = 0;
         std::uint32_t resend = 0;
+        bool silent = false;
         {
             std::lock_guard lock(m_mutex);
             socket = m_socket;
             conn = m_conn;
+            silent = m_role == Role::kViewer && socket && !m_farSpoke && NowMs() - m_openedMs >= kSilentStartMs;
             if (m_pending && NowMs() - m_lastOpenMs >= 1000) {
                 resend = m_pending;
                 m_lastOpenMs = NowMs();
@@ -215,6 +224,17 @@ void CStreamLink::Run()
         }
         if (resend)
             Send(MakeFrame(FrameType::kOpen, resend));
+        if (silent) {
+            if (m_restart)
+                m_restart();
+            else
+                Connect();
+            // An owner that wants no new connection leaves none running.
+            std::lock_guard lock(m_mutex);
+            if (m_socket == socket)
+                RetireLocked();
+            continue;
+        }
         pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {socket ? socket->fd : -1, POLLIN, 0}};
         ::poll(fds, 2, 200);
         if (fds[0].revents & POLLIN) {

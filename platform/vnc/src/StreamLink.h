@@ -30,7 +30,14 @@ public:
     // The far end or the local socket ended connection conn.
     using EndFn = std::function<void(std::uint32_t conn)>;
 
+    // A connection whose server has said nothing for this long after the
+    // answer lost its first bytes on the way: the viewer starts another.
+    static constexpr std::int64_t kSilentStartMs = 3000;
+
     CStreamLink(Role role, SendFn send, OpenFn open, EndFn end);
+    // Viewer: what to do when a connection stays silent after its answer
+    // (by default Connect).
+    void SetOnSilentStart(std::function<void()> restart) { m_restart = std::move(restart); }
     ~CStreamLink();
     CStreamLink(const CStreamLink&) = delete;
     CStreamLink& operator=(const CStreamLink&) = delete;
@@ -55,6 +62,7 @@ private:
     SendFn m_send;
     OpenFn m_open;
     EndFn m_end;
+    std::function<void()> m_restart;
     mutable std::mutex m_mutex;
     std::mutex m_sendMutex;
     std::mutex m_readMutex;
@@ -64,6 +72,9 @@ private:
     std::uint32_t m_pending = 0;
     std::uint32_t m_nextConn = 0;
     bool m_accepted = false;
+    // The far end has sent data on the current connection.
+    bool m_farSpoke = false;
+    std::int64_t m_openedMs = 0;
     std::int64_t m_lastOpenMs = 0;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};

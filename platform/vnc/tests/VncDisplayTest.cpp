@@ -56,12 +56,16 @@ int WaitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// SIGTERM, then SIGKILL for a program that takes too long to go.
 void Stop(pid_t pid)
 {
     if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    if (!WaitFor([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 2000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 // The screen as X has it, 0x00RRGGBB.
