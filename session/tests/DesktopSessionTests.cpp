@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DesktopSessions.h"
-#include "NullDlgMsgNotify.h"
-#include "PeerPacketRecords.h"
+#include "DesktopSides.h"
 #include "TransferSides.h"
-#include "VncTestSupport.h"
-#include "VncViewerCore.h"
-#include "WinVNCImpl.h"
 #include "base/HeadlessLoop.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
@@ -28,129 +23,12 @@ namespace {
 
 using nettest::kLoopback;
 using transfertest::CSideFactory;
+using namespace desktoptest;
 
 constexpr std::uint32_t kUidA = 2001;
 constexpr std::uint32_t kUidB = 2002;
 constexpr int kW = 256;
 constexpr int kH = 160;
-
-// The viewer without its window: the layer's engine.
-class CHeadlessViewer final : public IVNCViewerDll {
-public:
-    explicit CHeadlessViewer(IVNCViewerDllNotify* n)
-        : core(kvvnc::CVncViewerCore::Events{[n](const void* d, int len) { n->OnViewerData(d, len); },
-                                             {},
-                                             {},
-                                             [n](const std::string&) { n->OnViewerClosed(); }})
-    {
-    }
-    void Release() override { delete this; }
-    void OnData(const void* d, int n) override { core.OnData(d, n); }
-    void Resume() override { core.Resume(); }
-    void SetViewOnly(bool on) override { core.SetViewOnly(on); }
-    kvvnc::CVncViewerCore core;
-};
-
-class CTestVnc final : public IVncFactory {
-public:
-    IWinVNCDll* CreateServer(IWinVNCDllNotify* notify) override
-    {
-        return kvvnc::CreateWinVNCWith(notify, std::make_unique<kvvnc::test::CPatternSource>(screen),
-                                       std::make_unique<kvvnc::test::CInputRecorder>(input));
-    }
-    IVNCViewerDll* CreateViewer(IVNCViewerDllNotify* notify) override
-    {
-        viewer = new CHeadlessViewer(notify);
-        return viewer;
-    }
-    std::shared_ptr<kvvnc::test::CPatternSource::Shared> screen =
-        std::make_shared<kvvnc::test::CPatternSource::Shared>();
-    std::shared_ptr<kvvnc::test::CInputRecorder::Shared> input =
-        std::make_shared<kvvnc::test::CInputRecorder::Shared>();
-    CHeadlessViewer* viewer = nullptr;
-};
-
-class CDesktopSide : public NullDlgMsgNotify, public IDesktopOwner {
-public:
-    explicit CDesktopSide(IThreadLoop& loop) : m_loop(loop) {}
-
-    IDlgMsgNotify& GetHost() override { return *this; }
-    void SendPeerPacket(std::uint32_t, CCmdPacket& packet) override
-    {
-        sent.push_back(packet.GetAttrib("msgtype"));
-        m_loop.Post([this, packet] {
-            if (peer)
-                peer->Deliver(packet);
-        });
-    }
-    std::string GetNatIP() override { return natIp; }
-    int GetDataTransMode() override { return mode; }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-
-    void SendDesktopCall(std::uint32_t id, const std::string& data, bool ctrl) override
-    {
-        callChannel = id;
-        callData = data;
-        callCtrl = ctrl;
-    }
-    void ShowSystemText(const std::wstring& text) override { texts.push_back(text); }
-    void OnDesktopViewerClosed() override { ++viewerClosed; }
-
-    void Deliver(const CCmdPacket& packet)
-    {
-        const std::string type = packet.GetAttrib("msgtype");
-        if (type == peermsg::kDesktopAck && send)
-            send->OnAck();
-        else if (type == peermsg::kDesktopSdp && recv) {
-            lastSdp = ReadMCUAddress(packet);
-            recv->OnSdp(lastSdp);
-        }
-    }
-
-    CDesktopSide* peer = nullptr;
-    std::vector<tagMCU_ITEM> ring;
-    int mode = 2;
-    std::string natIp = "203.0.113.7";
-    CDesktopSendSession* send = nullptr;
-    CDesktopRecvSession* recv = nullptr;
-    std::vector<std::string> sent;
-    std::vector<std::wstring> texts;
-    int viewerClosed = 0;
-    std::uint32_t callChannel = 0;
-    std::string callData;
-    bool callCtrl = false;
-    tagMCU_ITEM lastSdp{};
-
-private:
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
-    IThreadLoop& m_loop;
-};
 
 class DesktopSessions : public ::testing::Test {
 protected:
