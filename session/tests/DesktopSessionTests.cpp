@@ -7,6 +7,7 @@
 // layer's are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,37 @@ TEST_F(DesktopSessions, ARepeatedRelayAnswerResumesTheViewerAndInputNeedsRemoteC
             testing_wait([] { return false; }, 300);
             EXPECT_EQ(vnc.input->Count(), 0u);
         }
+        recv->Close();
+        send->Close();
+        recv.reset();
+        send.reset();
+        vnc.viewer = nullptr;
+        factory.channels.clear();
+        factory.directSources.clear();
+    }
+}
+
+TEST_F(DesktopSessions, TheSamePublicAddressTriesTheDirectWayFirstAnotherAsksForTheRelayAtOnce)
+{
+    struct Row {
+        const char* note;
+        std::string ownNat;
+        bool direct;
+    } rows[] = {{"behind one public address", "198.51.100.9", true}, {"another address", "203.0.113.7", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        b.natIp = row.ownNat;
+        b.sent.clear();
+        factory.attempts.clear();
+        Invite(false);
+        send->OnAccept();
+        recv->Start();
+        const bool tried =
+            std::find(factory.attempts.begin(), factory.attempts.end(), "p2p-tcp") != factory.attempts.end();
+        EXPECT_EQ(tried, row.direct);
+        EXPECT_EQ(!b.sent.empty() && b.sent.front() == peermsg::kDesktopAck, !row.direct) << "desktop_ack at once";
+        // No direct way in this process: either way the relay carries it.
+        EXPECT_TRUE(ViewerShows(vnc.screen->px));
         recv->Close();
         send->Close();
         recv.reset();
