@@ -15,6 +15,7 @@
 #include "DesktopSides.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
+#include "base/TestClock.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
 #include "nettest/LoopbackPort.h"
@@ -247,6 +248,70 @@ TEST_F(DesktopSessions, InvitationsWithoutTheLayersStartDataAreRefused)
             << c.note;
         other.Close();
     }
+}
+
+// Two relays on the rings; the time of the transports runs on the test
+// clock (the VNC layer keeps real time).
+class DesktopSessionsTwoRelays : public DesktopSessions {
+protected:
+    void SetUp() override
+    {
+        DesktopSessions::SetUp();
+        std::string error;
+        ASSERT_TRUE(second.Start(CRelaySettings(), error)) << error;
+        port2 = second.OpenEndpoint(1, kUidA);
+        ASSERT_NE(port2, 0);
+        a.ring = b.ring = {tagMCU_ITEM{kLoopback, 0, 0, port}, tagMCU_ITEM{kLoopback, 0, 0, port2}};
+    }
+    void TearDown() override
+    {
+        DesktopSessions::TearDown();
+        second.Stop();
+    }
+    bool Creep(const std::function<bool()>& pred, std::uint32_t timeoutMs)
+    {
+        return testing_wait(
+            [&] {
+                clock.Advance(2);
+                return pred();
+            },
+            timeoutMs);
+    }
+
+    CStandinRelay second;
+    std::uint16_t port2 = 0;
+    CTestClock clock;
+};
+
+TEST_F(DesktopSessionsTwoRelays, WhenTheRelayFallsSilentTheViewerIsResumedOverTheNextWithOneConnectionText)
+{
+    a.mode = b.mode = 2;
+    Invite(false);
+    send->OnAccept();
+    recv->Start();
+    ASSERT_TRUE(Creep([&] { return vnc.viewer && vnc.viewer->core.Updates() > 0; }, 10000));
+    EXPECT_EQ(send->GetMCU().port, port);
+    relay.SetSilent(true);
+    {
+        std::lock_guard lock(vnc.screen->mutex);
+        vnc.screen->px = kvvnc::test::Blocks(kW, kH, 2);
+        vnc.screen->dirty = true;
+    }
+    const auto shows = [&] {
+        std::vector<std::uint32_t> got;
+        int w = 0, h = 0;
+        return vnc.viewer->core.Snapshot(got, w, h) && got == vnc.screen->px;
+    };
+    for (int round = 0; round < 8 && !shows(); ++round) {
+        clock.Advance(181000);
+        Creep(shows, 2000);
+    }
+    EXPECT_TRUE(shows()) << "the picture after the move";
+    EXPECT_EQ(send->GetMCU().port, port2) << "the sender walked on to the second relay";
+    EXPECT_EQ(recv->ViewersMade(), 1);
+    EXPECT_GE(recv->Resumes(), 1);
+    EXPECT_EQ(b.texts.size(), 1u) << "one connection text";
+    EXPECT_EQ(a.viewerClosed + b.viewerClosed, 0);
 }
 
 }  // namespace
