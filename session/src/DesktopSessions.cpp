@@ -151,6 +151,14 @@ VncRect CDesktopSendSession::GetRegion()
     IWinVNCDll* s = m_server.load();
     return s ? s->GetRegion() : VncRect{};
 }
+void CDesktopSendSession::GetRegion(int& left, int& top, int& right, int& bottom)
+{
+    const VncRect r = GetRegion();
+    left = r.left;
+    top = r.top;
+    right = r.right;
+    bottom = r.bottom;
+}
 void CDesktopSendSession::SetFullScreen(bool on)
 {
     if (IWinVNCDll* s = m_server.load())

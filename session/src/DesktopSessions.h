@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FileChannelTransports.h"
+#include "ShareAreaTarget.h"
 #include "base/ThreadLoop.h"
 #include "interfaces/IDlgMsg.h"
 #include "media/FileChannel.h"
@@ -55,7 +56,10 @@ IVncFactory& VncFactory();
 std::wstring DesktopSendConnectedText(bool tcp);
 std::wstring DesktopRecvConnectedText(bool direct, bool tcp, std::uint32_t ip);
 
-class CDesktopSendSession : public CFileChannel, public CFileChannelSender, public IWinVNCDllNotify {
+class CDesktopSendSession : public CFileChannel,
+                            public CFileChannelSender,
+                            public IWinVNCDllNotify,
+                            public IShareAreaTarget {
 public:
     CDesktopSendSession(IDesktopOwner& owner, IThreadLoop& loop, IVncFactory& vnc = VncFactory(),
                         IFileTransportFactory& factory = FileTransportFactory());
@@ -75,16 +79,17 @@ public:
     std::uint32_t GetPeerUid() const { return m_peerUid; }
 
     // The server's settings (nothing, 0 or an empty area without a server).
-    bool IsWindowShare();
-    void SetWindowShare(bool on);
-    void SetRegion(int left, int top, int right, int bottom);
-    void SetShareWindow(VncWindow window);
-    VncWindow GetShareWindow();
+    bool IsWindowShare() override;
+    void SetWindowShare(bool on) override;
+    void SetRegion(int left, int top, int right, int bottom) override;
+    void SetShareWindow(VncWindow window) override;
+    VncWindow GetShareWindow() override;
     VncRect GetRegion();
-    void SetFullScreen(bool on);
-    bool IsFullScreen();
-    void SetRegionShare(bool on);
-    bool IsRegionShare();
+    void GetRegion(int& left, int& top, int& right, int& bottom) override;
+    void SetFullScreen(bool on) override;
+    bool IsFullScreen() override;
+    void SetRegionShare(bool on) override;
+    bool IsRegionShare() override;
     void SetQuality(int level);
     int GetQuality();
     void SetRemoteControl(bool on);

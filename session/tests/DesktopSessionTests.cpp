@@ -220,6 +220,34 @@ TEST_F(DesktopSessions, TheSamePublicAddressTriesTheDirectWayFirstAnotherAsksFor
     }
 }
 
+TEST_F(DesktopSessions, TheShareAreaReachesTheServerThroughTheSession)
+{
+    Invite(false);
+    send->OnAccept();
+    recv->Start();
+    ASSERT_TRUE(ViewerShows(vnc.screen->px));
+    IShareAreaTarget& area = *send;
+    area.SetFullScreen(false);
+    area.SetRegionShare(true);
+    area.SetRegion(16, 32, 144, 96);
+    int l = 0, t = 0, r = 0, bottom = 0;
+    area.GetRegion(l, t, r, bottom);
+    EXPECT_EQ(l, 16);
+    EXPECT_EQ(t, 32);
+    EXPECT_EQ(r, 144);
+    EXPECT_EQ(bottom, 96);
+    EXPECT_TRUE(area.IsRegionShare());
+    const auto crop = kvvnc::test::Crop(vnc.screen->px, kW, kvvnc::Area{16, 32, 128, 64});
+    EXPECT_TRUE(testing_wait(
+        [&] {
+            std::vector<std::uint32_t> got;
+            int w = 0, h = 0;
+            return vnc.viewer->core.Snapshot(got, w, h) && w == 128 && h == 64 && got == crop;
+        },
+        8000))
+        << "the viewer follows the new size";
+}
+
 TEST_F(DesktopSessions, NothingIsServedBeforeTheShareIsAccepted)
 {
     Invite(true);
