@@ -387,11 +387,13 @@ TEST_F(VncDisplay, OurViewerShowsAndControlsX11vncsScreen)
     int x = 0, y = 0;
     EXPECT_TRUE(WaitFor([&] { return PointerAt(dpy, x, y) && x == 321 && y == 234; }, 4000))
         << "pointer at " << x << "," << y;
+    // x11vnc first: a write to it that waits (x11vnc busy with the display)
+    // fails then instead of holding the bridge.
+    Stop(x11vnc);
     {
         std::lock_guard lock(farMutex);
         far.reset();
     }
-    Stop(x11vnc);
 }
 
 }  // namespace
