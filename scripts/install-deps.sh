@@ -23,7 +23,8 @@ PACKAGES=(
   libspeex-dev libspeexdsp-dev portaudio19-dev
   pulseaudio pulseaudio-utils libasound2-plugins
   ffmpeg
-  libxtst-dev
+  libxtst-dev libxdamage-dev libvncserver-dev
+  vncsnapshot xtightvncviewer x11vnc
   xvfb xauth x11-apps x11-utils xdotool wmctrl imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
