@@ -396,11 +396,6 @@ void CDlgMsg::SetPeerStatus(std::uint8_t status)
         view->UpdateCaption();
 }
 
-void CDlgMsg::RecordVoiceMail()
-{
-    // The voice-mail recorder comes with voice mail.
-}
-
 void CDlgMsg::SendRichMessage(std::vector<std::uint8_t> blob)
 {
     // Pictures travel as a data transfer, which comes with the transfers.
@@ -552,9 +547,6 @@ void CDlgMsg::OnDataRecvDone(std::uint32_t) {}
 // Without a desktop receive session (none before desktop sharing comes) the
 // viewer's end tells the peer nothing.
 void CDlgMsg::OnDesktopViewerClosed() {}
-
-// The office-file dialog comes with the office cabinet.
-void CDlgMsg::ShowOrgFileDialog(const std::wstring&) {}
 
 void CDlgMsg::OnShakeEnded()
 {

@@ -19,6 +19,7 @@
 // (the close handler reaches the host, which releases the window there) and
 // every modal loop of the window have returned.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "ui/Gdi.h"
 
 class CDlgMainLeft;
+class IAVMediaFactory;
 class CDlgMsgCalls;
 class CDlgMultiReceiver;
 class CDlgMainRight;
@@ -167,6 +169,20 @@ public:
     // The file to the peer; an empty path lets the user pick one. The send
     // path comes with the file transfers.
     void SendFileTo(const std::wstring& path);
+    // The office files (DlgMsgOffice.cpp): the voice-mail recorder (command
+    // 7014 of the input), the office-file dialog, and the send of one file
+    // with its note to the peer's office-file cabinet (voiceMail: a
+    // recording; importance 0 .. 2).
+    void SendOfficeFile(const std::wstring& path, const std::wstring& note, bool voiceMail, std::uint8_t importance);
+    using OfficeFileSender = std::function<void(const std::wstring& path, const std::wstring& note, bool voiceMail,
+                                                std::uint8_t importance)>;
+    // Who carries SendOfficeFile (the offline uploads); the tests' own.
+    void SetOfficeFileSender(OfficeFileSender sender) { m_officeSender = std::move(sender); }
+    bool IsVoiceMailOpen() const { return m_voiceMailOpen; }
+    bool IsOrgFileOpen() const { return m_orgFileOpen; }
+    // The recorder's and the dialog's media (the libraries' unless a test
+    // gives its own).
+    void SetMediaFactory(IAVMediaFactory& media) { m_media = &media; }
     // Runs dialog modally as a dialog of this window: Release ends it, and
     // the window stays until it has returned. IDCANCEL at once once
     // released.
@@ -269,6 +285,10 @@ private:
 
     bool m_mediaFileMode = false;
     std::wstring m_mediaFilePath;
+    OfficeFileSender m_officeSender;
+    IAVMediaFactory* m_media = nullptr;
+    bool m_voiceMailOpen = false;
+    bool m_orgFileOpen = false;
     CHtmlWnd* m_htmlPane = nullptr;
     CCoolBarCtrl m_toolBar;
     CDlgMainLeft* m_leftPane = nullptr;

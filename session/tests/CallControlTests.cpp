@@ -175,6 +175,12 @@ public:
     }
     void StopSound() override { sound.clear(); }
     void Trace(const std::string&) override {}
+    bool PickMediaFile(std::wstring& path) override
+    {
+        Note("pick media");
+        path = mediaPick;
+        return !mediaPick.empty();
+    }
 
     // --- peer packets ---
     void OnRunItem(const tagRunItem& r) override { call.OnRunItem(r); }
@@ -196,6 +202,7 @@ public:
     bool receiving = false;
     bool ownPane = true;
     std::uint8_t peerStatus = 1;
+    std::wstring mediaPick;
     std::string sound;
     Log log;
 
@@ -242,6 +249,7 @@ struct CPair {
             {"peer offline", [](CSide& x) { x.call.OnPeerOffline(); }},
             {"sees peer offline", [](CSide& x) { x.peerStatus = 4; }},
             {"has no own pane", [](CSide& x) { x.ownPane = false; }},
+            {"picks a clip", [](CSide& x) { x.mediaPick = L"/tmp/a clip.mpg"; }},
             {"gets accept video", [](CSide& x) { x.call.OnVideoCallAccept(); }},
             {"gets accept voice", [](CSide& x) { x.call.OnAudioCallAccept(); }},
             {"gets invite video", [](CSide& x) { x.call.OnVideoCallInvite(); }},
@@ -401,6 +409,36 @@ TEST(CallControl, Scenarios)
          {},
          {"sends sub 11"},
          {}},
+        {"media-file item without a call: the chosen file goes in a video call",
+         {"A picks a clip", "A media", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"pick media", "sends PUT_AVCALL", "pane 1", "camera on"},
+         {},
+         {},
+         {}},
+        {"media-file item without a call, the choice cancelled: no call",
+         {"A media"},
+         0,
+         0,
+         "",
+         "",
+         {"pick media"},
+         {},
+         {"sends PUT_AVCALL"},
+         {}},
+        {"media-file item during a video call hangs it up, picks nothing",
+         {"A picks a clip", "A video", "B accept video", "A media"},
+         0,
+         0,
+         "",
+         "",
+         {"sends HANGUP_AVCALL"},
+         {},
+         {"pick media"},
+         {}},
     };
     for (const tagScenario& row : rows) {
         SCOPED_TRACE(row.name);
@@ -444,16 +482,27 @@ TEST(CallControl, MenuRows)
             out += item.checked ? "x" : (item.enabled ? "-" : ".");
         return out;
     };
-    EXPECT_EQ(checks(), "--.");
+    EXPECT_EQ(checks(), "---");
     pair.Do("A voice");
     pair.Do("B accept voice");
-    EXPECT_EQ(checks(), "x-.");
+    EXPECT_EQ(checks(), "x--");
     pair.Do("A voice");
     pair.Do("A video");
     pair.Do("B accept video");
-    EXPECT_EQ(checks(), "-x.");
+    EXPECT_EQ(checks(), "-x-");
     pair.a.call.SetMediaFileMode(true);
     EXPECT_EQ(checks(), "--x");
+    pair.a.call.OnCallMenu(CCallControl::ID_CALL_VIDEO);
+    EXPECT_FALSE(pair.a.call.IsMediaFileMode());
+}
+
+TEST(CallControl, MediaFileChoiceKeepsThePathWhole)
+{
+    CPair pair;
+    pair.Do("A picks a clip");
+    pair.Do("A media");
+    EXPECT_TRUE(pair.a.call.IsMediaFileMode());
+    EXPECT_EQ(pair.a.call.GetMediaFilePath(), L"/tmp/a clip.mpg");
 }
 
 // A call description and relay changes from the peer, delivered to A while
