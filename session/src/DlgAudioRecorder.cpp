@@ -9,6 +9,7 @@
 
 #include "DialogUnits.h"
 #include "LevelSliderCtrl.h"
+#include "NoteEdit.h"
 #include "OfficeFiles.h"
 #include "SessionFiles.h"
 #include "process/Process.h"
@@ -54,7 +55,7 @@ bool CDlgAudioRecorder::OnInitDialog()
     const CRect line = DuRect(37, 24, 212, 1);
     new wxStaticLine(client, wxID_ANY, wxPoint(line.left, line.top), wxSize(line.Width(), 2));
     m_noteEdit = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_NOTE));
-    m_noteEdit->SetMaxLength(kNoteMaxChars);
+    LimitNoteLength(m_noteEdit, kNoteMaxChars);
     UpdateButtons();
     return true;
 }

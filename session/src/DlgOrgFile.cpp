@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "DialogUnits.h"
+#include "NoteEdit.h"
 #include "SessionFiles.h"
 #include "SessionText.h"
 #include "process/Process.h"
@@ -71,7 +72,7 @@ bool CDlgOrgFile::OnInitDialog()
         UpdateSeal();
     });
     m_noteEdit = static_cast<wxTextCtrl*>(GetDlgItem(client, IDC_NOTE));
-    m_noteEdit->SetMaxLength(kNoteMaxChars);
+    LimitNoteLength(m_noteEdit, kNoteMaxChars);
     CheckRadio(IDC_NORMAL);
     if (!m_setup.initialPath.empty())
         AddFile(m_setup.initialPath);

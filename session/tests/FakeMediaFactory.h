@@ -271,6 +271,15 @@ private:
     }
 };
 
+// Fake devices and the recording library's own writer.
+class CMediaWithWriter : public CFakeMediaFactory {
+public:
+    bool CreateKVCRecordFactory(IKVCRecordFactory** w, IKVCRecordEvent* e) override
+    {
+        return AVMediaFactory().CreateKVCRecordFactory(w, e);
+    }
+};
+
 // A ring of relays 1 .. n (first address = number, port 9000 + number).
 struct CFakeRing {
     int size = 3;

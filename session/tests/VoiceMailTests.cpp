@@ -19,15 +19,6 @@ using namespace calltest;
 
 namespace {
 
-// Fake devices, the library's writer.
-class CMediaWithWriter : public CFakeMediaFactory {
-public:
-    bool CreateKVCRecordFactory(IKVCRecordFactory** w, IKVCRecordEvent* e) override
-    {
-        return AVMediaFactory().CreateKVCRecordFactory(w, e);
-    }
-};
-
 // Stream kind and length of every record with data; the caller header.
 struct tagReadBack {
     bool opened = false;
