@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "ChannelEnds.h"
 #include "FakeMediaFactory.h"
 #include "MediaChannelCapture.h"
 #include "NullDlgMsgNotify.h"
 #include "base/HeadlessLoop.h"
-#include "media/AudioSink.h"
-#include "media/VideoSink.h"
 
 using namespace calltest;
 
@@ -40,22 +39,6 @@ public:
     void ShowPlaying() override { log.push_back("playing"); }
     void ShowStopped() override { log.push_back("stopped"); }
     std::vector<std::string> log;
-};
-
-class CAudioEnd : public CAudioSink {
-public:
-    explicit CAudioEnd(CAudioChannel& c) : CAudioSink(c, 7) { m_bEnable = true; }
-    void OnAudioChannelData(const void*, int) override { ++packets; }
-    std::uint32_t GetBufferingFrameCount() override { return 0; }
-    int packets = 0;
-};
-
-class CVideoEnd : public CVideoSink {
-public:
-    explicit CVideoEnd(CVideoChannel& c) : CVideoSink(c, 7) { m_bEnable = true; }
-    void OnVideoChannelData(const void*, int) override { ++frames; }
-    std::uint32_t GetBufferingFrameCount() override { return 0; }
-    int frames = 0;
 };
 
 struct CFixture {
