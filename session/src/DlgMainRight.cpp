@@ -5,14 +5,16 @@
 #include "DlgMsgLayout.h"
 #include "ui/Gdi.h"
 
-CDlgMainRight::CDlgMainRight(wxWindow* parent, const CRect& rect, std::function<bool()> remoteAVOpen)
+CDlgMainRight::CDlgMainRight(wxWindow* parent, const CRect& rect, std::function<bool()> remoteAVOpen,
+                             const std::wstring& peerPicture, const std::wstring& selfPicture,
+                             const std::wstring& fallback)
     : CSkinChildDialog(IDD, parent, rect.Size()), m_remoteAVOpen(std::move(remoteAVOpen))
 {
     SetId(IDD);
     SetPosition(wxPoint(rect.left, rect.top));
     SetBackgroundColour(ToWx(kBackground));
-    m_remote = new wxPanel(this, IDC_REMOTE);
-    m_local = new wxPanel(this, IDC_LOCAL);
+    m_remote = new CDlgSidePane(this, IDC_REMOTE, kPeerTitle, peerPicture, fallback);
+    m_local = new CDlgSidePane(this, IDC_LOCAL, kSelfTitle, selfPicture, fallback);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         RecalcLayout();
@@ -32,6 +34,17 @@ void CDlgMainRight::ShowAV(bool)
     // The panes' own call parts come with the call panes; the heights follow
     // the session's call state at once.
     RecalcLayout();
+}
+
+void CDlgMainRight::ApplySkin(bool skinned)
+{
+    m_remote->ApplySkin(skinned);
+    m_local->ApplySkin(skinned);
+}
+
+void CDlgMainRight::ShowReceiversTitle(bool receivers)
+{
+    m_remote->SetTitleText(receivers ? kReceiversTitle : kPeerTitle);
 }
 
 void CDlgMainRight::RecalcLayout()

@@ -111,7 +111,9 @@ bool CDlgMsg::OnInitDialog()
     });
     const tagDlgMsgRects rects = CDlgMsgLayout::Place(CRect(CPoint(0, 0), GetClientAreaSize()), m_state);
     m_leftPane = new CDlgMainLeft(client, rects.leftPane, *this, *this, m_loop, m_programFolder);
-    m_rightPane = new CDlgMainRight(client, rects.rightPane, [this] { return m_remoteAVOpen; });
+    m_rightPane = new CDlgMainRight(
+        client, rects.rightPane, [this] { return m_remoteAVOpen; }, m_notify.RequestUserImage(m_peer.Peer().userid),
+        m_notify.GetUserImage(m_peer.Self().userid), m_programFolder + L"Languages/user_picture.bmp");
     m_transferPane = new wxPanel(client, IDD_TRANSFERS, wxDefaultPosition, wxSize(1, 1));
     m_transferPane->Hide();
 
@@ -177,6 +179,8 @@ void CDlgMsg::ApplySkin(bool skinned)
         m_toolBar.SetWatermark(GetSkinWatermark(L"CChatToolBar32"), false);
         Refresh();
     }
+    if (m_rightPane)
+        m_rightPane->ApplySkin(skinned);
     if (m_leftPane) {
         m_leftPane->GetView()->ApplySkin(skinned);
         m_leftPane->GetInput()->ApplySkin(skinned);

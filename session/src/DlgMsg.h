@@ -98,7 +98,7 @@ public:
     void OnFileStop(CCmdPacket&) override {}
     void OnDataOffer(CCmdPacket&) override {}
     void OnDataStop(CCmdPacket&) override {}
-    void SetPeerImage(const std::wstring&) override {}
+    void SetPeerImage(const std::wstring& path) override;
     void ShowOfflineMessage(std::uint32_t time, const std::string& text) override;
     void OnAudioCallInvite() override;
     void OnAudioCallAccept() override;

@@ -219,8 +219,8 @@ void CDlgMsg::RejectAudioCall()
 void CDlgMsg::OpenCalls()
 {
     if (!m_calls && m_rightPane && GetView())
-        m_calls = std::make_unique<CDlgMsgCalls>(*this, GetView()->Asks(), m_rightPane->GetRemote(),
-                                                 m_rightPane->GetLocal(), AVMediaFactory());
+        m_calls = std::make_unique<CDlgMsgCalls>(*this, GetView()->Asks(), m_rightPane->GetRemoteArea(),
+                                                 m_rightPane->GetLocalArea(), AVMediaFactory());
 }
 
 void CDlgMsg::CloseCalls()

@@ -1,4 +1,4 @@
-// The session window's extra receivers.
+// The session window's extra receivers and the peer's side of the column.
 #include "CallPanes.h"
 #include "DlgMainRight.h"
 #include "DlgMsg.h"
@@ -16,7 +16,7 @@ void CDlgMsg::ShowReceivers(std::list<tagUserInfo>& users)
 {
     if (!m_rightPane)
         return;
-    wxWindow* area = m_rightPane->GetRemote();
+    wxWindow* area = m_rightPane->GetRemoteArea();
     if (!m_receivers) {
         m_receivers = new CDlgMultiReceiver(area);
         area->Bind(wxEVT_SIZE, [this, area](wxSizeEvent& ev) {
@@ -29,6 +29,7 @@ void CDlgMsg::ShowReceivers(std::list<tagUserInfo>& users)
     m_receivers->SetSize(area->GetClientSize());
     m_receivers->Show();
     m_receivers->Raise();
+    m_rightPane->ShowReceiversTitle(true);
     // The call pane stays, hidden under the list.
     if (m_calls && m_calls->Panes().GetRemote())
         m_calls->Panes().GetRemote()->Hide();
@@ -40,8 +41,16 @@ void CDlgMsg::HideReceivers()
         return;
     m_receivers->Destroy();
     m_receivers = nullptr;
+    if (m_rightPane)
+        m_rightPane->ShowReceiversTitle(false);
     if (m_calls && m_calls->Panes().GetRemote())
         m_calls->Panes().GetRemote()->Show();
+}
+
+void CDlgMsg::SetPeerImage(const std::wstring& path)
+{
+    if (m_rightPane)
+        m_rightPane->GetRemote()->SetPicture(path);
 }
 
 void CDlgMsg::AddReceivers(std::list<tagUserInfo>& users)

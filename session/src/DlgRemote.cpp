@@ -7,6 +7,8 @@
 
 #include "CallPaneLayout.h"
 #include "DlgAVStatus.h"
+#include "base/TextConv.h"
+#include "trace/TraceStream.h"
 #include "ui/Gdi.h"
 
 namespace {
@@ -67,7 +69,12 @@ CDlgRemote::CDlgRemote(wxWindow* parent, tagCallPaneContext& context)
             m_picture.LoadFile(m_context.programFolder + L"Languages/user_picture.bmp");
     }
     m_posts.SetTimer(kReconnectMs, [this] { CheckReconnect(); });
-    m_posts.SetTimer(kStatusMs, [this] { m_status->SetStatusText(StatusText()); });
+    m_posts.SetTimer(kStatusMs, [this] {
+        const std::wstring text = StatusText();
+        m_status->SetStatusText(text);
+        // The strip lies on the picture's edge: the log keeps the figures.
+        KV_TRACE(5, "call status: %s\n", WCS2UTF8(text).c_str());
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         LayoutPane();
@@ -144,7 +151,9 @@ void CDlgRemote::Notice(bool video)
         return;
     const bool direct = video ? IsVideoDirect() : IsAudioDirect();
     const bool tcp = video ? IsVideoTCP() : IsAudioTCP();
-    m_context.systemText(ConnectedNotice(video, direct, tcp));
+    const std::wstring notice = ConnectedNotice(video, direct, tcp);
+    KV_TRACE(3, "call: %s\n", WCS2UTF8(notice).c_str());
+    m_context.systemText(notice);
 }
 
 std::wstring CDlgRemote::StatusText()
@@ -192,8 +201,10 @@ void CDlgRemote::ShowMenu(const wxPoint& at)
         item->Enable(items[i].enabled);
     }
     const int id = GetPopupMenuSelectionFromUser(menu, at);
-    if (id != wxID_NONE)
-        RunMenuCommand(id);
+    if (id == wxID_NONE)
+        return;
+    KV_TRACE(3, "call pane menu: %d\n", id);
+    RunMenuCommand(id);
 }
 
 void CDlgRemote::RunMenuCommand(int id)

@@ -1,6 +1,7 @@
 // The call panes in a session window on a real X server: the right
 // column's heights with and without a call, the call bar, full screen and
-// back, a voice call's reception menu, and the panes going with the call.
+// back, a voice call's reception menu, the panes going with the call, and
+// the two people's title strips and pictures outside a call.
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
@@ -20,6 +21,7 @@
 #include "PeerPacketRecords.h"
 #include "SkinnedGui.h"
 #include "TempFolder.h"
+#include "ui/Screenshot.h"
 #include "ui/WxThreadLoop.h"
 #include "uitest/DisplayTest.h"
 
@@ -54,7 +56,10 @@ public:
 class Host : public RecordingDlgMsgNotify {
 public:
     const IContactTree* GetContactTree() override { return &tree; }
+    std::wstring RequestUserImage(std::uint32_t id) override { return id == 2 ? peerPicture : std::wstring(); }
+    std::wstring GetUserImage(std::uint32_t id) override { return id == 1 ? selfPicture : std::wstring(); }
     CTree tree;
+    std::wstring peerPicture, selfPicture;
     void AcceptVideoCall(std::uint32_t id) override { calls.push_back("accept video " + std::to_string(id)); }
     void AcceptAudioCall(std::uint32_t id) override { calls.push_back("accept voice " + std::to_string(id)); }
     bool HangupVideoCall(std::uint32_t id) override
@@ -82,6 +87,15 @@ class CallPanesWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The two people's pictures: the peer red, the own user blue.
+        for (auto [path, colour] :
+             {std::pair{&host.peerPicture, wxColour(220, 0, 0)}, std::pair{&host.selfPicture, wxColour(0, 0, 220)}}) {
+            *path = wxString::FromUTF8(folder.Path() + "/" + (path == &host.peerPicture ? "peer" : "self") + ".bmp")
+                        .ToStdWstring();
+            wxImage picture(40, 40);
+            picture.SetRGB(wxRect(0, 0, 40, 40), colour.Red(), colour.Green(), colour.Blue());
+            picture.SaveFile(*path, wxBITMAP_TYPE_BMP);
+        }
         window = new CDlgMsg(host, TestUser(2, L"bob", L"鲍勃", 1), TestUser(1, L"alice", L"爱丽丝", 1),
                              wxString::FromUTF8(folder.Path() + "/").ToStdWstring(), *g_loop);
         window->Create();
@@ -125,8 +139,8 @@ TEST_F(CallPanesWindow, AcceptedCallOpensThePanesAndTheHangUpClosesThem)
     ASSERT_NE(local, nullptr);
     // Each pane fills its part of the column; the call bar is the lower 30
     // pixels of the own pane.
-    EXPECT_EQ(remote->GetSize(), window->GetRightPane()->GetRemote()->GetClientSize());
-    EXPECT_EQ(local->GetSize(), window->GetRightPane()->GetLocal()->GetClientSize());
+    EXPECT_EQ(remote->GetSize(), window->GetRightPane()->GetRemoteArea()->GetClientSize());
+    EXPECT_EQ(local->GetSize(), window->GetRightPane()->GetLocalArea()->GetClientSize());
     EXPECT_EQ(local->Bar().GetSize().y, 30);
     EXPECT_EQ(local->Bar().GetPosition().y, local->GetClientSize().y - 30);
     EXPECT_EQ(remote->GetStatusLine()->GetSize().y, CDlgAVStatus::kHeight);
@@ -148,7 +162,7 @@ TEST_F(CallPanesWindow, FullScreenAndBack)
     ASSERT_TRUE(WaitUntil(Settled()));
     CDlgRemote* remote = Panes().GetRemote();
     ASSERT_NE(remote, nullptr);
-    wxWindow* home = window->GetRightPane()->GetRemote();
+    wxWindow* home = window->GetRightPane()->GetRemoteArea();
     remote->RunMenuCommand(CDlgRemote::ID_MENU_FULLSCREEN);
     ASSERT_TRUE(WaitUntil(Settled()));
     ASSERT_TRUE(remote->IsFullScreen());
@@ -204,6 +218,76 @@ std::vector<std::string> Checked(wxTreeListCtrl* tree)
     return out;
 }
 
+// The colour most of that window's pixels on the screen have: r, g or b for
+// a clear red, green or blue, '?' otherwise.
+char ColourOf(wxWindow* w)
+{
+    const wxPoint at = w->GetScreenPosition();
+    const wxSize size = w->GetClientSize();
+    const wxImage shot = GrabScreen(CRect(at.x, at.y, at.x + size.x, at.y + size.y));
+    int counts[3] = {0, 0, 0};
+    for (int x = 0; shot.IsOk() && x < shot.GetWidth(); ++x)
+        for (int y = 0; y < shot.GetHeight(); ++y) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            counts[0] += r > 180 && g < 60 && b < 60;
+            counts[1] += g > 180 && r < 60 && b < 60;
+            counts[2] += b > 180 && r < 60 && g < 60;
+        }
+    const int area = std::max(1, size.x * size.y);
+    for (int i = 0; i < 3; ++i)
+        if (counts[i] * 10 > area * 9)
+            return "rgb"[i];
+    return '?';
+}
+
+// Outside a call each person's pane shows the title strip and the person's
+// picture under it; a call pane covers the peer's picture, the extra
+// receivers rename the peer's strip, a new picture of the peer shows.
+TEST_F(CallPanesWindow, TitleStripsAndPicturesOutsideACall)
+{
+    ASSERT_TRUE(WaitUntil(Settled()));
+    CDlgSidePane* peer = window->GetRightPane()->GetRemote();
+    CDlgSidePane* self = window->GetRightPane()->GetLocal();
+    const auto title = [](CDlgSidePane* pane) {
+        CCoolBarItem* item = pane->GetTitleBar().GetID(CDlgSidePane::ID_TITLE);
+        return item ? item->m_sText : std::wstring(L"(no item)");
+    };
+    EXPECT_EQ(title(peer), L"对方形象");
+    EXPECT_EQ(title(self), L"我的形象");
+    for (CDlgSidePane* pane : {peer, self}) {
+        ASSERT_NE(pane->GetTitleBar().GetBarWindow(), nullptr);
+        EXPECT_EQ(pane->GetTitleBar().GetBarWindow()->GetRect(), wxRect(0, 0, pane->GetClientSize().x, 26));
+        EXPECT_EQ(pane->GetArea()->GetRect(), wxRect(0, 26, pane->GetClientSize().x, pane->GetClientSize().y - 26));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ColourOf(peer->GetArea()) == 'r'; })) << ColourOf(peer->GetArea());
+    EXPECT_TRUE(WaitUntil([&] { return ColourOf(self->GetArea()) == 'b'; })) << ColourOf(self->GetArea());
+
+    window->OnAudioCallInvite();
+    window->GetCalls()->Control().AcceptAudioCall();
+    ASSERT_TRUE(WaitUntil(Settled()));
+    ASSERT_NE(Panes().GetRemote(), nullptr);
+    EXPECT_EQ(Panes().GetRemote()->GetParent(), peer->GetArea());
+    EXPECT_TRUE(WaitUntil([&] { return ColourOf(peer->GetArea()) != 'r'; }));
+    window->OnAudioCallHangup();
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_TRUE(WaitUntil([&] { return ColourOf(peer->GetArea()) == 'r'; }));
+
+    std::list<tagUserInfo> chosen{TestUser(3, L"carol", L"carol", 1)};
+    window->ShowReceivers(chosen);
+    EXPECT_EQ(title(peer), L"其他接收者");
+    window->HideReceivers();
+    EXPECT_EQ(title(peer), L"对方形象");
+
+    wxImage green(40, 40);
+    green.SetRGB(wxRect(0, 0, 40, 40), 0, 220, 0);
+    const std::string path = folder.Path() + "/green.bmp";
+    ASSERT_TRUE(green.SaveFile(path, wxBITMAP_TYPE_BMP));
+    IDlgMsg& session = *window;
+    session.SetPeerImage(wxString::FromUTF8(path).ToStdWstring());
+    EXPECT_TRUE(WaitUntil([&] { return ColourOf(peer->GetArea()) == 'g'; })) << ColourOf(peer->GetArea());
+    EXPECT_EQ(self->GetTitleText(), L"我的形象");
+}
+
 TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
 {
     {
@@ -222,7 +306,7 @@ TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
     ASSERT_TRUE(window->IsReceiversShown());
     EXPECT_EQ(window->GetReceiverIds(), (std::vector<std::uint32_t>{3, 4}));
     EXPECT_EQ(window->GetReceiversPane()->GetListBox()->GetCount(), 2u);
-    EXPECT_EQ(window->GetReceiversPane()->GetSize(), window->GetRightPane()->GetRemote()->GetClientSize());
+    EXPECT_EQ(window->GetReceiversPane()->GetSize(), window->GetRightPane()->GetRemoteArea()->GetClientSize());
     {
         // Opened again: the current receivers come checked; an empty
         // choice removes the pane.

@@ -38,9 +38,11 @@
 //             check                           -> checking h264 (received
 //                                video frames are checked for order and
 //                                decoded from now on)
-//             tone send|play [<hz> <amplitude> [<pulses>]]
+//             tone send|play [device | <hz> <amplitude> [<pulses>]]
 //                                             -> tone sending|playing (the
-//                                audio engine on a virtual sound system: a
+//                                audio engine on a virtual sound system, or
+//                                with "device" on the process's sound
+//                                devices, hearing what they hear: a
 //                                capture channel hearing the tone, 1000 Hz
 //                                and 8000 by default, into the audio
 //                                channels made so far; or a player channel

@@ -25,6 +25,7 @@ public:
     std::string WaitLine(const std::string& prefix, std::size_t from = 0, std::uint32_t timeoutMs = 10000,
                          std::size_t* index = nullptr);
     std::size_t LineCount();
+    int Pid() const { return m_pid; }
     // Closes stdin and waits up to timeoutMs for the exit; the exit status,
     // or -1 when the process had to be killed.
     int Finish(std::uint32_t timeoutMs = 5000);

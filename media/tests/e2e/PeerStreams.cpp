@@ -294,19 +294,29 @@ void CPeerStreams::Tone(std::istringstream& in)
         m_print(out ? "tone saved " + std::to_string(played.size()) : std::string("error cannot write"));
         return;
     }
-    if (m_sound || (what != "send" && what != "play")) {
+    if (m_toneOn || (what != "send" && what != "play")) {
         m_print("error tone " + what);
         return;
     }
-    double hz = 1000, amplitude = 8000, pulses = 0;
-    in >> hz >> amplitude >> pulses;
-    m_sound = std::make_unique<audiotest::CVirtualAudioBackend>();
-    m_sound->SetNearEnd([hz, amplitude, pulses](std::uint64_t n) {
-        const double t = static_cast<double>(n) / 16000.0;
-        const double envelope = pulses > 0 ? std::pow(std::sin(M_PI * pulses * t), 2) : 1.0;
-        return amplitude * envelope * std::sin(2 * M_PI * hz * t);
-    });
+    // "device": the process's sound devices (PortAudio, as the program
+    // uses them) hear and play instead of the virtual sound system.
+    const std::streampos at = in.tellg();
+    std::string word;
+    in >> word;
+    if (word != "device") {
+        in.clear();
+        in.seekg(at);
+        double hz = 1000, amplitude = 8000, pulses = 0;
+        in >> hz >> amplitude >> pulses;
+        m_sound = std::make_unique<audiotest::CVirtualAudioBackend>();
+        m_sound->SetNearEnd([hz, amplitude, pulses](std::uint64_t n) {
+            const double t = static_cast<double>(n) / 16000.0;
+            const double envelope = pulses > 0 ? std::pow(std::sin(M_PI * pulses * t), 2) : 1.0;
+            return amplitude * envelope * std::sin(2 * M_PI * hz * t);
+        });
+    }
     InitAudioIO(false);
+    m_toneOn = true;
     // The tone as it is, not as a voice: nothing to suppress, cancel or
     // level.
     EnableAns(false);
@@ -339,8 +349,9 @@ void CPeerStreams::StopTone()
         m_notify->player = nullptr;
     }
     m_notify->toneChannels.clear();
-    if (m_sound)
+    if (m_toneOn)
         UnInitAudioIO();
+    m_toneOn = false;
     m_sound.reset();
 }
 

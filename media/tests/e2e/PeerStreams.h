@@ -59,7 +59,9 @@ private:
     std::vector<IVideoReceiver*> m_videoReceivers;
     std::uint32_t m_sequence = 0;
     std::unique_ptr<CH264FrameSource> m_h264;
-    // The audio engine on a virtual sound system, for the tone.
+    // The audio engine on a virtual sound system, for the tone; on while a
+    // tone runs there or on the devices.
     std::unique_ptr<audiotest::CVirtualAudioBackend> m_sound;
+    bool m_toneOn = false;
     IAudioCaptureChannel* m_capture = nullptr;
 };

@@ -1,16 +1,19 @@
-// Two users in a video call through two copies of the program, each signed
-// in to the stand-in servers of this process and each with its own
-// microphone and speaker: the null sinks of a sound server of the test's
-// own, and the synthetic camera. Driven as a user would (xdotool): alice's
-// call menu offers the video call, bob's accept link takes it; the frames of
-// alice's camera move in bob's remote pane; a tone played into alice's
-// microphone comes out of bob's speaker; the hang-up from alice's menu closes
-// the call panes of both.
+// Two users in a call through two copies of the program, each signed in to
+// the stand-in servers of this process and each with its own microphone and
+// speaker: the null sinks of a sound server of the test's own, and the
+// synthetic camera. Driven as a user would (xdotool): alice's call menu
+// offers the call, bob's accept link takes it; the frames of alice's camera
+// move in bob's remote pane; a tone played into one side's microphone comes
+// out of the other's speaker; a hang-up from either side's menu closes the
+// call panes of both. What the panes show under the picture (the connection
+// notices, the status figures) is read from each copy's session log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -21,12 +24,15 @@
 #include "QovProgram.h"
 #include "ScreenPattern.h"
 #include "codectest/SignalMeasures.h"
+#include "nettest/ChildProcess.h"
+#include "nettest/Microsocks.h"
 #include "pulsetest/PulseDaemon.h"
 #include "uitest/DisplayTest.h"
 
 namespace {
 
 using namespace qovtest;
+namespace fs = std::filesystem;
 
 constexpr int kRate = 16000;
 
@@ -78,6 +84,48 @@ std::optional<wxPoint> LinkIn(const CRect& area)
     return std::nullopt;
 }
 
+// Whether some pixel of that part of the screen is the call pane's
+// status strip (yellow).
+bool StatusStripIn(const CRect& area)
+{
+    const wxImage shot = GrabScreen(area);
+    for (int x = 0; shot.IsOk() && x < shot.GetWidth(); ++x)
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            if (shot.GetRed(x, y) > 230 && shot.GetGreen(x, y) > 230 && shot.GetBlue(x, y) < 40)
+                return true;
+    return false;
+}
+
+// The session library's trace logs of a copy (one file a day), read whole.
+std::string SessionLog(const CQovFolder& qov)
+{
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(qov.Tmp() / "日志文件", ec)) {
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+}
+
+// The figures of the last status line the remote pane logged:
+// "<name> A:<rate>(<lost>) V:<rate>(<lost>)"; -1 each before the first.
+struct tagStatusFigures {
+    int audioRate = -1, audioLost = -1, videoRate = -1, videoLost = -1;
+};
+tagStatusFigures LastStatus(const std::string& log)
+{
+    tagStatusFigures f;
+    const std::size_t at = log.rfind("call status: ");
+    if (at == std::string::npos)
+        return f;
+    const std::size_t a = log.find(" A:", at);
+    if (a == std::string::npos ||
+        std::sscanf(log.c_str() + a, " A:%d(%d) V:%d(%d)", &f.audioRate, &f.audioLost, &f.videoRate, &f.videoLost) != 4)
+        return tagStatusFigures{};
+    return f;
+}
+
 class QovCall : public QovTwoUsers {
 protected:
     // The copy signs in with its microphone the monitor of mic and its
@@ -96,58 +144,109 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled(title)).empty(); }, 10000)) << qov.Log();
         return window;
     }
-};
+    // Both copies signed in, each with its own microphone and speaker.
+    void SignInBoth(pulsetest::CPulseDaemon& pulse)
+    {
+        ASSERT_TRUE(pulse.Running()) << pulse.Error();
+        ASSERT_NO_FATAL_FAILURE(SignIn(pulse, alice, alicePid, "alice", kAlice, "micA", "spkA"));
+        ASSERT_NO_FATAL_FAILURE(SignIn(pulse, bob, bobPid, "bob", kBob, "micB", "spkB"));
+    }
+    // The call button (视频 of the tool bar) of the window at x and the
+    // menu item of that key: v the video call, a the voice call.
+    void CallMenu(const std::string& window, int x, char key)
+    {
+        Tool("xdotool windowactivate --sync " + window);
+        Tool("xdotool mousemove --sync " + std::to_string(x + 67) + " 67 click 1");
+        WaitUntil([] { return false; }, 500);
+        Tool(std::string("xdotool key ") + key);
+    }
+    // Alice calls bob (key as for CallMenu), bob takes it by the accept
+    // link of his window, both show the call panes.
+    void StartCall(char key)
+    {
+        aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
+        ASSERT_FALSE(aliceWindow.empty());
+        Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+        CallMenu(aliceWindow, 0, key);
+        ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+            << bob.Log();
+        Tool("wmctrl -i -a " + bobWindow);
+        Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
+        std::optional<wxPoint> link;
+        ASSERT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
+            << "no accept link in bob's window";
+        EXPECT_FALSE(StatusStripIn(bobColumn));
+        Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) +
+             " click 1");
+        ASSERT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 10000))
+            << "the call panes did not open";
+    }
+    // The hang-up from one side's call menu closes both panes.
+    void HangUpFrom(bool bobsSide, char key)
+    {
+        CallMenu(bobsSide ? bobWindow : aliceWindow, bobsSide ? 600 : 0, key);
+        EXPECT_TRUE(WaitUntil([&] { return !StatusStripIn(aliceColumn) && !StatusStripIn(bobColumn); }, 10000))
+            << "the call panes did not close";
+    }
+    // A tone of hz played into the microphone sink mic comes out of the
+    // speaker sink speaker; the files go to the listener's folder. Pulsed
+    // four times a second: the noise suppression of the capture learns a
+    // steady tone as background noise and takes it out, the sooner the
+    // later the call's sound starts flowing.
+    void ExpectHeard(const std::string& mic, const std::string& speaker, double hz, const CQovFolder& listener)
+    {
+        const std::string tonePath = listener.Tmp() / "tone.raw", heardPath = listener.Tmp() / "heard.raw";
+        codectest::Samples tone = codectest::Tone(hz, kRate * 30);
+        for (std::size_t n = 0; n < tone.size(); ++n)
+            tone[n] =
+                static_cast<std::int16_t>(tone[n] * std::pow(std::sin(M_PI * 4 * static_cast<double>(n) / kRate), 2));
+        ASSERT_TRUE(codectest::WriteRawSamples(tonePath, tone));
+        nettest::CChildProcess recorder, player;
+        ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=" + speaker + ".monitor", "--format=s16le",
+                                    "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
+                                   std::string(listener.Tmp() / "parec.log")));
+        ASSERT_TRUE(player.Start({"pacat", "--playback", "--raw", "--device=" + mic, "--format=s16le",
+                                  "--rate=" + std::to_string(kRate), "--channels=1", tonePath},
+                                 std::string(listener.Tmp() / "pacat.log")));
+        EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), hz); }, 20000))
+            << speaker << " did not play the tone; " << codectest::ReadRawSamples(heardPath).size()
+            << " samples recorded\n"
+            << listener.Log();
+        player.Stop();
+        recorder.Stop();
+    }
+    // The notice of the audio channel the copy's remote pane connected.
+    static std::string AudioNotice(const CQovFolder& qov)
+    {
+        const std::string log = SessionLog(qov);
+        const std::size_t at = log.find("连接上对方的音频通道");
+        if (at == std::string::npos)
+            return {};
+        const std::size_t from = log.rfind("call: ", at);
+        return from == std::string::npos ? std::string() : log.substr(from + 6, at + 30 - from - 6);
+    }
+    // A receiver waits up to 20 s for a direct link that is not set up
+    // before it takes the relay.
+    static bool WaitNotice(const CQovFolder& qov, const std::string& notice)
+    {
+        return WaitUntil([&] { return AudioNotice(qov) == notice; }, 30000);
+    }
 
-// Whether some pixel of that part of the screen is the call pane's
-// status strip (yellow).
-bool StatusStripIn(const CRect& area)
-{
-    const wxImage shot = GrabScreen(area);
-    for (int x = 0; shot.IsOk() && x < shot.GetWidth(); ++x)
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            if (shot.GetRed(x, y) > 230 && shot.GetGreen(x, y) > 230 && shot.GetBlue(x, y) < 40)
-                return true;
-    return false;
-}
+    const CRect aliceColumn{340, 80, 545, 480}, bobColumn{940, 80, 1145, 480};
+    std::string aliceWindow, bobWindow;
+};
 
 TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPanes)
 {
     KV_REQUIRE_PULSEAUDIO();
     pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
-    ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    ASSERT_NO_FATAL_FAILURE(SignIn(pulse, alice, alicePid, "alice", kAlice, "micA", "spkA"));
-    ASSERT_NO_FATAL_FAILURE(SignIn(pulse, bob, bobPid, "bob", kBob, "micB", "spkB"));
-    const std::string aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
-    ASSERT_FALSE(aliceWindow.empty());
-    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
-    Tool("xdotool windowactivate --sync " + aliceWindow);
-
-    // Alice's call button (视频 of the tool bar) and its menu's video call.
-    Tool("xdotool mousemove --sync 67 67 click 1");
-    WaitUntil([] { return false; }, 500);
-    Tool("xdotool key v");
-
-    // Bob's window opens with the invitation; he takes it by its link.
-    std::string bobWindow;
-    ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
-        << bob.Log();
-    Tool("wmctrl -i -a " + bobWindow);
-    Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
-    std::optional<wxPoint> link;
-    ASSERT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
-        << "no accept link in bob's window";
-    const CRect aliceColumn(340, 80, 545, 480), bobColumn(940, 80, 1145, 480);
-    EXPECT_FALSE(StatusStripIn(bobColumn));
-    Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) + " click 1");
-
-    // Both sides show the call panes.
-    EXPECT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 10000))
-        << "the call panes did not open";
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('v'));
 
     // Alice's camera moves in bob's remote pane (at the top of his call
     // column): the frame numbers of its pattern advance. They are read below
     // the pane's status strip, from the lower half of the pattern's band.
-    constexpr int kPaneX = 955, kPaneW = 189, kBandTop = 104, kBandRows = 8;
+    constexpr int kPaneX = 955, kPaneW = 189, kBandTop = 130, kBandRows = 8;
     const auto number = [&] {
         const CRect area(kPaneX, kBandTop, kPaneX + kPaneW, kBandTop + kBandRows * 8);
         return videotest::PatternNumberOnScreen(GrabScreen(area), 0, 0, area.Width(), area.Height());
@@ -159,38 +258,83 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
     EXPECT_TRUE(WaitUntil([&] { return pattern(later = number()) && later > first; }, 5000))
         << "bob's remote pane stayed at frame " << first << " (" << later << ")";
 
-    // A tone played into alice's microphone comes out of bob's speaker.
-    const std::string tonePath = alice.Tmp() / "tone.raw", heardPath = bob.Tmp() / "heard.raw";
-    // Pulsed four times a second: the noise suppression of alice's capture
-    // learns a steady tone as background noise and takes it out, the sooner
-    // the later the call's sound starts flowing.
-    codectest::Samples tone = codectest::Tone(1000, kRate * 30);
-    for (std::size_t n = 0; n < tone.size(); ++n)
-        tone[n] = static_cast<std::int16_t>(tone[n] * std::pow(std::sin(M_PI * 4 * static_cast<double>(n) / kRate), 2));
-    ASSERT_TRUE(codectest::WriteRawSamples(tonePath, tone));
-    nettest::CChildProcess recorder, player;
-    ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
-                                "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
-                               std::string(bob.Tmp() / "parec.log")));
-    ASSERT_TRUE(player.Start({"pacat", "--playback", "--raw", "--device=micA", "--format=s16le",
-                              "--rate=" + std::to_string(kRate), "--channels=1", tonePath},
-                             std::string(alice.Tmp() / "pacat.log")));
-    EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), 1000); }, 20000))
-        << "bob's speaker did not play the tone; " << codectest::ReadRawSamples(heardPath).size()
-        << " samples recorded\n"
-        << bob.Log();
-    player.Stop();
-    recorder.Stop();
+    ExpectHeard("micA", "spkB", 1000, bob);
     KeepScreenshot("root", "QovCallBoth");
+    EXPECT_EQ(AudioNotice(bob), "连接上对方的音频通道");
 
-    // Alice hangs up from her call menu: both panes close.
-    Tool("xdotool windowactivate --sync " + aliceWindow);
-    Tool("xdotool mousemove --sync 67 67 click 1");
-    WaitUntil([] { return false; }, 500);
-    Tool("xdotool key v");
-    EXPECT_TRUE(WaitUntil([&] { return !StatusStripIn(aliceColumn) && !StatusStripIn(bobColumn); }, 10000))
-        << "the call panes did not close";
+    // The figures of bob's status strip (under the picture: read from his
+    // log) count alice's sound and pictures.
+    tagStatusFigures figures;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            figures = LastStatus(SessionLog(bob));
+            return figures.audioRate > 0 && figures.videoRate > 0;
+        },
+        5000))
+        << "A:" << figures.audioRate << " V:" << figures.videoRate;
+
+    HangUpFrom(false, 'v');
     KeepScreenshot("root", "QovCallHungUp");
+}
+
+// With the direct way blocked (the server passes no link set-up between
+// them) the sound takes the relay over UDP, and the pane says so; bob's
+// tone reaches alice; bob's hang-up closes both panes.
+TEST_F(QovCall, WithTheDirectWayBlockedBobsToneTakesTheUdpRelayAndHisHangUpEndsTheCall)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    harness.WithholdPeerLink(kAlice, kBob);
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('v'));
+    EXPECT_TRUE(WaitNotice(alice, "UDP中转连接上对方的音频通道")) << AudioNotice(alice);
+    EXPECT_TRUE(WaitNotice(bob, "UDP中转连接上对方的音频通道")) << AudioNotice(bob);
+    ExpectHeard("micB", "spkA", 600, alice);
+    HangUpFrom(true, 'v');
+}
+
+// Both copies behind a SOCKS5 proxy (microsocks) and the direct way
+// blocked: a voice call's sound takes the relay over TCP. The remote pane's
+// menu offers no video in a voice call: its 接收视频 does nothing, where
+// 接收音频 is taken; no video channel is announced.
+TEST_F(QovCall, AVoiceCallThroughASocks5ProxyTakesTheTcpRelayAndGreysReceiveVideo)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    if (!nettest::CMicrosocks::Available())
+        GTEST_SKIP() << "microsocks is not installed";
+    nettest::CMicrosocks socks;
+    ASSERT_TRUE(socks.Start());
+    for (CQovFolder* qov : {&alice, &bob}) {
+        const fs::path ini = qov->Tmp() / "VUVIVI.INI";
+        std::ifstream in(ini);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("[Login]\n"), 8,
+                     "[Login]\nProxyType=2\nProxyServerIP=127.0.0.1\nProxyPort=" + std::to_string(socks.Port()) + "\n");
+        std::ofstream(ini) << text;
+    }
+    harness.WithholdPeerLink(kAlice, kBob);
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('a'));
+    EXPECT_TRUE(WaitNotice(bob, "TCP中转连接上对方的音频通道")) << AudioNotice(bob);
+    ExpectHeard("micA", "spkB", 1000, bob);
+
+    // Bob's remote pane (the top of his call column), its menu by the
+    // right button; p is 接收视频's key, a 接收音频's.
+    Tool("xdotool windowactivate --sync " + bobWindow);
+    for (char key : {'p', 'a'}) {
+        Tool("xdotool mousemove --sync 1040 200 click 3");
+        WaitUntil([] { return false; }, 500);
+        Tool(std::string("xdotool key ") + key);
+        WaitUntil([] { return false; }, 300);
+        Tool("xdotool key Escape");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return SessionLog(bob).find("call pane menu: 1001") != std::string::npos; }, 5000))
+        << "the menu was not reached";
+    EXPECT_EQ(SessionLog(bob).find("call pane menu: 1002"), std::string::npos);
+    EXPECT_EQ(SessionLog(bob).find("视频通道"), std::string::npos);
+    HangUpFrom(false, 'a');
 }
 
 }  // namespace
