@@ -243,6 +243,7 @@ private:
     void OnDataRecvDone(std::uint32_t channelId);
     void OnDesktopViewerClosed();
     void ShowOrgFileDialog(const std::wstring& path);
+    void RunVoiceMail();
     void OnShakeEnded();
     void OnCaptureDone(bool cancelled);
     void EndScreenCapture();

@@ -10,6 +10,13 @@
 
 void CDlgMsg::RecordVoiceMail()
 {
+    // As the input pane's command 7014: the recorder runs from the loop,
+    // not inside the caller.
+    m_posts.Post([this] { RunVoiceMail(); });
+}
+
+void CDlgMsg::RunVoiceMail()
+{
     if (m_voiceMailOpen || m_released)
         return;
     m_voiceMailOpen = true;

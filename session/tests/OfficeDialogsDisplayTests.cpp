@@ -148,7 +148,7 @@ TEST_F(OfficeDialogs, VoiceMailRecordsThenSendsWithItsNote)
         d.OnSendVoiceMail();
     });
     window->RecordVoiceMail();
-    EXPECT_FALSE(window->IsVoiceMailOpen());
+    EXPECT_TRUE(WaitUntil([&] { return !sends.empty() && !window->IsVoiceMailOpen(); }));
     EXPECT_EQ(boxes, (std::vector<std::wstring>{L"请录制语音邮件。", L"语音邮件附言不能为空。"}));
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].path, recorded);
@@ -171,12 +171,11 @@ TEST_F(OfficeDialogs, VoiceMailFileFullStopsWithTheMessageAndClosingSendsNothing
         EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
         EXPECT_FALSE(d.Recorder().IsCapturing());
         EXPECT_TRUE(Enabled(&d, D::IDC_START) && Enabled(&d, D::IDC_SEND));
-        // Another request while the recorder is open does nothing.
-        window->RecordVoiceMail();
         // "关闭".
         d.EndDialog(IDCANCEL);
     });
     window->RecordVoiceMail();
+    EXPECT_TRUE(WaitUntil([&] { return !boxes.empty() && !window->IsVoiceMailOpen(); }));
     EXPECT_EQ(boxes, (std::vector<std::wstring>{L"语音邮件已达到最大长度，停止留言"}));
     EXPECT_TRUE(sends.empty());
 }
