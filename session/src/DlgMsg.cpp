@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include "ChatLine.h"
 #include "DlgMainLeft.h"
@@ -312,6 +313,17 @@ bool CDlgMsg::OnCommand(UINT id, int)
     case ID_DLGMSG_RECEIVERS:
         ChooseReceivers();
         return true;
+    case ID_DLGMSG_FILE: {
+        // The file button's menu: an ordinary transfer, or the office-file
+        // dialog.
+        wxMenu menu;
+        menu.Append(ID_SEND_FILE, L"发送文件(&F)...");
+        menu.Append(ID_SEND_OFFICE_FILE, L"发送到办公文件柜(&X)...");
+        const int chosen = GetPopupMenuSelectionFromUser(menu);
+        if (chosen == ID_SEND_FILE || chosen == ID_SEND_OFFICE_FILE)
+            PostSendFile(chosen == ID_SEND_FILE, {});
+        return true;
+    }
     default:
         return m_peer.OnCommand(id);
     }

@@ -66,6 +66,9 @@ public:
         IDC_HTML = 11058,
         IDD_TRANSFERS = 29013,
         ID_REFRESH_TIMER = 1000,
+        // The file button's menu.
+        ID_SEND_FILE = 1000,
+        ID_SEND_OFFICE_FILE = 1001,
     };
     static constexpr std::uint32_t kRefreshMs = 1000;
     static constexpr UINT kBarToolTips = 0x10;
