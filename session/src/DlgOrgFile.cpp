@@ -1,5 +1,7 @@
 #include "DlgOrgFile.h"
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -52,8 +54,11 @@ bool CDlgOrgFile::OnInitDialog()
         {IDC_NORMAL, L"一般", 42, 32}, {IDC_IMPORTANT, L"重要", 107, 32}, {IDC_VERY_IMPORTANT, L"非常重要", 172, 48}};
     for (const auto& r : radios) {
         const CRect rect = DuRect(r.x, 192, r.w, 10);
-        new wxRadioButton(client, static_cast<int>(r.id), r.text, wxPoint(rect.left, rect.top), ToWx(rect).GetSize(),
-                          wxRB_SINGLE);
+        auto* radio = new wxRadioButton(client, static_cast<int>(r.id), r.text, wxPoint(rect.left, rect.top),
+                                        ToWx(rect).GetSize(), wxRB_SINGLE);
+        // GTK's indicator and text need more than the template gave them.
+        const wxSize best = radio->GetBestSize();
+        radio->SetSize(std::max(rect.Width(), best.x), std::max(rect.Height(), best.y));
     }
     const CRect list = DuRect(4, 26, 286, 100);
     m_listCtrl = new wxListCtrl(client, IDC_LIST, wxPoint(list.left, list.top), ToWx(list).GetSize(),
