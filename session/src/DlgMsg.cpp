@@ -14,6 +14,7 @@
 #include "DlgMainRight.h"
 #include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
+#include "DlgMsgFiles.h"
 #include "DlgMsgView.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
@@ -115,8 +116,7 @@ bool CDlgMsg::OnInitDialog()
     m_rightPane = new CDlgMainRight(
         client, rects.rightPane, [this] { return m_remoteAVOpen; }, m_notify.RequestUserImage(m_peer.Peer().userid),
         m_notify.GetUserImage(m_peer.Self().userid), m_programFolder + L"Languages/user_picture.bmp");
-    m_transferPane = new wxPanel(client, IDD_TRANSFERS, wxDefaultPosition, wxSize(1, 1));
-    m_transferPane->Hide();
+    OpenFiles();
 
     if (!m_toolBar.Create(client, kBarToolTips, IDC_TOOLBAR))
         return false;
@@ -313,17 +313,9 @@ bool CDlgMsg::OnCommand(UINT id, int)
     case ID_DLGMSG_RECEIVERS:
         ChooseReceivers();
         return true;
-    case ID_DLGMSG_FILE: {
-        // The file button's menu: an ordinary transfer, or the office-file
-        // dialog.
-        wxMenu menu;
-        menu.Append(ID_SEND_FILE, L"发送文件(&F)...");
-        menu.Append(ID_SEND_OFFICE_FILE, L"发送到办公文件柜(&X)...");
-        const int chosen = GetPopupMenuSelectionFromUser(menu);
-        if (chosen == ID_SEND_FILE || chosen == ID_SEND_OFFICE_FILE)
-            PostSendFile(chosen == ID_SEND_FILE, {});
+    case ID_DLGMSG_FILE:
+        ShowFileMenu();
         return true;
-    }
     default:
         return m_peer.OnCommand(id);
     }
@@ -412,13 +404,6 @@ void CDlgMsg::SetPeerStatus(std::uint8_t status)
         view->UpdateCaption();
 }
 
-void CDlgMsg::SendRichMessage(std::vector<std::uint8_t> blob)
-{
-    // Pictures travel as a data transfer, which comes with the transfers.
-    KV_TRACE(1, "rich message of %zu bytes not sent: no data transfer\n", blob.size());
-    m_unsentRich = std::move(blob);
-}
-
 void CDlgMsg::SendKeyInput(std::uint8_t flag)
 {
     if (m_released)
@@ -473,11 +458,6 @@ void CDlgMsg::SendOrgFile(const std::wstring& path)
     PostSendFile(false, path);
 }
 
-void CDlgMsg::SendFileTo(const std::wstring& path)
-{
-    m_filesToSend.push_back(path);
-}
-
 void CDlgMsg::OnPeerPacket(CCmdPacket& packet)
 {
     DispatchPeerPacket(packet, *this);
@@ -489,22 +469,17 @@ void CDlgMsg::OnPeerOffline()
     // peer, as each of them comes.
     if (m_calls)
         m_calls->Control().OnPeerOffline();
+    if (m_files)
+        m_files->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
 {
     ++m_refreshes;
-    // The transfer rows take the rates and counts of their sessions, each
-    // collection under its own lock.
-    {
-        CAutoLock lock(&m_fileRecvLock);
-    }
-    {
-        CAutoLock lock(&m_fileSendLock);
-    }
-    {
-        CAutoLock lock(&m_uploadLock);
-    }
+    // The transfer rows take the rates and counts of their sessions;
+    // finished offline files are announced.
+    if (m_files)
+        m_files->Control().Refresh();
 }
 
 int CDlgMsg::RunModal(CSkinDialog& dialog)
@@ -553,13 +528,6 @@ void CDlgMsg::PostWhiteboardClosed()
     m_posts.Post([this] { OnWhiteboardClosed(); });
 }
 
-// The completions find their session by channel id; a channel id without a
-// session changes nothing. No receive session exists before the transfers
-// come, so these find none.
-void CDlgMsg::OnFileRecvDone(std::uint32_t, bool) {}
-
-void CDlgMsg::OnDataRecvDone(std::uint32_t) {}
-
 // Without a desktop receive session (none before desktop sharing comes) the
 // viewer's end tells the peer nothing.
 void CDlgMsg::OnDesktopViewerClosed() {}
@@ -590,11 +558,11 @@ void CDlgMsg::Release()
         m_shake.reset();
     }
     EndScreenCapture();
-    {
-        CAutoLock lock(&m_uploadLock);
-        m_offlineUploads.clear();
-    }
+    // Unfinished offline uploads tell the file server they stop.
+    if (m_files)
+        m_files->Control().StopAllUploads();
     OnPeerOffline();
+    CloseFiles();
     CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();

@@ -40,6 +40,7 @@
 class CDlgMainLeft;
 class IAVMediaFactory;
 class CDlgMsgCalls;
+class CDlgMsgFiles;
 class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
@@ -50,13 +51,8 @@ class CMsgRichEditView;
 class CShakeRun;
 class wxPanel;
 // The sessions with the peer; each comes with its own part of the window.
-class CFileSendSession;
-class CFileRecvSession;
-class CDataSendSession;
-class CDataRecvSession;
 class CDesktopSendSession;
 class CDesktopRecvSession;
-class COfflineFileUpload;
 
 class CDlgMsg final : public CSkinDialog, public IDlgMsg, public IPeerPacketTarget, private IMsgViewActions {
 public:
@@ -66,9 +62,6 @@ public:
         IDC_HTML = 11058,
         IDD_TRANSFERS = 29013,
         ID_REFRESH_TIMER = 1000,
-        // The file button's menu.
-        ID_SEND_FILE = 1000,
-        ID_SEND_OFFICE_FILE = 1001,
     };
     static constexpr std::uint32_t kRefreshMs = 1000;
     static constexpr UINT kBarToolTips = 0x10;
@@ -95,12 +88,12 @@ public:
     bool IsVideoCallPending() override;
     void OnChatMessage(CCmdPacket& packet) override;
     wxWindow* GetWnd() override { return this; }
-    void OnFileOffer(CCmdPacket&) override {}
-    void OnFileAccept(CCmdPacket&) override {}
-    void OnFileReject(CCmdPacket&) override {}
-    void OnFileStop(CCmdPacket&) override {}
-    void OnDataOffer(CCmdPacket&) override {}
-    void OnDataStop(CCmdPacket&) override {}
+    void OnFileOffer(CCmdPacket& packet) override;
+    void OnFileAccept(CCmdPacket& packet) override;
+    void OnFileReject(CCmdPacket& packet) override;
+    void OnFileStop(CCmdPacket& packet) override;
+    void OnDataOffer(CCmdPacket& packet) override;
+    void OnDataStop(CCmdPacket& packet) override;
     void SetPeerImage(const std::wstring& path) override;
     void ShowOfflineMessage(std::uint32_t time, const std::string& text) override;
     void OnAudioCallInvite() override;
@@ -117,8 +110,8 @@ public:
     void SendOrgFile(const std::wstring& path) override;
     void SetPeerStatus(std::uint8_t status) override;
     void OnPeerOffline() override;
-    void OnFileServerReply(CCmdPacket&) override {}
-    void OnOfflineFileNotice(CCmdPacket&) override {}
+    void OnFileServerReply(CCmdPacket& packet) override;
+    void OnOfflineFileNotice(CCmdPacket& packet) override;
 
     // --- what the panes and sessions use ---
     std::wstring GetPeerName() const { return m_peer.GetPeerName(); }
@@ -133,6 +126,9 @@ public:
     const std::wstring& GetProgramFolder() const { return m_programFolder; }
     // The calls with the peer (null before the window's columns exist).
     CDlgMsgCalls* GetCalls() const { return m_calls.get(); }
+    // The transfers with the peer (null before the columns, after Release).
+    CDlgMsgFiles* GetFiles() const { return m_files.get(); }
+    const std::wstring& GetSystemSound() const { return m_systemSound; }
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -151,6 +147,11 @@ public:
     CDlgMultiReceiver* GetReceiversPane() const { return m_receivers; }
     // A message with pictures to the peer, as a data transfer.
     void SendRichMessage(std::vector<std::uint8_t> blob);
+    // An office file to the peer's cabinet (with the extra receivers when
+    // their pane is open); note in the ANSI code page, importance 0 normal.
+    void SendOfficeFile(const std::wstring& path, const std::string& note, bool voiceMail, std::uint8_t importance);
+    // The stop button of a transfer row.
+    void StopTransfer(bool isSend, const std::wstring& name);
     // False when a shake runs.
     bool StartShake();
     bool IsShaking() const { return m_shake != nullptr; }
@@ -169,14 +170,13 @@ public:
     void ShowAVArea(bool open);
     void OnTransferPaneChanged(bool hasRows);
     void SetSideColumnHidden(bool hidden);
-    // The file to the peer; an empty path lets the user pick one. The send
-    // path comes with the file transfers.
+    // The file to the peer; an empty path lets the user pick one. With
+    // extra receivers or an off-line peer it goes to the office cabinet.
     void SendFileTo(const std::wstring& path);
     // The office files (DlgMsgOffice.cpp): the voice-mail recorder (command
-    // 7014 of the input), the office-file dialog, and the send of one file
-    // with its note to the peer's office-file cabinet (voiceMail: a
-    // recording; importance 0 .. 2).
-    void SendOfficeFile(const std::wstring& path, const std::wstring& note, bool voiceMail, std::uint8_t importance);
+    // 7014 of the input) and the office-file dialog hand each file with the
+    // note typed (voiceMail: a recording; importance 0 .. 2) to the office
+    // sender when one is set (the tests'), else to SendOfficeFile.
     using OfficeFileSender = std::function<void(const std::wstring& path, const std::wstring& note, bool voiceMail,
                                                 std::uint8_t importance)>;
     // Who carries SendOfficeFile (the offline uploads); the tests' own.
@@ -219,8 +219,8 @@ public:
     int RefreshCount() const { return m_refreshes; }
     const std::vector<std::wstring>& SystemTexts() const { return m_systemTexts; }
     const std::vector<std::wstring>& FilesToSend() const { return m_filesToSend; }
-    // The last message with pictures, which waits for the data transfer.
-    const std::vector<std::uint8_t>& UnsentRichMessage() const { return m_unsentRich; }
+    // The last message with pictures handed to the data transfer.
+    const std::vector<std::uint8_t>& UnsentRichMessage() const { return m_lastRich; }
     CCoolBarCtrl& GetToolBar() { return m_toolBar; }
     CHtmlWnd* GetHtmlPane() const { return m_htmlPane; }
     CDlgMainLeft* GetLeftPane() const { return m_leftPane; }
@@ -247,6 +247,7 @@ private:
     void OnDesktopViewerClosed();
     void ShowOrgFileDialog(const std::wstring& path);
     void RunVoiceMail();
+    void SendOfficeNote(const std::wstring& path, const std::wstring& note, bool voiceMail, std::uint8_t importance);
     void OnShakeEnded();
     void OnCaptureDone(bool cancelled);
     void EndScreenCapture();
@@ -260,9 +261,21 @@ private:
     void OnRunItem(const tagRunItem& run) override;
     void OnVideoMCUChange(const tagMCUChange& change) override;
     void OnAudioMCUChange(const tagMCUChange& change) override;
+    void OnFileAck(std::uint32_t channelId) override;
+    void OnFileSdp(const tagChannelSdp& sdp) override;
+    void OnFileOk(std::uint32_t channelId) override;
+    void OnDataAck(std::uint32_t channelId) override;
+    void OnDataSdp(const tagChannelSdp& sdp) override;
+    void OnDataOk(std::uint32_t channelId) override;
+    void OnFileStart(std::uint32_t channelId) override;
     // --- the calls (DlgMsgCalls.cpp) ---
     void OpenCalls();
     void CloseCalls();
+    // --- the transfers (DlgMsgFiles.cpp) ---
+    void OpenFiles();
+    void CloseFiles();
+    // Command 7001: a file to the peer, or to the office cabinet.
+    void ShowFileMenu();
     // --- the links of the conversation ---
     void CancelVideoCall() override;
     void AcceptVideoCall() override;
@@ -270,11 +283,11 @@ private:
     void CancelAudioCall() override;
     void AcceptAudioCall() override;
     void RejectAudioCall() override;
-    void CancelFileOffer(std::uint32_t) override {}
-    void SendFileToCabinet(std::uint32_t) override {}
-    void AcceptFile(std::uint32_t) override {}
-    void RejectFile(std::uint32_t) override {}
-    bool AcceptFileAs(std::uint32_t) override { return false; }
+    void CancelFileOffer(std::uint32_t channelId) override;
+    void SendFileToCabinet(std::uint32_t channelId) override;
+    void AcceptFile(std::uint32_t channelId) override;
+    void RejectFile(std::uint32_t channelId) override;
+    bool AcceptFileAs(std::uint32_t channelId) override;
     void HangupDesktop(bool) override {}
     void AcceptDesktop() override {}
     void HangupWhiteboard(bool) override {}
@@ -297,26 +310,17 @@ private:
     CCoolBarCtrl m_toolBar;
     CDlgMainLeft* m_leftPane = nullptr;
     CDlgMainRight* m_rightPane = nullptr;
-    wxPanel* m_transferPane = nullptr;
-    CCritSec m_fileSendLock;
-    std::list<CFileSendSession*> m_fileSendSessions;
-    CCritSec m_fileRecvLock;
-    std::list<CFileRecvSession*> m_fileRecvSessions;
-    CCritSec m_dataSendLock;
-    std::map<std::uint32_t, CDataSendSession*> m_dataSendSessions;
-    CCritSec m_dataRecvLock;
-    std::map<std::uint32_t, CDataRecvSession*> m_dataRecvSessions;
+    wxWindow* m_transferPane = nullptr;  // the transfer rows of m_files
     CDesktopSendSession* m_desktopSend = nullptr;
     CDesktopRecvSession* m_desktopRecv = nullptr;
     std::wstring m_ringInSound, m_systemSound, m_globalSound, m_callSound;
-    CCritSec m_uploadLock;
-    std::map<std::string, COfflineFileUpload*> m_offlineUploads;
     UINT m_timerId = 0;
     IThreadLoop::TimerId m_refreshTimer = 0;
     std::wstring m_caption;
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
     std::unique_ptr<CDlgMsgCalls> m_calls;
+    std::unique_ptr<CDlgMsgFiles> m_files;
     CDlgMultiReceiver* m_receivers = nullptr;
     CDlgSrcSel* m_srcSel = nullptr;  // a top-level window of its own, made at the first capture
     IThreadLoop& m_loop;
@@ -329,7 +333,7 @@ private:
     std::vector<CSkinDialog*> m_modals;
     std::vector<std::wstring> m_systemTexts;
     std::vector<std::wstring> m_filesToSend;
-    std::vector<std::uint8_t> m_unsentRich;
+    std::vector<std::uint8_t> m_lastRich;
     // Last: queued calls and the timer go first.
     CLoopToken m_posts;
 };

@@ -5,7 +5,7 @@
 #include "DlgAudioRecorder.h"
 #include "DlgMsg.h"
 #include "DlgOrgFile.h"
-#include "trace/TraceStream.h"
+#include "base/TextConv.h"
 #include "ui/ControlTable.h"
 
 void CDlgMsg::RecordVoiceMail()
@@ -26,7 +26,7 @@ void CDlgMsg::RunVoiceMail()
     const int code = RunModal(dialog);
     m_voiceMailOpen = false;
     if (code == IDOK && !m_released)
-        SendOfficeFile(dialog.GetRecordingPath(), dialog.GetNote(), true, 0);
+        SendOfficeNote(dialog.GetRecordingPath(), dialog.GetNote(), true, 0);
 }
 
 void CDlgMsg::ShowOrgFileDialog(const std::wstring& path)
@@ -46,10 +46,10 @@ void CDlgMsg::ShowOrgFileDialog(const std::wstring& path)
     if (code != IDOK || m_released)
         return;
     for (const std::wstring& file : dialog.GetPaths())
-        SendOfficeFile(file, dialog.GetNote(), false, dialog.GetImportance());
+        SendOfficeNote(file, dialog.GetNote(), false, dialog.GetImportance());
 }
 
-void CDlgMsg::SendOfficeFile(const std::wstring& path, const std::wstring& note, bool voiceMail,
+void CDlgMsg::SendOfficeNote(const std::wstring& path, const std::wstring& note, bool voiceMail,
                              std::uint8_t importance)
 {
     if (m_released)
@@ -58,6 +58,6 @@ void CDlgMsg::SendOfficeFile(const std::wstring& path, const std::wstring& note,
         m_officeSender(path, note, voiceMail, importance);
         return;
     }
-    // The offline uploads carry office files; without them nothing goes.
-    KV_TRACE(1, "office file not sent: no offline upload\n");
+    // The offline upload carries the note in the ANSI code page.
+    SendOfficeFile(path, PW2A(note), voiceMail, importance);
 }

@@ -70,9 +70,8 @@ TEST(BitmapFunctions, SavedFilesReadBackInFfmpeg)
         ASSERT_GT(bytes.size(), 54u);
         EXPECT_EQ(static_cast<unsigned char>(bytes[28]), bits == 16 ? 16 : 24);
         int code = -1;
-        const std::string raw = kvtest::RunCommand("ffmpeg -hide_banner -loglevel error -i " + kvtest::Quote(file) +
-                                                       " -f rawvideo -pix_fmt rgb24 -",
-                                                   &code);
+        const std::string raw = kvtest::RunCommand(
+            "ffmpeg -hide_banner -loglevel error -i " + kvtest::Quote(file) + " -f rawvideo -pix_fmt rgb24 -", &code);
         ASSERT_EQ(code, 0);
         ASSERT_EQ(raw.size(), 17u * 9 * 3);
         const wxImage& image = bitmap->Image();

@@ -44,10 +44,10 @@ TEST(PeerPackets, RowsAreComparedInTheProtocolsOrder)
     std::size_t count = 0;
     const CPeerPacketRow* rows = PeerPacketRows(count);
     const std::vector<std::string> order = {
-        "run_item",     "video_mcu_change", "audio_mcu_change", "file_ack",      "file_sdp",       "file_ok",
-        "data_ack",     "data_sdp",         "data_ok",          "file_start",    "key_input",      "desktop_call",
-        "desktop_ack",  "desktop_sdp",      "desktop_hangup",   "desktop_accept", "shake",         "wb_putcall",
-        "wb_accept",    "wb_hangup",        "wb_start",         "wb_ack",         "wb_sdp",
+        "run_item",    "video_mcu_change", "audio_mcu_change", "file_ack",       "file_sdp",  "file_ok",
+        "data_ack",    "data_sdp",         "data_ok",          "file_start",     "key_input", "desktop_call",
+        "desktop_ack", "desktop_sdp",      "desktop_hangup",   "desktop_accept", "shake",     "wb_putcall",
+        "wb_accept",   "wb_hangup",        "wb_start",         "wb_ack",         "wb_sdp",
     };
     ASSERT_EQ(count, order.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -63,21 +63,26 @@ TEST(PeerPackets, ReceivedPacketsOfPeersAsTheyComeIn)
         std::string text;
         std::vector<std::string> calls;
     } cases[] = {
-        {"wbchannelid as negative text reads the same 32 bits", "<msgtype=wb_putcall><wbchannelid=-1294967296>",
+        {"wbchannelid as negative text reads the same 32 bits",
+         "<msgtype=wb_putcall><wbchannelid=-1294967296>",
          {"OnWbPutCall(3000000000)"}},
-        {"wbchannelid written unsigned by an older peer", "<msgtype=wb_putcall><wbchannelid=3000000000>",
+        {"wbchannelid written unsigned by an older peer",
+         "<msgtype=wb_putcall><wbchannelid=3000000000>",
          {"OnWbPutCall(3000000000)"}},
         {"data_ack is keyed filechannelid", "<datachannelid=5><filechannelid=9><msgtype=data_ack>", {"OnDataAck(9)"}},
-        {"data_sdp is keyed filechannelid", "<datachannelid=5><filechannelid=9><ip0=1><msgtype=data_sdp><port=2>",
+        {"data_sdp is keyed filechannelid",
+         "<datachannelid=5><filechannelid=9><ip0=1><msgtype=data_sdp><port=2>",
          {"OnDataSdp(9,1,0,0,2)"}},
         {"data_ok is keyed datachannelid", "<datachannelid=5><filechannelid=9><msgtype=data_ok>", {"OnDataOk(5)"}},
-        {"run_item without relay fields reads zeros", "<audiochannelid=7><calltype=2><msgtype=run_item><videochannelid=8>",
+        {"run_item without relay fields reads zeros",
+         "<audiochannelid=7><calltype=2><msgtype=run_item><videochannelid=8>",
          {"OnRunItem(2,7,8,0,0,0,0,0,0,0,0)"}},
         {"absent attributes read 0 or empty", "<msgtype=desktop_call>", {"OnDesktopCall(0,0:,,view)"}},
         {"a number that is no decimal reads 0", "<filechannelid=abc><msgtype=file_ok>", {"OnFileOk(0)"}},
         {"hexadecimal is no decimal", "<filechannelid=0x10><msgtype=file_ack>", {"OnFileAck(0)"}},
         {"key_input flag 0", "<flag=0><msgtype=key_input>", {"OnKeyInput(0)"}},
-        {"a port above 16 bits keeps its low 16", "<ip0=1><ip1=2><ip2=3><msgtype=wb_sdp><port=70000>",
+        {"a port above 16 bits keeps its low 16",
+         "<ip0=1><ip1=2><ip2=3><msgtype=wb_sdp><port=70000>",
          {"OnWbSdp(1,2,3,4464)"}},
         {"escaped text comes back", "<msgtype=desktop_call><natip=a/:}b>", {"OnDesktopCall(0,0:,a>b,view)"}},
         {"unknown msgtype", "<msgtype=file_nak>", {}},

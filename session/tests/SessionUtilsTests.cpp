@@ -23,8 +23,13 @@ TEST(SessionText, SizesDatesNumbersAndExtensions)
         double bytes;
         const wchar_t* text;
     } sizes[] = {
-        {0, L"0.00KB"},          {10, L"0.01KB"},       {1536, L"1.50KB"},           {1048575, L"1024.00KB"},
-        {1048576, L"1.00MB"},    {5.5 * 1048576, L"5.50MB"}, {4294967295.0, L"4096.00MB"},
+        {0, L"0.00KB"},
+        {10, L"0.01KB"},
+        {1536, L"1.50KB"},
+        {1048575, L"1024.00KB"},
+        {1048576, L"1.00MB"},
+        {5.5 * 1048576, L"5.50MB"},
+        {4294967295.0, L"4096.00MB"},
     };
     for (const Size& s : sizes)
         EXPECT_EQ(SizeToText(s.bytes), s.text) << s.bytes;
@@ -33,13 +38,18 @@ TEST(SessionText, SizesDatesNumbersAndExtensions)
         const wchar_t* path;
         const wchar_t* ext;
     } exts[] = {
-        {L"报告.doc", L".doc"},  {L"a/b.tar.gz", L".gz"},       {L"录音.KVA", L".KVA"},
-        {L"README", L"README"}, {L"/home/u/.profile", L".profile"}, {L"x.", L"."}, {L"", L""},
+        {L"报告.doc", L".doc"},
+        {L"a/b.tar.gz", L".gz"},
+        {L"录音.KVA", L".KVA"},
+        {L"README", L"README"},
+        {L"/home/u/.profile", L".profile"},
+        {L"x.", L"."},
+        {L"", L""},
     };
     for (const Ext& e : exts)
         EXPECT_EQ(GetFileExtension(e.path), e.ext) << e.path;
 
-    std::tm t {};
+    std::tm t{};
     t.tm_year = 2024 - 1900;
     t.tm_mon = 2;
     t.tm_mday = 5;

@@ -7,6 +7,7 @@ CCommandHandler::CCommandHandler(CStandinStore& store, ISessionSender& sender, C
       m_vodozad(m_ctx),
       m_signIn(m_ctx, m_vodozad),
       m_im(m_ctx),
+      m_offline(m_ctx),
       m_group(m_ctx),
       m_depart(m_ctx)
 {
@@ -53,7 +54,9 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
             m_signIn.SetInfo(*session, packet);
             return;
         }
-        known = m_im.Handle(*session, packet);
+        known = m_offline.HandleIm(*session, packet) || m_im.Handle(*session, packet);
+    } else if (vud == "VUD_FS_IM") {
+        known = m_offline.HandleUpload(*session, packet);
     } else if (vud == "VUD_GROUP") {
         known = m_group.Handle(*session, packet);
     } else if (vud == "VUD_DEPART") {
@@ -73,6 +76,7 @@ void CCommandHandler::OnDisconnected(SessionId id)
     CSession* session = m_sessions.Find(id);
     if (!session)
         return;
+    m_offline.DropSession(id);
     if (session->uid != 0)
         m_signIn.SignOut(*session);  // removes the session
     else

@@ -17,6 +17,7 @@
 #include "DepartCommands.h"
 #include "GroupCommands.h"
 #include "ImCommands.h"
+#include "OfflineFileCommands.h"
 #include "SignInCommands.h"
 #include "VodozadCommands.h"
 
@@ -42,6 +43,7 @@ private:
     CVodozadCommands m_vodozad;
     CSignInCommands m_signIn;
     CImCommands m_im;
+    COfflineFileCommands m_offline;
     CGroupCommands m_group;
     CDepartCommands m_depart;
 };

@@ -43,4 +43,9 @@ constexpr std::size_t kRoomName = 200;
 constexpr std::size_t kRoomTitle = 200;
 constexpr std::size_t kRoomPassword = 100;
 
+// Offline files: the name a file is shown under (a file-name part) and the
+// note that comes with it.
+constexpr std::size_t kOfflineFileName = 255;
+constexpr std::size_t kOfflineFileNote = 1024;
+
 }  // namespace fields

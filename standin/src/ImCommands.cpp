@@ -114,9 +114,8 @@ const CCommandTable<CImCommands>& CImCommands::Table()
         {"REJECT_AVCALL", &CImCommands::Relay},
         {"HANGUP_AVCALL", &CImCommands::Relay},
         // Kept by the client or by services that are not part of this
-        // server (offline files, shared-file search): no answer ends the
-        // client's pull at once.
-        {"GET_OFFLINE_FILE", nullptr},
+        // server (shared-file search): no answer ends the client's pull at
+        // once.
         {"STOP_USER", nullptr},
         {"STRANGER_USER", nullptr},
         {"FRIEND_USER", nullptr},

@@ -7,8 +7,8 @@
 // own session.
 //
 // Commands that page until the server stops answering ("FETCH_LEAVEWORD",
-// "FETCH_BULLETIN", "GET_OFFLINE_FILE") get one item per request and no
-// answer when nothing is left.
+// "FETCH_BULLETIN") get one item per request and no answer when nothing is
+// left. Offline files are COfflineFileCommands'.
 //
 // Threads: the server's I/O thread only.
 #include <string>

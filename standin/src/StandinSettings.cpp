@@ -70,6 +70,8 @@ const CSettingKey kSettingKeys[] = {
     {"MaxPictureBytes", &CStandinSettings::maxPictureBytes, kU32},
     {"MaxLeaveWords", &CStandinSettings::maxLeaveWords, kU32},
     {"LeaveWordQuotaBytes", &CStandinSettings::leaveWordQuotaBytes, kU32},
+    {"MaxOfflineFileBytes", &CStandinSettings::maxOfflineFileBytes, kU32},
+    {"MaxOfflineUploads", &CStandinSettings::maxOfflineUploads, 1024},
     {"HashWorkers", &CStandinSettings::hashWorkers, 64},
     {"LoginFailuresPerAccount", &CStandinSettings::loginFailuresPerAccount, kU32},
     {"LoginFailuresPerAddress", &CStandinSettings::loginFailuresPerAddress, kU32},

@@ -38,6 +38,12 @@ CREATE INDEX IF NOT EXISTS bulletins_to ON bulletins(touid, id);
 CREATE TABLE IF NOT EXISTS memos(owner INTEGER NOT NULL, userid INTEGER NOT NULL, packet TEXT,
   PRIMARY KEY(owner, userid));
 CREATE TABLE IF NOT EXISTS locations(userid INTEGER PRIMARY KEY, text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS offline_files(fileid INTEGER PRIMARY KEY AUTOINCREMENT, uploader INTEGER NOT NULL,
+  filename TEXT, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS offline_notices(id INTEGER PRIMARY KEY AUTOINCREMENT, touid INTEGER NOT NULL,
+  fromuid INTEGER NOT NULL, fileid INTEGER NOT NULL REFERENCES offline_files(fileid), time INTEGER,
+  filename TEXT, filesize INTEGER, depart TEXT, msg TEXT, flag INTEGER, delivered INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS offline_notices_to ON offline_notices(touid, id);
 CREATE TABLE IF NOT EXISTS contact_names(owner INTEGER NOT NULL, userid INTEGER NOT NULL, name TEXT NOT NULL,
   PRIMARY KEY(owner, userid));
 )SQL";
@@ -173,6 +179,25 @@ CGroupMember ReadGroupMember(sqlite3_stmt* st)
 CRoomMember ReadRoomMember(sqlite3_stmt* st)
 {
     return CRoomMember{U32(st, 0), U8(st, 1)};
+}
+
+// In the order: id, touid, fromuid, fileid, time, filename, filesize,
+// depart, msg, flag, delivered.
+COfflineNotice ReadOfflineNotice(sqlite3_stmt* r)
+{
+    COfflineNotice n;
+    n.id = sqlite3_column_int64(r, 0);
+    n.touid = U32(r, 1);
+    n.fromuid = U32(r, 2);
+    n.fileid = sqlite3_column_int64(r, 3);
+    n.time = U32(r, 4);
+    n.filename = Text(r, 5);
+    n.filesize = U32(r, 6);
+    n.depart = Text(r, 7);
+    n.msg = Text(r, 8);
+    n.flag = U8(r, 9);
+    n.delivered = sqlite3_column_int(r, 10) != 0;
+    return n;
 }
 
 std::uint32_t ReadId(sqlite3_stmt* st)
@@ -785,6 +810,55 @@ bool CStandinStore::TakeLeaveWord(std::uint32_t touid, CLeaveWord& out)
         out.packetText = Text(st.get(), 3);
     }
     return CStatement(*this, "DELETE FROM leavewords WHERE id = ?").Bind(out.id).Run();
+}
+
+std::int64_t CStandinStore::AddOfflineFile(std::uint32_t uploader, const std::string& filename, const std::string& data)
+{
+    bool ok = CStatement(*this, "INSERT INTO offline_files(uploader, filename, data) VALUES(?,?,?)")
+                  .Bind(uploader, filename)
+                  .BindBlob(data)
+                  .Run();
+    return ok ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool CStandinStore::GetOfflineFile(std::int64_t fileid, std::string& data)
+{
+    CStatement st(*this, "SELECT data FROM offline_files WHERE fileid = ?");
+    if (!st.Bind(fileid).Row())
+        return false;
+    data = Blob(st.get(), 0);
+    return true;
+}
+
+bool CStandinStore::AddOfflineNotice(const COfflineNotice& n)
+{
+    return CStatement(
+               *this,
+               "INSERT INTO offline_notices(touid, fromuid, fileid, time, filename, filesize, depart, msg, flag) "
+               "VALUES(?,?,?,?,?,?,?,?,?)")
+        .Bind(n.touid, n.fromuid, n.fileid, n.time, n.filename, n.filesize, n.depart, n.msg, n.flag)
+        .Run();
+}
+
+bool CStandinStore::NextOfflineNotice(std::uint32_t touid, COfflineNotice& out)
+{
+    {
+        CStatement st(*this,
+                      "SELECT id, touid, fromuid, fileid, time, filename, filesize, depart, msg, flag, delivered "
+                      "FROM offline_notices WHERE touid = ? AND delivered = 0 ORDER BY id LIMIT 1");
+        if (!st.Bind(touid).Row())
+            return false;
+        out = ReadOfflineNotice(st.get());
+    }
+    return CStatement(*this, "UPDATE offline_notices SET delivered = 1 WHERE id = ?").Bind(out.id).Run();
+}
+
+std::vector<COfflineNotice> CStandinStore::OfflineNotices(std::uint32_t touid)
+{
+    CStatement st(*this,
+                  "SELECT id, touid, fromuid, fileid, time, filename, filesize, depart, msg, flag, delivered "
+                  "FROM offline_notices WHERE touid = ? ORDER BY id");
+    return st.Bind(touid).All(ReadOfflineNotice);
 }
 
 std::int64_t CStandinStore::AddBulletin(const CBulletin& b)

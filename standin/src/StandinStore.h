@@ -100,6 +100,20 @@ struct CBulletin {
     bool delivered = false;          // a delivered request stays until it is answered
 };
 
+// One receiver's notice of a file in the office cabinet; the file itself is
+// kept once (fileid) for all its receivers.
+struct COfflineNotice {
+    std::int64_t id = 0;
+    std::uint32_t touid = 0, fromuid = 0;
+    std::int64_t fileid = 0;
+    std::uint32_t time = 0;
+    std::string filename;  // the uploader's name for it, shown only
+    std::uint32_t filesize = 0;
+    std::string depart, msg;
+    std::uint8_t flag = 0;
+    bool delivered = false;
+};
+
 class CStandinStore {
 public:
     CStandinStore() = default;
@@ -190,6 +204,15 @@ public:
     bool TakeLeaveWord(std::uint32_t touid, CLeaveWord& out);
     // The messages kept for the receiver.
     std::uint32_t CountLeaveWords(std::uint32_t touid);
+
+    // Offline files: the bytes under an id of the store's own choosing (0 on
+    // failure), and one notice per receiver, each delivered once, oldest
+    // first.
+    std::int64_t AddOfflineFile(std::uint32_t uploader, const std::string& filename, const std::string& data);
+    bool GetOfflineFile(std::int64_t fileid, std::string& data);
+    bool AddOfflineNotice(const COfflineNotice& notice);
+    bool NextOfflineNotice(std::uint32_t touid, COfflineNotice& out);
+    std::vector<COfflineNotice> OfflineNotices(std::uint32_t touid);
 
     // Bulletins. Group bulletins (join requests and their answers) and friend
     // bulletins are fetched through different namespaces.

@@ -2,6 +2,8 @@
 // answers are recorded as packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -887,6 +889,10 @@ std::vector<TableCommand> AllTableCommands()
     std::vector<TableCommand> out;
     for (const std::string& c : CImCommands::Commands())
         out.push_back({"VUD_IM", c});
+    for (const std::string& c : COfflineFileCommands::ImCommands())
+        out.push_back({"VUD_IM", c});
+    for (const std::string& c : COfflineFileCommands::UploadCommands())
+        out.push_back({"VUD_FS_IM", c});
     for (const std::string& c : CGroupCommands::Commands())
         out.push_back({"VUD_GROUP", c});
     for (const std::string& c : CDepartCommands::Commands())
@@ -1066,6 +1072,248 @@ TEST_F(CommandHandlerTest, SignInIsCheckedAsSlowWorkWhileTheSessionIsHeld)
     slow.RunAll();
     EXPECT_TRUE(holding.sent[9].empty());
     EXPECT_EQ(h.SessionOf(1003), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The office cabinet: alice leaves files for users who are off line.
+class OfflineFileTest : public CommandHandlerTest {
+protected:
+    static std::string Le(std::uint32_t v)
+    {
+        std::string out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    }
+    static std::uint32_t ReadLe(const char* p)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+    }
+    // The server's block request in a reply: offset and length.
+    static std::pair<std::uint32_t, std::uint32_t> Request(const CCmdPacket& reply)
+    {
+        std::uint32_t len = 0;
+        const char* data = reply.GetAttribDT(len);
+        if (!data || len != 8)
+            return {~0u, ~0u};
+        return {ReadLe(data), ReadLe(data + 4)};
+    }
+    void UploadReq(SessionId id, const std::string& name, std::uint32_t length, std::uint32_t dstid,
+                   std::uint32_t userid = 1001)
+    {
+        CCmdPacket p("VUD_FS_IM", "UPLOAD_REQ", userid, userid);
+        p.PutAttrib("filename", name);
+        p.PutAttribUL("filelength", length);
+        p.PutAttribUL("userid", userid);
+        p.PutAttribUL("dstid", dstid);
+        handler->OnPacket(id, p);
+    }
+    void Block(SessionId id, const std::string& name, const std::string& block, std::uint32_t userid = 1001)
+    {
+        CCmdPacket p("VUD_FS_IM", "UPLOAD_DATA", userid, userid);
+        p.PutAttrib("filename", name);
+        p.PutAttribUL("userid", userid);
+        p.PutAttribUL("dstid", 1002);
+        p.PutAttribDT(block.data(), static_cast<std::uint32_t>(block.size()));
+        handler->OnPacket(id, p);
+    }
+    // Answers every request from file until the server has it all; the
+    // commands the server sent, in order.
+    std::vector<std::string> Serve(SessionId id, const std::string& name, const std::string& file)
+    {
+        std::vector<std::string> seen;
+        for (int guard = 0; guard < 1000; ++guard) {
+            auto got = Take(id);
+            if (got.empty())
+                break;
+            for (const CCmdPacket& reply : got) {
+                seen.push_back(reply.GetCmd());
+                EXPECT_EQ(reply.GetAttrib("filename"), name);
+                EXPECT_EQ(reply.GetAttribUL("dstid"), 1002u);
+                if (reply.GetCmd() != "UPLOAD_DATA")
+                    continue;
+                auto [offset, length] = Request(reply);
+                EXPECT_LE(length, 4096u);
+                EXPECT_LE(std::size_t(offset) + length, file.size());
+                Block(id, name, Le(offset) + Le(length) + file.substr(offset, length));
+            }
+        }
+        return seen;
+    }
+    void Announce(SessionId id, const char* cmd, std::uint32_t to, const std::string& name, std::uint32_t size,
+                  const std::vector<std::uint32_t>& members = {})
+    {
+        CCmdPacket p("VUD_IM", cmd, 1001, to);
+        p.PutAttrib("filename", name);
+        p.PutAttribUL("filesize", size);
+        p.PutAttrib("msg", "请查收");
+        p.PutAttribUC("flag", 0);
+        if (!members.empty()) {
+            p.PutAttribUL("membercount", static_cast<std::uint32_t>(members.size()));
+            for (std::size_t i = 0; i < members.size(); ++i)
+                p.PutAttribUL("memberid" + std::to_string(i), members[i]);
+        }
+        handler->OnPacket(id, p);
+    }
+    static std::string Pattern(std::size_t n)
+    {
+        std::string s(n, '\0');
+        for (std::size_t i = 0; i < n; ++i)
+            s[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+        return s;
+    }
+};
+
+TEST_F(OfflineFileTest, AnUploadIsPulledBlockByBlockKeptAndNoticedOnceToTheReceiver)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(3 * 4096 + 5)}) {
+        const std::string name = "报告" + std::to_string(size) + ".doc";
+        const std::string file = Pattern(size);
+        UploadReq(alice, name, static_cast<std::uint32_t>(size), 1002);
+        auto seen = Serve(alice, name, file);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), "UPLOAD_OVER") << size;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "UPLOAD_DATA"), long((size + 4095) / 4096)) << size;
+        Announce(alice, "ADD_OFFLINE_FILE", 1002, name, static_cast<std::uint32_t>(size));
+    }
+    auto kept = store.OfflineNotices(1002);
+    ASSERT_EQ(kept.size(), 4u);
+    std::string bytes;
+    ASSERT_TRUE(store.GetOfflineFile(kept[3].fileid, bytes));
+    EXPECT_EQ(bytes, Pattern(3 * 4096 + 5));
+
+    // bob signs in later and pulls one notice per request; then silence.
+    SessionId bob = SignIn("bob");
+    Take(bob);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        Send(bob, "VUD_IM", "GET_OFFLINE_FILE", 1002, 0);
+        for (const CCmdPacket& notice : Take(bob)) {
+            EXPECT_EQ(notice.GetCmd(), "GET_OFFLINE_FILE");
+            EXPECT_EQ(notice.GetFromUID(), 1001u);
+            EXPECT_EQ(notice.GetAttribUL("time"), 1700000000u);
+            EXPECT_EQ(notice.GetAttrib("depart"), store.FindDepart(2)->name);
+            EXPECT_EQ(notice.GetAttrib("msg"), "请查收");
+            EXPECT_EQ(notice.GetAttribUC("flag"), 0u);
+            names.push_back(notice.GetAttrib("filename") + ":" + std::to_string(notice.GetAttribUL("filesize")));
+        }
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"报告0.doc:0", "报告1.doc:1", "报告4096.doc:4096", "报告12293.doc:12293"}));
+    // Nobody else was told.
+    SessionId carol = SignIn("carol");
+    Take(carol);
+    Send(carol, "VUD_IM", "GET_OFFLINE_FILE", 1003, 0);
+    EXPECT_TRUE(Take(carol).empty());
+}
+
+TEST_F(OfflineFileTest, AGroupFileIsNoticedToEveryReceiverOnce)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    const std::string file = Pattern(5000);
+    UploadReq(alice, "plan.txt", 5000, 1002);
+    ASSERT_EQ(Serve(alice, "plan.txt", file).back(), "UPLOAD_OVER");
+    // Two extra receivers, the peer last; a repeated and an unknown id count once and not at all.
+    Announce(alice, "ADD_GROUP_FILE", 0, "plan.txt", 5000, {1003, 1004, 1003, 4000000, 1002});
+    for (std::uint32_t uid : {1002u, 1003u, 1004u}) {
+        auto kept = store.OfflineNotices(uid);
+        ASSERT_EQ(kept.size(), 1u) << uid;
+        EXPECT_EQ(kept[0].filename, "plan.txt");
+        EXPECT_EQ(kept[0].fromuid, 1001u);
+    }
+    EXPECT_EQ(store.OfflineNotices(1003)[0].fileid, store.OfflineNotices(1002)[0].fileid);
+    // The upload was used up: announcing it again keeps nothing more.
+    Announce(alice, "ADD_OFFLINE_FILE", 1005, "plan.txt", 5000);
+    EXPECT_TRUE(store.OfflineNotices(1005).empty());
+}
+
+// Uploads the server ends with an "UPLOAD_REQ" answer and never keeps.
+TEST_F(OfflineFileTest, RefusedUploadsAreEndedAndNeverKept)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t length;
+        std::uint32_t dstid;
+        std::uint32_t userid;
+        // The block sent for the first request (offset 0, 4096); empty: none.
+        std::function<std::string(const std::string& file)> block;
+    };
+    auto head = [](std::uint32_t offset, std::uint32_t n) { return Le(offset) + Le(n); };
+    const std::vector<Case> cases = {
+        {"over the size setting", 64u * 1024u * 1024u + 1, 1002, 1001, nullptr},
+        {"another user's id", 100, 1002, 1003, nullptr},
+        {"an unknown receiver", 100, 4000000, 1001, nullptr},
+        {"oneself as receiver", 100, 1001, 1001, nullptr},
+        {"an offset not asked for", 8192, 1002, 1001,
+         [&](const std::string& f) { return head(4096, 4096) + f.substr(0, 4096); }},
+        {"more bytes announced than carried", 8192, 1002, 1001,
+         [&](const std::string& f) { return head(0, 4096) + f.substr(0, 100); }},
+        {"more bytes than asked for", 8192, 1002, 1001,
+         [&](const std::string& f) { return head(0, 4097) + f.substr(0, 4097); }},
+        {"a block under 8 bytes", 8192, 1002, 1001, [](const std::string&) { return std::string("\0\0\0", 3); }},
+        {"an empty block", 8192, 1002, 1001, [&](const std::string&) { return head(0, 0); }},
+    };
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    for (const Case& c : cases) {
+        const std::string file = Pattern(8192);
+        UploadReq(alice, "x.bin", c.length, c.dstid, c.userid);
+        auto got = Take(alice);
+        if (c.block) {
+            ASSERT_EQ(Cmds(got), (std::vector<std::string>{"VUD_FS_IM UPLOAD_DATA"})) << c.what;
+            Block(alice, "x.bin", c.block(file));
+            got = Take(alice);
+        }
+        ASSERT_EQ(Cmds(got), (std::vector<std::string>{"VUD_FS_IM UPLOAD_REQ"})) << c.what;
+        EXPECT_EQ(got[0].GetAttrib("filename"), "x.bin") << c.what;
+        // Nothing is left to answer or to announce.
+        Block(alice, "x.bin", head(0, 4) + "abcd");
+        EXPECT_TRUE(Take(alice).empty()) << c.what;
+        Announce(alice, "ADD_OFFLINE_FILE", 1002, "x.bin", c.length);
+        EXPECT_TRUE(store.OfflineNotices(1002).empty()) << c.what;
+    }
+}
+
+TEST_F(OfflineFileTest, AStoppedOrAbandonedUploadIsDropped)
+{
+    SessionId alice = SignIn("alice");
+    Take(alice);
+    const std::string file = Pattern(9000);
+    UploadReq(alice, "a.bin", 9000, 1002);
+    Take(alice);
+    Block(alice, "a.bin", Le(0) + Le(4096) + file.substr(0, 4096));
+    ASSERT_EQ(Request(Take(alice).at(0)), (std::pair<std::uint32_t, std::uint32_t>{4096, 4096}));
+    // A stop naming another user is not taken.
+    CCmdPacket forged("VUD_FS_IM", "UPLOAD_STOP", 1001, 1001);
+    forged.PutAttrib("filename", "a.bin");
+    forged.PutAttribUL("userid", 1003);
+    handler->OnPacket(alice, forged);
+    Block(alice, "a.bin", Le(4096) + Le(4096) + file.substr(4096, 4096));
+    ASSERT_EQ(Request(Take(alice).at(0)), (std::pair<std::uint32_t, std::uint32_t>{8192, 808}));
+    CCmdPacket stop("VUD_FS_IM", "UPLOAD_STOP", 1001, 1001);
+    stop.PutAttrib("filename", "a.bin");
+    stop.PutAttribUL("userid", 1001);
+    handler->OnPacket(alice, stop);
+    Block(alice, "a.bin", Le(8192) + Le(808) + file.substr(8192));
+    EXPECT_TRUE(Take(alice).empty());
+    Announce(alice, "ADD_OFFLINE_FILE", 1002, "a.bin", 9000);
+    EXPECT_TRUE(store.OfflineNotices(1002).empty());
+
+    // A finished upload not announced before the connection ends is gone.
+    UploadReq(alice, "b.bin", 10, 1002);
+    ASSERT_EQ(Serve(alice, "b.bin", Pattern(10)).back(), "UPLOAD_OVER");
+    handler->OnDisconnected(alice);
+    SessionId again = SignIn("alice");
+    Take(again);
+    Announce(again, "ADD_OFFLINE_FILE", 1002, "b.bin", 10);
+    EXPECT_TRUE(store.OfflineNotices(1002).empty());
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ struct CStandinSettings {
     std::uint32_t maxLeaveWords = 1000;
     // Offline messages kept per receiver, in bytes of their text.
     std::uint32_t leaveWordQuotaBytes = 1024u * 1024u;
+    // Offline files (the file server's office cabinet) are kept in the
+    // database; a larger upload is refused with "UPLOAD_REQ" at once.
+    std::uint32_t maxOfflineFileBytes = 64u * 1024u * 1024u;
+    // Uploads one connection may have under way at the same time.
+    std::uint32_t maxOfflineUploads = 4;
 
     // Password hashes are computed on these many threads, off the I/O
     // thread, so that a slow hash never holds up other clients.
