@@ -35,6 +35,9 @@ expect 1 "an engine source includes wx" net/snet/src/Loop.cpp '#include <wx/app.
 expect 1 "the window layer in disguise" media/src/Relay.h '#include "ui/Gdi.h"'
 expect 1 "the skin library from the stand-in" standin/src/Log.cpp '#include "skin/SkinApi.h"'
 expect 1 "the whiteboard engine reaches wx" collab/whiteboard/src/Canvas.cpp '#include <wx/dcmemory.h>'
+expect 0 "a window test beside an engine" collab/whiteboard/tests/BoardDisplayTest.cpp '#include <wx/frame.h>'
+expect 0 "the window program of such a test" collab/whiteboard/tests/e2e/WBDisplayPeer.cpp '#include <wx/app.h>'
+expect 1 "a headless test program" media/tests/e2e/MediaPeer.cpp '#include <wx/app.h>'
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures case(s) failed"

@@ -35,6 +35,17 @@ struct tagAVProxy {
     std::string password;
 };
 
+// The proxy the program's settings name for media, as every sender and
+// receiver of the session takes it.
+inline tagAVProxy HostMediaProxy(IDlgMsgNotify& host)
+{
+    tagAVProxy p;
+    p.type = host.GetProxyType();
+    if (p.type != 0)
+        host.GetProxyInfo(p.host, p.port, p.user, p.password);
+    return p;
+}
+
 class IAVMediaFactory {
 public:
     virtual IAudioSender* CreateAudioSenderUDP(IAudioSenderNotify& notify, std::uint32_t channelId,

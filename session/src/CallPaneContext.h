@@ -35,12 +35,5 @@ struct tagCallPaneContext {
 
     // The proxy the program's settings name for media, as both panes'
     // senders and receivers take it.
-    tagAVProxy Proxy() const
-    {
-        tagAVProxy p;
-        p.type = notify.GetProxyType();
-        if (p.type != 0)
-            notify.GetProxyInfo(p.host, p.port, p.user, p.password);
-        return p;
-    }
+    tagAVProxy Proxy() const { return HostMediaProxy(notify); }
 };

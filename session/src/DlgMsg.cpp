@@ -16,6 +16,7 @@
 #include "DlgMsgEdit.h"
 #include "DlgMsgFiles.h"
 #include "DlgMsgView.h"
+#include "DlgMsgWhiteboard.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
 #include "MsgRichEdit.h"
@@ -148,6 +149,7 @@ bool CDlgMsg::OnInitDialog()
     SetDropTarget(new CFirstFileDropTarget([this](const std::wstring& path) { SendFileTo(path); }));
     ShowRecentHistory();
     OpenCalls();
+    OpenWhiteboard();
     return true;
 }
 
@@ -316,6 +318,9 @@ bool CDlgMsg::OnCommand(UINT id, int)
     case ID_DLGMSG_FILE:
         ShowFileMenu();
         return true;
+    case ID_DLGMSG_WHITEBOARD:
+        OnWhiteboardButton();
+        return true;
     default:
         return m_peer.OnCommand(id);
     }
@@ -471,6 +476,8 @@ void CDlgMsg::OnPeerOffline()
         m_calls->Control().OnPeerOffline();
     if (m_files)
         m_files->Control().OnPeerOffline();
+    if (m_whiteboard)
+        m_whiteboard->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
@@ -540,9 +547,6 @@ void CDlgMsg::OnShakeEnded()
     m_posts.Post([this] { m_shake.reset(); });
 }
 
-// No whiteboard call runs before the whiteboard calls come.
-void CDlgMsg::OnWhiteboardClosed() {}
-
 void CDlgMsg::Release()
 {
     if (m_released)
@@ -563,6 +567,7 @@ void CDlgMsg::Release()
         m_files->Control().StopAllUploads();
     OnPeerOffline();
     CloseFiles();
+    CloseWhiteboard();
     CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();

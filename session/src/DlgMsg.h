@@ -41,6 +41,7 @@ class CDlgMainLeft;
 class IAVMediaFactory;
 class CDlgMsgCalls;
 class CDlgMsgFiles;
+class CDlgMsgWhiteboard;
 class CDlgMultiReceiver;
 class CDlgMainRight;
 class CDlgMsgEdit;
@@ -129,6 +130,10 @@ public:
     // The transfers with the peer (null before the columns, after Release).
     CDlgMsgFiles* GetFiles() const { return m_files.get(); }
     const std::wstring& GetSystemSound() const { return m_systemSound; }
+    // The whiteboard with the peer (null before the conversation exists).
+    CDlgMsgWhiteboard* GetWhiteboard() const { return m_whiteboard.get(); }
+    // The tool bar's whiteboard command: invites, or ends the running call.
+    void OnWhiteboardButton();
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -268,6 +273,12 @@ private:
     void OnDataSdp(const tagChannelSdp& sdp) override;
     void OnDataOk(std::uint32_t channelId) override;
     void OnFileStart(std::uint32_t channelId) override;
+    void OnWbPutCall(std::uint32_t wbchannelid) override;
+    void OnWbAccept() override;
+    void OnWbHangup() override;
+    void OnWbStart() override;
+    void OnWbAck() override;
+    void OnWbSdp(const tagMCU_ITEM& mcu) override;
     // --- the calls (DlgMsgCalls.cpp) ---
     void OpenCalls();
     void CloseCalls();
@@ -276,6 +287,9 @@ private:
     void CloseFiles();
     // Command 7001: a file to the peer, or to the office cabinet.
     void ShowFileMenu();
+    // --- the whiteboard (DlgMsgWhiteboard.cpp) ---
+    void OpenWhiteboard();
+    void CloseWhiteboard();
     // --- the links of the conversation ---
     void CancelVideoCall() override;
     void AcceptVideoCall() override;
@@ -290,8 +304,8 @@ private:
     bool AcceptFileAs(std::uint32_t channelId) override;
     void HangupDesktop(bool) override {}
     void AcceptDesktop() override {}
-    void HangupWhiteboard(bool) override {}
-    void AcceptWhiteboard() override {}
+    void HangupWhiteboard(bool tellPeer) override;
+    void AcceptWhiteboard() override;
     void OpenReceivedPath(const std::wstring& path) override;
     void ShowUserFileMgr() override { m_notify.ShowUserFileMgr(); }
     void SendOrgFile() override { SendOrgFile(std::wstring()); }
@@ -321,6 +335,7 @@ private:
     std::unique_ptr<CShakeRun> m_shake;
     std::unique_ptr<CDlgMsgCalls> m_calls;
     std::unique_ptr<CDlgMsgFiles> m_files;
+    std::unique_ptr<CDlgMsgWhiteboard> m_whiteboard;
     CDlgMultiReceiver* m_receivers = nullptr;
     CDlgSrcSel* m_srcSel = nullptr;  // a top-level window of its own, made at the first capture
     IThreadLoop& m_loop;

@@ -8,20 +8,31 @@
 //     least 0.8 times;
 // (4) one drag-preview frame of a stroke on a 1,000-shape page at a
 //     1280 x 1024 client, against a bare cairo copy of the same area plus
-//     the same polyline: at most 1.5 times (p95 noted).
+//     the same polyline: at most 1.5 times (p95 noted);
+// (5) on a display: two wbpeer programs on one board through the stand-in
+//     relay, 200 rectangles drawn on A with xdotool, from A's left release
+//     (as A's program takes it) to B's canvas painted with the shape, against
+//     the round trip of a NAT query to the same relay endpoint measured in
+//     the same run: p95 at most the round trip + 30 ms.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "BenchFigures.h"
 #include "FakeCanvas.h"
+#include "NatRoundTrip.h"
+#include "WBPeerProcess.h"
 #include "ShapeObj.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
 #include "base/ThreadLoop.h"
+#include "interfaces/ILocalMcuMgr.h"
+#include "standin/StandinRelay.h"
 #include "whiteboard/WBImpl.h"
 #include "whiteboard/WBInput.h"
 
@@ -127,6 +138,75 @@ void DrawBare(cairo_t* cr, const Fixture& f)
         cairo_paint(cr);
         cairo_restore(cr);
     }
+}
+
+// The microseconds of a "released <n> <us>" or "painted <n> <us>" line.
+long long LineUs(const std::string& line)
+{
+    const auto space = line.rfind(' ');
+    return space == std::string::npos ? -1 : std::atoll(line.c_str() + space + 1);
+}
+
+// (5): what a user drawing on one board makes the other member see.
+void DrawThroughTheRelay()
+{
+    if (!std::getenv("DISPLAY") || !*WBPEER_PATH) {
+        std::printf(
+            "A's release to B's paint through the relay: skipped, no display or no wbpeer "
+            "(run the program under scripts/on-display.sh in a build with the tests)\n");
+        return;
+    }
+    ILocalMcuMgr* manager = CreateLocalMcuMgr(0);
+    CStandinRelay relay;
+    std::string error;
+    if (!manager || !relay.Start(CRelaySettings(), error)) {
+        std::printf("A's release to B's paint: the relays do not start: %s\n", error.c_str());
+        bench::Check(false, "the relays start");
+        if (manager)
+            manager->ReleaseConnections();
+        return;
+    }
+    const std::uint16_t port = relay.OpenEndpoint(1, 1001);
+    CWBPeer a, b;
+    constexpr std::size_t kDrawn = 200;
+    std::vector<double> latency;
+    std::vector<double> trips = bench::NatRoundTrips(port, 100);
+    if (a.Start(port, 91, "wbpeer A", 0) && a.Ready() && b.Start(port, 91, "wbpeer B", 640) && b.Ready() &&
+        a.Click("1604")) {
+        const WBPeerRect c = a.Where("canvas");
+        a.Ask("timing 1");
+        b.Ask("timing 1");
+        for (int i = 0; i < static_cast<int>(kDrawn); ++i) {
+            const int x = c.x + 10 + (i % 20) * 24, y = c.y + 10 + (i / 20) % 10 * 40;
+            const std::size_t fromA = a.Process().LineCount(), fromB = b.Process().LineCount();
+            Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                    " mousedown 1 sleep 0.02 mousemove --sync " + std::to_string(x + 10) + " " +
+                    std::to_string(y + 15) + " sleep 0.02 mousemove --sync " + std::to_string(x + 20) + " " +
+                    std::to_string(y + 30) + " sleep 0.02 mouseup 1");
+            const std::string n = std::to_string(i + 1) + " ";
+            const long long released = LineUs(a.Process().WaitLine("released " + n, fromA, 5000));
+            const long long painted = LineUs(b.Process().WaitLine("painted " + n, fromB, 5000));
+            if (released <= 0 || painted <= 0) {
+                std::printf("shape %d: released %lld, painted %lld\n", i + 1, released, painted);
+                break;
+            }
+            latency.push_back(static_cast<double>(painted - released) / 1000);
+        }
+    }
+    a.Finish();
+    b.Finish();
+    const std::vector<double> after = bench::NatRoundTrips(port, 100);
+    trips.insert(trips.end(), after.begin(), after.end());
+    relay.Stop();
+    manager->ReleaseConnections();
+    const double trip = bench::Percentile(trips, 0.5);
+    std::printf(
+        "A's release to B's paint through the relay, %zu shapes: median %.2f ms, p95 %.2f ms; the relay's round "
+        "trip: median %.3f ms, p95 %.3f ms (%zu queries)\n",
+        latency.size(), bench::Percentile(latency, 0.5), bench::Percentile(latency, 0.95), trip,
+        bench::Percentile(trips, 0.95), trips.size());
+    bench::Check(latency.size() == kDrawn, "all 200 shapes reached B's canvas");
+    bench::Check(bench::Percentile(latency, 0.95) <= trip + 30, "p95 at most the round trip + 30 ms");
 }
 
 template <typename Fn>
@@ -309,5 +389,7 @@ int main()
             kShapes, p, bench::Percentile(preview, 0.95), b, bench::Percentile(bare, 0.95), p / b);
         bench::Check(p <= 1.5 * b, "a preview frame at most 1.5 times a bare copy and polyline");
     }
+    // (5) two programs through the relay
+    DrawThroughTheRelay();
     return bench::Failures() ? 1 : 0;
 }

@@ -1,8 +1,11 @@
 // The whiteboard windows on a real X server: drawing with the mouse and the
 // left Ctrl key, scrolling, the lock, the panels, full screen, the
 // annotation board and its bars in another frame, the screen-area selector
-// over a known pattern, and the clipboard between two boards.
+// over a known pattern, the clipboard between two boards, and a hundred
+// create and release cycles of both boards.
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <thread>
 
@@ -412,6 +415,65 @@ TEST_F(Annotation, ItsBarsWorkInAnotherFrame)
     board->Release();
     board = nullptr;
     other->Destroy();
+}
+
+// --- create and release ---
+
+// Both boards made and released a hundred times, each released in use: a
+// figure drawn and sent, a text box open, a received block still queued,
+// the annotation board's stroke. What a cycle leaves behind the sanitizers'
+// leak check finds at the end of the program; without them the heap in use
+// must not grow by the pages (a board's page picture alone is megabytes).
+class Cycles : public kvtest::FrameHost {
+protected:
+    Cycles() : FrameHost("cycles") {}
+    void Cycle()
+    {
+        Host host;
+        IDlgWB* made = CreateDlgWB(host, panel);
+        ASSERT_NE(made, nullptr);
+        auto* mgr = static_cast<CDlgWBMgr*>(made);
+        mgr->OnResizedWnd(400, 300, true);
+        CWBInput& input = mgr->Board()->Input();
+        input.SetTool(kToolRect);
+        input.LButtonDown({{20, 20}, true});
+        input.MouseMove({{60, 50}, true});
+        input.LButtonUp({{80, 70}, false});
+        ASSERT_FALSE(host.sent.empty());
+        made->OnWBData(reinterpret_cast<const char*>(host.sent[0].data()), static_cast<int>(host.sent[0].size()));
+        input.SetTool(kToolText);
+        input.LButtonDown({{40, 150}, true});
+        made->Release();
+
+        LocalHost local;
+        wxImage screen(200, 150);
+        IDlgLocalWB* board = CreateDlgLocalWB(local, frame, 20, 20, 200, 150, screen);
+        ASSERT_NE(board, nullptr);
+        CWBInput& strokes = static_cast<CDlgLocalWB*>(board)->Canvas()->Input();
+        strokes.LButtonDown({{10, 10}, true});
+        strokes.MouseMove({{50, 40}, true});
+        strokes.LButtonUp({{90, 60}, false});
+        board->Release();
+        ASSERT_TRUE(WaitUntil(Settled()));
+    }
+};
+
+TEST_F(Cycles, AHundredCreateAndReleaseCyclesLeaveNothing)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NO_FATAL_FAILURE(Cycle());
+    // Page pictures are mapped blocks of their own, outside the arena.
+    const auto inUse = [] {
+        const auto m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = inUse();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NO_FATAL_FAILURE(Cycle());
+    const std::size_t after = inUse();
+    EXPECT_EQ(CWBImages::Holders(), 0);
+    EXPECT_EQ(CWBImages::Count28(), 0);
+    EXPECT_LT(after, before + (256u << 10)) << "the heap grew by " << (after - before) << " bytes";
 }
 
 // --- the screen-area selector ---

@@ -1,0 +1,130 @@
+#include "WBTransfer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "AnnouncedRelay.h"
+
+namespace {
+
+bool SameRelay(const tagMCU_ITEM& a, const tagMCU_ITEM& b)
+{
+    std::array<std::uint32_t, 3> x = {a.ip0, a.ip1, a.ip2}, y = {b.ip0, b.ip1, b.ip2};
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return x == y && a.port == b.port;
+}
+
+}  // namespace
+
+CWBTransfer::~CWBTransfer()
+{
+    Disconnect();
+}
+
+void CWBTransfer::OnWBSessionConnected(std::uint32_t ip)
+{
+    m_connectedIp = ip;
+    OnPeerConnected(ip);
+}
+
+bool CWBTransfer::Open(std::uint32_t channelId, std::uint32_t peerUid)
+{
+    m_channelId = channelId;
+    m_peerUid = peerUid;
+    if (channelId == 0 || peerUid == 0)
+        return false;
+    Connect();
+    m_relayIndex = GetFirstRelay(m_ownRelay);
+    return true;
+}
+
+bool CWBTransfer::Connect()
+{
+    if (m_client)
+        return true;
+    if (m_directMode) {
+        m_client = m_useTcp ? m_clients.CreateP2PTCP(*this, m_channelId, m_peerUid)
+                            : m_clients.CreateP2P(*this, m_channelId, m_peerUid);
+        m_wanted = true;
+        return m_client != nullptr;
+    }
+    // Relay mode waits for the inviter's relay.
+    if (IsEmptyMCU(m_peerRelay))
+        return false;
+    const tagAVProxy proxy = GetProxy();
+    if (proxy.type != 0) {
+        m_client = m_clients.CreateTCP(*this, m_channelId, m_peerRelay, m_ownRelay, proxy);
+    } else {
+        const int mode = GetTransMode();
+        if (mode == 0)
+            m_useTcp = false;
+        else if (mode == 1)
+            m_useTcp = true;
+        m_client = m_useTcp ? m_clients.CreateTCP(*this, m_channelId, m_peerRelay, m_ownRelay, tagAVProxy{})
+                            : m_clients.CreateUDP(*this, m_channelId, m_peerRelay, m_ownRelay);
+    }
+    m_wanted = true;
+    return m_client != nullptr;
+}
+
+void CWBTransfer::Disconnect()
+{
+    m_useTcp = true;
+    if (m_client)
+        m_client->ReleaseConnections();
+    m_client = nullptr;
+    m_wanted = false;
+    m_connectedIp = 0;
+}
+
+void CWBTransfer::CheckReconnect()
+{
+    const bool broken = m_client ? m_client->IsDisconnected() : m_wanted;
+    if (!broken)
+        return;
+    if (m_client)
+        m_client->ReleaseConnections();
+    m_client = nullptr;
+    m_wanted = false;
+    m_connectedIp = 0;
+    Reconnect();
+}
+
+void CWBTransfer::Reconnect()
+{
+    if (m_directMode) {
+        if (m_useTcp) {
+            m_useTcp = false;
+            Connect();
+            return;
+        }
+        m_directMode = false;
+        m_useTcp = true;
+        OnDirectFailed();
+        // An address that came while the direct way was tried is joined now;
+        // without one the next attempt waits for it.
+        Connect();
+        return;
+    }
+    const int mode = GetTransMode();
+    const bool forced = GetProxy().type == 0 && (mode == 0 || mode == 1);
+    if (forced || m_useTcp) {
+        m_useTcp = false;
+        m_relayIndex = GetNextRelay(m_relayIndex, m_ownRelay);
+    } else {
+        m_useTcp = true;
+    }
+    Connect();
+}
+
+void CWBTransfer::SetPeerAddress(const tagMCU_ITEM& mcu)
+{
+    if (SameRelay(mcu, m_peerRelay))
+        return;
+    m_peerRelay = mcu;
+    if (m_directMode)
+        return;
+    Disconnect();
+    Connect();
+}
