@@ -209,6 +209,8 @@ void CAVChannelCapture::RequestKeyFrame()
 {
     if (m_video)
         m_video.load()->RequestKeyFrame();
+    else if (IKeyFrameSource* source = m_keySource)
+        source->RequestKeyFrame();
 }
 
 void CAVChannelCapture::ShowDevicePropertyPage()

@@ -96,6 +96,16 @@ private:
     CVideoChannel m_videoChannel;
 };
 
+// What gives key frames in place of the camera (a media file played to the
+// peer).
+class IKeyFrameSource {
+public:
+    virtual void RequestKeyFrame() = 0;
+
+protected:
+    ~IKeyFrameSource() = default;
+};
+
 // The devices of the own side: the voice engine's capture channel and the
 // camera. The preview window is the local pane's.
 class CAVChannelCapture : public CAVChannel, public IVoiceCaptureChannelNotify, public IVideoCapNotify {
@@ -117,7 +127,10 @@ public:
     void StopVideoCapture();
     bool HasVideoCapture() const { return m_video != nullptr; }
     void SetVideoPosition(int x, int y, int w, int h);
+    // The camera's next frame is a key frame; without a camera the key-frame
+    // source's.
     void RequestKeyFrame();
+    void SetKeyFrameSource(IKeyFrameSource* source) { m_keySource = source; }
     void ShowDevicePropertyPage();
     bool SaveSnapshot(const std::wstring& path);
     bool IsDenoise();
@@ -135,6 +148,7 @@ public:
 protected:
     std::atomic<IVoiceCaptureChannel*> m_voice{nullptr};
     std::atomic<IVideoCap*> m_video{nullptr};
+    std::atomic<IKeyFrameSource*> m_keySource{nullptr};
     AVBitrate m_videoBitrate;
     wxWindow* m_preview = nullptr;
 };

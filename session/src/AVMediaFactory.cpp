@@ -87,6 +87,17 @@ public:
     {
         return ::CreateKVCRecordFactory(writer, event);
     }
+    IAudioCaptureChannel* CreateAudioCaptureChannel(IAudioCaptureChannelNotify& notify, int device,
+                                                    AUDIO_CODEC_TYPE codec) override
+    {
+        return ::CreateAudioCaptureChannel(notify, device, codec);
+    }
+    IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow* window,
+                                              IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
+                                              int framesPerSecond) override
+    {
+        return ::CreateMediaFileCapture(path, window, notify, codec, framesPerSecond);
+    }
 };
 
 }  // namespace

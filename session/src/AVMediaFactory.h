@@ -13,6 +13,7 @@
 #include <string>
 
 #include "interfaces/AudioCtrl.h"
+#include "interfaces/IMediaFileCapture.h"
 #include "interfaces/IKVCRecord.h"
 #include "interfaces/IVideoCap.h"
 #include "interfaces/IVideoPlayMgr.h"
@@ -81,6 +82,13 @@ public:
                                              bool denoise, bool deinterlace, IVideoCapNotify& notify) = 0;
     virtual IVideoPlayMgr* CreateVideoPlayMgr(IVideoPlayMgrNotify& notify, wxWindow* window) = 0;
     virtual bool CreateKVCRecordFactory(IKVCRecordFactory** writer, IKVCRecordEvent* event) = 0;
+    // The audio engine's microphone (voice mail) and a media file played as
+    // the call's source.
+    virtual IAudioCaptureChannel* CreateAudioCaptureChannel(IAudioCaptureChannelNotify& notify, int device,
+                                                            AUDIO_CODEC_TYPE codec) = 0;
+    virtual IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow* window,
+                                                      IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
+                                                      int framesPerSecond) = 0;
 
 protected:
     ~IAVMediaFactory() = default;

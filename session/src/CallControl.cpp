@@ -292,7 +292,7 @@ std::vector<CCallControl::tagMenuItem> CCallControl::CallMenu() const
     return {
         {ID_CALL_AUDIO, L"网络电话(&A)", audio, true},
         {ID_CALL_VIDEO, L"视频电话(&V)", video && !m_mediaFileMode, true},
-        {ID_CALL_MEDIA_FILE, L"给对方播放影音文件(&P)", video && m_mediaFileMode, false},
+        {ID_CALL_MEDIA_FILE, L"给对方播放影音文件(&P)", video && m_mediaFileMode, true},
     };
 }
 
@@ -312,12 +312,19 @@ void CCallControl::OnCallMenu(unsigned id)
         else if (m_panes.IsVideoCall())
             CancelVideoCall();
         break;
-    case ID_CALL_MEDIA_FILE:
-        // Only the mode and the hang-up: the file itself is not sent yet.
+    case ID_CALL_MEDIA_FILE: {
         m_mediaFileMode = true;
-        if (m_panes.IsVideoCall())
+        if (m_panes.IsVideoCall()) {
             CancelVideoCall();
+            break;
+        }
+        std::wstring path;
+        if (!m_panes.HasRemote() && m_session.PickMediaFile(path)) {
+            m_mediaFilePath = path;
+            StartVideoCall();
+        }
         break;
+    }
     default:
         break;
     }

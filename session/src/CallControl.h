@@ -60,6 +60,8 @@ public:
     virtual void StopSound() = 0;
     // A line of the session's trace log.
     virtual void Trace(const std::string& line) = 0;
+    // The open-file dialog of the media files; false when cancelled.
+    virtual bool PickMediaFile(std::wstring& path) = 0;
 };
 
 class CCallControl {
@@ -107,12 +109,12 @@ public:
     bool IsVideoCallPending() const { return m_asks.HasVideoCallSent() || m_asks.HasVideoCallReceived(); }
     bool IsAudioCallPending() const { return m_asks.HasAudioCallSent() || m_asks.HasAudioCallReceived(); }
 
-    // The call menu as it opens, and a choice from it. The media-file item
-    // stays greyed until sending a media file comes.
+    // The call menu as it opens, and a choice from it.
     std::vector<tagMenuItem> CallMenu() const;
     void OnCallMenu(unsigned id);
     bool IsMediaFileMode() const { return m_mediaFileMode; }
     void SetMediaFileMode(bool on) { m_mediaFileMode = on; }
+    const std::wstring& GetMediaFilePath() const { return m_mediaFilePath; }
 
 private:
     bool AnyAsk() const;
@@ -128,4 +130,5 @@ private:
     std::wstring m_callSound;
     std::wstring m_ringInSound;
     bool m_mediaFileMode = false;
+    std::wstring m_mediaFilePath;
 };

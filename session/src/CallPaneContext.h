@@ -29,6 +29,9 @@ struct tagCallPaneContext {
     // The own sender reached a relay: the peer is told (video or audio).
     std::function<void(bool video, const tagMCU_ITEM& mcu)> sendMCUChange;
     std::function<void(const std::wstring& text)> systemText;
+    // True while the next video call plays a media file in place of the
+    // camera; path := the file.
+    std::function<bool(std::wstring& path)> mediaFile;
 
     // The proxy the program's settings name for media, as both panes'
     // senders and receivers take it.

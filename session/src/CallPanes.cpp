@@ -88,6 +88,11 @@ bool CCallPanes::GetAVChannelItem(tagAVChannelItem& item)
 
 void CCallPanes::SwitchAudio(bool on)
 {
+    // A media file played to the peer carries its own sound on the call's
+    // audio channel: the microphone stays off.
+    std::wstring path;
+    if (m_context.mediaFile && m_context.mediaFile(path))
+        return;
     if (m_local)
         m_local->Bar().Command(on ? CDlgCtrl::IDC_MIC : CDlgCtrl::IDC_MIC_STOP);
 }

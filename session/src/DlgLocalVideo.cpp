@@ -5,6 +5,7 @@
 
 #include "CallPaneLayout.h"
 #include "DlgAVStatus.h"
+#include "DlgMediaChannel.h"
 #include "base/TextConv.h"
 #include "ini/IniFile.h"
 #include "interfaces/AudioCtrl.h"
@@ -245,12 +246,15 @@ CDlgLocalVideoMgr::CDlgLocalVideoMgr(wxWindow* parent, tagCallPaneContext& conte
                                      std::function<void(float)> speakerGain, std::function<bool(bool)> speakerMute,
                                      std::function<float()> speakerGainNow)
     : wxPanel(parent, IDD),
+      m_context(context),
       m_speakerGain(std::move(speakerGain)),
       m_speakerMute(std::move(speakerMute)),
       m_speakerGainNow(std::move(speakerGainNow))
 {
     m_bar = new CDlgCtrl(this, *this, context.icons);
     m_video = new CDlgLocalVideo(this, context, [this](int level) { m_bar->SetMicLevel(level); });
+    m_media = new CDlgMediaChannel(this, context, *m_video);
+    m_media->Hide();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         LayoutPane();
@@ -259,7 +263,16 @@ CDlgLocalVideoMgr::CDlgLocalVideoMgr(wxWindow* parent, tagCallPaneContext& conte
 
 CDlgLocalVideoMgr::~CDlgLocalVideoMgr()
 {
+    // The file feeds the camera pane's channels: it stops first.
+    ReleaseMedia();
     m_bar->StopAll();
+}
+
+void CDlgLocalVideoMgr::ReleaseMedia()
+{
+    if (m_media)
+        m_media->Release();
+    m_media = nullptr;
 }
 
 void CDlgLocalVideoMgr::LayoutPane()
@@ -267,20 +280,41 @@ void CDlgLocalVideoMgr::LayoutPane()
     const wxSize c = GetClientSize();
     const tagLocalCallRects r = LocalCallLayout(CSize(c.x, c.y));
     m_video->SetSize(ToWx(r.video));
+    if (m_media)
+        m_media->SetSize(ToWx(r.video));
     m_bar->SetSize(ToWx(r.bar));
 }
 
 bool CDlgLocalVideoMgr::StartLocalVideo()
 {
-    // The media-file source comes with sending a media file to the peer;
-    // until then the camera is the only one.
+    std::wstring path;
+    if (m_context.mediaFile && m_context.mediaFile(path)) {
+        // The file's media enter the camera pane's channels, whose senders
+        // the call started and announced; no sender of the media pane's own
+        // starts.
+        if (!m_media)
+            return false;
+        m_bar->Disable();
+        m_video->Hide();
+        m_media->Show();
+        LayoutPane();
+        if (!m_media->Open(path)) {
+            ReleaseMedia();
+            return false;
+        }
+        return true;
+    }
     m_bar->Enable();
+    if (m_media)
+        m_media->Hide();
     m_video->Show();
     return m_video->StartCameraFromSettings();
 }
 
 void CDlgLocalVideoMgr::StopLocalVideo()
 {
+    if (m_media && m_media->HasFile())
+        m_media->OnStop();
     m_video->StopVideoCapture();
 }
 

@@ -21,6 +21,7 @@
 
 class CDlgAVStatus;
 class CDlgLocalVideoMgr;
+class CDlgMediaChannel;
 
 class CDlgLocalVideo : public wxPanel, public CAVChannelCapture {
 public:
@@ -99,13 +100,18 @@ public:
 
     CDlgLocalVideo& Video() { return *m_video; }
     CDlgCtrl& Bar() { return *m_bar; }
+    // The media-file pane; null once a file could not be played.
+    CDlgMediaChannel* Media() const { return m_media; }
 
 private:
     void LayoutPane();
+    void ReleaseMedia();
 
+    tagCallPaneContext& m_context;
     std::function<void(float)> m_speakerGain;
     std::function<bool(bool)> m_speakerMute;
     std::function<float()> m_speakerGainNow;
     CDlgCtrl* m_bar = nullptr;
     CDlgLocalVideo* m_video = nullptr;
+    CDlgMediaChannel* m_media = nullptr;
 };

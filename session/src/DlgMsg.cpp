@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include "ChatLine.h"
 #include "DlgMainLeft.h"
@@ -406,11 +407,6 @@ void CDlgMsg::SetPeerStatus(std::uint8_t status)
     m_peer.SetPeerStatus(status);
     if (CDlgMsgView* view = GetView())
         view->UpdateCaption();
-}
-
-void CDlgMsg::RecordVoiceMail()
-{
-    // The voice-mail recorder comes with voice mail.
 }
 
 void CDlgMsg::SendKeyInput(std::uint8_t flag)

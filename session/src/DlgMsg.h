@@ -19,6 +19,7 @@
 // (the close handler reaches the host, which releases the window there) and
 // every modal loop of the window have returned.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "ui/Gdi.h"
 
 class CDlgMainLeft;
+class IAVMediaFactory;
 class CDlgMsgCalls;
 class CDlgMsgFiles;
 class CDlgMsgWhiteboard;
@@ -176,6 +178,19 @@ public:
     // The file to the peer; an empty path lets the user pick one. With
     // extra receivers or an off-line peer it goes to the office cabinet.
     void SendFileTo(const std::wstring& path);
+    // The office files (DlgMsgOffice.cpp): the voice-mail recorder (command
+    // 7014 of the input) and the office-file dialog hand each file with the
+    // note typed (voiceMail: a recording; importance 0 .. 2) to the office
+    // sender when one is set (the tests'), else to SendOfficeFile.
+    using OfficeFileSender = std::function<void(const std::wstring& path, const std::wstring& note, bool voiceMail,
+                                                std::uint8_t importance)>;
+    // Who carries SendOfficeFile (the offline uploads); the tests' own.
+    void SetOfficeFileSender(OfficeFileSender sender) { m_officeSender = std::move(sender); }
+    bool IsVoiceMailOpen() const { return m_voiceMailOpen; }
+    bool IsOrgFileOpen() const { return m_orgFileOpen; }
+    // The recorder's and the dialog's media (the libraries' unless a test
+    // gives its own).
+    void SetMediaFactory(IAVMediaFactory& media) { m_media = &media; }
     // Runs dialog modally as a dialog of this window: Release ends it, and
     // the window stays until it has returned. IDCANCEL at once once
     // released.
@@ -236,6 +251,8 @@ private:
     void OnDataRecvDone(std::uint32_t channelId);
     void OnDesktopViewerClosed();
     void ShowOrgFileDialog(const std::wstring& path);
+    void RunVoiceMail();
+    void SendOfficeNote(const std::wstring& path, const std::wstring& note, bool voiceMail, std::uint8_t importance);
     void OnShakeEnded();
     void OnCaptureDone(bool cancelled);
     void EndScreenCapture();
@@ -299,6 +316,10 @@ private:
 
     bool m_mediaFileMode = false;
     std::wstring m_mediaFilePath;
+    OfficeFileSender m_officeSender;
+    IAVMediaFactory* m_media = nullptr;
+    bool m_voiceMailOpen = false;
+    bool m_orgFileOpen = false;
     CHtmlWnd* m_htmlPane = nullptr;
     CCoolBarCtrl m_toolBar;
     CDlgMainLeft* m_leftPane = nullptr;

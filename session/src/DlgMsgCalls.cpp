@@ -1,5 +1,6 @@
 #include "DlgMsgCalls.h"
 
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 
 #include "DlgMainRight.h"
@@ -27,6 +28,12 @@ CDlgMsgCalls::CDlgMsgCalls(CDlgMsg& window, CMsgViewAsks& asks, wxWindow* remote
             m_control->SendAudioMCUChange(0, mcu);
     };
     context.systemText = [this](const std::wstring& text) { ShowSystemText(text); };
+    context.mediaFile = [this](std::wstring& path) {
+        if (!m_control->IsMediaFileMode())
+            return false;
+        path = m_control->GetMediaFilePath();
+        return true;
+    };
     m_panes = std::make_unique<CCallPanes>(std::move(context), remoteParent, localParent,
                                            [this](bool open) { m_window.ShowAVArea(open); });
     m_control = std::make_unique<CCallControl>(window.GetNotify(), asks, *m_panes, *this,
@@ -38,6 +45,21 @@ CDlgMsgCalls::~CDlgMsgCalls()
 {
     m_sound.Stop();
     m_panes.reset();
+}
+
+bool CDlgMsgCalls::PickMediaFile(std::wstring& path)
+{
+    wxFileDialog dialog(&m_window, wxEmptyString, wxEmptyString, wxEmptyString,
+                        L"All Media Files (*.mpg, *.mpa, *.mp3, *.mpv, *.dat, *.avi, *.mov, *.wav, *.asf, *.wma, "
+                        L"*.wmv, *.rm, *.rmvb, *.ram)|*.mpg;*.mpa;*.mp3;*.mpv;*.dat;*.avi;*.mov;*.wav;*.asf;*.wma;"
+                        L"*.wmv;*.rm;*.rmvb;*.ram|MPG Files (*.mpg, *.mpa, *.mpv, *.dat)|*.mpg;*.mpa;*.mpv;*.dat|"
+                        L"MP3 Files (*.mp3)|*.mp3|AVI Files (*.avi)|*.avi|Windows Media Files (*.asf, *.wma, "
+                        L"*.wmv)|*.asf;*.wma;*.wmv|RealMedia Files (*.rm, *.rmvb, *.ram)|*.rm;*.rmvb;*.ram",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath().ToStdWstring();
+    return !path.empty();
 }
 
 std::uint32_t CDlgMsgCalls::PeerId()

@@ -31,6 +31,7 @@ public:
     void PlaySoundLooped(const std::wstring& path) override { m_sound.PlayLooped(path); }
     void StopSound() override { m_sound.Stop(); }
     void Trace(const std::string& line) override;
+    bool PickMediaFile(std::wstring& path) override;
 
 private:
     CDlgMsg& m_window;

@@ -174,18 +174,6 @@ void CDlgMsg::SendOfficeFile(const std::wstring& path, const std::string& note, 
         m_files->Control().SendOfficeFile(path, note, voiceMail, importance);
 }
 
-// The office-file dialog is the office-file send's; until it is there the
-// path goes as it stands, without a note, of normal importance.
-void CDlgMsg::ShowOrgFileDialog(const std::wstring& preset)
-{
-    if (!m_files || m_released)
-        return;
-    std::wstring path = preset;
-    if (path.empty() && !m_files->PickFileToSend(path))
-        return;
-    SendOfficeFile(path, std::string(), false, 0);
-}
-
 void CDlgMsg::OnFileOffer(CCmdPacket& packet)
 {
     if (m_files && !m_released)

@@ -145,16 +145,66 @@ TEST(CallControl, MenuRows)
             out += item.checked ? "x" : (item.enabled ? "-" : ".");
         return out;
     };
-    EXPECT_EQ(checks(), "--.");
+    EXPECT_EQ(checks(), "---");
     pair.Do("A voice");
     pair.Do("B accept voice");
-    EXPECT_EQ(checks(), "x-.");
+    EXPECT_EQ(checks(), "x--");
     pair.Do("A voice");
     pair.Do("A video");
     pair.Do("B accept video");
-    EXPECT_EQ(checks(), "-x.");
+    EXPECT_EQ(checks(), "-x-");
     pair.a.call.SetMediaFileMode(true);
     EXPECT_EQ(checks(), "--x");
+    pair.a.call.OnCallMenu(CCallControl::ID_CALL_VIDEO);
+    EXPECT_FALSE(pair.a.call.IsMediaFileMode());
+}
+
+// The media-file item: a file chosen outside a call starts a video call
+// with it; a cancelled choice starts nothing; during a video call the item
+// hangs up and picks nothing.
+TEST(CallControl, MediaFileItem)
+{
+    const std::vector<tagScenario> rows = {
+        {"without a call: the chosen file goes in a video call",
+         {"A picks a clip", "A media", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"pick media", "sends PUT_AVCALL", "pane 1", "camera on"},
+         {},
+         {},
+         {}},
+        {"without a call, the choice cancelled: no call",
+         {"A media"},
+         0,
+         0,
+         "",
+         "",
+         {"pick media"},
+         {},
+         {"sends PUT_AVCALL"},
+         {}},
+        {"during a video call: the hang-up, no choice",
+         {"A picks a clip", "A video", "B accept video", "A media"},
+         0,
+         0,
+         "",
+         "",
+         {"sends HANGUP_AVCALL"},
+         {},
+         {"pick media"},
+         {}},
+    };
+    for (const tagScenario& row : rows) {
+        CPair pair;
+        CheckScenario(pair, row, std::to_string(kRelay));
+    }
+    CPair pair;
+    pair.Do("A picks a clip");
+    pair.Do("A media");
+    EXPECT_TRUE(pair.a.call.IsMediaFileMode());
+    EXPECT_EQ(pair.a.call.GetMediaFilePath(), L"/tmp/a clip.mpg");
 }
 
 // A call description and relay changes from the peer, delivered to A while

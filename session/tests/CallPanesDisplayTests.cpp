@@ -198,10 +198,10 @@ TEST_F(CallPanesWindow, VoiceCallGreysVideoReception)
     EXPECT_EQ(items[3].id, CDlgRemote::ID_MENU_RECV_VIDEO);
     EXPECT_FALSE(items[3].enabled);
     EXPECT_TRUE(items[2].enabled && items[2].checked);
-    // The call menu: the voice item ticked, the media-file item greyed.
+    // The call menu: the voice item ticked, the media-file item open.
     const auto menu = window->GetCalls()->Control().CallMenu();
     EXPECT_TRUE(menu[0].checked);
-    EXPECT_FALSE(menu[2].enabled);
+    EXPECT_TRUE(menu[2].enabled && !menu[2].checked);
     // The window's release hangs up, telling the peer.
     host.calls.clear();
     window->OnPeerOffline();

@@ -197,6 +197,12 @@ public:
     }
     void StopSound() override { sound.clear(); }
     void Trace(const std::string&) override {}
+    bool PickMediaFile(std::wstring& path) override
+    {
+        Note("pick media");
+        path = mediaPick;
+        return !mediaPick.empty();
+    }
 
     // --- peer packets ---
     void OnRunItem(const tagRunItem& r) override { call.OnRunItem(r); }
@@ -220,6 +226,7 @@ public:
     bool receiving = false;
     bool ownPane = true;
     std::uint8_t peerStatus = 1;
+    std::wstring mediaPick;
     std::string sound;
 
 private:
@@ -245,6 +252,7 @@ inline void Act(CCallCore& x, const std::string& action)
         {"peer offline", [](CCallCore& c) { c.call.OnPeerOffline(); }},
         {"sees peer offline", [](CCallCore& c) { c.peerStatus = 4; }},
         {"has no own pane", [](CCallCore& c) { c.ownPane = false; }},
+        {"picks a clip", [](CCallCore& c) { c.mediaPick = L"/tmp/a clip.mpg"; }},
         {"reaches relay", [](CCallCore& c) { c.ReachRelay(false); }},
         {"names stranger relay", [](CCallCore& c) { c.ReachRelay(true); }},
         {"gets accept video", [](CCallCore& c) { c.call.OnVideoCallAccept(); }},

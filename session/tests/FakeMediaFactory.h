@@ -6,6 +6,7 @@
 // receivers, of the ring entry: "audio UDP 7/2").
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AVMediaFactory.h"
@@ -79,6 +80,73 @@ struct CFakeCamera : IVideoCap {
     bool released = false;
 };
 
+// A played media file: the operations the pane forwards, logged as text.
+struct CFakeMediaFile : IMediaFileCapture {
+    void Release() override { released = true; }
+    void SetVolume(int v) override { volume = v; }
+    int GetVolume() override { return volume; }
+    void SetMute(bool m) override { mute = m; }
+    bool IsMute() override { return mute; }
+    void SetBalance(int b) override { balance = b; }
+    int GetBalance() override { return balance; }
+    void SetVideoPosition(int, int, int, int) override {}
+    void ShowVideo(bool) override {}
+    bool HasAudio() override { return audio; }
+    bool HasVideo() override { return video; }
+    int GetDuration() override { return duration; }
+    int GetCurrentPosition() override { return position; }
+    void SetCurrentPosition(unsigned p) override
+    {
+        ops.push_back("seek " + std::to_string(p));
+        position = static_cast<int>(p);
+        state = 0;
+    }
+    bool Play() override
+    {
+        ops.push_back("play");
+        state = 0;
+        return true;
+    }
+    bool Pause() override
+    {
+        ops.push_back("pause");
+        state = 1;
+        return true;
+    }
+    bool Stop() override
+    {
+        ops.push_back("stop");
+        state = 2;
+        return true;
+    }
+    bool IsStopped() override { return state == 2; }
+    bool IsPaused() override { return state == 1; }
+    bool IsRunning() override { return state == 0; }
+    void RequestKeyFrame() override { ops.push_back("key"); }
+
+    std::wstring path;
+    std::vector<std::string> ops;
+    bool released = false;
+    bool audio = true;
+    bool video = true;
+    bool mute = false;
+    int volume = 100;
+    int balance = 0;
+    int duration = 120;
+    int position = 0;
+    int state = 0;  // 0 running, 1 paused, 2 stopped
+};
+
+// A microphone that delivers what the test hands it.
+struct CFakeMicrophone : IAudioCaptureChannel {
+    void Release() override { released = true; }
+    int GetAudioLevel() override { return std::exchange(level, 0); }
+    double GetBitrate() override { return 0; }
+    IAudioCaptureChannelNotify* notify = nullptr;
+    int level = 0;
+    bool released = false;
+};
+
 class CFakeMediaFactory : public IAVMediaFactory {
 public:
     std::vector<std::string> log;
@@ -88,6 +156,8 @@ public:
     std::vector<std::unique_ptr<CFakePlayer>> players;
     std::vector<std::unique_ptr<CFakePlayMgr>> playMgrs;
     std::vector<std::unique_ptr<CFakeCamera>> cameras;
+    std::vector<std::unique_ptr<CFakeMediaFile>> files;
+    std::vector<std::unique_ptr<CFakeMicrophone>> microphones;
 
     CFakeLink* Last() { return links.empty() ? nullptr : links.back().get(); }
 
@@ -166,6 +236,26 @@ public:
         return playMgrs.back().get();
     }
     bool CreateKVCRecordFactory(IKVCRecordFactory**, IKVCRecordEvent*) override { return false; }
+    IAudioCaptureChannel* CreateAudioCaptureChannel(IAudioCaptureChannelNotify& notify, int device,
+                                                    AUDIO_CODEC_TYPE codec) override
+    {
+        log.push_back("microphone " + std::to_string(device) + " codec " + std::to_string(codec));
+        if (fail)
+            return nullptr;
+        microphones.push_back(std::make_unique<CFakeMicrophone>());
+        microphones.back()->notify = &notify;
+        return microphones.back().get();
+    }
+    IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow*, IMediaFileCaptureNotify&,
+                                              AUDIO_CODEC_TYPE codec, int fps) override
+    {
+        log.push_back("media file codec " + std::to_string(codec) + " fps " + std::to_string(fps));
+        if (fail || path.find(L"broken") != std::wstring::npos)
+            return nullptr;
+        files.push_back(std::make_unique<CFakeMediaFile>());
+        files.back()->path = path;
+        return files.back().get();
+    }
 
 private:
     static std::string Relay(const tagMCU_ITEM& m) { return std::to_string(m.ip0); }
@@ -178,6 +268,15 @@ private:
         links.push_back(std::make_unique<CFakeLink>());
         links.back()->what = what;
         return links.back().get();
+    }
+};
+
+// Fake devices and the recording library's own writer.
+class CMediaWithWriter : public CFakeMediaFactory {
+public:
+    bool CreateKVCRecordFactory(IKVCRecordFactory** w, IKVCRecordEvent* e) override
+    {
+        return AVMediaFactory().CreateKVCRecordFactory(w, e);
     }
 };
 

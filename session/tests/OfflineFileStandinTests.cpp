@@ -4,14 +4,18 @@
 // pulls it block by block, and the receiver who signs in later is told.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "FakeAskEntries.h"
+#include "FakeMediaFactory.h"
 #include "NullDlgMsgNotify.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
+#include "VoiceMailRecorder.h"
+#include "base/HeadlessLoop.h"
 
 namespace {
 
@@ -252,6 +256,48 @@ TEST_F(OfflineFileStandin, AFileForAnOfflinePeerIsPulledAnnouncedAndNoticedWhenT
     CCmdPacket notice = notices[0];
     bob.control->OnOfflineFileNotice(notice, L"艾丽丝");
     EXPECT_TRUE(bob.view.Logged("addlink 51.1"));
+}
+
+// The voice mail dialog's send: a recording made by the recorder goes to
+// the cabinet whole, with its note as the message, and bob is told of it
+// with that note when he signs in.
+TEST_F(OfflineFileStandin, AVoiceMailGoesToTheCabinetWithItsNoteAndIsNoticedWithIt)
+{
+    const std::filesystem::path file = folder / "语音邮件 1.kva";
+    {
+        calltest::CMediaWithWriter media;
+        CHeadlessLoop recordLoop;
+        CVoiceMailRecorder recorder{media, recordLoop, [] {}};
+        ASSERT_TRUE(recorder.Start(UTF82WCS(file)));
+        const char packet[10] = {0, 1, 0, 0, 0, 0, 1, 'v', 'v', static_cast<char>(0xF0)};
+        for (int i = 0; i < 200; ++i)
+            recorder.OnAudioCapData(packet, sizeof packet);
+        recorder.Stop();
+    }
+    const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(file));
+    ASSERT_GT(size, 2000u);
+    const std::string note = PW2A(L"下午的会改到三点");
+
+    ASSERT_TRUE(SignIn(alice, "alice"));
+    Open(alice, "alice", bobId, 0);
+    alice.control->SendOfficeFile(UTF82WCS(file), note, true, 1);
+    ASSERT_EQ(alice.host.sent, (std::vector<std::string>{"VUD_FS_IM UPLOAD_REQ"}));
+    EXPECT_EQ(alice.host.commands[0].GetAttribUL("filelength"), size);
+    ASSERT_TRUE(Serve(alice, [&] { return alice.notify.Count("OnFileShareIMCommand(UPLOAD_OVER)") == 1; }));
+    alice.control->Refresh();
+    ASSERT_EQ(alice.host.sent.back(), "VUD_IM ADD_OFFLINE_FILE");
+    const CCmdPacket& added = alice.host.commands.back();
+    EXPECT_EQ(added.GetAttribUL("filesize"), size);
+    EXPECT_EQ(added.GetAttrib("msg"), note);
+    EXPECT_EQ(added.GetAttribUC("flag"), 1);
+    EXPECT_TRUE(alice.view.Logged("addlink 53.1")) << "the link to record another";
+
+    ASSERT_TRUE(SignIn(bob, "bob"));
+    Open(bob, "bob", CStandinHarness::Demo("alice").uid, 1);
+    const std::vector<CCmdPacket> notices = Pull(bob);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].GetAttribUL("filesize"), size);
+    EXPECT_EQ(notices[0].GetAttrib("msg"), note);
 }
 
 TEST_F(OfflineFileStandin, AGroupFileGoesToTheExtraReceiversAndThePeerLast)

@@ -79,6 +79,21 @@ double Rms(const Samples& s, std::size_t from, std::size_t to)
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+double ToneShare(const Samples& s, std::size_t from, std::size_t count, double hz, double rate)
+{
+    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, total = 0;
+    std::size_t n = 0;
+    for (std::size_t i = from; i < from + count && i < s.size(); ++i, ++n) {
+        const double s0 = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += static_cast<double>(s[i]) * s[i];
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return total > 0 && n > 0 ? 2 * power / (static_cast<double>(n) * total) : 0;
+}
+
 Samples ReadRawSamples(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -160,14 +160,17 @@ protected:
         WaitUntil([] { return false; }, 500);
         Tool(std::string("xdotool key ") + key);
     }
-    // Alice calls bob (key as for CallMenu), bob takes it by the accept
-    // link of his window, both show the call panes.
-    void StartCall(char key)
+    // Alice calls bob (key as for CallMenu; afterMenu runs what the item
+    // opens), bob takes it by the accept link of his window, both show the
+    // call panes.
+    void StartCall(char key, const std::function<void()>& afterMenu = {})
     {
         aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
         ASSERT_FALSE(aliceWindow.empty());
         Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
         CallMenu(aliceWindow, 0, key);
+        if (afterMenu)
+            afterMenu();
         ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
             << bob.Log();
         Tool("wmctrl -i -a " + bobWindow);
@@ -338,3 +341,58 @@ TEST_F(QovCall, AVoiceCallThroughASocks5ProxyTakesTheTcpRelayAndGreysReceiveVide
 }
 
 }  // namespace
+
+// With the direct way blocked alice plays bob a clip made by ffmpeg (a
+// moving pattern with its frame counter, a 600 Hz tone pulsed four times a
+// second) from her call menu's 给对方播放影音文件, picked in the open-file
+// dialog: bob's pane shows it moving and his speaker plays the tone, both
+// through the relay of alice's camera pane, which her window announced.
+TEST_F(QovCall, WithTheDirectWayBlockedAlicePlaysBobAClip)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    const std::string clip = alice.Tmp() / "clip.avi";
+    const codectest::RunResult made = codectest::Run(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc=size=176x144:rate=15:duration=60", "-f", "lavfi", "-i",
+         "aevalsrc=0.5*sin(600*2*PI*t)*pow(sin(4*PI*t)\\,2):s=16000:d=60", "-c:v", "mpeg4", "-c:a", "mp2", clip});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    harness.WithholdPeerLink(kAlice, kBob);
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('p', [&] {
+        // The open-file dialog: a path typed from "/" opens its location
+        // entry.
+        WaitUntil([] { return false; }, 1500);
+        Tool("xdotool type --delay 30 '" + clip + "'");
+        WaitUntil([] { return false; }, 500);
+        Tool("xdotool key Return");
+    }));
+    EXPECT_TRUE(WaitNotice(bob, "UDP中转连接上对方的音频通道")) << AudioNotice(bob);
+
+    // Bob's remote pane, below its status strip: the pictures change.
+    const CRect pane(955, 110, 1144, 260);
+    wxImage before = GrabScreen(pane);
+    int changes = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const wxImage now = GrabScreen(pane);
+            // The counter and the moving band: a few hundred pixels.
+            if (CompareImages(before, now).badFraction > 0.002)
+                ++changes;
+            before = now;
+            return changes >= 3;
+        },
+        20000))
+        << "bob's pane did not move (" << changes << " changes)";
+    KeepScreenshot("root", "QovCallClip");
+
+    nettest::CChildProcess recorder;
+    const std::string heardPath = bob.Tmp() / "clip-heard.raw";
+    ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
+                                "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
+                               std::string(bob.Tmp() / "parec.log")));
+    EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), 600); }, 20000))
+        << "bob's speaker did not play the clip's tone";
+    recorder.Stop();
+    HangUpFrom(false, 'v');
+}

@@ -28,6 +28,9 @@ struct Alignment {
 Alignment Align(const Samples& reference, const Samples& signal, int maxLag, std::size_t skip = 0);
 
 double Rms(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX);
+// The share of one frequency in count samples from `from` (Goertzel's power
+// against the stretch's whole power): near 1 for a pure tone of it.
+double ToneShare(const Samples& s, std::size_t from, std::size_t count, double hz, double rate = 16000);
 
 // The samples of a raw 16-bit little-endian file (as parec and pacat take
 // them); empty when it cannot be read.
