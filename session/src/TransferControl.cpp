@@ -636,7 +636,7 @@ void CTransferControl::SendOfficeFileTo(bool group, const std::wstring& path, co
         m_view.ShowSystemText(TooLargeToSendText(wideName));
         return;
     }
-    auto* upload = new COfflineFileUpload(*this, group ? 1 : 0, note, voiceMail, importance != 0);
+    auto* upload = new COfflineFileUpload(*this, group ? 1 : 0, note, voiceMail, importance);
     if (!upload->Open(path)) {
         EndUpload(upload);
         return;
@@ -729,7 +729,7 @@ void CTransferControl::Announce(COfflineFileUpload& upload)
     packet.PutAttrib("filename", upload.GetFileNameAnsi());
     packet.PutAttribUL("filesize", upload.GetSize());
     packet.PutAttrib("msg", upload.GetDisplayName());
-    packet.PutAttribUC("flag", upload.GetFlag2() ? 1 : 0);
+    packet.PutAttribUC("flag", upload.GetFlag2());
     if (group) {
         std::vector<std::uint32_t> receivers = m_view.ReceiverIds();
         receivers.push_back(m_peerId);

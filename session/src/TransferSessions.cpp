@@ -480,7 +480,7 @@ void CDataRecvSession::Close()
 // --- COfflineFileUpload ---
 
 COfflineFileUpload::COfflineFileUpload(IOfflineUploadOwner& owner, std::uint8_t kind, std::string displayName,
-                                       bool flag1, bool flag2)
+                                       bool flag1, std::uint8_t flag2)
     : m_owner(owner), m_kind(kind), m_displayName(std::move(displayName)), m_flag1(flag1), m_flag2(flag2)
 {
 }

@@ -278,7 +278,8 @@ protected:
 // with UPLOAD_DATA replies, which come on the window's thread.
 class COfflineFileUpload : public CSendFileReader {
 public:
-    COfflineFileUpload(IOfflineUploadOwner& owner, std::uint8_t kind, std::string displayName, bool flag1, bool flag2);
+    COfflineFileUpload(IOfflineUploadOwner& owner, std::uint8_t kind, std::string displayName, bool flag1,
+                       std::uint8_t flag2);
     ~COfflineFileUpload() override;
 
     // A server UPLOAD_DATA reply's request.
@@ -296,7 +297,8 @@ public:
     std::uint8_t GetKind() const { return m_kind; }
     const std::string& GetDisplayName() const { return m_displayName; }
     bool GetFlag1() const { return m_flag1; }
-    bool GetFlag2() const { return m_flag2; }
+    // The importance the office-file cabinet shows (0, 1, 2).
+    std::uint8_t GetFlag2() const { return m_flag2; }
 
 protected:
     void OnComplete() override { m_sent = GetSize(); }
@@ -312,5 +314,5 @@ private:
     std::uint8_t m_kind;
     std::string m_displayName;
     bool m_flag1;
-    bool m_flag2;
+    std::uint8_t m_flag2;
 };

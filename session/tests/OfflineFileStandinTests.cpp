@@ -2,6 +2,7 @@
 // behind a host that sends its server commands through her real server
 // client, leave a file in the cabinet for bob (or for a group), the server
 // pulls it block by block, and the receiver who signs in later is told.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -365,3 +366,25 @@ TEST_F(OfflineFileStandin, StoppingMidUploadTellsTheServerWhichPullsNoMore)
 }
 
 }  // namespace
+
+TEST_F(OfflineFileStandin, OfficeFilesMarkedMostImportantAreEachUploadedAndAnnouncedWithThatImportance)
+{
+    ASSERT_TRUE(SignIn(alice, "alice"));
+    Open(alice, "alice", bobId, 0);
+    const std::string note = PW2A(L"请今天看完");
+    for (const char* name : {"a.doc", "b.xls", "c.txt"})
+        alice.control->SendOfficeFile(MakeFile(name, 5000), note, false, 2);
+    EXPECT_EQ(std::count(alice.host.sent.begin(), alice.host.sent.end(), "VUD_FS_IM UPLOAD_REQ"), 3);
+    ASSERT_TRUE(Serve(alice, [&] { return alice.notify.Count("OnFileShareIMCommand(UPLOAD_OVER)") == 3; }));
+    alice.control->Refresh();
+    std::vector<std::string> announced;
+    for (const CCmdPacket& p : alice.host.commands) {
+        if (p.GetCmd() != "ADD_OFFLINE_FILE")
+            continue;
+        announced.push_back(p.GetAttrib("filename"));
+        EXPECT_EQ(p.GetAttribUC("flag"), 2) << p.GetAttrib("filename");
+        EXPECT_EQ(p.GetAttrib("msg"), note);
+    }
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, (std::vector<std::string>{"a.doc", "b.xls", "c.txt"}));
+}
