@@ -290,7 +290,7 @@ int main(int argc, char** argv)
                     shown, delivered, ratio, framesMet ? "met" : "NOT met");
         std::printf(
             "  delay to the peer's player at p95: the file %.2f ms (%zu frames), the camera path %.2f ms (%zu "
-            "frames): %.2f times (bound 1.2), %s\n",
+            "frames): %.2f times (bound 1.2 times + 2 ms), %s\n",
             fileP95, fileTimed, cameraP95, cameraTimed, cameraP95 > 0 ? fileP95 / cameraP95 : 0.0,
             delayMet ? "met" : "NOT met");
         std::printf("  the process's CPU per second of playback (both sides, relays): %.1f%% of one core\n",

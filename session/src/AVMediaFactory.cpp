@@ -1,10 +1,33 @@
 #include "AVMediaFactory.h"
 
+#include <dlfcn.h>
+
+#include "trace/TraceStream.h"
+
 namespace {
 
 // The session's receivers of a peer's direct link live in this namespace of
 // the peer-to-peer manager.
 constexpr const char* kSessionNamespace = "VUD_IM";
+
+// The media-file library carries the codecs: it is loaded when a file is
+// first played to a peer, not with the session window, and stays loaded.
+MediaFileCaptureEntry MediaFileLibrary()
+{
+    static const MediaFileCaptureEntry entry = []() -> MediaFileCaptureEntry {
+        void* handle = dlopen(kMediaFileLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            KV_TRACE(1, "media file library: %s\n", why ? why : kMediaFileLibrary);
+            return nullptr;
+        }
+        auto* found = reinterpret_cast<MediaFileCaptureEntry>(dlsym(handle, kMediaFileCaptureEntry));
+        if (!found)
+            KV_TRACE(1, "media file library: no %s\n", kMediaFileCaptureEntry);
+        return found;
+    }();
+    return entry;
+}
 
 class CLibraryFactory final : public IAVMediaFactory {
 public:
@@ -96,7 +119,8 @@ public:
                                               IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
                                               int framesPerSecond) override
     {
-        return ::CreateMediaFileCapture(path, window, notify, codec, framesPerSecond);
+        const MediaFileCaptureEntry entry = MediaFileLibrary();
+        return entry ? entry(path, window, notify, codec, framesPerSecond) : nullptr;
     }
 };
 

@@ -104,3 +104,11 @@ protected:
 KVMEDIAFILE_API IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow* videoParent,
                                                           IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
                                                           int framesPerSecond);
+
+// The same factory under a plain C name, for callers that load the library
+// only when a file is first played (it brings the codecs with it).
+using MediaFileCaptureEntry = IMediaFileCapture* (*)(const std::wstring& path, wxWindow* videoParent,
+                                                     IMediaFileCaptureNotify& notify, AUDIO_CODEC_TYPE codec,
+                                                     int framesPerSecond);
+constexpr const char* kMediaFileCaptureEntry = "KVCreateMediaFileCapture";
+constexpr const char* kMediaFileLibrary = "libKVMediaFile.so";

@@ -18,3 +18,10 @@ IMediaFileCapture* CreateMediaFileCapture(const std::wstring& path, wxWindow* vi
     env.videoOutput = mediafile::RenderWindowOutputs(videoParent);
     return mediafile::CreateCapture(path, notify, codec, framesPerSecond, std::move(env));
 }
+
+extern "C" KVMEDIAFILE_API IMediaFileCapture* KVCreateMediaFileCapture(const std::wstring& path, wxWindow* videoParent,
+                                                                       IMediaFileCaptureNotify& notify,
+                                                                       AUDIO_CODEC_TYPE codec, int framesPerSecond)
+{
+    return CreateMediaFileCapture(path, videoParent, notify, codec, framesPerSecond);
+}
