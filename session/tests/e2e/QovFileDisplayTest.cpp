@@ -6,7 +6,8 @@
 // transfer rows of both windows move. With the direct way blocked and the
 // relay slowing every datagram, bob's program is killed midway and started
 // again; alice sends the file once more and it goes on from what bob's cache
-// holds. What the rows show is read from each copy's session log.
+// holds. Two files dragged onto alice's window send the first only. What
+// the rows show is read from each copy's session log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,7 +20,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
 
 #include "QovProgram.h"
 #include "uitest/DisplayTest.h"
@@ -113,6 +120,33 @@ long long StoredOffset(const fs::path& progress)
     return b[0] | b[1] << 8 | b[2] << 16 | static_cast<long long>(b[3]) << 24;
 }
 
+// A drag source of the test's own, as a file manager is: a press on its
+// frame drags the files, with the toolkit's own protocol, wherever the
+// pointer lets them go.
+class CFileDragFrame : public wxFrame {
+public:
+    explicit CFileDragFrame(const std::vector<fs::path>& files)
+        : wxFrame(nullptr, wxID_ANY, "files", wxPoint(1100, 850), wxSize(120, 100))
+    {
+        auto* panel = new wxPanel(this);
+        panel->Bind(wxEVT_LEFT_DOWN, [this, panel, files](wxMouseEvent&) {
+            wxFileDataObject data;
+            for (const fs::path& f : files)
+                data.AddFile(f.string());
+            wxDropSource source(data, panel);
+            m_result = source.DoDragDrop(wxDrag_CopyOnly);
+            m_done = true;
+        });
+        Show();
+    }
+    bool Done() const { return m_done; }
+    wxDragResult Result() const { return m_result; }
+
+private:
+    bool m_done = false;
+    wxDragResult m_result = wxDragNone;
+};
+
 class QovFiles : public QovTwoUsers {
 protected:
     // Alice picks 发送文件(&F)... from her window's 文件 menu and types the
@@ -189,6 +223,16 @@ TEST_F(QovFiles, A64MiBFileArrivesWholeInBobsFolderWhileBothRowsMove)
     ASSERT_NO_FATAL_FAILURE(SendFromMenu(source));
     ASSERT_NO_FATAL_FAILURE(AcceptInBobsWindow());
 
+    // Straight on an idle machine the file takes about as long as the
+    // rows' one-second refresh: once it is under way each side is held
+    // still in turn a little longer than that, so that the other's row
+    // shows where the transfer stands.
+    ASSERT_TRUE(WaitUntil([&] { return StoredOffset(CachedProgress("big.bin")) > 0; }, 30000)) << SessionLog(bob);
+    for (pid_t pid : {alicePid, bobPid}) {
+        kill(pid, SIGSTOP);
+        WaitUntil([] { return false; }, 1300);
+        kill(pid, SIGCONT);
+    }
     EXPECT_TRUE(Arrived("big.bin", kSize, 120000)) << SessionLog(bob);
     KeepScreenshot("root", "QovFileDirect");
     EXPECT_TRUE(SameBytes(source, fs::path(bob.Tmp().Path()) / "ReceiveFilePath" / "big.bin"));
@@ -250,6 +294,52 @@ TEST_F(QovFiles, ThroughTheSlowedRelayAFileResumesAfterBobsRestartAtTheStoredOff
               std::string::npos)
         << SessionLog(bob);
     EXPECT_TRUE(SameBytes(source, fs::path(bob.Tmp().Path()) / "ReceiveFilePath" / "part.bin"));
+}
+
+// Two files dragged from another program onto alice's window: the first
+// is offered and arrives, the second is not sent.
+TEST_F(QovFiles, TwoFilesDroppedOnTheWindowSendTheFirstOnly)
+{
+    const fs::path first = fs::path(alice.Tmp().Path()) / "first.bin",
+                   second = fs::path(alice.Tmp().Path()) / "second.bin";
+    WriteFile(first, 10000);
+    WriteFile(second, 20000);
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    ASSERT_NO_FATAL_FAILURE(OpenAlicesWindow());
+
+    auto* source = new CFileDragFrame({first, second});
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return source->IsShownOnScreen(); }, 5000));
+    kvtest::WaitUntil(kvtest::Settled(), 2000);
+    // The pointer presses on the source, moves over alice's tool bar in
+    // steps (the toolkit follows it with its drag) and lets go there.
+    const wxPoint from = source->GetScreenRect().GetPosition() + wxPoint(60, 50);
+    std::thread hand([from] {
+        Tool("xdotool mousemove --sync " + std::to_string(from.x) + " " + std::to_string(from.y) + " mousedown 1");
+        for (int step = 1; step <= 10; ++step) {
+            Tool("xdotool mousemove --sync " + std::to_string(from.x + (120 - from.x) * step / 10) + " " +
+                 std::to_string(from.y + (80 - from.y) * step / 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Tool("xdotool mousemove --sync 125 82");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Tool("xdotool mouseup 1");
+    });
+    // The toolkit runs the drag in the event loop of this thread.
+    const bool dropped = kvtest::WaitUntil([&] { return source->Done(); }, 15000);
+    hand.join();
+    source->Destroy();
+    ASSERT_TRUE(dropped) << "the drag did not end";
+    EXPECT_EQ(source->Result(), wxDragCopy);
+
+    ASSERT_NO_FATAL_FAILURE(AcceptInBobsWindow());
+    EXPECT_TRUE(Arrived("first.bin", 10000, 20000)) << SessionLog(bob);
+    EXPECT_TRUE(SameBytes(first, fs::path(bob.Tmp().Path()) / "ReceiveFilePath" / "first.bin"));
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_FALSE(fs::exists(fs::path(bob.Tmp().Path()) / "ReceiveFilePath" / "second.bin"));
+    EXPECT_EQ(SessionLog(alice).find("second.bin"), std::string::npos);
+    EXPECT_EQ(SessionLog(bob).find("second.bin"), std::string::npos);
 }
 
 }  // namespace
