@@ -7,6 +7,8 @@
 
 #include "FileTypeIcon.h"
 #include "SessionText.h"
+#include "base/TextConv.h"
+#include "trace/TraceStream.h"
 #include "uibase/ButtonST.h"
 #include "uibase/ProgressCtrlX.h"
 #include "ui/Gdi.h"
@@ -31,6 +33,7 @@ CDlgFileStatus::CDlgFileStatus(wxWindow* parent, bool isSend, std::uint32_t key,
     // Both kinds of row start with nothing done; a receiving one says so.
     m_bytes = Text(this, IDC_BYTES, CTransferRows::BytesText(isSend, 0, total));
     m_speed = Text(this, IDC_SPEED, CTransferRows::FirstSpeedText());
+    KV_TRACE(5, "transfer row: %s %s 0/%u\n", isSend ? "send" : "recv", WCS2UTF8(fileName).c_str(), total);
 
     FileTypeIcon typeIcon;
     const std::wstring ext = GetFileExtension(fileName);
@@ -72,6 +75,7 @@ void CDlgFileStatus::Update(std::uint32_t done, double rateKbps)
     m_bytes->SetLabel(CTransferRows::BytesText(m_isSend, done, m_total));
     m_speed->SetLabel(CTransferRows::SpeedText(rateKbps));
     m_progress->SetPos(CTransferRows::Percent(done, m_total));
+    KV_TRACE(5, "transfer row: %s %s %u/%u\n", m_isSend ? "send" : "recv", WCS2UTF8(m_fileName).c_str(), done, m_total);
 }
 
 std::wstring CDlgFileStatus::GetBytesText() const

@@ -10,6 +10,7 @@
 #include "SessionFiles.h"
 #include "TransferNames.h"
 #include "base/TextConv.h"
+#include "trace/TraceStream.h"
 
 namespace {
 
@@ -237,6 +238,10 @@ void CFileRecvSession::OnConnected(std::uint32_t ip)
         return;
     }
     m_received = Received();
+    KV_TRACE(3, "file receive: %s from %u of %u %s\n", WCS2UTF8(m_fileName).c_str(), Received(), m_length,
+             ip == 0 || IsP2PActive() ? "directly"
+             : IsUseTcp()             ? "through the TCP relay"
+                                      : "through the UDP relay");
     CTransferFile::WriteHeader(Received());
     if (Received() >= m_length) {
         // Nothing (more) to fetch: a 0-byte file, or one whose bytes are

@@ -13,9 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -32,7 +29,6 @@
 namespace {
 
 using namespace qovtest;
-namespace fs = std::filesystem;
 
 constexpr int kRate = 16000;
 
@@ -70,20 +66,6 @@ bool HoldsTone(const codectest::Samples& s, double hz)
     return false;
 }
 
-// The top left of the first link (the history's blue) in that part of the
-// screen.
-std::optional<wxPoint> LinkIn(const CRect& area)
-{
-    const wxImage shot = GrabScreen(area);
-    if (!shot.IsOk())
-        return std::nullopt;
-    for (int x = 0; x < shot.GetWidth(); ++x)
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            if (shot.GetBlue(x, y) > 180 && shot.GetRed(x, y) < 90 && shot.GetGreen(x, y) < 90)
-                return wxPoint(area.left + x, area.top + y);
-    return std::nullopt;
-}
-
 // Whether some pixel of that part of the screen is the call pane's
 // status strip (yellow).
 bool StatusStripIn(const CRect& area)
@@ -94,18 +76,6 @@ bool StatusStripIn(const CRect& area)
             if (shot.GetRed(x, y) > 230 && shot.GetGreen(x, y) > 230 && shot.GetBlue(x, y) < 40)
                 return true;
     return false;
-}
-
-// The session library's trace logs of a copy (one file a day), read whole.
-std::string SessionLog(const CQovFolder& qov)
-{
-    std::string text;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(qov.Tmp() / "日志文件", ec)) {
-        std::ifstream in(entry.path());
-        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return text;
 }
 
 // The figures of the last status line the remote pane logged:
@@ -136,13 +106,6 @@ protected:
         pulse.UseSource(mic + ".monitor");
         pulse.UseSink(speaker);
         QovTwoUsers::SignIn(qov, pid, name, id);
-    }
-    std::string OpenWindow(CQovFolder& qov, const std::string& peer, const std::string& title)
-    {
-        std::string window;
-        EXPECT_GT(qov.Start({"cmd=msg/uid=" + peer + "/"}, "second.log"), 0);
-        EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled(title)).empty(); }, 10000)) << qov.Log();
-        return window;
     }
     // Both copies signed in, each with its own microphone and speaker.
     void SignInBoth(pulsetest::CPulseDaemon& pulse)
@@ -307,15 +270,8 @@ TEST_F(QovCall, AVoiceCallThroughASocks5ProxyTakesTheTcpRelayAndGreysReceiveVide
         GTEST_SKIP() << "microsocks is not installed";
     nettest::CMicrosocks socks;
     ASSERT_TRUE(socks.Start());
-    for (CQovFolder* qov : {&alice, &bob}) {
-        const fs::path ini = qov->Tmp() / "VUVIVI.INI";
-        std::ifstream in(ini);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        text.replace(text.find("[Login]\n"), 8,
-                     "[Login]\nProxyType=2\nProxyServerIP=127.0.0.1\nProxyPort=" + std::to_string(socks.Port()) + "\n");
-        std::ofstream(ini) << text;
-    }
+    for (CQovFolder* qov : {&alice, &bob})
+        AddLoginKeys(*qov, "ProxyType=2\nProxyServerIP=127.0.0.1\nProxyPort=" + std::to_string(socks.Port()) + "\n");
     harness.WithholdPeerLink(kAlice, kBob);
     pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
     ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));

@@ -14,7 +14,6 @@
 #include <signal.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -73,29 +72,6 @@ std::string StoredRows(const CQovFolder& qov)
 std::string Row(std::uint32_t from, std::uint32_t to, const std::wstring& text)
 {
     return std::to_string(from) + "|" + std::to_string(to) + "|" + Hex(PW2A(text)) + "|Tahoma|9\n";
-}
-
-// A window's place and size as the window manager has it.
-CRect Geometry(const std::string& window)
-{
-    std::istringstream in(Tool("xdotool getwindowgeometry --shell " + window));
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(in, line);) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X")
-            x = value;
-        else if (key == "Y")
-            y = value;
-        else if (key == "WIDTH")
-            w = value;
-        else if (key == "HEIGHT")
-            h = value;
-    }
-    return CRect(x, y, x + w, y + h);
 }
 
 bool SamePicture(const wxImage& a, const wxImage& b)

@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <wx/image.h>
 
 #include "QovProgram.h"
-#include "ui/Screenshot.h"
 #include "uitest/DisplayTest.h"
 
 namespace {
@@ -36,39 +34,6 @@ constexpr int kWhiteboardButtonX = 93, kWhiteboardButtonY = 49;
 // the board window's client area.
 constexpr int kRectToolX = 18, kRectToolY = 102;
 
-// The top left of the first link (the history's blue) in that part of the
-// screen.
-std::optional<wxPoint> LinkIn(const CRect& area)
-{
-    const wxImage shot = GrabScreen(area);
-    if (!shot.IsOk())
-        return std::nullopt;
-    for (int x = 0; x < shot.GetWidth(); ++x)
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            if (shot.GetBlue(x, y) > 180 && shot.GetRed(x, y) < 90 && shot.GetGreen(x, y) < 90)
-                return wxPoint(area.left + x, area.top + y);
-    return std::nullopt;
-}
-
-// The client area of a window on the screen, as xdotool reports it.
-CRect ClientRect(const std::string& window)
-{
-    std::istringstream in(Tool("xdotool getwindowgeometry --shell " + window));
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(in, line);) {
-        const auto value = [&](const char* key) { return std::stoi(line.substr(std::string(key).size())); };
-        if (line.rfind("X=", 0) == 0)
-            x = value("X=");
-        else if (line.rfind("Y=", 0) == 0)
-            y = value("Y=");
-        else if (line.rfind("WIDTH=", 0) == 0)
-            w = value("WIDTH=");
-        else if (line.rfind("HEIGHT=", 0) == 0)
-            h = value("HEIGHT=");
-    }
-    return CRect(x, y, x + w, y + h);
-}
-
 // The dark pixels of a shot: the outline of a shape in the board's
 // default pen over its white page.
 int Dark(const wxImage& shot)
@@ -82,18 +47,11 @@ int Dark(const wxImage& shot)
 
 class QovWhiteboard : public QovTwoUsers, public ::testing::WithParamInterface<bool> {
 protected:
-    std::string OpenWindow(CQovFolder& qov, const std::string& peer, const std::string& title)
-    {
-        std::string window;
-        EXPECT_GT(qov.Start({"cmd=msg/uid=" + peer + "/"}, "second.log"), 0);
-        EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled(title)).empty(); }, 10000)) << qov.Log();
-        return window;
-    }
     // The board's drawing area of a board window: right of its tool bar,
     // above its colour bar.
     static CRect CanvasOf(const std::string& board)
     {
-        const CRect c = ClientRect(board);
+        const CRect c = Geometry(board);
         return CRect(c.left + 110, c.top + 25, c.right - 10, c.bottom - 50);
     }
     void Run(bool direct)

@@ -1,7 +1,8 @@
 #pragma once
 // The program in a test: a copy of qov in a fresh application folder with
 // the build's libraries, started and waited for, and a fixture that has it
-// sign in as alice to the stand-in servers of the test's process.
+// sign in as alice to the stand-in servers of the test's process; what the
+// display and the copy's logs show of its windows.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
 #include "standin/StandinHarness.h"
+#include "ui/Screenshot.h"
 
 extern char** environ;
 
@@ -128,6 +132,43 @@ inline std::string WindowTitled(const std::string& title, bool shownOnly = true)
     return {};
 }
 
+// A window's place and size as the window manager has it.
+inline CRect Geometry(const std::string& window)
+{
+    std::istringstream in(Tool("xdotool getwindowgeometry --shell " + window));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            w = value;
+        else if (key == "HEIGHT")
+            h = value;
+    }
+    return CRect(x, y, x + w, y + h);
+}
+
+// The top left of the first link (the history's blue) in that part of the
+// screen.
+inline std::optional<wxPoint> LinkIn(const CRect& area)
+{
+    const wxImage shot = GrabScreen(area);
+    if (!shot.IsOk())
+        return std::nullopt;
+    for (int x = 0; x < shot.GetWidth(); ++x)
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            if (shot.GetBlue(x, y) > 180 && shot.GetRed(x, y) < 90 && shot.GetGreen(x, y) < 90)
+                return wxPoint(area.left + x, area.top + y);
+    return std::nullopt;
+}
+
 inline void KeepScreenshot(const std::string& windowId, const std::string& name)
 {
     Tool("import -window " + windowId + " " + name + ".png");
@@ -141,6 +182,30 @@ inline void WriteSignIn(const CQovFolder& qov, int port, const std::string& user
         << "[Login]\nServerIP=127.0.0.1\nServerPort=" << port
         << "\nReconnectInterval=5\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
         << "\nuserid_password=" << password << "\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
+}
+
+// Adds keys (lines "Key=value\n") to the [Login] section of a copy's
+// settings.
+inline void AddLoginKeys(const CQovFolder& qov, const std::string& keys)
+{
+    const fs::path ini = qov.Tmp() / "VUVIVI.INI";
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text.replace(text.find("[Login]\n"), 8, "[Login]\n" + keys);
+    std::ofstream(ini) << text;
+}
+
+// The session library's trace logs of a copy (one file a day), read whole.
+inline std::string SessionLog(const CQovFolder& qov)
+{
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(qov.Tmp() / "日志文件", ec)) {
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
 }
 
 class QovSignedIn : public ::testing::Test {
@@ -189,6 +254,15 @@ protected:
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
         ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
+    }
+    // A second start of the signed-in copy opens its session window with
+    // peer, titled title; its id, empty when none shows.
+    static std::string OpenWindow(CQovFolder& qov, const std::string& peer, const std::string& title)
+    {
+        std::string window;
+        EXPECT_GT(qov.Start({"cmd=msg/uid=" + peer + "/"}, "second.log"), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !(window = WindowTitled(title)).empty(); }, 10000)) << qov.Log();
+        return window;
     }
 
     CStandinHarness harness;
