@@ -8,6 +8,8 @@
 
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "DlgMsg.h"
@@ -105,6 +107,38 @@ TEST_F(DesktopMenu, TheStartMenuOffersBothKindsAndChecksTheOneOffered)
     Desktop().Control().OnDesktopMenu(CDesktopControl::ID_REMOTE_CONTROL);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"2 desktop_call", "2 desktop_hangup"}));
     EXPECT_EQ(MenuLines(), (std::vector<std::string>{"1004 屏幕共享(&V)", "1005 远程控制(&C)"}));
+}
+
+TEST_F(DesktopMenu, TheDesktopButtonsMenuSharesTheScreenWithItsFirstItem)
+{
+    CCoolBarCtrl& bar = window->GetToolBar();
+    CRect rect;
+    ASSERT_TRUE(bar.GetItemRect(bar.GetID(7004), &rect));
+    const wxPoint at =
+        bar.GetBarWindow()->ClientToScreen(wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    ASSERT_TRUE(WaitUntil(Settled()));
+    // The menu runs its own loop: the keys come from timers inside it, and
+    // Escape closes it should the choice not reach it.
+    wxTimer choose, escape;
+    choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    // Once the menu is on the screen.
+    window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& ev) {
+        ev.Skip();
+        choose.StartOnce(300);
+    });
+    escape.StartOnce(8000);
+    sim.MouseClick();
+    EXPECT_TRUE(WaitUntil([&] { return !host.calls.empty(); }, 10000));
+    escape.Stop();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"2 desktop_call"}));
+    ASSERT_NE(Desktop().Control().SendSession(), nullptr);
+    EXPECT_FALSE(Desktop().Control().SendSession()->GetAllowControl());
 }
 
 TEST_F(DesktopMenu, TheRunningShareMenuSetsTheQualityAndChecksTheCurrentOne)
