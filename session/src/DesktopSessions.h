@@ -139,6 +139,8 @@ public:
     bool HasViewer() const { return m_viewer.load() != nullptr; }
     IVNCViewerDll* GetViewer() const { return m_viewer.load(); }
     bool GetAllowControl() const { return m_allowControl; }
+    // The invitation's start data, as the viewer gets it first.
+    const std::vector<std::uint8_t>& GetInitData() const { return m_initData; }
     int ViewersMade() const { return m_viewersMade; }
     int Resumes() const { return m_resumes; }
 

@@ -17,6 +17,7 @@
 #include "DlgMsgFiles.h"
 #include "DlgMsgView.h"
 #include "DlgMsgWhiteboard.h"
+#include "DlgMsgDesktop.h"
 #include "FirstFileDropTarget.h"
 #include "HtmlWnd.h"
 #include "MsgRichEdit.h"
@@ -150,6 +151,7 @@ bool CDlgMsg::OnInitDialog()
     ShowRecentHistory();
     OpenCalls();
     OpenWhiteboard();
+    OpenDesktop();
     return true;
 }
 
@@ -321,6 +323,10 @@ bool CDlgMsg::OnCommand(UINT id, int)
     case ID_DLGMSG_WHITEBOARD:
         OnWhiteboardButton();
         return true;
+    case ID_DLGMSG_DESKTOP:
+        if (m_desktop)
+            m_desktop->ShowDesktopMenu();
+        return true;
     default:
         return m_peer.OnCommand(id);
     }
@@ -478,6 +484,8 @@ void CDlgMsg::OnPeerOffline()
         m_files->Control().OnPeerOffline();
     if (m_whiteboard)
         m_whiteboard->Control().OnPeerOffline();
+    if (m_desktop)
+        m_desktop->Control().OnPeerOffline();
 }
 
 void CDlgMsg::OnRefreshTimer()
@@ -535,10 +543,6 @@ void CDlgMsg::PostWhiteboardClosed()
     m_posts.Post([this] { OnWhiteboardClosed(); });
 }
 
-// Without a desktop receive session (none before desktop sharing comes) the
-// viewer's end tells the peer nothing.
-void CDlgMsg::OnDesktopViewerClosed() {}
-
 void CDlgMsg::OnShakeEnded()
 {
     if (m_shake)
@@ -568,6 +572,7 @@ void CDlgMsg::Release()
     OnPeerOffline();
     CloseFiles();
     CloseWhiteboard();
+    CloseDesktop();
     CloseCalls();
     if (CMsgRichEditView* history = GetHistory())
         history->ClearAll();

@@ -40,6 +40,7 @@
 class CDlgMainLeft;
 class IAVMediaFactory;
 class CDlgMsgCalls;
+class CDlgMsgDesktop;
 class CDlgMsgFiles;
 class CDlgMsgWhiteboard;
 class CDlgMultiReceiver;
@@ -51,9 +52,6 @@ class CHtmlWnd;
 class CMsgRichEditView;
 class CShakeRun;
 class wxPanel;
-// The sessions with the peer; each comes with its own part of the window.
-class CDesktopSendSession;
-class CDesktopRecvSession;
 
 class CDlgMsg final : public CSkinDialog, public IDlgMsg, public IPeerPacketTarget, private IMsgViewActions {
 public:
@@ -106,7 +104,7 @@ public:
     void SetMediaFileMode(bool mode) override;
     bool StartAudioCall() override;
     void AddReceivers(std::list<tagUserInfo>& users) override;
-    void StartDesktopShare(bool) override {}
+    void StartDesktopShare(bool remoteControl) override;
     void RecordVoiceMail() override;
     void SendOrgFile(const std::wstring& path) override;
     void SetPeerStatus(std::uint8_t status) override;
@@ -134,6 +132,9 @@ public:
     CDlgMsgWhiteboard* GetWhiteboard() const { return m_whiteboard.get(); }
     // The tool bar's whiteboard command: invites, or ends the running call.
     void OnWhiteboardButton();
+    // The desktop sharing with the peer (null before the conversation
+    // exists).
+    CDlgMsgDesktop* GetDesktop() const { return m_desktop.get(); }
     const tagUserInfo& GetPeerInfo() const { return m_peer.Peer(); }
     const tagUserInfo& GetSelfInfo() const { return m_peer.Self(); }
     // The emoticons (20 x 20), shared by the history and the input.
@@ -279,6 +280,11 @@ private:
     void OnWbStart() override;
     void OnWbAck() override;
     void OnWbSdp(const tagMCU_ITEM& mcu) override;
+    void OnDesktopCall(const tagDesktopCall& call) override;
+    void OnDesktopAck() override;
+    void OnDesktopSdp(const tagMCU_ITEM& mcu) override;
+    void OnDesktopHangup() override;
+    void OnDesktopAccept() override;
     // --- the calls (DlgMsgCalls.cpp) ---
     void OpenCalls();
     void CloseCalls();
@@ -290,6 +296,9 @@ private:
     // --- the whiteboard (DlgMsgWhiteboard.cpp) ---
     void OpenWhiteboard();
     void CloseWhiteboard();
+    // --- the desktop sharing (DlgMsgDesktop.cpp) ---
+    void OpenDesktop();
+    void CloseDesktop();
     // --- the links of the conversation ---
     void CancelVideoCall() override;
     void AcceptVideoCall() override;
@@ -302,8 +311,8 @@ private:
     void AcceptFile(std::uint32_t channelId) override;
     void RejectFile(std::uint32_t channelId) override;
     bool AcceptFileAs(std::uint32_t channelId) override;
-    void HangupDesktop(bool) override {}
-    void AcceptDesktop() override {}
+    void HangupDesktop(bool tellPeer) override;
+    void AcceptDesktop() override;
     void HangupWhiteboard(bool tellPeer) override;
     void AcceptWhiteboard() override;
     void OpenReceivedPath(const std::wstring& path) override;
@@ -325,8 +334,6 @@ private:
     CDlgMainLeft* m_leftPane = nullptr;
     CDlgMainRight* m_rightPane = nullptr;
     wxWindow* m_transferPane = nullptr;  // the transfer rows of m_files
-    CDesktopSendSession* m_desktopSend = nullptr;
-    CDesktopRecvSession* m_desktopRecv = nullptr;
     std::wstring m_ringInSound, m_systemSound, m_globalSound, m_callSound;
     UINT m_timerId = 0;
     IThreadLoop::TimerId m_refreshTimer = 0;
@@ -336,6 +343,7 @@ private:
     std::unique_ptr<CDlgMsgCalls> m_calls;
     std::unique_ptr<CDlgMsgFiles> m_files;
     std::unique_ptr<CDlgMsgWhiteboard> m_whiteboard;
+    std::unique_ptr<CDlgMsgDesktop> m_desktop;
     CDlgMultiReceiver* m_receivers = nullptr;
     CDlgSrcSel* m_srcSel = nullptr;  // a top-level window of its own, made at the first capture
     IThreadLoop& m_loop;
