@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "DesktopSessions.h"
-#include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
+#include "RingDlgMsgNotify.h"
 #include "VncTestSupport.h"
 #include "VncViewerCore.h"
 #include "WinVNCImpl.h"
@@ -59,7 +59,7 @@ public:
     CHeadlessViewer* viewer = nullptr;
 };
 
-class CDesktopSide : public NullDlgMsgNotify, public IDesktopOwner {
+class CDesktopSide : public RingDlgMsgNotify, public IDesktopOwner {
 public:
     explicit CDesktopSide(IThreadLoop& loop) : m_loop(loop) {}
 
@@ -74,22 +74,6 @@ public:
     }
     std::string GetNatIP() override { return natIp; }
     int GetDataTransMode() override { return mode; }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
 
     void SendDesktopCall(std::uint32_t id, const std::string& data, bool ctrl) override
     {
@@ -112,7 +96,6 @@ public:
     }
 
     CDesktopSide* peer = nullptr;
-    std::vector<tagMCU_ITEM> ring;
     int mode = 2;
     std::string natIp = "203.0.113.7";
     CDesktopSendSession* send = nullptr;
@@ -126,18 +109,6 @@ public:
     tagMCU_ITEM lastSdp{};
 
 private:
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
     IThreadLoop& m_loop;
 };
 

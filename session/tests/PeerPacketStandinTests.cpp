@@ -134,16 +134,7 @@ protected:
         alice.client = bob.client = nullptr;
         StandinTest::TearDown();
     }
-    bool SignIn(Side& s, const std::string& user)
-    {
-        const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!s.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""))
-            return false;
-        if (!Await([&] { return s.notify.Count("OnConnected") == 1; }))
-            return false;
-        s.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-        return Await([&] { return s.notify.Count("OnLogin") == 1 && s.notify.Count("OnLocalUserInfo") >= 1; });
-    }
+    bool SignIn(Side& s, const std::string& user) { return StandinTest::SignIn(*s.client, s.notify, user); }
 
     Side alice;
     Side bob;

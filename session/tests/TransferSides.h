@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "FileChannelTransports.h"
-#include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
+#include "RingDlgMsgNotify.h"
 #include "TransferSessions.h"
 #include "base/ThreadLoop.h"
 #include "media/FileChannel.h"
@@ -89,7 +89,7 @@ private:
     }
 };
 
-class CSide : public NullDlgMsgNotify, public ITransferOwner {
+class CSide : public RingDlgMsgNotify, public ITransferOwner {
 public:
     CSide(IThreadLoop& loop, std::wstring cacheFolder) : cache(std::move(cacheFolder)), m_loop(loop) {}
 
@@ -111,22 +111,6 @@ public:
         port = proxy.port;
         user = proxy.user;
         password = proxy.password;
-    }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
     }
     std::wstring GetFileCacheFolder() override { return cache; }
 
@@ -162,7 +146,6 @@ public:
     }
 
     CSide* peer = nullptr;
-    std::vector<tagMCU_ITEM> ring;
     int mode = 2;
     tagAVProxy proxy;
     std::wstring cache;
@@ -180,19 +163,6 @@ public:
     std::uint32_t offeredLength = 0;
 
 private:
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
-
     IThreadLoop& m_loop;
 };
 
