@@ -11,7 +11,7 @@
 
 #include "DesktopSessions.h"
 #include "PeerPacketRecords.h"
-#include "RingDlgMsgNotify.h"
+#include "PostingSide.h"
 #include "VncTestSupport.h"
 #include "VncViewerCore.h"
 #include "WinVNCImpl.h"
@@ -59,21 +59,12 @@ public:
     CHeadlessViewer* viewer = nullptr;
 };
 
-class CDesktopSide : public RingDlgMsgNotify, public IDesktopOwner {
+class CDesktopSide : public PostingSide<CDesktopSide>, public IDesktopOwner {
 public:
-    explicit CDesktopSide(IThreadLoop& loop) : m_loop(loop) {}
+    explicit CDesktopSide(IThreadLoop& loop) : PostingSide(loop) {}
 
     IDlgMsgNotify& GetHost() override { return *this; }
-    void SendPeerPacket(std::uint32_t, CCmdPacket& packet) override
-    {
-        sent.push_back(packet.GetAttrib("msgtype"));
-        m_loop.Post([this, packet] {
-            if (peer)
-                peer->Deliver(packet);
-        });
-    }
     std::string GetNatIP() override { return natIp; }
-    int GetDataTransMode() override { return mode; }
 
     void SendDesktopCall(std::uint32_t id, const std::string& data, bool ctrl) override
     {
@@ -95,21 +86,15 @@ public:
         }
     }
 
-    CDesktopSide* peer = nullptr;
-    int mode = 2;
     std::string natIp = "203.0.113.7";
     CDesktopSendSession* send = nullptr;
     CDesktopRecvSession* recv = nullptr;
-    std::vector<std::string> sent;
     std::vector<std::wstring> texts;
     int viewerClosed = 0;
     std::uint32_t callChannel = 0;
     std::string callData;
     bool callCtrl = false;
     tagMCU_ITEM lastSdp{};
-
-private:
-    IThreadLoop& m_loop;
 };
 
 }  // namespace desktoptest

@@ -18,7 +18,7 @@
 
 #include "FileChannelTransports.h"
 #include "PeerPacketRecords.h"
-#include "RingDlgMsgNotify.h"
+#include "PostingSide.h"
 #include "TransferSessions.h"
 #include "base/ThreadLoop.h"
 #include "media/FileChannel.h"
@@ -89,21 +89,12 @@ private:
     }
 };
 
-class CSide : public RingDlgMsgNotify, public ITransferOwner {
+class CSide : public PostingSide<CSide>, public ITransferOwner {
 public:
-    CSide(IThreadLoop& loop, std::wstring cacheFolder) : cache(std::move(cacheFolder)), m_loop(loop) {}
+    CSide(IThreadLoop& loop, std::wstring cacheFolder) : PostingSide(loop), cache(std::move(cacheFolder)) {}
 
     // --- the host ---
     IDlgMsgNotify& GetHost() override { return *this; }
-    void SendPeerPacket(std::uint32_t, CCmdPacket& packet) override
-    {
-        sent.push_back(packet.GetAttrib("msgtype"));
-        m_loop.Post([this, packet] {
-            if (peer)
-                peer->Deliver(packet);
-        });
-    }
-    int GetDataTransMode() override { return mode; }
     int GetProxyType() override { return proxy.type; }
     void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override
     {
@@ -145,8 +136,6 @@ public:
             dataRecv->OnSdp(ReadChannelSdp(packet).mcu);
     }
 
-    CSide* peer = nullptr;
-    int mode = 2;
     tagAVProxy proxy;
     std::wstring cache;
     CFileSendSession* fileSend = nullptr;
@@ -154,16 +143,12 @@ public:
     CDataSendSession* dataSend = nullptr;
     CDataRecvSession* dataRecv = nullptr;
 
-    std::vector<std::string> sent;  // msgtype of each peer packet
     std::vector<std::wstring> texts;
     std::vector<int> results;
     int started = 0;
     std::uint32_t offeredId = 0;
     std::string offeredName;
     std::uint32_t offeredLength = 0;
-
-private:
-    IThreadLoop& m_loop;
 };
 
 }  // namespace transfertest
