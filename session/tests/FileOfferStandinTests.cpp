@@ -19,6 +19,7 @@
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
+#include "UserDataHost.h"
 #include "nettest/LoopbackPort.h"
 
 namespace {
@@ -119,16 +120,9 @@ public:
 
 // The session manager's part: sub-commands out as user data, and the user
 // data of the peer to the transfers by sub-command.
-class Side : public RingDlgMsgNotify, public RecordingNotify, public IPeerPacketTarget {
+class Side : public UserDataHost<RingDlgMsgNotify>, public RecordingNotify, public IPeerPacketTarget {
 public:
     // --- the host of the transfers ---
-    void SendPeerPacket(std::uint32_t peer, CCmdPacket& p) override { Send(peer, DLGMSG_SUBCMD_PEER_PACKET, p); }
-    bool SendFileOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_OFFER, p); }
-    bool SendFileAccept(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_ACCEPT, p); }
-    bool SendFileReject(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_REJECT, p); }
-    bool SendFileStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_STOP, p); }
-    bool SendDataOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_OFFER, p); }
-    bool SendDataStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_STOP, p); }
     int GetDataTransMode() override { return mode; }
     std::wstring GetFileCacheFolder() override { return cache; }
     std::wstring GetReceiveFileFolder() override { return saved; }
@@ -182,14 +176,7 @@ public:
     int mode = 2;
 
 private:
-    bool Send(std::uint32_t peer, std::uint16_t subcmd, CCmdPacket& p)
-    {
-        if (!client)
-            return false;
-        p.PutAttribUS("subcmd", subcmd);
-        client->SendUserData(peer, p);
-        return true;
-    }
+    IKVMTC2S* UserDataClient() override { return client; }
 };
 
 std::string ReadAll(const std::filesystem::path& path)
