@@ -10,7 +10,6 @@
 // Exit status 1 when the limit is missed.
 #include <atomic>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "BenchFigures.h"
 #include "FakeAskEntries.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "PeerPacketDispatcher.h"
 #include "WBCalls.h"
 #include "base/HeadlessLoop.h"
@@ -87,50 +87,15 @@ private:
     std::map<std::uint32_t, std::string> m_held;
 };
 
-struct CWire {
-    std::deque<std::function<void()>> queue;
-    void Pump()
-    {
-        while (!queue.empty()) {
-            auto call = std::move(queue.front());
-            queue.pop_front();
-            call();
-        }
-    }
-};
-
-class CNoActions : public IMsgViewActions {
-public:
-    void CancelFileOffer(std::uint32_t) override {}
-    void SendFileToCabinet(std::uint32_t) override {}
-    void AcceptFile(std::uint32_t) override {}
-    void RejectFile(std::uint32_t) override {}
-    bool AcceptFileAs(std::uint32_t) override { return false; }
-    void HangupDesktop(bool) override {}
-    void AcceptDesktop() override {}
-    void HangupWhiteboard(bool) override {}
-    void AcceptWhiteboard() override {}
-    void OpenReceivedPath(const std::wstring&) override {}
-    void ShowUserFileMgr() override {}
-    void SendOrgFile() override {}
-    void RecordVoiceMail() override {}
-    void CancelVideoCall() override {}
-    void AcceptVideoCall() override {}
-    void RejectVideoCall() override {}
-    void CancelAudioCall() override {}
-    void AcceptAudioCall() override {}
-    void RejectAudioCall() override {}
-};
-
 // One side of the call: its host (relay ring of one entry, forced UDP), its
 // window (the board above) and its peer packets over the wire.
 class CSide : public NullDlgMsgNotify,
               public IWBCallSession,
               public IPeerPacketTarget,
               public IWBClientFactory,
-              public CNoActions {
+              public NullMsgViewActions {
 public:
-    CSide(CWire& wire, IThreadLoop& loop, std::uint16_t relayPort)
+    CSide(PumpedWire& wire, IThreadLoop& loop, std::uint16_t relayPort)
         : board(loop,
                 [this](const std::string& b) { control.SendWhiteboardData(b.data(), static_cast<int>(b.size())); }),
           m_wire(wire),
@@ -229,7 +194,7 @@ private:
             own->CWBChannel::Connect();
     }
 
-    CWire& m_wire;
+    PumpedWire& m_wire;
     tagMCU_ITEM m_relay;
     CSide* m_peer = nullptr;
     sessiontest::FakeAsks m_asks;
@@ -266,7 +231,7 @@ public:
 };
 
 // Milliseconds from A's announcement to B holding each stroke.
-std::vector<double> Strokes(CHeadlessLoop& loop, CBoard& a, CBoard& b, CWire* wire, std::uint32_t base)
+std::vector<double> Strokes(CHeadlessLoop& loop, CBoard& a, CBoard& b, PumpedWire* wire, std::uint32_t base)
 {
     std::vector<double> out;
     for (int i = 0; i < kStrokes; ++i) {
@@ -304,7 +269,7 @@ int main()
 
     std::vector<double> call, bare;
     {
-        CWire wire;
+        PumpedWire wire;
         CSide a(wire, loop, port), b(wire, loop, port);
         a.Connect(b);
         b.Connect(a);

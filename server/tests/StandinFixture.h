@@ -79,13 +79,18 @@ protected:
     {
         s.client->Login(user, password, domain, harness.VersionText(), "");
     }
-    bool SignIn(StandinSession& s, const std::string& user)
+    bool SignIn(StandinSession& s, const std::string& user) { return SignIn(*s.client, s.notify, user); }
+    // A client made elsewhere, whose events reach notify: signed in as the
+    // demo user once the server has sent the user's own record.
+    bool SignIn(IKVMTC2S& client, RecordingNotify& notify, const std::string& user)
     {
         const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!ReachCommandServer(s))
+        if (!client.Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""))
             return false;
-        Login(s, account.username, account.password);
-        return Await([&] { return s.notify.Count("OnLogin") == 1 && s.notify.Count("OnLocalUserInfo") >= 1; });
+        if (!Await([&] { return notify.Count("OnConnected") == 1; }))
+            return false;
+        client.Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
+        return Await([&] { return notify.Count("OnLogin") == 1 && notify.Count("OnLocalUserInfo") >= 1; });
     }
 
     static int IndexOf(const std::vector<std::string>& texts, const std::string& prefix)

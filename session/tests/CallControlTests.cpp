@@ -5,10 +5,10 @@
 // does.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
 #include "CallScenarios.h"
+#include "NullMsgViewActions.h"
 #include "PeerPacketWriter.h"
 
 namespace {
@@ -17,23 +17,10 @@ using namespace calltest;
 
 constexpr std::uint32_t kRelay = 0x0A000001;
 
-// Carries what one side's host sends to the other, in order, when pumped.
-struct CWire {
-    std::deque<std::function<void()>> queue;
-    void Pump()
-    {
-        while (!queue.empty()) {
-            auto call = std::move(queue.front());
-            queue.pop_front();
-            call();
-        }
-    }
-};
-
 // The server as the test's wire: each command reaches the peer's control.
 class CWireHost : public NullDlgMsgNotify {
 public:
-    explicit CWireHost(CWire& wire) : m_wire(wire) {}
+    explicit CWireHost(PumpedWire& wire) : m_wire(wire) {}
     void Connect(CCallCore& peer) { m_peer = &peer; }
 
     bool PutVideoCall(std::uint32_t) override
@@ -91,12 +78,12 @@ private:
         m_wire.queue.push_back([peer, at] { at(*peer); });
         return true;
     }
-    CWire& m_wire;
+    PumpedWire& m_wire;
     CCallCore* m_peer = nullptr;
 };
 
 struct CPair {
-    CWire wire;
+    PumpedWire wire;
     CWireHost hostA{wire};
     CWireHost hostB{wire};
     CCallCore a{hostA, 2};

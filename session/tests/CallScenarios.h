@@ -16,6 +16,7 @@
 #include "CallControl.h"
 #include "FakeAskEntries.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "PeerPacketDispatcher.h"
 
 namespace calltest {
@@ -29,24 +30,6 @@ inline bool Has(const Log& log, const std::string& line)
 {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
-
-// The links of the conversation other than the calls'.
-class CNoActions : public IMsgViewActions {
-public:
-    void CancelFileOffer(std::uint32_t) override {}
-    void SendFileToCabinet(std::uint32_t) override {}
-    void AcceptFile(std::uint32_t) override {}
-    void RejectFile(std::uint32_t) override {}
-    bool AcceptFileAs(std::uint32_t) override { return false; }
-    void HangupDesktop(bool) override {}
-    void AcceptDesktop() override {}
-    void HangupWhiteboard(bool) override {}
-    void AcceptWhiteboard() override {}
-    void OpenReceivedPath(const std::wstring&) override {}
-    void ShowUserFileMgr() override {}
-    void SendOrgFile() override {}
-    void RecordVoiceMail() override {}
-};
 
 // Notes the call commands and hands everything the control asks on to next.
 class CNotingHost : public NullDlgMsgNotify {
@@ -121,7 +104,7 @@ private:
     IDlgMsgNotify& m_next;
 };
 
-class CCallCore : public ICallPanes, public ICallSession, public IPeerPacketTarget, public CNoActions {
+class CCallCore : public ICallPanes, public ICallSession, public IPeerPacketTarget, public NullMsgViewActions {
 public:
     CCallCore(IDlgMsgNotify& next, std::uint32_t peer) : host(log, next), m_peer(peer) {}
 

@@ -79,6 +79,19 @@ protected:
         ASSERT_TRUE(recv->Create(kUidA, a.callData.data(), static_cast<int>(a.callData.size()), "198.51.100.9"));
     }
 
+    // Ends the share of one row of a table, so that the next row starts
+    // with no sessions, no viewer and no channels in the factory's slots.
+    void EndShare()
+    {
+        recv->Close();
+        send->Close();
+        recv.reset();
+        send.reset();
+        vnc.viewer = nullptr;
+        factory.channels.clear();
+        factory.directSources.clear();
+    }
+
     bool ViewerShows(const std::vector<std::uint32_t>& px, std::uint32_t timeoutMs = 20000)
     {
         return testing_wait(
@@ -136,13 +149,7 @@ TEST_F(DesktopSessions, TheViewerShowsTheSharedScreenThroughTheRelayInEachMode)
         EXPECT_EQ(a.texts, std::vector<std::wstring>{row.senderText});
         EXPECT_EQ(b.texts, std::vector<std::wstring>{row.receiverText});
         EXPECT_EQ(recv->ViewersMade(), 1);
-        recv->Close();
-        send->Close();
-        recv.reset();
-        send.reset();
-        vnc.viewer = nullptr;
-        factory.channels.clear();
-        factory.directSources.clear();
+        EndShare();
     }
 }
 
@@ -179,13 +186,7 @@ TEST_F(DesktopSessions, ARepeatedRelayAnswerResumesTheViewerAndInputNeedsRemoteC
             testing_wait([] { return false; }, 300);
             EXPECT_EQ(vnc.input->Count(), 0u);
         }
-        recv->Close();
-        send->Close();
-        recv.reset();
-        send.reset();
-        vnc.viewer = nullptr;
-        factory.channels.clear();
-        factory.directSources.clear();
+        EndShare();
     }
 }
 
@@ -210,13 +211,7 @@ TEST_F(DesktopSessions, TheSamePublicAddressTriesTheDirectWayFirstAnotherAsksFor
         EXPECT_EQ(!b.sent.empty() && b.sent.front() == peermsg::kDesktopAck, !row.direct) << "desktop_ack at once";
         // No direct way in this process: either way the relay carries it.
         EXPECT_TRUE(ViewerShows(vnc.screen->px));
-        recv->Close();
-        send->Close();
-        recv.reset();
-        send.reset();
-        vnc.viewer = nullptr;
-        factory.channels.clear();
-        factory.directSources.clear();
+        EndShare();
     }
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "DesktopSessions.h"
-#include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
+#include "PostingSide.h"
 #include "VncTestSupport.h"
 #include "VncViewerCore.h"
 #include "WinVNCImpl.h"
@@ -59,37 +59,12 @@ public:
     CHeadlessViewer* viewer = nullptr;
 };
 
-class CDesktopSide : public NullDlgMsgNotify, public IDesktopOwner {
+class CDesktopSide : public PostingSide<CDesktopSide>, public IDesktopOwner {
 public:
-    explicit CDesktopSide(IThreadLoop& loop) : m_loop(loop) {}
+    explicit CDesktopSide(IThreadLoop& loop) : PostingSide(loop) {}
 
     IDlgMsgNotify& GetHost() override { return *this; }
-    void SendPeerPacket(std::uint32_t, CCmdPacket& packet) override
-    {
-        sent.push_back(packet.GetAttrib("msgtype"));
-        m_loop.Post([this, packet] {
-            if (peer)
-                peer->Deliver(packet);
-        });
-    }
     std::string GetNatIP() override { return natIp; }
-    int GetDataTransMode() override { return mode; }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
 
     void SendDesktopCall(std::uint32_t id, const std::string& data, bool ctrl) override
     {
@@ -111,34 +86,15 @@ public:
         }
     }
 
-    CDesktopSide* peer = nullptr;
-    std::vector<tagMCU_ITEM> ring;
-    int mode = 2;
     std::string natIp = "203.0.113.7";
     CDesktopSendSession* send = nullptr;
     CDesktopRecvSession* recv = nullptr;
-    std::vector<std::string> sent;
     std::vector<std::wstring> texts;
     int viewerClosed = 0;
     std::uint32_t callChannel = 0;
     std::string callData;
     bool callCtrl = false;
     tagMCU_ITEM lastSdp{};
-
-private:
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
-    IThreadLoop& m_loop;
 };
 
 }  // namespace desktoptest

@@ -13,10 +13,13 @@
 
 #include "FakeAskEntries.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "PeerPacketDispatcher.h"
+#include "RingDlgMsgNotify.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
+#include "UserDataHost.h"
 #include "nettest/LoopbackPort.h"
 
 namespace {
@@ -78,7 +81,7 @@ public:
     std::set<std::uint32_t> shown;
 };
 
-class OfferView : public ITransferView, private IMsgViewActions {
+class OfferView : public ITransferView, private NullMsgViewActions {
 public:
     CMsgViewAsks& Asks() override { return asks; }
     void ShowSystemText(const std::wstring& text) override { texts.push_back(WCS2UTF8(text)); }
@@ -113,58 +116,14 @@ public:
     std::vector<std::string> orgFiles;
     std::vector<std::uint8_t> rich;
     int sounds = 0;
-
-private:
-    void CancelVideoCall() override {}
-    void AcceptVideoCall() override {}
-    void RejectVideoCall() override {}
-    void CancelAudioCall() override {}
-    void AcceptAudioCall() override {}
-    void RejectAudioCall() override {}
-    void CancelFileOffer(std::uint32_t) override {}
-    void SendFileToCabinet(std::uint32_t) override {}
-    void AcceptFile(std::uint32_t) override {}
-    void RejectFile(std::uint32_t) override {}
-    bool AcceptFileAs(std::uint32_t) override { return false; }
-    void HangupDesktop(bool) override {}
-    void AcceptDesktop() override {}
-    void HangupWhiteboard(bool) override {}
-    void AcceptWhiteboard() override {}
-    void OpenReceivedPath(const std::wstring&) override {}
-    void ShowUserFileMgr() override {}
-    void SendOrgFile() override {}
-    void RecordVoiceMail() override {}
 };
 
 // The session manager's part: sub-commands out as user data, and the user
 // data of the peer to the transfers by sub-command.
-class Side : public NullDlgMsgNotify, public RecordingNotify, public IPeerPacketTarget {
+class Side : public UserDataHost<RingDlgMsgNotify>, public RecordingNotify, public IPeerPacketTarget {
 public:
     // --- the host of the transfers ---
-    void SendPeerPacket(std::uint32_t peer, CCmdPacket& p) override { Send(peer, DLGMSG_SUBCMD_PEER_PACKET, p); }
-    bool SendFileOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_OFFER, p); }
-    bool SendFileAccept(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_ACCEPT, p); }
-    bool SendFileReject(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_REJECT, p); }
-    bool SendFileStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_STOP, p); }
-    bool SendDataOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_OFFER, p); }
-    bool SendDataStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_STOP, p); }
     int GetDataTransMode() override { return mode; }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
     std::wstring GetFileCacheFolder() override { return cache; }
     std::wstring GetReceiveFileFolder() override { return saved; }
 
@@ -213,31 +172,11 @@ public:
     IKVMTC2S* client = nullptr;
     std::unique_ptr<CTransferControl> control;
     OfferView view;
-    std::vector<tagMCU_ITEM> ring;
     std::wstring cache, saved;
     int mode = 2;
 
 private:
-    bool Send(std::uint32_t peer, std::uint16_t subcmd, CCmdPacket& p)
-    {
-        if (!client)
-            return false;
-        p.PutAttribUS("subcmd", subcmd);
-        client->SendUserData(peer, p);
-        return true;
-    }
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
+    IKVMTC2S* UserDataClient() override { return client; }
 };
 
 std::string ReadAll(const std::filesystem::path& path)
@@ -291,13 +230,7 @@ protected:
         s.cache = UTF82WCS(folder / "cache/");
         s.saved = UTF82WCS(folder / "saved/");
         s.client = CreateKVClient(s);
-        const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!s.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""))
-            return false;
-        if (!Await([&] { return s.Count("OnConnected") == 1; }))
-            return false;
-        s.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-        return Await([&] { return s.Count("OnLogin") == 1 && s.Count("OnLocalUserInfo") >= 1; });
+        return StandinTest::SignIn(*s.client, s, user);
     }
     std::wstring MakeFile(const std::string& name, std::size_t size)
     {

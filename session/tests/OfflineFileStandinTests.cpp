@@ -12,6 +12,7 @@
 #include "FakeAskEntries.h"
 #include "FakeMediaFactory.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
@@ -105,27 +106,7 @@ public:
             control->SendOfficeFile(path, "请查收", false, 0);
     }
 
-    struct NoActions : IMsgViewActions {
-        void CancelVideoCall() override {}
-        void AcceptVideoCall() override {}
-        void RejectVideoCall() override {}
-        void CancelAudioCall() override {}
-        void AcceptAudioCall() override {}
-        void RejectAudioCall() override {}
-        void CancelFileOffer(std::uint32_t) override {}
-        void SendFileToCabinet(std::uint32_t) override {}
-        void AcceptFile(std::uint32_t) override {}
-        void RejectFile(std::uint32_t) override {}
-        bool AcceptFileAs(std::uint32_t) override { return false; }
-        void HangupDesktop(bool) override {}
-        void AcceptDesktop() override {}
-        void HangupWhiteboard(bool) override {}
-        void AcceptWhiteboard() override {}
-        void OpenReceivedPath(const std::wstring&) override {}
-        void ShowUserFileMgr() override {}
-        void SendOrgFile() override {}
-        void RecordVoiceMail() override {}
-    } actions;
+    NullMsgViewActions actions;
     sessiontest::FakeAsks entries;
     CMsgViewAsks asks{entries, actions};
     bool Logged(const std::string& prefix) const
@@ -164,14 +145,7 @@ protected:
     bool SignIn(Side& s, const std::string& user)
     {
         s.host.client = CreateKVClient(s.notify);
-        const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!s.host.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""))
-            return false;
-        if (!Await([&] { return s.notify.Count("OnConnected") == 1; }))
-            return false;
-        s.host.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(),
-                             "");
-        return Await([&] { return s.notify.Count("OnLogin") == 1 && s.notify.Count("OnLocalUserInfo") >= 1; });
+        return StandinTest::SignIn(*s.host.client, s.notify, user);
     }
     // The side's transfers with peer, who shows the status given.
     void Open(Side& s, const std::string& self, std::uint32_t peer, std::uint8_t status)

@@ -11,44 +11,30 @@
 #include "PeerPacketRecords.h"
 #include "PeerPacketRows.h"
 #include "StandinFixture.h"
+#include "UserDataHost.h"
 #include "interfaces/IDlgMsg.h"
 
 namespace {
 
 using peertest::RecordingTarget;
 
-// The send path of a session manager: each user-data operation adds its
-// sub-command and sends the packet to the peer as user data. The rest of
-// the contract answers nothing.
-class ThinHost : public NullDlgMsgNotify {
+// The send path of a session manager, the voice sub-commands with it (as
+// user data without attributes). The rest of the contract answers nothing.
+class ThinHost : public UserDataHost<NullDlgMsgNotify> {
 public:
     explicit ThinHost(IKVMTC2S*& client) : m_client(client) {}
 
-    void SendPeerPacket(std::uint32_t peer, CCmdPacket& p) override { Send(peer, DLGMSG_SUBCMD_PEER_PACKET, p); }
-    bool SendFileOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_OFFER, p); }
-    bool SendFileAccept(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_ACCEPT, p); }
-    bool SendFileReject(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_REJECT, p); }
-    bool SendFileStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_FILE_STOP, p); }
-    bool SendDataOffer(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_OFFER, p); }
-    bool SendDataStop(std::uint32_t peer, CCmdPacket& p) override { return Send(peer, DLGMSG_SUBCMD_DATA_STOP, p); }
     bool PutAudioCall(std::uint32_t peer) override { return SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_INVITE); }
     bool HangupAudioCall(std::uint32_t peer) override { return SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_HANGUP); }
     void AcceptAudioCall(std::uint32_t peer) override { SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_ACCEPT); }
     void RejectAudioCall(std::uint32_t peer) override { SendEmpty(peer, DLGMSG_SUBCMD_AUDIO_REJECT); }
 
 private:
-    bool Send(std::uint32_t peer, std::uint16_t subcmd, CCmdPacket& p)
-    {
-        if (!m_client)
-            return false;
-        p.PutAttribUS("subcmd", subcmd);
-        m_client->SendUserData(peer, p);
-        return true;
-    }
+    IKVMTC2S* UserDataClient() override { return m_client; }
     bool SendEmpty(std::uint32_t peer, std::uint16_t subcmd)
     {
         CCmdPacket p;
-        return Send(peer, subcmd, p);
+        return SendUserData(peer, subcmd, p);
     }
 
     IKVMTC2S*& m_client;
@@ -134,16 +120,7 @@ protected:
         alice.client = bob.client = nullptr;
         StandinTest::TearDown();
     }
-    bool SignIn(Side& s, const std::string& user)
-    {
-        const CDemoAccount account = CStandinHarness::Demo(user);
-        if (!s.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", ""))
-            return false;
-        if (!Await([&] { return s.notify.Count("OnConnected") == 1; }))
-            return false;
-        s.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-        return Await([&] { return s.notify.Count("OnLogin") == 1 && s.notify.Count("OnLocalUserInfo") >= 1; });
-    }
+    bool SignIn(Side& s, const std::string& user) { return StandinTest::SignIn(*s.client, s.notify, user); }
 
     Side alice;
     Side bob;

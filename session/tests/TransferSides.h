@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "FileChannelTransports.h"
-#include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
+#include "PostingSide.h"
 #include "TransferSessions.h"
 #include "base/ThreadLoop.h"
 #include "media/FileChannel.h"
@@ -89,21 +89,12 @@ private:
     }
 };
 
-class CSide : public NullDlgMsgNotify, public ITransferOwner {
+class CSide : public PostingSide<CSide>, public ITransferOwner {
 public:
-    CSide(IThreadLoop& loop, std::wstring cacheFolder) : cache(std::move(cacheFolder)), m_loop(loop) {}
+    CSide(IThreadLoop& loop, std::wstring cacheFolder) : PostingSide(loop), cache(std::move(cacheFolder)) {}
 
     // --- the host ---
     IDlgMsgNotify& GetHost() override { return *this; }
-    void SendPeerPacket(std::uint32_t, CCmdPacket& packet) override
-    {
-        sent.push_back(packet.GetAttrib("msgtype"));
-        m_loop.Post([this, packet] {
-            if (peer)
-                peer->Deliver(packet);
-        });
-    }
-    int GetDataTransMode() override { return mode; }
     int GetProxyType() override { return proxy.type; }
     void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override
     {
@@ -111,22 +102,6 @@ public:
         port = proxy.port;
         user = proxy.user;
         password = proxy.password;
-    }
-    int GetFirstRecvMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextRecvMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
-    }
-    int GetFirstSendMCU(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(0, a, b, c, p);
-    }
-    int GetNextSendMCU(int i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p) override
-    {
-        return Ring(i + 1, a, b, c, p);
     }
     std::wstring GetFileCacheFolder() override { return cache; }
 
@@ -161,9 +136,6 @@ public:
             dataRecv->OnSdp(ReadChannelSdp(packet).mcu);
     }
 
-    CSide* peer = nullptr;
-    std::vector<tagMCU_ITEM> ring;
-    int mode = 2;
     tagAVProxy proxy;
     std::wstring cache;
     CFileSendSession* fileSend = nullptr;
@@ -171,29 +143,12 @@ public:
     CDataSendSession* dataSend = nullptr;
     CDataRecvSession* dataRecv = nullptr;
 
-    std::vector<std::string> sent;  // msgtype of each peer packet
     std::vector<std::wstring> texts;
     std::vector<int> results;
     int started = 0;
     std::uint32_t offeredId = 0;
     std::string offeredName;
     std::uint32_t offeredLength = 0;
-
-private:
-    int Ring(int index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint16_t& p)
-    {
-        if (ring.empty())
-            return -1;
-        index %= static_cast<int>(ring.size());
-        const tagMCU_ITEM& m = ring[static_cast<std::size_t>(index)];
-        a = m.ip0;
-        b = m.ip1;
-        c = m.ip2;
-        p = m.port;
-        return index;
-    }
-
-    IThreadLoop& m_loop;
 };
 
 }  // namespace transfertest

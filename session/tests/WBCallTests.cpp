@@ -7,13 +7,13 @@
 // both windows, and blocks both ways unchanged.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "FakeAskEntries.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "PeerPacketDispatcher.h"
 #include "PeerPacketWriter.h"
 #include "WBCalls.h"
@@ -39,39 +39,6 @@ tagMCU_ITEM Mcu(std::uint32_t ip, std::uint16_t port)
     m.port = port;
     return m;
 }
-
-struct CWire {
-    std::deque<std::function<void()>> queue;
-    void Pump()
-    {
-        while (!queue.empty()) {
-            auto call = std::move(queue.front());
-            queue.pop_front();
-            call();
-        }
-    }
-};
-
-class CNoActions : public IMsgViewActions {
-public:
-    void CancelFileOffer(std::uint32_t) override {}
-    void SendFileToCabinet(std::uint32_t) override {}
-    void AcceptFile(std::uint32_t) override {}
-    void RejectFile(std::uint32_t) override {}
-    bool AcceptFileAs(std::uint32_t) override { return false; }
-    void HangupDesktop(bool) override {}
-    void AcceptDesktop() override {}
-    void OpenReceivedPath(const std::wstring&) override {}
-    void ShowUserFileMgr() override {}
-    void SendOrgFile() override {}
-    void RecordVoiceMail() override {}
-    void CancelVideoCall() override {}
-    void AcceptVideoCall() override {}
-    void RejectVideoCall() override {}
-    void CancelAudioCall() override {}
-    void AcceptAudioCall() override {}
-    void RejectAudioCall() override {}
-};
 
 // A session client of the test: up, broken at the next check, or none.
 enum class EClient { Up, Broken, None };
@@ -122,9 +89,9 @@ class CSide : public NullDlgMsgNotify,
               public IWBCallSession,
               public IPeerPacketTarget,
               public IWBClientFactory,
-              public CNoActions {
+              public NullMsgViewActions {
 public:
-    CSide(std::string name, CWire& wire, IThreadLoop& loop)
+    CSide(std::string name, PumpedWire& wire, IThreadLoop& loop)
         : m_name(std::move(name)), m_wire(wire), asks(fakeAsks, *this), control(*this, loop, *this, asks, *this)
     {
     }
@@ -274,7 +241,7 @@ private:
     }
 
     std::string m_name;
-    CWire& m_wire;
+    PumpedWire& m_wire;
     CSide* m_peer = nullptr;
 
 public:
@@ -317,7 +284,7 @@ protected:
     CTestClock clock;
     CHeadlessLoop loop;
     CScopedThreadLoop scope;
-    CWire wire;
+    PumpedWire wire;
     CSide a{"A", wire, loop};
     CSide b{"B", wire, loop};
 };
@@ -632,7 +599,7 @@ protected:
 
     CHeadlessLoop loop;
     CScopedThreadLoop scope;
-    CWire wire;
+    PumpedWire wire;
     CSide a{"A", wire, loop};
     CSide b{"B", wire, loop};
     ILocalMcuMgr* local = nullptr;
