@@ -326,8 +326,8 @@ TEST_F(OfflineFileStandin, AVoiceMailGoesToTheCabinetWithItsNoteAndIsNoticedWith
     ASSERT_EQ(alice.host.sent, (std::vector<std::string>{"VUD_FS_IM UPLOAD_REQ"}));
     EXPECT_EQ(alice.host.commands[0].GetAttribUL("filelength"), size);
     ASSERT_TRUE(Serve(alice, [&] { return alice.notify.Count("OnFileShareIMCommand(UPLOAD_OVER)") == 1; }));
-    alice.control->Refresh();
-    ASSERT_EQ(alice.host.sent.back(), "VUD_IM ADD_OFFLINE_FILE");
+    // Announced from the loop at once, not at the next refresh a second on.
+    ASSERT_TRUE(Await([&] { return alice.host.sent.back() == "VUD_IM ADD_OFFLINE_FILE"; }, 200));
     const CCmdPacket& added = alice.host.commands.back();
     EXPECT_EQ(added.GetAttribUL("filesize"), size);
     EXPECT_EQ(added.GetAttrib("msg"), note);
