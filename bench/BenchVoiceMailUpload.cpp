@@ -17,9 +17,12 @@
 // second, the size of wide-band speech at the default quality).
 //
 // Figures: the median of each side over the rounds, and their ratio (bound:
-// at most 1.5).
+// at most 1.5); for comparison (no bound), the session side again with the
+// replies handed to the transfers on the network thread, without the hop
+// to the window's thread that the session manager makes.
 // Usage: bench_voice_mail_upload [seconds] [rounds] (60 and 7 by default).
 // Exit 1 when the bound is missed or the run could not start.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,12 +97,20 @@ public:
     explicit CSessionNotify(IThreadLoop& loop) : m_posts(loop) {}
     void OnFileShareIMCommand(CCmdPacket& packet) override
     {
+        if (direct) {
+            // The transfers take a reply on any thread: the hop left out,
+            // to show what it costs.
+            if (control)
+                control->OnFileServerReply(packet);
+            return;
+        }
         m_posts.Post([this, copy = packet]() mutable {
             if (control)
                 control->OnFileServerReply(copy);
         });
     }
     CTransferControl* control = nullptr;
+    std::atomic<bool> direct{false};
 
 private:
     CLoopToken m_posts;
@@ -281,22 +292,30 @@ int Run(int seconds, int rounds)
 
     std::printf("voice mail of %d s: %zu bytes, %zu blocks of 4096\n", seconds, bytes.size(),
                 (bytes.size() + 4095) / 4096);
-    std::vector<double> session, rawTimes;
+    std::vector<double> session, rawTimes, direct;
     bool ok = true;
-    for (int round = 0; round < rounds && ok; ++round) {
-        int before = cabinet.Files();
+    const auto sessionUpload = [&](std::vector<double>& times) {
+        const int before = cabinet.Files();
         const int announcedBefore = host.announced;
-        auto t0 = Clock::now();
+        const auto t0 = Clock::now();
         control->SendOfficeFile(UTF82WCS(file.string()), note, true, 0);
         ok = loop.RunUntil([&] { return host.announced > announcedBefore; }, 10000) && cabinet.WaitBeyond(before);
-        session.push_back(bench::Ms(Clock::now() - t0));
+        times.push_back(bench::Ms(Clock::now() - t0));
+    };
+    for (int round = 0; round < rounds && ok; ++round) {
+        notify.direct = false;
+        sessionUpload(session);
+        notify.direct = true;
+        if (ok)
+            sessionUpload(direct);
 
-        before = cabinet.Files();
+        const int before = cabinet.Files();
         raw->Drain(0);
-        t0 = Clock::now();
+        const auto t0 = Clock::now();
         ok = ok && RawUpload(*raw, carolId, bob, name, bytes, note) && cabinet.WaitBeyond(before);
         rawTimes.push_back(bench::Ms(Clock::now() - t0));
-        std::printf("  round %d: session %.2f ms, raw %.2f ms\n", round + 1, session.back(), rawTimes.back());
+        std::printf("  round %d: session %.2f ms, raw %.2f ms, session without the hop %.2f ms\n", round + 1,
+                    session.back(), rawTimes.back(), direct.back());
     }
     notify.control = nullptr;
     control.reset();
@@ -312,6 +331,8 @@ int Run(int seconds, int rounds)
     const double ratio = r > 0 ? s / r : 0;
     std::printf("OK until the server holds it (median of %d): session %.2f ms, raw client %.2f ms, ratio %.2f\n",
                 rounds, s, r, ratio);
+    std::printf("the session's transfers without the hop to the window's thread: %.2f ms (ratio %.2f, no bound)\n",
+                bench::Percentile(direct, 0.5), r > 0 ? bench::Percentile(direct, 0.5) / r : 0);
     bench::Check(ratio <= kBound, "session at most 1.5 times the raw client");
     return bench::Failures() ? 1 : 0;
 }
