@@ -25,6 +25,11 @@ struct StandinSession {
 
 class StandinTest : public ::testing::Test {
 protected:
+    StandinTest() = default;
+    // Servers with settings of the test's own (a state database on disk,
+    // say).
+    explicit StandinTest(const CStandinSettings& settings) : harness(settings) {}
+
     void SetUp() override
     {
         SetCurrentThreadLoop(&loop);

@@ -709,6 +709,7 @@ void CTransferControl::OnFileServerReply(CCmdPacket& packet)
             upload->OnServerRequest(data, static_cast<int>(len));
     } else if (cmd == "UPLOAD_OVER") {
         upload->SetFinished();
+        m_announce.Request();
     }
 }
 

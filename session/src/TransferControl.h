@@ -12,8 +12,9 @@
 // OnFileAck, OnFileSdp, OnDataAck and OnDataSdp.
 //
 // Offline files: an upload is announced to the file server with
-// "UPLOAD_REQ" and pulled by it block by block ("UPLOAD_DATA" replies); the
-// refresh timer announces finished uploads to the receivers
+// "UPLOAD_REQ" and pulled by it block by block ("UPLOAD_DATA" replies); a
+// finished upload is announced on the loop as soon as "UPLOAD_OVER" comes
+// (and the refresh timer announces any left) to the receivers
 // ("ADD_OFFLINE_FILE", or "ADD_GROUP_FILE" with the extra receivers and the
 // peer last) and drops refused ones without a word.
 //
@@ -31,6 +32,7 @@
 #include "PeerPacketRecords.h"
 #include "TransferSessions.h"
 #include "base/CritSec.h"
+#include "base/ThreadLoop.h"
 
 // What the control asks of the window around it. User-interface thread.
 class ITransferView {
@@ -181,4 +183,7 @@ private:
     std::map<std::string, COfflineFileUpload*> m_offlineUploads;
     std::map<const COfflineFileUpload*, std::uint32_t> m_uploadKeys;  // under uploadLock
     std::uint32_t m_nextUploadKey = 0xF0000000u;
+    // A finished upload's announcement, on the loop without waiting for the
+    // refresh timer (up to a second later). Last, so that it goes first.
+    CCoalescedPost m_announce{m_loop, [this] { Refresh(); }};
 };

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 #include "FakeAskEntries.h"
@@ -17,6 +19,7 @@
 #include "TempFolder.h"
 #include "TransferControl.h"
 #include "VoiceMailRecorder.h"
+#include "base/CppSQLite3.h"
 #include "base/HeadlessLoop.h"
 
 namespace {
@@ -131,8 +134,22 @@ struct Side {
     std::unique_ptr<CTransferControl> control;
 };
 
-class OfflineFileStandin : public StandinTest {
+// The stand-in keeps its state in a database file of the test's own, so
+// that what the cabinet holds is read back from the file as another
+// program would read it.
+struct StateOnDisk {
+    CTempFolder state;
+    CStandinSettings Settings() const
+    {
+        CStandinSettings s = CStandinHarness::TestSettings();
+        s.databasePath = state / "standin.db";
+        return s;
+    }
+};
+
+class OfflineFileStandin : protected StateOnDisk, public StandinTest {
 protected:
+    OfflineFileStandin() : StandinTest(Settings()) {}
     void TearDown() override
     {
         for (Side* s : {&alice, &bob, &carol})
@@ -192,6 +209,39 @@ protected:
         return UTF82WCS(folder / name);
     }
 
+    // The cabinet's files as the server's database holds them: name (as on
+    // the wire) and bytes.
+    std::map<std::string, std::string> StoredFiles() const
+    {
+        std::map<std::string, std::string> files;
+        CppSQLite3DB db;
+        db.open(UTF82WCS(state / "standin.db"));
+        for (CppSQLite3Query q = db.execQuery("SELECT filename, data FROM offline_files"); !q.eof(); q.nextRow()) {
+            int len = 0;
+            const unsigned char* data = q.getBlobField(1, len);
+            files[q.getStringField(0)] =
+                std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
+        }
+        return files;
+    }
+    static std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A recording made by the voice-mail recorder from fed capture packets.
+    static void RecordVoiceMail(const std::filesystem::path& file)
+    {
+        calltest::CMediaWithWriter media;
+        CHeadlessLoop recordLoop;
+        CVoiceMailRecorder recorder{media, recordLoop, [] {}};
+        ASSERT_TRUE(recorder.Start(UTF82WCS(file)));
+        const char packet[10] = {0, 1, 0, 0, 0, 0, 1, 'v', 'v', static_cast<char>(0xF0)};
+        for (int i = 0; i < 200; ++i)
+            recorder.OnAudioCapData(packet, sizeof packet);
+        recorder.Stop();
+    }
+
     CTempFolder folder;
     Side alice, bob, carol;
     const std::uint32_t bobId = CStandinHarness::Demo("bob").uid;
@@ -234,21 +284,12 @@ TEST_F(OfflineFileStandin, AFileForAnOfflinePeerIsPulledAnnouncedAndNoticedWhenT
 }
 
 // The voice mail dialog's send: a recording made by the recorder goes to
-// the cabinet whole, with its note as the message, and bob is told of it
-// with that note when he signs in.
+// the cabinet whole, byte for byte, with its note as the message, and bob
+// is told of it with that note when he signs in.
 TEST_F(OfflineFileStandin, AVoiceMailGoesToTheCabinetWithItsNoteAndIsNoticedWithIt)
 {
     const std::filesystem::path file = folder / "语音邮件 1.kva";
-    {
-        calltest::CMediaWithWriter media;
-        CHeadlessLoop recordLoop;
-        CVoiceMailRecorder recorder{media, recordLoop, [] {}};
-        ASSERT_TRUE(recorder.Start(UTF82WCS(file)));
-        const char packet[10] = {0, 1, 0, 0, 0, 0, 1, 'v', 'v', static_cast<char>(0xF0)};
-        for (int i = 0; i < 200; ++i)
-            recorder.OnAudioCapData(packet, sizeof packet);
-        recorder.Stop();
-    }
+    ASSERT_NO_FATAL_FAILURE(RecordVoiceMail(file));
     const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(file));
     ASSERT_GT(size, 2000u);
     const std::string note = PW2A(L"下午的会改到三点");
@@ -259,8 +300,8 @@ TEST_F(OfflineFileStandin, AVoiceMailGoesToTheCabinetWithItsNoteAndIsNoticedWith
     ASSERT_EQ(alice.host.sent, (std::vector<std::string>{"VUD_FS_IM UPLOAD_REQ"}));
     EXPECT_EQ(alice.host.commands[0].GetAttribUL("filelength"), size);
     ASSERT_TRUE(Serve(alice, [&] { return alice.notify.Count("OnFileShareIMCommand(UPLOAD_OVER)") == 1; }));
-    alice.control->Refresh();
-    ASSERT_EQ(alice.host.sent.back(), "VUD_IM ADD_OFFLINE_FILE");
+    // Announced from the loop at once, not at the next refresh a second on.
+    ASSERT_TRUE(Await([&] { return alice.host.sent.back() == "VUD_IM ADD_OFFLINE_FILE"; }, 200));
     const CCmdPacket& added = alice.host.commands.back();
     EXPECT_EQ(added.GetAttribUL("filesize"), size);
     EXPECT_EQ(added.GetAttrib("msg"), note);
@@ -273,6 +314,45 @@ TEST_F(OfflineFileStandin, AVoiceMailGoesToTheCabinetWithItsNoteAndIsNoticedWith
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].GetAttribUL("filesize"), size);
     EXPECT_EQ(notices[0].GetAttrib("msg"), note);
+
+    // The notice comes from the stored row: the file is in the database.
+    const std::map<std::string, std::string> stored = StoredFiles();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->first, PW2A(L"语音邮件 1.kva"));
+    EXPECT_TRUE(stored.begin()->second == ReadFile(file)) << "the stored voice mail differs from the recording";
+}
+
+// The same voice mail with two extra receivers: one group file for the
+// three, the peer last, each told with the note.
+TEST_F(OfflineFileStandin, AVoiceMailWithExtraReceiversIsOneGroupFileWithThePeerLast)
+{
+    const std::filesystem::path file = folder / "语音邮件 2.kva";
+    ASSERT_NO_FATAL_FAILURE(RecordVoiceMail(file));
+    const std::string note = PW2A(L"大家听一下");
+
+    ASSERT_TRUE(SignIn(alice, "alice"));
+    Open(alice, "alice", bobId, 1);
+    alice.view.receivers = {carolId, daveId};
+    alice.control->SendOfficeFile(UTF82WCS(file), note, true, 0);
+    ASSERT_TRUE(Serve(alice, [&] { return alice.notify.Count("OnFileShareIMCommand(UPLOAD_OVER)") == 1; }));
+    alice.control->Refresh();
+    const CCmdPacket& add = alice.host.commands.back();
+    ASSERT_EQ(add.GetCmd(), "ADD_GROUP_FILE");
+    EXPECT_EQ(add.GetAttribUL("membercount"), 3u);
+    EXPECT_EQ(add.GetAttribUL("memberid0"), carolId);
+    EXPECT_EQ(add.GetAttribUL("memberid1"), daveId);
+    EXPECT_EQ(add.GetAttribUL("memberid2"), bobId);
+    EXPECT_EQ(add.GetAttrib("msg"), note);
+
+    ASSERT_TRUE(SignIn(carol, "carol"));
+    ASSERT_EQ(Pull(carol).size(), 1u);
+    EXPECT_EQ(carol.notify.Notices()[0].GetAttrib("msg"), note);
+    ASSERT_TRUE(SignIn(bob, "bob"));
+    ASSERT_EQ(Pull(bob).size(), 1u);
+    EXPECT_EQ(bob.notify.Notices()[0].GetAttrib("msg"), note);
+    const std::map<std::string, std::string> stored = StoredFiles();
+    ASSERT_EQ(stored.size(), 1u) << "one file for all three receivers";
+    EXPECT_TRUE(stored.begin()->second == ReadFile(file));
 }
 
 TEST_F(OfflineFileStandin, AGroupFileGoesToTheExtraReceiversAndThePeerLast)
