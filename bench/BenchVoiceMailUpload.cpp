@@ -39,6 +39,7 @@
 #include "FakeAskEntries.h"
 #include "FakeMediaFactory.h"
 #include "NullDlgMsgNotify.h"
+#include "NullMsgViewActions.h"
 #include "RecordingNotify.h"
 #include "TempFolder.h"
 #include "TransferControl.h"
@@ -144,27 +145,7 @@ public:
     std::vector<std::uint32_t> ReceiverIds() override { return {}; }
     void SendOrgFile(const std::wstring&) override {}
 
-    struct NoActions : IMsgViewActions {
-        void CancelVideoCall() override {}
-        void AcceptVideoCall() override {}
-        void RejectVideoCall() override {}
-        void CancelAudioCall() override {}
-        void AcceptAudioCall() override {}
-        void RejectAudioCall() override {}
-        void CancelFileOffer(std::uint32_t) override {}
-        void SendFileToCabinet(std::uint32_t) override {}
-        void AcceptFile(std::uint32_t) override {}
-        void RejectFile(std::uint32_t) override {}
-        bool AcceptFileAs(std::uint32_t) override { return false; }
-        void HangupDesktop(bool) override {}
-        void AcceptDesktop() override {}
-        void HangupWhiteboard(bool) override {}
-        void AcceptWhiteboard() override {}
-        void OpenReceivedPath(const std::wstring&) override {}
-        void ShowUserFileMgr() override {}
-        void SendOrgFile() override {}
-        void RecordVoiceMail() override {}
-    } actions;
+    NullMsgViewActions actions;
     sessiontest::FakeAsks entries;
     CMsgViewAsks asks{entries, actions};
 };

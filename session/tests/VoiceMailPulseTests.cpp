@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AVMediaFactory.h"
+#include "RecordReadBack.h"
 #include "TempFolder.h"
 #include "VoiceMailRecorder.h"
 #include "base/HeadlessLoop.h"
@@ -50,22 +51,12 @@ struct tagStreams {
 tagStreams ReadStreams(const std::string& path)
 {
     tagStreams out;
-    IKVCReadFactory* reader = nullptr;
-    if (!CreateKVCReadFactory(&reader) || !reader->Open(path.c_str(), nullptr))
-        return out;
-    out.opened = true;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    while (!reader->IsEnd()) {
-        KVC_RECORD_HEAD head;
-        const int n = reader->ReadRecordHeader(&head);
-        if (n < 0 || n > static_cast<int>(buffer.size()) || (n > 0 && reader->ReadRecordData(buffer.data(), n) != n))
-            break;
-        if (head.kind == 0 && n > 0)
+    out.opened = ForEachRecord(path, [&](int kind, const std::uint8_t* data, int n) {
+        if (kind == 0)
             ++out.video;
-        if (head.kind == 1 && n > 0)
-            out.audio.emplace_back(buffer.begin(), buffer.begin() + n);
-    }
-    reader->Close();
+        if (kind == 1)
+            out.audio.emplace_back(data, data + n);
+    });
     return out;
 }
 

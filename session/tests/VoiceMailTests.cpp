@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeMediaFactory.h"
+#include "RecordReadBack.h"
 #include "TempFolder.h"
 #include "VoiceMailRecorder.h"
 #include "base/HeadlessLoop.h"
@@ -28,20 +29,10 @@ struct tagReadBack {
 tagReadBack ReadBack(const std::string& path)
 {
     tagReadBack out;
-    IKVCReadFactory* reader = nullptr;
-    if (!CreateKVCReadFactory(&reader) || !reader->Open(path.c_str(), nullptr))
-        return out;
-    out.opened = true;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    while (!reader->IsEnd()) {
-        KVC_RECORD_HEAD head;
-        const int n = reader->ReadRecordHeader(&head);
-        if (n < 0 || n > static_cast<int>(buffer.size()) || (n > 0 && reader->ReadRecordData(buffer.data(), n) != n))
-            break;
-        if ((head.kind == 0 || head.kind == 1) && n > 0)
-            out.records.push_back(std::to_string(head.kind) + ":" + std::to_string(n));
-    }
-    reader->Close();
+    out.opened = ForEachRecord(path, [&](int kind, const std::uint8_t*, int n) {
+        if (kind == 0 || kind == 1)
+            out.records.push_back(std::to_string(kind) + ":" + std::to_string(n));
+    });
     return out;
 }
 
