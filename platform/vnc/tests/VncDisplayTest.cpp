@@ -20,6 +20,7 @@
 
 #include "VncBridge.h"
 #include "VncViewerCore.h"
+#include "uitest/SecondDisplay.h"
 #include "vnc/VncDll.h"
 
 namespace kvvnc {
@@ -240,45 +241,7 @@ TEST_F(VncDisplay, VncSnapshotWithTheSharesPasswordCapturesTheScreenAndARegion)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// A second X server for the viewer, so that its pointer is not the
-// sharer's.
-struct SecondDisplay {
-    pid_t pid = 0;
-    std::string name;
-    SecondDisplay()
-    {
-        // Xvfb gives up when another server takes the number it chose first.
-        for (int attempt = 0; attempt < 3 && name.empty(); ++attempt)
-            Start();
-    }
-    void Start()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (!std::getenv("KV_VNC_VERBOSE"))
-                ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The number, then a line break: Xvfb stops when it cannot write both.
-        std::string got;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            got.push_back(c);
-        ::close(fds[0]);
-        if (!got.empty())
-            name = ":" + got;
-    }
-    ~SecondDisplay() { Stop(pid); }
-};
+using kvtest::SecondDisplay;
 
 bool PointerAt(Display* dpy, int& x, int& y)
 {

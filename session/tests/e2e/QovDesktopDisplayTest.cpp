@@ -1,0 +1,208 @@
+// Desktop sharing between two copies of the program, each signed in to the
+// stand-in servers of this process and each on a display of its own, driven
+// as a user would (xdotool): alice's on a second X server with a window of
+// a colour found nowhere else, bob's on the test's display. Alice picks a kind
+// of share from her session window's desktop button, bob takes the
+// invitation by its link, his viewer shows her screen; his clicks in it
+// reach her pointer only with remote control; closing his viewer ends the
+// share.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <wx/image.h>
+
+#include "QovProgram.h"
+#include "uitest/DisplayTest.h"
+#include "uitest/SecondDisplay.h"
+
+namespace {
+
+using namespace qovtest;
+
+kvtest::GuiOptions Gui()
+{
+    kvtest::GuiOptions options;
+    options.programName = "dlgmsg_qov_desktop_display_tests";
+    return options;
+}
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(Gui()));
+
+// The session window's desktop button, in its client area.
+constexpr int kDesktopButtonX = 123, kDesktopButtonY = 49;
+// The colour of the window on alice's display, and its place there.
+constexpr int kRootRed = 255, kRootGreen = 0, kRootBlue = 255;
+constexpr int kPatternX = 600, kPatternY = 420, kPatternW = 400, kPatternH = 300;
+
+// The pixels of a shot in the colour of the window on alice's display.
+int RootColoured(const wxImage& shot)
+{
+    int n = 0;
+    for (int x = 0; shot.IsOk() && x < shot.GetWidth(); ++x)
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            n += std::abs(shot.GetRed(x, y) - kRootRed) < 24 && std::abs(shot.GetGreen(x, y) - kRootGreen) < 24 &&
+                 std::abs(shot.GetBlue(x, y) - kRootBlue) < 24;
+    return n;
+}
+
+// While it lives, the programs started and the display's tools run use
+// another display than the test's.
+class COnDisplay {
+public:
+    explicit COnDisplay(const std::string& name)
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+            m_old = old;
+        ::setenv("DISPLAY", name.c_str(), 1);
+    }
+    COnDisplay(const COnDisplay&) = delete;
+    COnDisplay& operator=(const COnDisplay&) = delete;
+    ~COnDisplay() { ::setenv("DISPLAY", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+class QovDesktop : public QovTwoUsers, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(aliceDisplay.name.empty()) << "no second X server";
+        QovTwoUsers::SetUp();
+    }
+    // Alice's pointer on her display, and the window under it.
+    struct CPointer {
+        int x = -1, y = -1;
+        std::string window;
+    };
+    CPointer AlicesPointer()
+    {
+        const COnDisplay on(aliceDisplay.name);
+        std::istringstream in(Tool("xdotool getmouselocation --shell"));
+        CPointer at;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("X=", 0) == 0)
+                at.x = std::atoi(line.c_str() + 2);
+            else if (line.rfind("Y=", 0) == 0)
+                at.y = std::atoi(line.c_str() + 2);
+            else if (line.rfind("WINDOW=", 0) == 0)
+                at.window = line.substr(7);
+        }
+        return at;
+    }
+    // Whether window is the pattern window on alice's display or one of its
+    // own.
+    bool InPattern(const std::string& window, const std::string& pattern)
+    {
+        if (window.empty())
+            return false;
+        if (window == pattern)
+            return true;
+        const COnDisplay on(aliceDisplay.name);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx ", std::strtoul(window.c_str(), nullptr, 10));
+        return Tool("xwininfo -tree -id " + pattern).find(hex) != std::string::npos;
+    }
+    void PutAlicesPointer(int x, int y)
+    {
+        const COnDisplay on(aliceDisplay.name);
+        Tool("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // Alice presses her desktop button and picks the menu's item at index
+    // (0 屏幕共享, 1 远程控制) by the keyboard.
+    void AliceChooses(const std::string& aliceWindow, int index)
+    {
+        const COnDisplay on(aliceDisplay.name);
+        Tool("xdotool mousemove --sync --window " + aliceWindow + " " + std::to_string(kDesktopButtonX) + " " +
+             std::to_string(kDesktopButtonY) + " click 1");
+        WaitUntil([] { return false; }, 800);
+        std::string keys;
+        for (int i = 0; i <= index; ++i)
+            keys += " Down";
+        Tool("xdotool key" + keys + " Return");
+    }
+    // Bob takes the invitation by its link; his viewer's window, empty
+    // when none shows.
+    std::string BobAccepts()
+    {
+        std::string bobWindow;
+        EXPECT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+            << bob.Log();
+        if (bobWindow.empty())
+            return {};
+        Tool("wmctrl -i -a " + bobWindow);
+        Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
+        std::optional<wxPoint> link;
+        EXPECT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
+            << "no accept link in bob's window";
+        if (!link)
+            return {};
+        Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) +
+             " click 1");
+        std::string viewer;
+        EXPECT_TRUE(WaitUntil([&] { return !(viewer = WindowTitled("远程桌面")).empty(); }, 15000))
+            << alice.Log() << bob.Log();
+        return viewer;
+    }
+
+    kvtest::SecondDisplay aliceDisplay;
+};
+
+TEST_P(QovDesktop, BobsViewerShowsAlicesScreenAndDrivesItOnlyWithRemoteControl)
+{
+    const bool control = GetParam();
+    std::string aliceWindow, pattern;
+    {
+        const COnDisplay on(aliceDisplay.name);
+        // A window of the colour, left alone by alice's session window.
+        Tool("xmessage -bg '#ff00ff' -geometry " + std::to_string(kPatternW) + "x" + std::to_string(kPatternH) + "+" +
+             std::to_string(kPatternX) + "+" + std::to_string(kPatternY) + " ' ' >/dev/null 2>&1 &");
+        pattern = Tool("xdotool search --sync --onlyvisible --class Xmessage");
+        pattern = pattern.substr(0, pattern.find('\n'));
+        ASSERT_FALSE(pattern.empty()) << "no window on alice's display";
+        ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+        aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
+        ASSERT_FALSE(aliceWindow.empty());
+        Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+        Tool("xdotool windowfocus --sync " + aliceWindow);
+    }
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
+
+    AliceChooses(aliceWindow, control ? 1 : 0);
+    const std::string viewer = BobAccepts();
+    ASSERT_FALSE(viewer.empty());
+    Tool("xdotool windowmove --sync " + viewer + " 0 0");
+    EXPECT_TRUE(WaitUntil([&] { return RootColoured(GrabScreen(Geometry(viewer))) > 20000; }, 15000))
+        << "alice's screen does not show in bob's viewer\n"
+        << alice.Log() << bob.Log();
+    KeepScreenshot("root", control ? "QovDesktopRemoteControl" : "QovDesktopShare");
+
+    // Bob clicks into his viewer, where it shows the window on alice's
+    // display.
+    PutAlicesPointer(7, 9);
+    Tool("xdotool windowactivate --sync " + viewer);
+    Tool("xdotool mousemove --sync --window " + viewer + " " + std::to_string(kPatternX + kPatternW / 2) + " " +
+         std::to_string(kPatternY + kPatternH / 3) + " click 1");
+    CPointer at;
+    if (control) {
+        EXPECT_TRUE(WaitUntil([&] { return InPattern((at = AlicesPointer()).window, pattern); }, 5000))
+            << "bob's click did not reach the window on alice's display: her pointer at " << at.x << "," << at.y;
+    } else {
+        WaitUntil([] { return false; }, 1000);
+        at = AlicesPointer();
+        EXPECT_EQ(at.x, 7) << "bob's click reached alice's screen in a view-only share";
+        EXPECT_EQ(at.y, 9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QovDesktop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RemoteControl" : "ViewOnly";
+                         });
+
+}  // namespace
