@@ -15,6 +15,7 @@
 #include <string>
 
 #include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include "QovProgram.h"
 #include "uitest/DisplayTest.h"
@@ -67,7 +68,7 @@ private:
     std::string m_old;
 };
 
-class QovDesktop : public QovTwoUsers, public ::testing::WithParamInterface<bool> {
+class QovDesktop : public QovTwoUsers {
 protected:
     void SetUp() override
     {
@@ -113,12 +114,14 @@ protected:
         Tool("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
     }
     // Alice presses her desktop button and picks the menu's item at index
-    // (0 屏幕共享, 1 远程控制) by the keyboard.
-    void AliceChooses(const std::string& aliceWindow, int index)
+    // by the keyboard (0 屏幕共享, 1 远程控制; while she shares, 5 stops).
+    void AliceChooses(int index)
     {
         const COnDisplay on(aliceDisplay.name);
-        Tool("xdotool mousemove --sync --window " + aliceWindow + " " + std::to_string(kDesktopButtonX) + " " +
-             std::to_string(kDesktopButtonY) + " click 1");
+        // No --sync: it waits for a move that never comes when the pointer
+        // is on the button already.
+        Tool("xdotool mousemove --window " + aliceWindow + " " + std::to_string(kDesktopButtonX) + " " +
+             std::to_string(kDesktopButtonY) + " sleep 0.2 click 1");
         WaitUntil([] { return false; }, 800);
         std::string keys;
         for (int i = 0; i <= index; ++i)
@@ -148,38 +151,68 @@ protected:
             << alice.Log() << bob.Log();
         return viewer;
     }
+    // Alice, on her display beside a window of the colour, invites bob to a
+    // share of the kind; bob takes it and his viewer shows her screen.
+    void Share(bool control)
+    {
+        {
+            const COnDisplay on(aliceDisplay.name);
+            // A window of the colour, left alone by alice's session window.
+            Tool("xmessage -bg '#ff00ff' -geometry " + std::to_string(kPatternW) + "x" + std::to_string(kPatternH) +
+                 "+" + std::to_string(kPatternX) + "+" + std::to_string(kPatternY) + " ' ' >/dev/null 2>&1 &");
+            pattern = Tool("xdotool search --sync --onlyvisible --class Xmessage");
+            pattern = pattern.substr(0, pattern.find('\n'));
+            ASSERT_FALSE(pattern.empty()) << "no window on alice's display";
+            ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+            aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
+            ASSERT_FALSE(aliceWindow.empty());
+            Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+            Tool("xdotool windowfocus --sync " + aliceWindow);
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+        ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
+
+        AliceChooses(control ? 1 : 0);
+        viewer = BobAccepts();
+        ASSERT_FALSE(viewer.empty());
+        Tool("xdotool windowmove --sync " + viewer + " 0 0");
+        ASSERT_TRUE(WaitUntil([&] { return RootColoured(GrabScreen(Geometry(viewer))) > 20000; }, 15000))
+            << "alice's screen does not show in bob's viewer\n"
+            << alice.Log() << bob.Log();
+    }
+    // The rows of alice's history that show a system line's red heading.
+    int AlicesRedRows()
+    {
+        const std::string file = alice.Tmp() / "shot.png";
+        {
+            const COnDisplay on(aliceDisplay.name);
+            Tool("import -window root -crop 380x240+0+90 +repage png:" + file);
+        }
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        wxImage shot;
+        if (!shot.LoadFile(file, wxBITMAP_TYPE_PNG))
+            return -1;
+        int rows = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                if (shot.GetRed(x, y) > 180 && shot.GetGreen(x, y) < 90 && shot.GetBlue(x, y) < 90) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    }
 
     kvtest::SecondDisplay aliceDisplay;
+    std::string aliceWindow, pattern, viewer;
 };
 
-TEST_P(QovDesktop, BobsViewerShowsAlicesScreenAndDrivesItOnlyWithRemoteControl)
+class QovDesktopKinds : public QovDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QovDesktopKinds, BobsViewerShowsAlicesScreenAndDrivesItOnlyWithRemoteControl)
 {
     const bool control = GetParam();
-    std::string aliceWindow, pattern;
-    {
-        const COnDisplay on(aliceDisplay.name);
-        // A window of the colour, left alone by alice's session window.
-        Tool("xmessage -bg '#ff00ff' -geometry " + std::to_string(kPatternW) + "x" + std::to_string(kPatternH) + "+" +
-             std::to_string(kPatternX) + "+" + std::to_string(kPatternY) + " ' ' >/dev/null 2>&1 &");
-        pattern = Tool("xdotool search --sync --onlyvisible --class Xmessage");
-        pattern = pattern.substr(0, pattern.find('\n'));
-        ASSERT_FALSE(pattern.empty()) << "no window on alice's display";
-        ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
-        aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
-        ASSERT_FALSE(aliceWindow.empty());
-        Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
-        Tool("xdotool windowfocus --sync " + aliceWindow);
-    }
-    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
-    ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
-
-    AliceChooses(aliceWindow, control ? 1 : 0);
-    const std::string viewer = BobAccepts();
-    ASSERT_FALSE(viewer.empty());
-    Tool("xdotool windowmove --sync " + viewer + " 0 0");
-    EXPECT_TRUE(WaitUntil([&] { return RootColoured(GrabScreen(Geometry(viewer))) > 20000; }, 15000))
-        << "alice's screen does not show in bob's viewer\n"
-        << alice.Log() << bob.Log();
+    ASSERT_NO_FATAL_FAILURE(Share(control));
     KeepScreenshot("root", control ? "QovDesktopRemoteControl" : "QovDesktopShare");
 
     // Bob clicks into his viewer, where it shows the window on alice's
@@ -200,9 +233,35 @@ TEST_P(QovDesktop, BobsViewerShowsAlicesScreenAndDrivesItOnlyWithRemoteControl)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QovDesktop, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Kinds, QovDesktopKinds, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "RemoteControl" : "ViewOnly";
                          });
+
+// Which side ends the share: bob closing his viewer, or alice by her
+// running share's menu.
+class QovDesktopHangup : public QovDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QovDesktopHangup, EndingTheShareOnEitherSideEndsItOnBoth)
+{
+    const bool byBob = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Share(true));
+    const int redRows = AlicesRedRows();
+    ASSERT_GT(redRows, 0) << "no system line in alice's history";
+    if (byBob)
+        Tool("wmctrl -i -c " + viewer);
+    else
+        AliceChooses(5);
+    EXPECT_TRUE(WaitUntil([&] { return WindowTitled("远程桌面").empty(); }, 10000)) << "bob's viewer stayed open";
+    // Alice's history tells the share stopped.
+    EXPECT_TRUE(WaitUntil([&] { return AlicesRedRows() > redRows; }, 10000)) << "alice's share did not end";
+    {
+        const COnDisplay on(aliceDisplay.name);
+        KeepScreenshot("root", byBob ? "QovDesktopBobHangsUp" : "QovDesktopAliceHangsUp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, QovDesktopHangup, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Bob" : "Alice"; });
 
 }  // namespace
