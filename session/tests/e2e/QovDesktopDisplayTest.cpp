@@ -4,8 +4,8 @@
 // a colour found nowhere else, bob's on the test's display. Alice picks a kind
 // of share from her session window's desktop button, bob takes the
 // invitation by its link, his viewer shows her screen; his clicks in it
-// reach her pointer only with remote control; closing his viewer ends the
-// share.
+// reach the window on her display only with remote control; ending the
+// share on either side (his viewer closed, her menu's stop) ends it on both.
 #include <gtest/gtest.h>
 
 #include <cstdio>
