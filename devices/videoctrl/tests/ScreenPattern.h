@@ -3,6 +3,7 @@
 // tests of the libraries that show it.
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,9 +25,18 @@ inline int PatternNumberOnScreen(const wxImage& shot, int x0, int y0, int w, int
     if (!shot.IsOk() || x0 + w > shot.GetWidth() || y0 + h > shot.GetHeight())
         return -1;
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * 3 / 2, 128);
+    int darkest = 255, brightest = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            picture[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(Luma601(shot, x0 + x, y0 + y));
+        for (int x = 0; x < w; ++x) {
+            const int luma = Luma601(shot, x0 + x, y0 + y);
+            darkest = std::min(darkest, luma);
+            brightest = std::max(brightest, luma);
+            picture[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(luma);
+        }
+    // A window not painted yet is one colour, which would read as a number
+    // with every bit set (or none): the pattern is never that flat.
+    if (brightest - darkest < 32)
+        return -1;
     return videoctrl::ReadTestPatternNumber(picture.data(), w, h);
 }
 
