@@ -136,12 +136,12 @@ void CDlgMsgDesktop::ToggleAnnotation()
 {
     if (IsAnnotating()) {
         m_annotation->StopAnnotate();
+        Trace("drawing over the screen ended");
         return;
     }
     if (!m_annotation)
         m_annotation = std::make_unique<CDesktopAnnotation>(&m_window);
-    if (!m_annotation->Annotate())
-        Trace("the screen could not be drawn over");
+    Trace(m_annotation->Annotate() ? "drawing over the screen" : "the screen could not be drawn over");
 }
 
 void CDlgMsgDesktop::ToggleShareArea(CDesktopSendSession& share)

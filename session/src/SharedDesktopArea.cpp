@@ -15,6 +15,7 @@
 
 #include "MatchWindow.h"
 #include "WindowFinder.h"
+#include "trace/TraceStream.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ wxString CSharedDesktopArea::GetChoiceText() const
 
 void CSharedDesktopArea::ShowChoice(const wxString& text)
 {
+    if (text != m_choice->GetLabel())
+        KV_TRACE(1, "share area: shows %s\n", text.utf8_str().data());
     m_choice->SetLabel(text);
 }
 
@@ -177,6 +180,13 @@ bool CSharedDesktopArea::Apply()
         m_target.SetRegion(l, t, r, b);
     } else if (m_target.IsWindowShare()) {
         m_target.SetShareWindow(m_selected);
+    }
+    if (m_target.IsWindowShare()) {
+        KV_TRACE(1, "share area: window %s\n", windowfinder::TitleOrClass(m_selected).c_str());
+    } else {
+        int l = 0, t = 0, r = 0, b = 0;
+        m_target.GetRegion(l, t, r, b);
+        KV_TRACE(1, "share area: %s %d,%d-%d,%d\n", m_target.IsRegionShare() ? "region" : "whole screen", l, t, r, b);
     }
     return true;
 }

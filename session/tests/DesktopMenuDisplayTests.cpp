@@ -114,11 +114,7 @@ TEST_F(DesktopMenu, TheDesktopButtonsMenuSharesTheScreenWithItsFirstItem)
     CCoolBarCtrl& bar = window->GetToolBar();
     CRect rect;
     ASSERT_TRUE(bar.GetItemRect(bar.GetID(7004), &rect));
-    const wxPoint at =
-        bar.GetBarWindow()->ClientToScreen(wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
     wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    ASSERT_TRUE(WaitUntil(Settled()));
     // The menu runs its own loop: the keys come from timers inside it, and
     // Escape closes it should the choice not reach it.
     wxTimer choose, escape;
@@ -128,12 +124,17 @@ TEST_F(DesktopMenu, TheDesktopButtonsMenuSharesTheScreenWithItsFirstItem)
     });
     escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
     // Once the menu is on the screen.
+    bool opened = false;
     window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& ev) {
         ev.Skip();
+        opened = true;
         choose.StartOnce(300);
+        escape.StartOnce(8000);
     });
-    escape.StartOnce(8000);
-    sim.MouseClick();
+    ASSERT_TRUE(kvtest::ClickUntil(bar.GetBarWindow(),
+                                   wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2),
+                                   [&] { return opened; }))
+        << "the click on the desktop button did not open its menu";
     EXPECT_TRUE(WaitUntil([&] { return !host.calls.empty(); }, 10000));
     escape.Stop();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"2 desktop_call"}));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "DlgMsg.h"
@@ -125,23 +124,13 @@ TEST(SessionWhiteboard, TheCommandTwiceInvitesThenWithdraws)
     CCoolBarCtrl& bar = w->GetToolBar();
     CRect rect;
     ASSERT_TRUE(bar.GetItemRect(bar.GetID(7003), &rect));
-    const wxPoint at =
-        bar.GetBarWindow()->ClientToScreen(wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
     // Whatever ends the test, the window goes before its host.
     std::unique_ptr<CDlgMsg, void (*)(CDlgMsg*)> release(w, [](CDlgMsg* dlg) { dlg->Release(); });
-    wxUIActionSimulator sim;
-    for (int i = 0; i < 2; ++i) {
-        // A click the loaded X server lost in five seconds is clicked again;
-        // one that arrived is never repeated.
-        bool sent = false;
-        for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
-            sim.MouseMove(at);
-            ASSERT_TRUE(WaitUntil(Settled()));
-            sim.MouseClick();
-            sent = WaitUntil([&] { return host.calls.size() == static_cast<std::size_t>(i + 1); });
-        }
-        ASSERT_TRUE(sent) << "the click on the whiteboard button did not reach the window";
-    }
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(kvtest::ClickUntil(bar.GetBarWindow(),
+                                       wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2),
+                                       [&] { return host.calls.size() == static_cast<std::size_t>(i + 1); }))
+            << "the click on the whiteboard button did not reach the window";
     ASSERT_TRUE(WaitUntil(Settled()));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"2 wb_putcall", "2 wb_hangup"}));
     ASSERT_NE(w->GetWhiteboard(), nullptr);

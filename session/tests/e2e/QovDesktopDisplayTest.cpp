@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -180,19 +181,27 @@ protected:
             << "alice's screen does not show in bob's viewer\n"
             << alice.Log() << bob.Log();
     }
-    // The rows of alice's history that show a system line's red heading.
-    int AlicesRedRows()
+    // Alice's whole screen.
+    wxImage AlicesScreen()
     {
         const std::string file = alice.Tmp() / "shot.png";
         {
             const COnDisplay on(aliceDisplay.name);
-            Tool("import -window root -crop 380x240+0+90 +repage png:" + file);
+            Tool("import -window root png:" + file);
         }
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         wxImage shot;
-        if (!shot.LoadFile(file, wxBITMAP_TYPE_PNG))
+        shot.LoadFile(file, wxBITMAP_TYPE_PNG);
+        return shot;
+    }
+    // The rows of alice's history that show a system line's red heading.
+    int AlicesRedRows()
+    {
+        const wxImage full = AlicesScreen();
+        if (!full.IsOk())
             return -1;
+        const wxImage shot = full.GetSubImage(wxRect(0, 90, 380, 240));
         int rows = 0;
         for (int y = 0; y < shot.GetHeight(); ++y)
             for (int x = 0; x < shot.GetWidth(); ++x)
@@ -201,6 +210,33 @@ protected:
                     break;
                 }
         return rows;
+    }
+    // Waits until alice's session log holds the text count times.
+    bool LogWait(const std::string& text, int count = 1)
+    {
+        return WaitUntil(
+            [&] {
+                const std::string log = SessionLog(alice);
+                int n = 0;
+                for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                    ++n;
+                return n >= count;
+            },
+            10000);
+    }
+    // Whether alice's session log holds the texts one after another; false when one
+    // of them does not follow the one before.
+    bool LogInOrder(const std::vector<std::string>& texts)
+    {
+        const std::string log = SessionLog(alice);
+        std::size_t at = 0;
+        for (const std::string& text : texts) {
+            at = log.find(text, at);
+            if (at == std::string::npos)
+                return false;
+            at += text.size();
+        }
+        return true;
     }
 
     kvtest::SecondDisplay aliceDisplay;
@@ -263,5 +299,152 @@ TEST_P(QovDesktopHangup, EndingTheShareOnEitherSideEndsItOnBoth)
 
 INSTANTIATE_TEST_SUITE_P(Sides, QovDesktopHangup, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Bob" : "Alice"; });
+
+// The finder of the share-area dialog: the centre of its cross hair, two
+// dark lines 28 pixels long crossing at right angles, in alice's screen.
+std::optional<wxPoint> FinderIn(const wxImage& shot, const CRect& dialog)
+{
+    const auto dark = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < shot.GetWidth() && y < shot.GetHeight() && shot.GetRed(x, y) < 80 &&
+               shot.GetGreen(x, y) < 80 && shot.GetBlue(x, y) < 80;
+    };
+    for (int y = dialog.top; y < dialog.bottom; ++y)
+        for (int x = dialog.left; x < dialog.right; ++x) {
+            bool cross = true;
+            for (int d = -12; d <= 12 && cross; d += 2)
+                cross = dark(x, y + d) && dark(x + d, y);
+            if (cross)
+                return wxPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// The pixels of a shot that differ from the same place in an earlier one.
+int Changed(const wxImage& before, const wxImage& after)
+{
+    int n = 0;
+    for (int x = 0; x < std::min(before.GetWidth(), after.GetWidth()); ++x)
+        for (int y = 0; y < std::min(before.GetHeight(), after.GetHeight()); ++y)
+            n += std::abs(before.GetRed(x, y) - after.GetRed(x, y)) +
+                     std::abs(before.GetGreen(x, y) - after.GetGreen(x, y)) +
+                     std::abs(before.GetBlue(x, y) - after.GetBlue(x, y)) >
+                 60;
+    return n;
+}
+
+// Alice changes what she shares in her share-area dialog, as a user would:
+// the application window kind, the finder dragged over the window on her
+// display, over the dialog itself (no window: "* 没有窗口被选择 *") and back,
+// applied, then the region kind, applied. Bob's viewer follows each.
+TEST_F(QovDesktop, TheShareAreaDialogSharesAWindowThenARegion)
+{
+    ASSERT_NO_FATAL_FAILURE(Share(false));
+    AliceChooses(4);
+    std::string dialog;
+    CRect place;
+    {
+        const COnDisplay on(aliceDisplay.name);
+        ASSERT_TRUE(WaitUntil([&] { return !(dialog = WindowTitled("共享方式设置")).empty(); }, 10000))
+            << "no share-area dialog on alice's screen\n"
+            << alice.Log();
+        place = Geometry(dialog);
+        // The kinds are a group of radio buttons, the whole desktop first.
+        Tool("xdotool windowfocus --sync " + dialog + " sleep 0.3 key Down sleep 0.3 key Down");
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogInOrder({"share area: shows * 共享屏幕区域 *", "share area: shows * 没有窗口被选择 *"});
+    })) << SessionLog(alice);
+
+    std::optional<wxPoint> finder;
+    ASSERT_TRUE(WaitUntil([&] { return (finder = FinderIn(AlicesScreen(), place)).has_value(); }))
+        << "no finder in the share-area dialog";
+    const std::string atPattern =
+        std::to_string(kPatternX + kPatternW / 2) + " " + std::to_string(kPatternY + kPatternH / 2);
+    const std::string atDialog = std::to_string(place.left + place.Width() / 2) + " " + std::to_string(place.top + 12);
+    {
+        const COnDisplay on(aliceDisplay.name);
+        Tool("xdotool mousemove --sync " + std::to_string(finder->x) + " " + std::to_string(finder->y) +
+             " mousedown 1 sleep 0.3 mousemove --sync " + atPattern + " sleep 0.5 mousemove --sync " + atDialog +
+             " sleep 0.5 mousemove --sync " + atPattern + " sleep 0.5 mouseup 1");
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        return LogInOrder({"share area: shows * 没有窗口被选择 *", "share area: shows xmessage",
+                           "share area: shows * 没有窗口被选择 *", "share area: shows xmessage"});
+    })) << SessionLog(alice);
+
+    // 应用, the last button of the dialog's bottom right.
+    const auto apply = [&] {
+        const COnDisplay on(aliceDisplay.name);
+        Tool("xdotool mousemove --sync --window " + dialog + " " + std::to_string(place.Width() - 30) + " " +
+             std::to_string(place.Height() - 22) + " click 1");
+    };
+    apply();
+    ASSERT_TRUE(LogWait("share area: window xmessage")) << SessionLog(alice);
+    // The window alone: its colour at the top left of the viewer, nothing
+    // else of alice's screen.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const CRect v = Geometry(viewer);
+            return RootColoured(GrabScreen(CRect(v.left, v.top, v.left + kPatternW, v.top + kPatternH))) >
+                   kPatternW * kPatternH * 9 / 10;
+        },
+        10000))
+        << "bob's viewer does not show the window alone";
+    KeepScreenshot("root", "QovDesktopWindowShare");
+
+    // The dialog again, with the window kind chosen; the region kind is the
+    // one before it.
+    AliceChooses(4);
+    {
+        const COnDisplay on(aliceDisplay.name);
+        ASSERT_TRUE(WaitUntil([&] { return WindowTitled("共享方式设置").empty(); })) << "the dialog stayed open";
+    }
+    AliceChooses(4);
+    {
+        const COnDisplay on(aliceDisplay.name);
+        ASSERT_TRUE(WaitUntil([&] { return !(dialog = WindowTitled("共享方式设置")).empty(); }, 10000));
+        Tool("xdotool windowfocus --sync " + dialog + " sleep 0.3 key Up");
+    }
+    ASSERT_TRUE(LogWait("share area: shows * 共享屏幕区域 *", 2)) << SessionLog(alice);
+    apply();
+    // The frame's first place: a quarter of the screen at its top left,
+    // where the window is not.
+    ASSERT_TRUE(LogWait("share area: region 5,5-512,384")) << SessionLog(alice);
+    EXPECT_TRUE(WaitUntil([&] { return RootColoured(GrabScreen(Geometry(viewer))) == 0; }, 10000))
+        << "alice's window still shows in bob's viewer";
+    KeepScreenshot("root", "QovDesktopRegionShare");
+}
+
+// Alice draws over her shared screen: the stroke on her board shows in
+// bob's viewer.
+TEST_F(QovDesktop, AlicesDrawingOverHerScreenShowsInBobsViewer)
+{
+    ASSERT_NO_FATAL_FAILURE(Share(false));
+    // A part of alice's screen below her session window, beside the window
+    // of the colour, as bob's viewer shows it; the stroke goes across it.
+    constexpr int kFromX = 80, kToX = 480, kY = 650;
+    const auto band = [&] {
+        const CRect v = Geometry(viewer);
+        return GrabScreen(CRect(v.left, v.top + 560, v.left + 560, v.top + 740));
+    };
+    const wxImage before = band();
+    AliceChooses(3);
+    ASSERT_TRUE(LogWait("desktop: drawing over the screen")) << SessionLog(alice);
+    // The board covers her screen with its copy; nothing looks different yet.
+    WaitUntil([] { return false; }, 1000);
+    EXPECT_LT(Changed(before, band()), 40) << "the board changed bob's view before alice drew";
+    {
+        const COnDisplay on(aliceDisplay.name);
+        std::string stroke =
+            "xdotool mousemove --sync " + std::to_string(kFromX) + " " + std::to_string(kY) + " mousedown 1";
+        for (int x = kFromX + 20; x <= kToX; x += 20)
+            stroke += " mousemove --sync " + std::to_string(x) + " " + std::to_string(kY) + " sleep 0.02";
+        Tool(stroke + " mouseup 1");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Changed(before, band()) > (kToX - kFromX) * 4; }, 10000))
+        << "alice's stroke does not show in bob's viewer: " << Changed(before, band()) << " pixels changed, viewer at "
+        << Geometry(viewer).left << "," << Geometry(viewer).top;
+    KeepScreenshot("root", "QovDesktopAnnotation");
+}
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include "base/testing/WaitUntil.h"
@@ -206,6 +207,22 @@ std::function<bool()> Settled()
         // What the frame sent or brought back starts the round again.
         return !Busy(display);
     };
+}
+
+bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>& done, int attempts, int timeoutMs)
+{
+    wxUIActionSimulator sim;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!WaitUntil(Settled()))
+            continue;
+        sim.MouseMove(w->ClientToScreen(client));
+        if (!WaitUntil(Settled()))
+            continue;
+        sim.MouseClick();
+        if (WaitUntil(done, timeoutMs))
+            return true;
+    }
+    return done();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 class wxFrame;
 class wxPanel;
+class wxPoint;
 class wxWindow;
 
 namespace kvtest {
@@ -34,6 +35,14 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // before made them. What the window manager does on its own time (placing a
 // window, a state change) is waited for by its own condition.
 std::function<bool()> Settled();
+
+// Clicks the point of w's client area with the mouse until done() holds:
+// its place on the screen is taken anew before each try (the window manager
+// may still be placing a window just shown), and a try whose click did not
+// lead to done() within timeoutMs is clicked again. A click that arrived is
+// never repeated. Returns done().
+bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>& done, int attempts = 3,
+                int timeoutMs = 5000);
 
 struct GuiOptions {
     std::string programName = "display_tests";
