@@ -5,12 +5,16 @@
 // 1. two sides' desktop sessions through the stand-in relay (TCP legs), the
 //    RFB stream in the VNC layer's frames over the file channel: at least 0.7
 //    of the direct rate;
-// 2. the same with UDP legs: at least 0.7.
+// 2. the same with UDP legs: at least 0.7;
+// 3. the two sessions over the direct way (the viewer's side on P2P TCP to
+//    the sharer's local relay, both behind one public address), no relay
+//    leg: at least 0.7.
 // Usage: bench_desktop_share [seconds per path] (default 4). Exit status 1
 // when a limit is missed.
 #include <rfb/rfb.h>
 #include <rfb/rfbclient.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +22,16 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <unistd.h>
 
 #include "BenchFigures.h"
 #include "DesktopSides.h"
+#include "RelayBench.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
 #include "base/testing/WaitUntil.h"
@@ -93,6 +100,8 @@ struct Figures {
     double ups = 0;
     double medianDelay = 0;
     double p95Delay = 0;
+    // The direct way's path only: the share ran there, no relay asked for.
+    bool direct = false;
 };
 
 Figures Measure(Frames& f, double seconds, const std::function<void()>& pump)
@@ -206,11 +215,18 @@ Figures Direct(double seconds, int port)
     return f;
 }
 
-// Two sides' sessions through the stand-in relay.
-Figures ThroughRelay(double seconds, int mode)
+struct Path {
+    const char* what;
+    int mode;
+    bool direct;
+};
+
+// Two sides' sessions through the stand-in relay, or over the direct way.
+Figures Sessions(double seconds, const Path& path)
 {
     using namespace desktoptest;
     constexpr std::uint32_t kUidA = 3001, kUidB = 3002;
+    constexpr const char* kNatA = "198.51.100.9";
     CHeadlessLoop loop;
     CScopedThreadLoop scoped(&loop);
     ILocalMcuMgr* local = CreateLocalMcuMgr(0);
@@ -219,11 +235,16 @@ Figures ThroughRelay(double seconds, int mode)
     if (!local || !relay.Start(CRelaySettings(), error))
         return {};
     const std::uint16_t port = relay.OpenEndpoint(1, kUidA);
+    bench::CDirectWay way(*local, kUidA);
     CDesktopSide a(loop), b(loop);
     a.peer = &b;
     b.peer = &a;
     a.ring = b.ring = {tagMCU_ITEM{nettest::kLoopback, 0, 0, port}};
-    a.mode = b.mode = mode;
+    a.mode = b.mode = path.mode;
+    // Behind the sharer's public address the viewer's side tries the direct
+    // way first.
+    if (path.direct)
+        b.natIp = kNatA;
     transfertest::CSideFactory factory;
     CTestVnc vnc;
     Frames frames;
@@ -237,10 +258,14 @@ Figures ThroughRelay(double seconds, int mode)
             return {};
         CDesktopRecvSession recv(b, loop, a.callChannel, false, vnc, factory);
         factory.channels[static_cast<IFileReceiverNotify*>(&recv)] = &recv;
+        if (path.direct)
+            factory.directSources[static_cast<IFileReceiverNotify*>(&recv)] = &send;
         b.recv = &recv;
-        recv.Create(kUidA, a.callData.data(), static_cast<int>(a.callData.size()), "198.51.100.9");
+        recv.Create(kUidA, a.callData.data(), static_cast<int>(a.callData.size()), kNatA);
         send.OnAccept();
         recv.Start();
+        if (path.direct)
+            way.Answer();
         WaitUntil(
             loop, [&] { return vnc.viewer && vnc.viewer->core.Updates() > 0; }, 10000);
         std::vector<std::uint32_t> px;
@@ -254,9 +279,12 @@ Figures ThroughRelay(double seconds, int mode)
             if (vnc.viewer->core.Snapshot(px, w, h))
                 frames.Seen(ReadCounter(px.data()));
         });
+        f.direct = factory.attempts == std::vector<std::string>{"p2p-tcp"} && recv.IsP2PActive() &&
+                   std::find(b.sent.begin(), b.sent.end(), peermsg::kDesktopAck) == b.sent.end();
         recv.Close();
         send.Close();
     }
+    way.Release();
     relay.Stop();
     local->ReleaseConnections();
     return f;
@@ -278,14 +306,15 @@ int main(int argc, char** argv)
     std::mt19937 rng(static_cast<unsigned>(::getpid()));
     const Figures direct = Direct(seconds, 20000 + static_cast<int>(rng() % 20000));
     Print("direct libvncserver/libvncclient", direct);
-    struct Path {
-        const char* what;
-        int mode;
-    } paths[] = {{"sessions through the relay, TCP", 1}, {"sessions through the relay, UDP", 0}};
+    const Path paths[] = {{"sessions through the relay, TCP", 1, false},
+                          {"sessions through the relay, UDP", 0, false},
+                          {"sessions through P2P (direct TCP)", 1, true}};
     for (const Path& p : paths) {
-        const Figures f = ThroughRelay(seconds, p.mode);
+        const Figures f = Sessions(seconds, p);
         Print(p.what, f);
         std::printf("  ratio %.2f of direct\n", direct.ups > 0 ? f.ups / direct.ups : 0);
+        if (p.direct)
+            bench::Check(f.direct, "over the direct way, no relay asked for");
         bench::Check(direct.ups > 0 && f.ups >= 0.7 * direct.ups, p.what);
     }
     return bench::Failures() ? 1 : 0;

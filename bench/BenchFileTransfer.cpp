@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "RelayBench.h"
 #include "TransferBytes.h"
 #include "TransferSides.h"
 #include "base/HeadlessLoop.h"
 #include "base/TextConv.h"
 #include "base/testing/WaitUntil.h"
 #include "interfaces/ILocalMcuMgr.h"
-#include "interfaces/IP2P.h"
 #include "media/IFileReceiver.h"
 #include "media/IFileSender.h"
 #include "nettest/LoopbackPort.h"
@@ -47,7 +47,6 @@ using transfertest::CSideFactory;
 using transfertest::U32;
 
 constexpr std::uint32_t kPeer = 42;
-constexpr std::uint32_t kOwnPublic = 0x01020304;
 constexpr std::size_t kChunk = 1 << 20;
 
 double Seconds(Clock::time_point since)
@@ -59,15 +58,6 @@ double MiB(double bytes)
 {
     return bytes / (1 << 20);
 }
-
-// The peer-to-peer manager's host: the peer behind the same public address.
-class CP2PHost : public IP2PNotify {
-public:
-    void SendP2PCommand(std::uint32_t, CCmdPacket&) override {}
-    void GetLocalNetInfo(P2P_NET_INFO& info) override { info = P2P_NET_INFO{0x0a000001, kOwnPublic, 5000, 6000, 3, 1}; }
-    std::uint32_t GetLocalUserID() override { return 1001; }
-    void OnNATAddress(std::uint32_t, std::uint16_t) override {}
-};
 
 // --- the bare ping-pong ---
 
@@ -322,20 +312,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::uint16_t relayPort = relay.OpenEndpoint(1, 1001);
-    CP2PHost host;
-    IP2P* p2p = CreateP2P(host);
-    auto answerFetch = [&] {
-        CCmdPacket answer;
-        answer.SetVud("VUD_IM");
-        answer.SetFromUID(kPeer);
-        answer.PutAttrib("p2ptype", "P2P_FETCH_ACK");
-        answer.PutAttribUL("natip", kOwnPublic);
-        answer.PutAttribUS("natudpport", local->GetUDPPort());
-        answer.PutAttribUL("localip", kLoopback);
-        answer.PutAttribUS("localudpport", local->GetUDPPort());
-        answer.PutAttribBL("upnp", false);
-        p2p->OnP2PCommand(answer);
-    };
+    bench::CDirectWay directWay(*local, kPeer);
+    auto answerFetch = [&] { directWay.Answer(); };
 
     CSide a(loop, FSPath2WCS(dir + "/cache-a")), b(loop, FSPath2WCS(dir + "/cache-b"));
     a.peer = &b;
@@ -390,7 +368,7 @@ int main(int argc, char** argv)
     bench::Check(resumed > 0 && SameFiles(source, saved), "the resumed file compares equal");
     bench::Check(served <= blocks + 1, "at most one block served twice");
 
-    p2p->Release();
+    directWay.Release();
     relay.Stop();
     local->ReleaseConnections();
     std::filesystem::remove_all(dir);

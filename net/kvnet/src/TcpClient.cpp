@@ -243,6 +243,10 @@ void CTcpClient::Socks5ReadReplyRest()
 void CTcpClient::OnConnected()
 {
     boost::system::error_code ec;
+    // Frames go out as they are queued: with Nagle's algorithm a short frame
+    // behind an unacknowledged one would wait for the peer's delayed
+    // acknowledgement (40 ms and more on Linux).
+    m_socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
     if (m_sendBufferBytes)
         m_socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ec);
     const auto local = m_socket.local_endpoint(ec);

@@ -38,10 +38,11 @@ bool CTcpSession::Start()
     const auto remote = m_socket.remote_endpoint(noPeer);
     if (!noPeer && remote.address().is_v4())
         m_remoteIp.store(remote.address().to_v4().to_uint());
-    if (m_sendBufferBytes) {
-        boost::system::error_code ignored;
+    boost::system::error_code ignored;
+    // As the client's: no short frame waits for the peer's acknowledgement.
+    m_socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    if (m_sendBufferBytes)
         m_socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(m_sendBufferBytes)), ignored);
-    }
     ++m_outstanding;
     StartRead();
     if (m_validateTimeoutMs) {

@@ -4,10 +4,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
@@ -109,6 +111,51 @@ TEST_F(ConnectedPair, ValidationRecordsAndFramesGoBothWays)
     EXPECT_EQ(client->GetRemoteAddress(), kLoopback);
     EXPECT_FALSE(client->IsClosed());
     EXPECT_FALSE(session->IsClosed());
+}
+
+// TCP_NODELAY of this process's connected TCP socket whose own port (ownPort)
+// or far port is that port; -1 when there is none.
+int NoDelayOfSocketOn(std::uint16_t port, bool ownPort)
+{
+    int found = -1;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        int type = 0;
+        socklen_t typeLen = sizeof type;
+        sockaddr_in own{}, far{};
+        socklen_t ownLen = sizeof own, farLen = sizeof far;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_STREAM ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLen) != 0 || own.sin_family != AF_INET ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&far), &farLen) != 0)
+            continue;
+        if (ntohs(ownPort ? own.sin_port : far.sin_port) != port)
+            continue;
+        int on = 0;
+        socklen_t onLen = sizeof on;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &onLen) == 0)
+            found = on != 0 ? 1 : 0;
+    }
+    closedir(dir);
+    return found;
+}
+
+// Media frames are short and go one after another: with Nagle's algorithm
+// on, each one behind an unacknowledged frame waited for the peer's delayed
+// acknowledgement, some 40 ms on loopback.
+TEST_F(ConnectedPair, BothEndsSendShortFramesWithoutNaglesDelay)
+{
+    const std::uint16_t port = server->GetPort();
+    struct Row {
+        const char* end;
+        bool ownPort;  // the session's socket is on the server's port
+    } rows[] = {{"the client's", false}, {"the session's", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.end);
+        EXPECT_EQ(NoDelayOfSocketOn(port, row.ownPort), 1);
+    }
 }
 
 TEST_F(ConnectedPair, RefusedFrameClosesBothEnds)
