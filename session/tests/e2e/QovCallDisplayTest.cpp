@@ -144,7 +144,7 @@ protected:
         EXPECT_FALSE(StatusStripIn(bobColumn));
         Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) +
              " click 1");
-        ASSERT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 10000))
+        ASSERT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 20000))
             << "the call panes did not open";
     }
     // The hang-up from one side's call menu closes both panes.

@@ -8,6 +8,7 @@
 // share on either side (his viewer closed, her menu's stop) ends it on both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
