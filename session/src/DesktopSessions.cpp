@@ -1,8 +1,11 @@
 #include "DesktopSessions.h"
 
+#include <dlfcn.h>
+
 #include "AnnouncedRelay.h"
 #include "PeerPacketWriter.h"
 #include "base/CmdPacket.h"
+#include "trace/TraceStream.h"
 
 namespace {
 
@@ -10,10 +13,58 @@ constexpr std::uint32_t kTimerMs = 1000;
 // GetInitData's buffer.
 constexpr int kInitBuffer = 8192;
 
+struct VncEntries {
+    WinVNCEntry server = nullptr;
+    VNCViewerEntry viewer = nullptr;
+    VncInitDataEntry isInitData = nullptr;
+};
+
+template <typename F>
+void FindVncEntry(void* handle, const char* name, F& out)
+{
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    if (!out)
+        KV_TRACE(1, "VNC library: no %s\n", name);
+}
+
+// The VNC layer brings libvncserver, libvncclient and what they pull in: it
+// is loaded with the first share, invitation or view, not with the session
+// window, and stays loaded (its threads may outlive a session).
+const VncEntries& VncLibrary()
+{
+    static const VncEntries entries = [] {
+        VncEntries found;
+        void* handle = dlopen(kVncLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            KV_TRACE(1, "VNC library: %s\n", why ? why : kVncLibrary);
+            return found;
+        }
+        FindVncEntry(handle, kWinVNCEntry, found.server);
+        FindVncEntry(handle, kVNCViewerEntry, found.viewer);
+        FindVncEntry(handle, kVncInitDataEntry, found.isInitData);
+        return found;
+    }();
+    return entries;
+}
+
 class CLibraryVnc final : public IVncFactory {
 public:
-    IWinVNCDll* CreateServer(IWinVNCDllNotify* notify) override { return CreateWinVNCImpl(notify); }
-    IVNCViewerDll* CreateViewer(IVNCViewerDllNotify* notify) override { return CreateVNCViewerImpl(notify); }
+    IWinVNCDll* CreateServer(IWinVNCDllNotify* notify) override
+    {
+        const WinVNCEntry entry = VncLibrary().server;
+        return entry ? entry(notify) : nullptr;
+    }
+    IVNCViewerDll* CreateViewer(IVNCViewerDllNotify* notify) override
+    {
+        const VNCViewerEntry entry = VncLibrary().viewer;
+        return entry ? entry(notify) : nullptr;
+    }
+    bool IsInitData(const void* data, int len) override
+    {
+        const VncInitDataEntry entry = VncLibrary().isInitData;
+        return entry && entry(data, len);
+    }
 };
 
 }  // namespace
@@ -237,7 +288,7 @@ CDesktopRecvSession::~CDesktopRecvSession()
 bool CDesktopRecvSession::Create(std::uint32_t peerUid, const void* initData, int initLength,
                                  const std::string& peerNatIp)
 {
-    if (!initData || initLength <= 0 || !IsVncInitData(initData, initLength))
+    if (!initData || initLength <= 0 || !m_vnc.IsInitData(initData, initLength))
         return false;
     if (!CFileChannel::Connect())
         return false;

@@ -42,11 +42,14 @@ protected:
     ~IDesktopOwner() = default;
 };
 
-// The VNC layer's factories; tests pass their own.
+// The VNC layer's factories and its check of start data; tests pass their
+// own. The session's (VncFactory()) loads the layer with the first share,
+// invitation or view and gives null (false) when it cannot be loaded.
 class IVncFactory {
 public:
     virtual IWinVNCDll* CreateServer(IWinVNCDllNotify* notify) = 0;
     virtual IVNCViewerDll* CreateViewer(IVNCViewerDllNotify* notify) = 0;
+    virtual bool IsInitData(const void* data, int len) = 0;
 
 protected:
     ~IVncFactory() = default;

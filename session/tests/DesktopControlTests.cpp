@@ -2,11 +2,12 @@
 // packets carried by the test's loop. With transports that only record:
 // the invitations both ways, their answers through the conversation's links,
 // hang-up from either side, one desktop session per window, start data that
-// is missing or not the VNC layer's refused, the offline peer and the
-// desktop button's menus. Over the media transport's file channels and the
-// stand-in relay with the VNC layer's real server and viewer: accepting the
-// invitation shows the sharer's screen at the viewer, so the start data
-// (with its password) reached the viewer's session.
+// is missing or not the VNC layer's refused, a VNC layer that cannot be
+// made, the offline peer and the desktop button's menus. Over the media
+// transport's file channels and the stand-in relay with the VNC layer's real
+// server and viewer: accepting the invitation shows the sharer's screen at
+// the viewer, so the start data (with its password) reached the viewer's
+// session.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -390,6 +391,40 @@ TEST_F(DesktopControl, StartDataThatIsMissingOrNotOursIsRefused)
     DispatchPeerPacket(call, b);
     EXPECT_NE(b.control.RecvSession(), nullptr);
     EXPECT_TRUE(b.packets.empty());
+}
+
+// What the session's own factory gives when the VNC layer cannot be loaded.
+class CNoVnc final : public IVncFactory {
+public:
+    IWinVNCDll* CreateServer(IWinVNCDllNotify*) override { return nullptr; }
+    IVNCViewerDll* CreateViewer(IVNCViewerDllNotify*) override { return nullptr; }
+    bool IsInitData(const void*, int) override { return false; }
+};
+
+TEST_F(DesktopControl, WithoutTheVncLayerNoShareStartsAndAnInvitationIsRefused)
+{
+    CNoVnc none;
+    CSide c{"C", loop, none, transports};
+    CSide d{"D", loop, none, transports};
+    c.Connect(d);
+    d.Connect(c);
+    for (const bool remote : {false, true}) {
+        c.control.StartDesktopShare(remote);
+        EXPECT_TRUE(c.Idle());
+        EXPECT_TRUE(c.packets.empty());
+        EXPECT_TRUE(c.fakeAsks.log.empty());
+        EXPECT_EQ(std::exchange(c.traces, {}), (Log{"desktop share could not start"}));
+    }
+    // A share from a peer that has the layer: nothing could be shown here.
+    CCmdPacket call;
+    WriteDesktopCall(call, 99, ValidStartData(), "203.0.113.7", false);
+    DispatchPeerPacket(call, d);
+    EXPECT_TRUE(d.Idle());
+    EXPECT_EQ(LastSent(d), "desktop_hangup");
+    EXPECT_TRUE(d.fakeAsks.log.empty());
+    EXPECT_EQ(Take(d), (Log{"D: send desktop_hangup"}));
+    Pump();
+    EXPECT_TRUE(c.Idle());
 }
 
 TEST_F(DesktopControl, AnOfflinePeerGetsNoInvitation)

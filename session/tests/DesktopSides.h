@@ -52,6 +52,7 @@ public:
         viewer = new CHeadlessViewer(notify);
         return viewer;
     }
+    bool IsInitData(const void* data, int len) override { return IsVncInitData(data, len); }
     std::shared_ptr<kvvnc::test::CPatternSource::Shared> screen =
         std::make_shared<kvvnc::test::CPatternSource::Shared>();
     std::shared_ptr<kvvnc::test::CInputRecorder::Shared> input =

@@ -153,7 +153,11 @@ TEST_F(QovRun, SignedInItHoldsNoWebEngineGLDriverOrCodecsUntilTheTabBrowserOpens
                                                             "libswscale", "libSDL2",     "libx264"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), engine), "");
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), gl), "");
+    // The VNC layer and the VNC libraries under it come with the first
+    // desktop share, invitation or view.
+    const std::initializer_list<std::string_view> vnc = {"libKVVnc", "libvncserver", "libvncclient"};
     EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), codecs), "");
+    EXPECT_EQ(kvtest::MappedLibraries(kvtest::MappedFiles(pid), vnc), "");
 
     // The tab's first picture (of five) is what an unchosen tab shows.
     wxImage strip(wxString::FromUTF8(KV_BIN_DIR "/VUVIVITAB/leftTab_default.bmp"), wxBITMAP_TYPE_BMP);

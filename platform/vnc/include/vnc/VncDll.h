@@ -95,3 +95,14 @@ extern "C" KVVNC_API IWinVNCDll* CreateWinVNCImpl(IWinVNCDllNotify* notify);
 extern "C" KVVNC_API IVNCViewerDll* CreateVNCViewerImpl(IVNCViewerDllNotify* notify);
 // Whether data is start data of this layer (tag and length).
 extern "C" KVVNC_API bool IsVncInitData(const void* data, int len);
+
+// The three entries as a host that loads the layer only when a share or a
+// view starts finds them (the layer brings libvncserver, libvncclient and
+// what they pull in).
+using WinVNCEntry = IWinVNCDll* (*)(IWinVNCDllNotify* notify);
+using VNCViewerEntry = IVNCViewerDll* (*)(IVNCViewerDllNotify* notify);
+using VncInitDataEntry = bool (*)(const void* data, int len);
+constexpr const char* kWinVNCEntry = "CreateWinVNCImpl";
+constexpr const char* kVNCViewerEntry = "CreateVNCViewerImpl";
+constexpr const char* kVncInitDataEntry = "IsVncInitData";
+constexpr const char* kVncLibrary = "libKVVnc.so";
