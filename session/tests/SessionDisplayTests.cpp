@@ -40,6 +40,8 @@ protected:
         panel->Bind(EVT_WINDOW_MESSAGE, [this](wxCommandEvent& ev) { messages.push_back(ev.GetId()); });
         frame->Show();
         ASSERT_TRUE(WaitUntil([&] { return bar->IsShownOnScreen(); }));
+        // The drags aim at the bar where the window manager put the frame.
+        ASSERT_TRUE(WaitUntil(kvtest::Placed(bar)));
     }
 
     // Presses on the bar 3 pixels into it, moves through the points (panel

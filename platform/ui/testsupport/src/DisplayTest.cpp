@@ -1,6 +1,7 @@
 #include "uitest/DisplayTest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -209,11 +210,41 @@ std::function<bool()> Settled()
     };
 }
 
+std::function<bool()> Placed(wxWindow* w)
+{
+    struct State {
+        wxPoint server{-1, -1}, toolkit{-1, -1};
+        std::chrono::steady_clock::time_point since;
+    };
+    auto state = std::make_shared<State>();
+    return [state, w] {
+        wxWindow* top = wxGetTopLevelParent(w);
+        GtkWidget* widget = top ? top->GetHandle() : nullptr;
+        GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+        if (!window || gdk_window_is_destroyed(window) || !GDK_IS_X11_WINDOW(window))
+            return false;
+        Display* d = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (!XTranslateCoordinates(d, GDK_WINDOW_XID(window), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+            return false;
+        const wxPoint server(x, y), toolkit = w->ClientToScreen(wxPoint(0, 0));
+        const auto now = std::chrono::steady_clock::now();
+        if (server != state->server || toolkit != state->toolkit) {
+            state->server = server;
+            state->toolkit = toolkit;
+            state->since = now;
+            return false;
+        }
+        return now - state->since >= std::chrono::milliseconds(300);
+    };
+}
+
 bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>& done, int attempts, int timeoutMs)
 {
     wxUIActionSimulator sim;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (!WaitUntil(Settled()))
+        if (!WaitUntil(Placed(w)) || !WaitUntil(Settled()))
             continue;
         sim.MouseMove(w->ClientToScreen(client));
         if (!WaitUntil(Settled()))

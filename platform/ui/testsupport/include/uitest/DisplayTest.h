@@ -36,6 +36,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // window, a state change) is waited for by its own condition.
 std::function<bool()> Settled();
 
+// A condition for WaitUntil that holds once the window manager has placed
+// w's top-level window: its place on the X server and the one the toolkit
+// knows have both stayed the same for 300 ms. A window just shown may be
+// moved a moment later, after the first clicks were aimed at it.
+std::function<bool()> Placed(wxWindow* w);
+
 // Clicks the point of w's client area with the mouse until done() holds:
 // its place on the screen is taken anew before each try (the window manager
 // may still be placing a window just shown), and a try whose click did not
