@@ -1,5 +1,6 @@
 #include "AVChannel.h"
 
+#include "RelayWalk.h"
 #include "base/Ssrc.h"
 
 CAVChannel::CAVChannel(IAVMediaFactory& factory)
@@ -31,10 +32,7 @@ bool CAVChannel::StartSender(tagMedium<Sender>& m, int mode, Make make)
     if (proxy.type != 0) {
         m.sender = make(true, proxy);
     } else {
-        if (mode == 0)
-            m.useTCP = false;
-        else if (mode == 1)
-            m.useTCP = true;
+        ApplyTransMode(m.useTCP, mode);
         m.sender = make(m.useTCP, tagAVProxy{});
     }
     m.wanted = true;
@@ -110,15 +108,8 @@ bool CAVChannel::CheckMedium(tagMedium<Sender>& m, int mode, std::atomic<std::ui
         m.sender->ReleaseConnections();
     m.sender = nullptr;
     connected = 0;
-    // Automatic mode and a proxy try TCP on the same relay once; a forced
-    // transport has nothing else to try there.
-    const bool toggles = GetProxy().type != 0 || (mode != 0 && mode != 1);
-    if (toggles && !m.useTCP) {
-        m.useTCP = true;
-    } else {
-        m.useTCP = false;
+    if (StepRelayWalk(m.useTCP, mode, GetProxy().type))
         m.index = GetNextMCU(m.index, m.mcu);
-    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RelayWalk.h"
+
 // --- CAVRPeer ---
 
 bool CAVRPeer::Open(std::uint32_t audioId, std::uint32_t videoId, std::uint32_t peerUid)
@@ -126,10 +128,7 @@ bool CAVRPlayer::UseTCP(tagPath& path, int mode, tagAVProxy& proxy)
     proxy = GetProxy();
     if (proxy.type != 0)
         return true;
-    if (mode == 0)
-        path.useTCP = false;
-    else if (mode == 1)
-        path.useTCP = true;
+    ApplyTransMode(path.useTCP, mode);
     return path.useTCP;
 }
 
@@ -184,14 +183,10 @@ void CAVRPlayer::StopVideo()
 
 void CAVRPlayer::Fallback(tagPath& path, int mode)
 {
-    const bool toggles = GetProxy().type != 0 || (mode != 0 && mode != 1);
     if (path.direct) {
         path.direct = false;
         path.useTCP = false;
-    } else if (toggles && !path.useTCP) {
-        path.useTCP = true;
-    } else {
-        path.useTCP = false;
+    } else if (StepRelayWalk(path.useTCP, mode, GetProxy().type)) {
         path.ringIndex = GetNextMCU(path.ringIndex, path.ring);
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "RelayWalk.h"
+
 namespace {
 
 class CLibraryFileTransportFactory : public IFileTransportFactory {
@@ -36,16 +38,6 @@ public:
                                      p.password.c_str());
     }
 };
-
-// Applies the transport mode to the TCP flag: 0 forces UDP, 1 TCP, any
-// other value (automatic) keeps it.
-void ApplyMode(std::atomic<bool>& useTcp, int mode)
-{
-    if (mode == 0)
-        useTcp = false;
-    else if (mode == 1)
-        useTcp = true;
-}
 
 }  // namespace
 
@@ -142,7 +134,7 @@ bool CFileChannelTransfer::Connect()
         m_viaProxy = true;
     } else {
         m_viaProxy = false;
-        ApplyMode(m_useTcp, GetTransMode());
+        ApplyTransMode(m_useTcp, GetTransMode());
         m_receiver = m_useTcp ? m_factory.CreateFileReceiverTCP(*this, m_channelId, mcu, tagAVProxy{})
                               : m_factory.CreateFileReceiverUDP(*this, m_channelId, mcu);
     }
@@ -240,7 +232,7 @@ bool CFileChannelSender::Connect()
         m_viaProxy = true;
     } else {
         m_viaProxy = false;
-        ApplyMode(m_useTcp, GetTransMode());
+        ApplyTransMode(m_useTcp, GetTransMode());
         m_sender = m_useTcp ? m_factory.CreateFileSenderTCP(*this, GetChannelID(), mcu, tagAVProxy{})
                             : m_factory.CreateFileSenderUDP(*this, GetChannelID(), mcu);
     }
@@ -267,14 +259,7 @@ void CFileChannelSender::CheckReconnect()
     m_sender = nullptr;
     m_wanted = false;
     m_answeredIp = 0;
-    // Automatic mode and a proxy try TCP on the same relay once; a forced
-    // transport has nothing else to try there.
-    const int mode = GetTransMode();
-    const bool toggles = GetProxyType() != 0 || (mode != 0 && mode != 1);
-    if (toggles && !m_useTcp) {
-        m_useTcp = true;
-    } else {
-        m_useTcp = false;
+    if (StepRelayWalk(m_useTcp, GetTransMode(), GetProxyType())) {
         tagMCU_ITEM mcu;
         m_mcuIndex = GetNextMCU(m_mcuIndex, mcu);
         m_ip0 = mcu.ip0;

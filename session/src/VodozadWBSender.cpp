@@ -1,5 +1,7 @@
 #include "VodozadWBSender.h"
 
+#include "RelayWalk.h"
+
 CVodozadWBSender::~CVodozadWBSender()
 {
     Disconnect();
@@ -22,11 +24,7 @@ bool CVodozadWBSender::Connect()
         if (proxy.type != 0) {
             m_client = m_clients.CreateTCP(*this, GetSessionId(), m_relay, tagMCU_ITEM{}, proxy);
         } else {
-            const int mode = GetTransMode();
-            if (mode == 0)
-                m_useTcp = false;
-            else if (mode == 1)
-                m_useTcp = true;
+            ApplyTransMode(m_useTcp, GetTransMode());
             m_client = m_useTcp ? m_clients.CreateTCP(*this, GetSessionId(), m_relay, tagMCU_ITEM{}, tagAVProxy{})
                                 : m_clients.CreateUDP(*this, GetSessionId(), m_relay, tagMCU_ITEM{});
         }
@@ -53,14 +51,8 @@ void CVodozadWBSender::CheckReconnect()
         m_client->ReleaseConnections();
     m_client = nullptr;
     m_connectedIp = 0;
-    const int mode = GetTransMode();
-    const bool forced = GetProxy().type == 0 && (mode == 0 || mode == 1);
-    if (forced || m_useTcp) {
-        m_useTcp = false;
+    if (StepRelayWalk(m_useTcp, GetTransMode(), GetProxy().type))
         m_relayIndex = GetNextRelay(m_relayIndex, m_relay);
-    } else {
-        m_useTcp = true;
-    }
     Connect();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "AnnouncedRelay.h"
+#include "RelayWalk.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ bool CWBTransfer::Connect()
     if (proxy.type != 0) {
         m_client = m_clients.CreateTCP(*this, m_channelId, m_peerRelay, m_ownRelay, proxy);
     } else {
-        const int mode = GetTransMode();
-        if (mode == 0)
-            m_useTcp = false;
-        else if (mode == 1)
-            m_useTcp = true;
+        ApplyTransMode(m_useTcp, GetTransMode());
         m_client = m_useTcp ? m_clients.CreateTCP(*this, m_channelId, m_peerRelay, m_ownRelay, tagAVProxy{})
                             : m_clients.CreateUDP(*this, m_channelId, m_peerRelay, m_ownRelay);
     }
@@ -107,14 +104,8 @@ void CWBTransfer::Reconnect()
         Connect();
         return;
     }
-    const int mode = GetTransMode();
-    const bool forced = GetProxy().type == 0 && (mode == 0 || mode == 1);
-    if (forced || m_useTcp) {
-        m_useTcp = false;
+    if (StepRelayWalk(m_useTcp, GetTransMode(), GetProxy().type))
         m_relayIndex = GetNextRelay(m_relayIndex, m_ownRelay);
-    } else {
-        m_useTcp = true;
-    }
     Connect();
 }
 
