@@ -91,7 +91,7 @@ std::wstring DesktopRecvConnectedText(bool direct, bool tcp, std::uint32_t ip)
 
 CDesktopSendSession::CDesktopSendSession(IDesktopOwner& owner, IThreadLoop& loop, IVncFactory& vnc,
                                          IFileTransportFactory& factory)
-    : CFileChannel(0), CFileChannelSender(factory), m_owner(owner), m_vnc(vnc), m_token(loop)
+    : CFileChannel(0), CHostFileChannelSender(owner.GetHost(), factory), m_owner(owner), m_vnc(vnc), m_token(loop)
 {
 }
 
@@ -246,33 +246,12 @@ void CDesktopSendSession::SetRemoteControl(bool on)
         s->SetRemoteControl(on);
 }
 
-int CDesktopSendSession::GetFirstMCU(tagMCU_ITEM& m)
-{
-    return m_owner.GetHost().GetFirstSendMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int CDesktopSendSession::GetNextMCU(int index, tagMCU_ITEM& m)
-{
-    return m_owner.GetHost().GetNextSendMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-int CDesktopSendSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDesktopSendSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDesktopSendSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-
 // --- CDesktopRecvSession ---
 
 CDesktopRecvSession::CDesktopRecvSession(IDesktopOwner& owner, IThreadLoop& loop, std::uint32_t channelId,
                                          bool allowControl, IVncFactory& vnc, IFileTransportFactory& factory)
     : CFileChannel(channelId),
-      CFileChannelTransfer(factory),
+      CHostFileChannelTransfer(owner.GetHost(), factory),
       m_owner(owner),
       m_vnc(vnc),
       m_allowControl(allowControl),
@@ -380,25 +359,4 @@ void CDesktopRecvSession::Close()
     if (IVNCViewerDll* v = m_viewer.exchange(nullptr))
         v->Release();
     m_initData.clear();
-}
-
-int CDesktopRecvSession::GetProxyType()
-{
-    return m_owner.GetHost().GetProxyType();
-}
-void CDesktopRecvSession::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password)
-{
-    m_owner.GetHost().GetProxyInfo(host, port, user, password);
-}
-int CDesktopRecvSession::GetTransMode()
-{
-    return m_owner.GetHost().GetDataTransMode();
-}
-int CDesktopRecvSession::GetFirstMCU(tagMCU_ITEM& m)
-{
-    return m_owner.GetHost().GetFirstRecvMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int CDesktopRecvSession::GetNextMCU(int index, tagMCU_ITEM& m)
-{
-    return m_owner.GetHost().GetNextRecvMCU(index, m.ip0, m.ip1, m.ip2, m.port);
 }

@@ -60,7 +60,7 @@ std::wstring DesktopSendConnectedText(bool tcp);
 std::wstring DesktopRecvConnectedText(bool direct, bool tcp, std::uint32_t ip);
 
 class CDesktopSendSession : public CFileChannel,
-                            public CFileChannelSender,
+                            public CHostFileChannelSender,
                             public IWinVNCDllNotify,
                             public IShareAreaTarget {
 public:
@@ -104,13 +104,6 @@ public:
     void OnServerData(const void* data, int len) override { OnFileChannelData(data, len); }
     void OnFileSenderConnected(std::uint32_t ip) override;
 
-protected:
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
-
 private:
     void SendSdp();
 
@@ -124,7 +117,7 @@ private:
     CLoopToken m_token;
 };
 
-class CDesktopRecvSession : public CFileChannel, public CFileChannelTransfer, public IVNCViewerDllNotify {
+class CDesktopRecvSession : public CFileChannel, public CHostFileChannelTransfer, public IVNCViewerDllNotify {
 public:
     CDesktopRecvSession(IDesktopOwner& owner, IThreadLoop& loop, std::uint32_t channelId, bool allowControl,
                         IVncFactory& vnc = VncFactory(), IFileTransportFactory& factory = FileTransportFactory());
@@ -155,11 +148,6 @@ public:
     void OnViewerClosed() override;
 
 protected:
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
-    int GetTransMode() override;
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
     void RequestSenderMCU() override;
 
 private:
