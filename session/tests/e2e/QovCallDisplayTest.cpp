@@ -134,16 +134,10 @@ protected:
         CallMenu(aliceWindow, 0, key);
         if (afterMenu)
             afterMenu();
-        ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
-            << bob.Log();
-        Tool("wmctrl -i -a " + bobWindow);
-        Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
         std::optional<wxPoint> link;
-        ASSERT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
-            << "no accept link in bob's window";
+        ASSERT_NO_FATAL_FAILURE(FindBobsLink(bobWindow, link));
         EXPECT_FALSE(StatusStripIn(bobColumn));
-        Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) +
-             " click 1");
+        ClickLink(*link);
         ASSERT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 20000))
             << "the call panes did not open";
     }

@@ -135,19 +135,11 @@ protected:
     std::string BobAccepts()
     {
         std::string bobWindow;
-        EXPECT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
-            << bob.Log();
-        if (bobWindow.empty())
-            return {};
-        Tool("wmctrl -i -a " + bobWindow);
-        Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
         std::optional<wxPoint> link;
-        EXPECT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
-            << "no accept link in bob's window";
+        FindBobsLink(bobWindow, link);
         if (!link)
             return {};
-        Tool("xdotool mousemove --sync " + std::to_string(link->x + 4) + " " + std::to_string(link->y + 2) +
-             " click 1");
+        ClickLink(*link);
         std::string viewer;
         EXPECT_TRUE(WaitUntil([&] { return !(viewer = WindowTitled("远程桌面")).empty(); }, 15000))
             << alice.Log() << bob.Log();

@@ -265,6 +265,24 @@ protected:
         return window;
     }
 
+    // Bob's window with alice, opened by her invitation or offer, in front
+    // at 600,0 (its id in bobWindow), and the place of its accept link;
+    // a fatal failure when either does not show.
+    void FindBobsLink(std::string& bobWindow, std::optional<wxPoint>& link)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
+            << bob.Log();
+        Tool("wmctrl -i -a " + bobWindow);
+        Tool("xdotool windowmove --sync " + bobWindow + " 600 0");
+        ASSERT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
+            << "no accept link in bob's window";
+    }
+    // A click on a link found on the screen.
+    static void ClickLink(const wxPoint& link)
+    {
+        Tool("xdotool mousemove --sync " + std::to_string(link.x + 4) + " " + std::to_string(link.y + 2) + " click 1");
+    }
+
     CStandinHarness harness;
     CQovFolder alice, bob;
     pid_t alicePid = -1, bobPid = -1;
