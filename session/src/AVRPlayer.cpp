@@ -1,7 +1,5 @@
 #include "AVRPlayer.h"
 
-#include <algorithm>
-
 #include "RelayWalk.h"
 
 // --- CAVRPeer ---
@@ -203,16 +201,9 @@ void CAVRPlayer::RestartVideo()
     StartVideo();
 }
 
-bool CAVRPlayer::SameMCU(const tagMCU_ITEM& stored, const tagMCU_ITEM& mcu)
-{
-    const std::uint32_t next[3] = {mcu.ip0, mcu.ip1, mcu.ip2};
-    auto among = [&](std::uint32_t ip) { return std::find(std::begin(next), std::end(next), ip) != std::end(next); };
-    return among(stored.ip0) && among(stored.ip1) && among(stored.ip2) && stored.port == mcu.port;
-}
-
 void CAVRPlayer::SetAudioMCU(std::uint32_t, const tagMCU_ITEM& mcu)
 {
-    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameMCU(m_audioPath.sender, mcu))
+    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameRelay(m_audioPath.sender, mcu))
         return;
     m_audioPath.sender = mcu;
     if (!m_audioPath.direct) {
@@ -223,7 +214,7 @@ void CAVRPlayer::SetAudioMCU(std::uint32_t, const tagMCU_ITEM& mcu)
 
 void CAVRPlayer::SetVideoMCU(std::uint32_t, const tagMCU_ITEM& mcu)
 {
-    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameMCU(m_videoPath.sender, mcu))
+    if (IsEmptyMCU(mcu) || mcu.port == 0 || SameRelay(m_videoPath.sender, mcu))
         return;
     m_videoPath.sender = mcu;
     if (!m_videoPath.direct) {

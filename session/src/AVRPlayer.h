@@ -110,7 +110,6 @@ private:
     // Chooses UDP or TCP (and the proxy) for a relay receiver of the path.
     bool UseTCP(tagPath& path, int mode, tagAVProxy& proxy);
     void Fallback(tagPath& path, int mode);
-    static bool SameMCU(const tagMCU_ITEM& stored, const tagMCU_ITEM& mcu);
 
     tagPath m_audioPath;
     tagPath m_videoPath;

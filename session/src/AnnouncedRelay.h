@@ -17,4 +17,12 @@ inline bool IsEmptyMCU(const tagMCU_ITEM& mcu)
     return mcu.ip0 == 0 && mcu.ip1 == 0 && mcu.ip2 == 0;
 }
 
+// The same relay: each address of stored is one of mcu's, and the port is
+// the same (the rings may list a relay's addresses in another order).
+inline bool SameRelay(const tagMCU_ITEM& stored, const tagMCU_ITEM& mcu)
+{
+    const auto among = [&](std::uint32_t ip) { return ip == mcu.ip0 || ip == mcu.ip1 || ip == mcu.ip2; };
+    return among(stored.ip0) && among(stored.ip1) && among(stored.ip2) && stored.port == mcu.port;
+}
+
 bool IsAnnouncedRelay(IDlgMsgNotify& host, const tagMCU_ITEM& mcu);

@@ -1,8 +1,5 @@
 #include "FileChannelTransports.h"
 
-#include <algorithm>
-#include <array>
-
 #include "RelayWalk.h"
 
 namespace {
@@ -175,12 +172,7 @@ bool CFileChannelTransfer::SetSenderMCU(const tagMCU_ITEM& mcu)
     // No address is a relay not learnt yet: the link there stays.
     if (IsEmptyMCU(mcu))
         return false;
-    const std::array<std::uint32_t, 3> announced = {mcu.ip0, mcu.ip1, mcu.ip2};
-    const auto among = [&](std::uint32_t ip) {
-        return std::find(announced.begin(), announced.end(), ip) != announced.end();
-    };
-    const tagMCU_ITEM stored = GetSenderMCU();
-    if (among(stored.ip0) && among(stored.ip1) && among(stored.ip2) && stored.port == mcu.port) {
+    if (SameRelay(GetSenderMCU(), mcu)) {
         // Announced while the direct way was still tried: the relay link
         // starts now.
         if (m_p2pActive || m_receiver || m_wanted)
@@ -291,14 +283,6 @@ void CHostFileChannelTransfer::GetProxyInfo(std::string& host, std::uint16_t& po
 int CHostFileChannelTransfer::GetTransMode()
 {
     return m_host.GetDataTransMode();
-}
-int CHostFileChannelTransfer::GetFirstMCU(tagMCU_ITEM& m)
-{
-    return m_host.GetFirstRecvMCU(m.ip0, m.ip1, m.ip2, m.port);
-}
-int CHostFileChannelTransfer::GetNextMCU(int index, tagMCU_ITEM& m)
-{
-    return m_host.GetNextRecvMCU(index, m.ip0, m.ip1, m.ip2, m.port);
 }
 
 int CHostFileChannelSender::GetFirstMCU(tagMCU_ITEM& m)

@@ -128,8 +128,6 @@ protected:
     virtual int GetProxyType() = 0;
     virtual void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) = 0;
     virtual int GetTransMode() = 0;
-    virtual int GetFirstMCU(tagMCU_ITEM& mcu) = 0;
-    virtual int GetNextMCU(int index, tagMCU_ITEM& mcu) = 0;
     // Asks the sender for its relay (the session's acknowledgement packet).
     virtual void RequestSenderMCU() = 0;
 
@@ -185,8 +183,8 @@ private:
 };
 
 // The transports of the session's channels as the sessions make them: the
-// relay rings, the proxy and the data transport mode come from the host
-// (the sending ring for a sender, the receiving ring for a receiver).
+// proxy, the data transport mode and a sender's relay ring (the sending
+// ring) come from the host; a receiver goes to the relay the sender names.
 class CHostFileChannelTransfer : public CFileChannelTransfer {
 public:
     CHostFileChannelTransfer(IDlgMsgNotify& host, IFileTransportFactory& factory)
@@ -198,8 +196,6 @@ protected:
     int GetProxyType() override;
     void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
     int GetTransMode() override;
-    int GetFirstMCU(tagMCU_ITEM& mcu) override;
-    int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
 
 private:
     IDlgMsgNotify& m_host;

@@ -1,22 +1,7 @@
 #include "WBTransfer.h"
 
-#include <algorithm>
-#include <array>
-
 #include "AnnouncedRelay.h"
 #include "RelayWalk.h"
-
-namespace {
-
-bool SameRelay(const tagMCU_ITEM& a, const tagMCU_ITEM& b)
-{
-    std::array<std::uint32_t, 3> x = {a.ip0, a.ip1, a.ip2}, y = {b.ip0, b.ip1, b.ip2};
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    return x == y && a.port == b.port;
-}
-
-}  // namespace
 
 CWBTransfer::~CWBTransfer()
 {
@@ -111,7 +96,7 @@ void CWBTransfer::Reconnect()
 
 void CWBTransfer::SetPeerAddress(const tagMCU_ITEM& mcu)
 {
-    if (SameRelay(mcu, m_peerRelay))
+    if (SameRelay(m_peerRelay, mcu))
         return;
     m_peerRelay = mcu;
     if (m_directMode)

@@ -35,8 +35,6 @@ public:
         password = "kvpass";
     }
     int GetTransMode() override { return mode; }
-    int GetFirstMCU(tagMCU_ITEM&) override { return -1; }
-    int GetNextMCU(int, tagMCU_ITEM&) override { return -1; }
     void RequestSenderMCU() override { fake.attempts.push_back("file_ack"); }
 
     CFakeFileTransports& fake;
