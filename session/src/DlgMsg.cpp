@@ -518,11 +518,6 @@ void CDlgMsg::PostDataRecvDone(std::uint32_t channelId)
     m_posts.Post([this, channelId] { OnDataRecvDone(channelId); });
 }
 
-void CDlgMsg::PostDesktopViewerClosed()
-{
-    m_posts.Post([this] { OnDesktopViewerClosed(); });
-}
-
 void CDlgMsg::PostSendFile(bool pick, std::wstring path)
 {
     m_posts.Post([this, pick, path = std::move(path)] {

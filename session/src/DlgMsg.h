@@ -200,7 +200,6 @@ public:
     // --- completions handed over from workers (any thread) ---
     void PostFileRecvDone(std::uint32_t channelId, bool failed);
     void PostDataRecvDone(std::uint32_t channelId);
-    void PostDesktopViewerClosed();
     void PostSendFile(bool pick, std::wstring path);
     void PostShakeEnded();
     void PostWhiteboardClosed();
@@ -250,7 +249,6 @@ private:
     void PaintClientBackground(wxDC& dc) override;
     void OnFileRecvDone(std::uint32_t channelId, bool failed);
     void OnDataRecvDone(std::uint32_t channelId);
-    void OnDesktopViewerClosed();
     void ShowOrgFileDialog(const std::wstring& path);
     void RunVoiceMail();
     void SendOfficeNote(const std::wstring& path, const std::wstring& note, bool voiceMail, std::uint8_t importance);

@@ -220,12 +220,6 @@ void CDlgMsg::AcceptDesktop()
         m_desktop->Control().AcceptDesktop();
 }
 
-void CDlgMsg::OnDesktopViewerClosed()
-{
-    if (m_desktop)
-        m_desktop->Control().OnViewerClosed();
-}
-
 void CDlgMsg::OnDesktopCall(const tagDesktopCall& call)
 {
     if (m_desktop)
