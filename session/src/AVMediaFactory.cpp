@@ -1,8 +1,6 @@
 #include "AVMediaFactory.h"
 
-#include <dlfcn.h>
-
-#include "trace/TraceStream.h"
+#include "LibraryEntry.h"
 
 namespace {
 
@@ -14,18 +12,8 @@ constexpr const char* kSessionNamespace = "VUD_IM";
 // first played to a peer, not with the session window, and stays loaded.
 MediaFileCaptureEntry MediaFileLibrary()
 {
-    static const MediaFileCaptureEntry entry = []() -> MediaFileCaptureEntry {
-        void* handle = dlopen(kMediaFileLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            KV_TRACE(1, "media file library: %s\n", why ? why : kMediaFileLibrary);
-            return nullptr;
-        }
-        auto* found = reinterpret_cast<MediaFileCaptureEntry>(dlsym(handle, kMediaFileCaptureEntry));
-        if (!found)
-            KV_TRACE(1, "media file library: no %s\n", kMediaFileCaptureEntry);
-        return found;
-    }();
+    static const auto entry = reinterpret_cast<MediaFileCaptureEntry>(
+        FindLibraryEntry(kMediaFileLibrary, kMediaFileCaptureEntry, "media file library"));
     return entry;
 }
 

@@ -1,8 +1,7 @@
 #include "DesktopSessions.h"
 
-#include <dlfcn.h>
-
 #include "AnnouncedRelay.h"
+#include "LibraryEntry.h"
 #include "PeerPacketWriter.h"
 #include "base/CmdPacket.h"
 #include "trace/TraceStream.h"
@@ -19,32 +18,15 @@ struct VncEntries {
     VncInitDataEntry isInitData = nullptr;
 };
 
-template <typename F>
-void FindVncEntry(void* handle, const char* name, F& out)
-{
-    out = reinterpret_cast<F>(dlsym(handle, name));
-    if (!out)
-        KV_TRACE(1, "VNC library: no %s\n", name);
-}
-
 // The VNC layer brings libvncserver, libvncclient and what they pull in: it
 // is loaded with the first share, invitation or view, not with the session
 // window, and stays loaded (its threads may outlive a session).
 const VncEntries& VncLibrary()
 {
-    static const VncEntries entries = [] {
-        VncEntries found;
-        void* handle = dlopen(kVncLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            KV_TRACE(1, "VNC library: %s\n", why ? why : kVncLibrary);
-            return found;
-        }
-        FindVncEntry(handle, kWinVNCEntry, found.server);
-        FindVncEntry(handle, kVNCViewerEntry, found.viewer);
-        FindVncEntry(handle, kVncInitDataEntry, found.isInitData);
-        return found;
-    }();
+    static const VncEntries entries{
+        reinterpret_cast<WinVNCEntry>(FindLibraryEntry(kVncLibrary, kWinVNCEntry, "VNC library")),
+        reinterpret_cast<VNCViewerEntry>(FindLibraryEntry(kVncLibrary, kVNCViewerEntry, "VNC library")),
+        reinterpret_cast<VncInitDataEntry>(FindLibraryEntry(kVncLibrary, kVncInitDataEntry, "VNC library"))};
     return entries;
 }
 
