@@ -1,5 +1,8 @@
 #include "WindowFinder.h"
 
+#include <gdk/gdkx.h>
+
+// After GDK's: their macros (None, Status...) clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,10 +10,11 @@
 namespace windowfinder {
 namespace {
 
+// The toolkit's own connection, on its thread.
 Display* Dpy()
 {
-    static Display* dpy = XOpenDisplay(nullptr);
-    return dpy;
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
 }
 
 bool HasWmState(Display* dpy, Window w)
@@ -62,15 +66,12 @@ std::string Property(Display* dpy, Window w, Atom name, Atom wanted)
     return out;
 }
 
-// Errors of windows that went away meanwhile are not fatal.
+// Errors of windows that went away meanwhile are not fatal: the toolkit's
+// trap takes them (the process's Xlib error handler stays the toolkit's).
 struct IgnoreErrors {
-    IgnoreErrors() : old(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-    ~IgnoreErrors()
-    {
-        XSync(Dpy(), False);
-        XSetErrorHandler(old);
-    }
-    int (*old)(Display*, XErrorEvent*);
+    IgnoreErrors() : display(gdk_display_get_default()) { gdk_x11_display_error_trap_push(display); }
+    ~IgnoreErrors() { gdk_x11_display_error_trap_pop_ignored(display); }
+    GdkDisplay* display;
 };
 
 }  // namespace

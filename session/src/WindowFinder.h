@@ -1,8 +1,8 @@
 #pragma once
 // The finder's view of the X display: the top-level window under the
 // pointer (the application's client window, below the window manager's
-// frame), its title or else its class, and where it is. A display
-// connection of its own, on the user-interface thread.
+// frame), its title or else its class, and where it is. Over the toolkit's
+// display connection, on the user-interface thread.
 #include <cstdint>
 #include <string>
 
