@@ -10,16 +10,63 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace kvvnc {
 namespace {
 
 constexpr int kTile = 32;
 
+// Xlib's error handler is the process's, and the toolkit's thread has its
+// own in it, so it is not swapped around a call here. One handler, set when
+// a connection of this layer opens, takes the errors of this layer's
+// connections (a shared window gone meanwhile is not fatal) and hands every
+// other to the handler it replaced.
+std::mutex g_quietLock;
+std::vector<Display*> g_quiet;
+XErrorHandler g_next = nullptr;
+
+int QuietHandler(Display* dpy, XErrorEvent* error)
+{
+    XErrorHandler next = nullptr;
+    {
+        const std::lock_guard lock(g_quietLock);
+        if (std::find(g_quiet.begin(), g_quiet.end(), dpy) != g_quiet.end())
+            return 0;
+        next = g_next;
+    }
+    return next ? next(dpy, error) : 0;
+}
+
+void Quiet(Display* dpy)
+{
+    const std::lock_guard lock(g_quietLock);
+    // Set again should another handler have been put over it meanwhile.
+    const XErrorHandler before = XSetErrorHandler(QuietHandler);
+    if (before != QuietHandler)
+        g_next = before;
+    g_quiet.push_back(dpy);
+}
+
+void Unquiet(Display* dpy)
+{
+    const std::lock_guard lock(g_quietLock);
+    g_quiet.erase(std::remove(g_quiet.begin(), g_quiet.end(), dpy), g_quiet.end());
+}
+
+// XCloseDisplay, after which the connection's errors are nobody's.
+void Close(Display* dpy)
+{
+    XCloseDisplay(dpy);
+    Unquiet(dpy);
+}
+
 class CX11Screen final : public IScreenSource {
 public:
     explicit CX11Screen(Display* dpy) : m_dpy(dpy), m_root(DefaultRootWindow(dpy))
     {
+        Quiet(m_dpy);
         int major = 0, minor = 0;
         Bool pixmaps = False;
         m_useShm = XShmQueryVersion(m_dpy, &major, &minor, &pixmaps) == True;
@@ -34,7 +81,7 @@ public:
         FreeImage();
         if (m_damage)
             XDamageDestroy(m_dpy, m_damage);
-        XCloseDisplay(m_dpy);
+        Close(m_dpy);
     }
 
     bool ScreenSize(int& w, int& h) override
@@ -47,15 +94,13 @@ public:
     bool WindowArea(VncWindow window, Area& out) override
     {
         XWindowAttributes a;
-        // A window gone since is an X error, not a crash.
-        auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // A window gone since is an X error of this connection, not a crash;
+        // both calls wait for their answer.
         const bool ok = XGetWindowAttributes(m_dpy, static_cast<Window>(window), &a) != 0 && a.map_state == IsViewable;
         int x = 0, y = 0;
         Window child;
         const bool placed =
             ok && XTranslateCoordinates(m_dpy, static_cast<Window>(window), m_root, 0, 0, &x, &y, &child);
-        XSync(m_dpy, False);
-        XSetErrorHandler(old);
         if (!placed)
             return false;
         out = Area{x, y, a.width, a.height};

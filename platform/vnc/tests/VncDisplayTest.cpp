@@ -20,6 +20,7 @@
 
 #include "VncBridge.h"
 #include "VncViewerCore.h"
+#include "X11Screen.h"
 #include "uitest/SecondDisplay.h"
 #include "vnc/VncDll.h"
 
@@ -209,6 +210,43 @@ protected:
     std::string passwdFile;
     int vncDisplay = 0;
 };
+
+// A shared window that goes away leaves the screen with no area of it, and
+// the process keeps the error handler it had: an error of another
+// connection still reaches that one.
+TEST(X11ScreenErrors, AVanishedWindowHasNoAreaAndOtherConnectionsKeepTheirHandler)
+{
+    static int others = 0;
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) {
+        ++others;
+        return 0;
+    });
+    std::unique_ptr<kvvnc::IScreenSource> screen = kvvnc::OpenX11Screen(nullptr);
+    ASSERT_NE(screen, nullptr);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 20, 50, 40, 0, 0, 0);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(dpy, window, CWOverrideRedirect, &a);
+    XMapWindow(dpy, window);
+    XSync(dpy, False);
+    kvvnc::Area area;
+    ASSERT_TRUE(screen->WindowArea(window, area));
+    EXPECT_EQ(area.w, 50);
+    EXPECT_EQ(area.h, 40);
+    XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+    EXPECT_FALSE(screen->WindowArea(window, area));
+    EXPECT_EQ(others, 0);
+    // The window is gone for the test's connection too.
+    XMapWindow(dpy, window);
+    XSync(dpy, False);
+    EXPECT_EQ(others, 1);
+    screen.reset();
+    XCloseDisplay(dpy);
+    XSetErrorHandler(before);
+}
 
 TEST_F(VncDisplay, VncSnapshotWithTheSharesPasswordCapturesTheScreenAndARegion)
 {
