@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -286,6 +287,24 @@ bool CVncViewerCore::Snapshot(std::vector<std::uint32_t>& pixels, int& w, int& h
     w = m_w;
     h = m_h;
     return w > 0 && h > 0;
+}
+
+bool CVncViewerCore::CopyArea(int& x, int& y, int& w, int& h, std::vector<std::uint32_t>& pixels) const
+{
+    std::lock_guard lock(m_mutex);
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + w, m_w), bottom = std::min(y + h, m_h);
+    if (right <= left || bottom <= top)
+        return false;
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+    pixels.resize(static_cast<std::size_t>(w) * h);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(&pixels[static_cast<std::size_t>(row) * w], &m_frame[static_cast<std::size_t>(y + row) * m_w + x],
+                    static_cast<std::size_t>(w) * 4);
+    return true;
 }
 
 std::uint32_t CVncViewerCore::Connection() const

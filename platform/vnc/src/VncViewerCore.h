@@ -47,6 +47,9 @@ public:
     void Key(std::uint32_t keysym, bool down);
 
     bool Snapshot(std::vector<std::uint32_t>& pixels, int& w, int& h) const;
+    // The pixels of an area of the frame, clipped to it (row by row, 0xRRGGBB);
+    // false when nothing of it is inside.
+    bool CopyArea(int& x, int& y, int& w, int& h, std::vector<std::uint32_t>& pixels) const;
     int Width() const;
     int Height() const;
     bool Ended() const { return m_ended; }

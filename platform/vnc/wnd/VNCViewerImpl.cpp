@@ -1,6 +1,7 @@
 #include "VNCViewerImpl.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 
@@ -92,8 +93,10 @@ public:
 
     void Released() { m_released = true; }
 
-    // On the window thread, after the engine's updates.
-    void Refresh2()
+    // On the window thread, after the engine's updates: the picture takes
+    // the changed area (all of it when the size changed) and only that is
+    // drawn again.
+    void Refresh2(wxRect changed)
     {
         const int w = m_core.Width(), h = m_core.Height();
         if (w != m_virtual.x || h != m_virtual.y) {
@@ -101,12 +104,29 @@ public:
             m_canvas->SetVirtualSize(m_virtual);
             if (!m_shown)
                 SetClientSize(wxSize(std::min(w, 1280), std::min(h, 960)));
+            m_picture = w > 0 && h > 0 ? wxBitmap(w, h, 24) : wxBitmap();
+            changed = wxRect(0, 0, w, h);
+            m_canvas->Refresh(false);
+        }
+        int x = changed.x, y = changed.y, cw = changed.width, ch = changed.height;
+        if (m_picture.IsOk() && m_core.CopyArea(x, y, cw, ch, m_pixels)) {
+            wxImage img(cw, ch, false);
+            unsigned char* rgb = img.GetData();
+            for (std::size_t i = 0; i < m_pixels.size(); ++i) {
+                rgb[i * 3] = static_cast<unsigned char>(m_pixels[i] >> 16);
+                rgb[i * 3 + 1] = static_cast<unsigned char>(m_pixels[i] >> 8);
+                rgb[i * 3 + 2] = static_cast<unsigned char>(m_pixels[i]);
+            }
+            {
+                wxMemoryDC into(m_picture);
+                into.DrawBitmap(wxBitmap(img), x, y);
+            }
+            m_canvas->RefreshRect(wxRect(m_canvas->CalcScrolledPosition(wxPoint(x, y)), wxSize(cw, ch)), false);
         }
         if (!m_shown && m_core.Updates() > 0) {
             m_shown = true;
             Show();
         }
-        m_canvas->Refresh(false);
     }
 
     void SetViewOnly(bool on) { m_canvas->SetCursor(on ? wxCursor(wxCURSOR_NO_ENTRY) : wxNullCursor); }
@@ -118,18 +138,8 @@ private:
         m_canvas->DoPrepareDC(dc);
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
-        std::vector<std::uint32_t> px;
-        int w = 0, h = 0;
-        if (!m_core.Snapshot(px, w, h))
-            return;
-        wxImage img(w, h, false);
-        unsigned char* rgb = img.GetData();
-        for (std::size_t i = 0; i < px.size(); ++i) {
-            rgb[i * 3] = static_cast<unsigned char>(px[i] >> 16);
-            rgb[i * 3 + 1] = static_cast<unsigned char>(px[i] >> 8);
-            rgb[i * 3 + 2] = static_cast<unsigned char>(px[i]);
-        }
-        dc.DrawBitmap(wxBitmap(img), 0, 0);
+        if (m_picture.IsOk())
+            dc.DrawBitmap(m_picture, 0, 0);
     }
 
     wxPoint Place(const wxMouseEvent& e) const { return m_canvas->CalcUnscrolledPosition(e.GetPosition()); }
@@ -182,6 +192,9 @@ private:
     CVncViewerCore& m_core;
     wxScrolledCanvas* m_canvas = nullptr;
     wxSize m_virtual;
+    // The frame as last drawn, and the buffer its changed areas come in.
+    wxBitmap m_picture;
+    std::vector<std::uint32_t> m_pixels;
     bool m_shown = false;
     bool m_released = false;
 };
@@ -190,7 +203,13 @@ CVNCViewerImpl::CVNCViewerImpl(IVNCViewerDllNotify* notify) : m_notify(notify), 
 {
     CVncViewerCore::Events events;
     events.send = [notify](const void* d, int n) { notify->OnViewerData(d, n); };
-    events.updated = [this](int, int, int, int) { m_refresh->Request(); };
+    events.updated = [this](int x, int y, int w, int h) {
+        {
+            const std::lock_guard lock(m_changedLock);
+            m_changed = m_changed.IsEmpty() ? wxRect(x, y, w, h) : m_changed.Union(wxRect(x, y, w, h));
+        }
+        m_refresh->Request();
+    };
     events.resized = [this](int, int) { m_refresh->Request(); };
     events.ended = [this](const std::string&) {
         m_token.Post([this] {
@@ -202,8 +221,13 @@ CVNCViewerImpl::CVNCViewerImpl(IVNCViewerDllNotify* notify) : m_notify(notify), 
     m_core = std::make_unique<CVncViewerCore>(std::move(events));
     m_frame = new CViewerFrame(*this, *m_core);
     m_refresh = std::make_unique<CCoalescedPost>(*GetCurrentThreadLoop(), [this] {
+        wxRect changed;
+        {
+            const std::lock_guard lock(m_changedLock);
+            std::swap(changed, m_changed);
+        }
         if (m_frame)
-            m_frame->Refresh2();
+            m_frame->Refresh2(changed);
     });
 }
 

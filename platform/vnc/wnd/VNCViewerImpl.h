@@ -3,6 +3,9 @@
 // screen and sends the user's pointer and keys (unless view-only). Made and
 // released on the window thread, whose loop gets the engine's events.
 #include <memory>
+#include <mutex>
+
+#include <wx/gdicmn.h>
 
 #include "VncViewerCore.h"
 #include "base/ThreadLoop.h"
@@ -35,6 +38,9 @@ private:
     bool m_told = false;
     std::unique_ptr<CVncViewerCore> m_core;
     std::unique_ptr<CCoalescedPost> m_refresh;
+    // The area the engine changed since the window last drew (its threads).
+    std::mutex m_changedLock;
+    wxRect m_changed;
     CLoopToken m_token;
 };
 
