@@ -123,10 +123,8 @@ bool CFileChannelTransfer::Connect()
         return false;
     if (m_receiver)
         return true;
-    tagAVProxy proxy;
-    proxy.type = GetProxyType();
+    const tagAVProxy proxy = GetProxy();
     if (proxy.type != 0) {
-        GetProxyInfo(proxy.host, proxy.port, proxy.user, proxy.password);
         m_receiver = m_factory.CreateFileReceiverTCP(*this, m_channelId, mcu, proxy);
         m_viaProxy = true;
     } else {
@@ -216,10 +214,8 @@ bool CFileChannelSender::Connect()
     if (m_sender)
         return true;
     const tagMCU_ITEM mcu{m_ip0.load(), m_ip1.load(), m_ip2.load(), m_port.load()};
-    tagAVProxy proxy;
-    proxy.type = GetProxyType();
+    const tagAVProxy proxy = GetProxy();
     if (proxy.type != 0) {
-        GetProxyInfo(proxy.host, proxy.port, proxy.user, proxy.password);
         m_sender = m_factory.CreateFileSenderTCP(*this, GetChannelID(), mcu, proxy);
         m_viaProxy = true;
     } else {
@@ -251,7 +247,7 @@ void CFileChannelSender::CheckReconnect()
     m_sender = nullptr;
     m_wanted = false;
     m_answeredIp = 0;
-    if (StepRelayWalk(m_useTcp, GetTransMode(), GetProxyType())) {
+    if (StepRelayWalk(m_useTcp, GetTransMode(), GetProxy().type)) {
         tagMCU_ITEM mcu;
         m_mcuIndex = GetNextMCU(m_mcuIndex, mcu);
         m_ip0 = mcu.ip0;
@@ -271,15 +267,6 @@ tagMCU_ITEM CFileChannelSender::GetMCU() const
 
 // --- the host's transports ---
 
-int CHostFileChannelTransfer::GetProxyType()
-{
-    return m_host.GetProxyType();
-}
-void CHostFileChannelTransfer::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user,
-                                            std::string& password)
-{
-    m_host.GetProxyInfo(host, port, user, password);
-}
 int CHostFileChannelTransfer::GetTransMode()
 {
     return m_host.GetDataTransMode();
@@ -292,15 +279,6 @@ int CHostFileChannelSender::GetFirstMCU(tagMCU_ITEM& m)
 int CHostFileChannelSender::GetNextMCU(int index, tagMCU_ITEM& m)
 {
     return m_host.GetNextSendMCU(index, m.ip0, m.ip1, m.ip2, m.port);
-}
-int CHostFileChannelSender::GetProxyType()
-{
-    return m_host.GetProxyType();
-}
-void CHostFileChannelSender::GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user,
-                                          std::string& password)
-{
-    m_host.GetProxyInfo(host, port, user, password);
 }
 int CHostFileChannelSender::GetTransMode()
 {

@@ -125,8 +125,8 @@ public:
     tagMCU_ITEM GetSenderMCU() const;
 
 protected:
-    virtual int GetProxyType() = 0;
-    virtual void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) = 0;
+    // The proxy the links go through (type 0: none).
+    virtual tagAVProxy GetProxy() = 0;
     virtual int GetTransMode() = 0;
     // Asks the sender for its relay (the session's acknowledgement packet).
     virtual void RequestSenderMCU() = 0;
@@ -164,8 +164,8 @@ protected:
     virtual std::uint32_t GetChannelID() = 0;
     virtual int GetFirstMCU(tagMCU_ITEM& mcu) = 0;
     virtual int GetNextMCU(int index, tagMCU_ITEM& mcu) = 0;
-    virtual int GetProxyType() = 0;
-    virtual void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) = 0;
+    // The proxy the links go through (type 0: none).
+    virtual tagAVProxy GetProxy() = 0;
     virtual int GetTransMode() = 0;
 
 private:
@@ -193,8 +193,7 @@ public:
     }
 
 protected:
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    tagAVProxy GetProxy() override { return HostMediaProxy(m_host); }
     int GetTransMode() override;
 
 private:
@@ -211,8 +210,7 @@ public:
 protected:
     int GetFirstMCU(tagMCU_ITEM& mcu) override;
     int GetNextMCU(int index, tagMCU_ITEM& mcu) override;
-    int GetProxyType() override;
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override;
+    tagAVProxy GetProxy() override { return HostMediaProxy(m_host); }
     int GetTransMode() override;
 
 private:

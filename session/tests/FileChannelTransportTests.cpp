@@ -26,13 +26,17 @@ class CTestReceiver : public CFileChannelTransfer {
 public:
     explicit CTestReceiver(CFakeFileTransports& f) : CFileChannelTransfer(f), fake(f) {}
     void OnFileReceiverData(const char*, int) override {}
-    int GetProxyType() override { return proxy; }
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string& user, std::string& password) override
+    tagAVProxy GetProxy() override
     {
-        host = "127.0.0.1";
-        port = 1080;
-        user = "kvuser";
-        password = "kvpass";
+        tagAVProxy p;
+        p.type = proxy;
+        if (proxy != 0) {
+            p.host = "127.0.0.1";
+            p.port = 1080;
+            p.user = "kvuser";
+            p.password = "kvpass";
+        }
+        return p;
     }
     int GetTransMode() override { return mode; }
     void RequestSenderMCU() override { fake.attempts.push_back("file_ack"); }
@@ -55,11 +59,15 @@ public:
         mcu = ring[static_cast<std::size_t>(next)];
         return next;
     }
-    int GetProxyType() override { return proxy; }
-    void GetProxyInfo(std::string& host, std::uint16_t& port, std::string&, std::string&) override
+    tagAVProxy GetProxy() override
     {
-        host = "127.0.0.1";
-        port = 1080;
+        tagAVProxy p;
+        p.type = proxy;
+        if (proxy != 0) {
+            p.host = "127.0.0.1";
+            p.port = 1080;
+        }
+        return p;
     }
     int GetTransMode() override { return mode; }
 
