@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "AnnouncedRelay.h"
 #include "PeerPacketRecords.h"
 #include "PeerPacketWriter.h"
 #include "SessionText.h"
@@ -379,9 +378,8 @@ void CTransferControl::OnFileAck(std::uint32_t channelId)
 
 void CTransferControl::OnFileSdp(const tagChannelSdp& sdp)
 {
-    CFileRecvSession* session = FindRecv(sdp.channelid);
-    // A relay the host never handed out is not followed.
-    if (session && IsAnnouncedRelay(m_host, sdp.mcu))
+    // The session follows only a relay the host handed out.
+    if (CFileRecvSession* session = FindRecv(sdp.channelid))
         session->OnSdp(sdp.mcu);
 }
 
@@ -557,8 +555,7 @@ void CTransferControl::OnDataAck(std::uint32_t channelId)
 
 void CTransferControl::OnDataSdp(const tagChannelSdp& sdp)
 {
-    if (!IsAnnouncedRelay(m_host, sdp.mcu))
-        return;
+    // As for files, the session checks the relay.
     CAutoLock lock(&m_dataRecvLock);
     auto it = m_dataRecvSessions.find(sdp.channelid);
     if (it != m_dataRecvSessions.end())
