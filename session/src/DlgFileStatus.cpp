@@ -118,19 +118,13 @@ CDlgFileStatusMgr::CDlgFileStatusMgr(wxWindow* parent, const CImageList* fileIco
                                      std::function<void(bool, const std::wstring&)> stop,
                                      std::function<void(bool)> changed)
     : wxPanel(parent, IDD, wxDefaultPosition, wxSize(1, 1)),
+      m_fileIcons(fileIcons),
       m_iconIndex(std::move(iconIndex)),
       m_programFolder(std::move(programFolder)),
       m_stop(std::move(stop)),
       m_changed(std::move(changed))
 {
     m_tabs = new wxNotebook(this, IDC_TABS);
-    if (fileIcons && fileIcons->GetImageCount() > 0) {
-        const int size = fileIcons->GetSize();
-        m_images = std::make_unique<wxImageList>(size, size, true);
-        for (int i = 0; i < fileIcons->GetImageCount(); ++i)
-            m_images->Add(wxBitmap(*fileIcons->GetImage(i)));
-        m_tabs->SetImageList(m_images.get());
-    }
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         m_tabs->SetSize(GetClientSize());
@@ -143,6 +137,20 @@ CDlgFileStatusMgr::~CDlgFileStatusMgr()
     m_rows.clear();  // the tabs destroy their pages
 }
 
+int CDlgFileStatusMgr::TabIcon(const std::wstring& fileName)
+{
+    // The host's list grows as it meets new kinds of files: the tabs' list
+    // takes what it gained when a row needs it.
+    const int index = m_fileIcons && m_iconIndex ? m_iconIndex(fileName) : -1;
+    if (index < 0 || index >= m_fileIcons->GetImageCount())
+        return -1;
+    const bool made = m_images != nullptr;
+    m_fileIcons->Follow(m_images);
+    if (!made)
+        m_tabs->SetImageList(m_images.get());
+    return index;
+}
+
 void CDlgFileStatusMgr::AddRow(bool isSend, std::uint32_t key, const std::wstring& fileName, std::uint32_t total)
 {
     if (m_order.IndexOf(key) >= 0)
@@ -153,10 +161,9 @@ void CDlgFileStatusMgr::AddRow(bool isSend, std::uint32_t key, const std::wstrin
         m_rows[key] = row;
         m_order.Add(key);
     }
-    const int image = m_images && m_iconIndex ? m_iconIndex(fileName) : -1;
+    const int image = TabIcon(fileName);
     const bool first = m_order.Count() == 1;
-    m_tabs->AddPage(row, CTransferRows::TabLabel(m_order.Count() - 1), first,
-                    image >= 0 && image < m_images->GetImageCount() ? image : -1);
+    m_tabs->AddPage(row, CTransferRows::TabLabel(m_order.Count() - 1), first, image);
     if (first && m_changed)
         m_changed(true);
 }

@@ -92,6 +92,9 @@ public:
     int SelectedTab() const;
 
 private:
+    int TabIcon(const std::wstring& fileName);
+
+    const CImageList* m_fileIcons;
     std::function<int(const std::wstring&)> m_iconIndex;
     std::wstring m_programFolder;
     std::function<void(bool, const std::wstring&)> m_stop;

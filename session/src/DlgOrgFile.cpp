@@ -23,10 +23,7 @@ CDlgOrgFile::CDlgOrgFile(wxWindow* parent, tagSetup setup)
 {
 }
 
-CDlgOrgFile::~CDlgOrgFile()
-{
-    delete m_images;
-}
+CDlgOrgFile::~CDlgOrgFile() = default;
 
 bool CDlgOrgFile::OnInitDialog()
 {
@@ -65,13 +62,6 @@ bool CDlgOrgFile::OnInitDialog()
                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
     m_listCtrl->AppendColumn(L"文件名称", wxLIST_FORMAT_LEFT, 300);
     m_listCtrl->AppendColumn(L"文件大小", wxLIST_FORMAT_LEFT, 100);
-    if (m_setup.icons && m_setup.icons->GetImageCount() > 0) {
-        const int size = m_setup.icons->GetSize();
-        m_images = new wxImageList(size, size, true);
-        for (int i = 0; i < m_setup.icons->GetImageCount(); ++i)
-            m_images->Add(wxBitmap(*m_setup.icons->GetImage(i)));
-        m_listCtrl->SetImageList(m_images, wxIMAGE_LIST_SMALL);
-    }
     m_listCtrl->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& ev) {
         ev.Skip();
         UpdateSeal();
@@ -111,13 +101,26 @@ bool CDlgOrgFile::OnCommand(UINT id, int code)
     return CSkinDialog::OnCommand(id, code);
 }
 
+int CDlgOrgFile::RowIcon(const std::wstring& path)
+{
+    // The host's list grows as it meets new kinds of files: the rows' list
+    // takes what it gained when a row needs it.
+    const int index = m_setup.icons && m_setup.iconIndex ? m_setup.iconIndex(GetFileExtension(path)) : -1;
+    if (index < 0 || index >= m_setup.icons->GetImageCount())
+        return -1;
+    const bool made = m_images != nullptr;
+    m_setup.icons->Follow(m_images);
+    if (!made)
+        m_listCtrl->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
+    return index;
+}
+
 void CDlgOrgFile::AddFile(const std::wstring& path)
 {
     switch (m_list.Add(path)) {
     case EOfficeAdd::Added: {
         const tagOfficeRow& row = m_list.Rows().back();
-        const int icon = m_setup.iconIndex ? m_setup.iconIndex(GetFileExtension(path)) : -1;
-        const long item = m_listCtrl->InsertItem(m_listCtrl->GetItemCount(), path, m_images ? icon : -1);
+        const long item = m_listCtrl->InsertItem(m_listCtrl->GetItemCount(), path, RowIcon(path));
         m_listCtrl->SetItem(item, 1, SizeToText(static_cast<double>(row.size)));
         break;
     }

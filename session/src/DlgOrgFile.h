@@ -5,6 +5,7 @@
 //
 // User-interface thread.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,13 @@ protected:
 private:
     void Box(const std::wstring& text, const std::wstring& title);
     void UpdateSeal();
+    int RowIcon(const std::wstring& path);
     int SealRow() const;
 
     tagSetup m_setup;
     COfficeFileList m_list;
     wxListCtrl* m_listCtrl = nullptr;
-    wxImageList* m_images = nullptr;
+    std::unique_ptr<wxImageList> m_images;
     wxTextCtrl* m_noteEdit = nullptr;
     std::vector<std::wstring> m_paths;
     std::wstring m_note;

@@ -49,6 +49,28 @@ protected:
     std::vector<bool> changes;
 };
 
+// The host's list grows as it meets new kinds of files: a pane opened while
+// it held no icon yet shows the ".doc" icon the host took in for a row.
+TEST_F(FileStatusPane, IconsTheHostGainsAfterThePaneOpenedShowOnItsTabs)
+{
+    CImageList later{16};
+    auto* grown = new CDlgFileStatusMgr(
+        panel, &later,
+        [&later](const std::wstring& name) {
+            if (name.size() < 4 || name.substr(name.size() - 4) != L".doc")
+                return -1;
+            while (later.GetImageCount() < 2)
+                later.Add(wxImage(16, 16));
+            return 1;
+        },
+        L"", [](bool, const std::wstring&) {}, [](bool) {});
+    grown->AddRow(true, 1, L"plain", 10);
+    grown->AddRow(true, 2, L"notes.doc", 10);
+    EXPECT_EQ(grown->TabImage(0), -1);
+    EXPECT_EQ(grown->TabImage(1), 1);
+    grown->Destroy();
+}
+
 TEST_F(FileStatusPane, RowsComeWithTheirIconsAndGoWithTabsNumberedAgain)
 {
     pane->AddRow(true, 7, L"a.txt", 8192);

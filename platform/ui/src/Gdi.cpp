@@ -9,6 +9,7 @@
 #include <wx/dcscreen.h>
 #include <wx/fontenum.h>
 #include <wx/filefn.h>
+#include <wx/imaglist.h>
 #include <wx/log.h>
 
 std::wstring NativePath(const std::wstring& path)
@@ -37,20 +38,34 @@ std::wstring GetApplicationFolder()
 COLORREF GetSysColour(SysColour which)
 {
     switch (which) {
-    case SysColour::Window: return RGB(255, 255, 255);
-    case SysColour::ButtonFace: return RGB(236, 233, 216);
-    case SysColour::WindowText: return RGB(0, 0, 0);
-    case SysColour::HighlightText: return RGB(255, 255, 255);
-    case SysColour::Highlight: return RGB(49, 106, 197);
-    case SysColour::ButtonShadow: return RGB(172, 168, 153);
-    case SysColour::MenuText: return RGB(0, 0, 0);
-    case SysColour::Menu: return RGB(255, 255, 255);
-    case SysColour::GrayText: return RGB(172, 168, 153);
-    case SysColour::InfoBack: return RGB(255, 255, 225);
-    case SysColour::InfoText: return RGB(0, 0, 0);
-    case SysColour::ButtonHighlight: return RGB(255, 255, 255);
-    case SysColour::DarkShadow: return RGB(113, 111, 100);
-    case SysColour::WindowFrame: return RGB(0, 0, 0);
+    case SysColour::Window:
+        return RGB(255, 255, 255);
+    case SysColour::ButtonFace:
+        return RGB(236, 233, 216);
+    case SysColour::WindowText:
+        return RGB(0, 0, 0);
+    case SysColour::HighlightText:
+        return RGB(255, 255, 255);
+    case SysColour::Highlight:
+        return RGB(49, 106, 197);
+    case SysColour::ButtonShadow:
+        return RGB(172, 168, 153);
+    case SysColour::MenuText:
+        return RGB(0, 0, 0);
+    case SysColour::Menu:
+        return RGB(255, 255, 255);
+    case SysColour::GrayText:
+        return RGB(172, 168, 153);
+    case SysColour::InfoBack:
+        return RGB(255, 255, 225);
+    case SysColour::InfoText:
+        return RGB(0, 0, 0);
+    case SysColour::ButtonHighlight:
+        return RGB(255, 255, 255);
+    case SysColour::DarkShadow:
+        return RGB(113, 111, 100);
+    case SysColour::WindowFrame:
+        return RGB(0, 0, 0);
     }
     return 0;
 }
@@ -115,7 +130,8 @@ void TileBitmapPart(wxDC& dc, const CBitmap& bmp, const CRect& src, const CRect&
         for (int x = dst.left; x < dst.right; x += sw) {
             int w = std::min(sw, dst.right - x);
             int h = std::min(sh, dst.bottom - y);
-            DrawBitmapPart(dc, bmp, CRect(src.left, src.top, src.left + w, src.top + h), CRect(x, y, x + w, y + h), false);
+            DrawBitmapPart(dc, bmp, CRect(src.left, src.top, src.left + w, src.top + h), CRect(x, y, x + w, y + h),
+                           false);
         }
     }
 }
@@ -125,7 +141,10 @@ std::wstring MapFontFace(const std::wstring& face)
     // The suite names Windows faces; Debian has none of them. Latin UI faces
     // map to DejaVu Sans (pango falls back to the CJK face for Chinese text),
     // the Chinese faces to WenQuanYi Zen Hei.
-    static const struct { const wchar_t* from; const wchar_t* to; } kMap[] = {
+    static const struct {
+        const wchar_t* from;
+        const wchar_t* to;
+    } kMap[] = {
         {L"tahoma", L"DejaVu Sans"},
         {L"arial", L"DejaVu Sans"},
         {L"verdana", L"DejaVu Sans"},
@@ -186,7 +205,8 @@ int CImageList::AddStrip(const wxImage& strip, COLORREF mask)
         return -1;
     wxImage src = strip;
     if (src.GetHeight() != m_size)
-        src = src.Size(wxSize(src.GetWidth(), m_size), wxPoint(0, 0), GetRValue(mask), GetGValue(mask), GetBValue(mask));
+        src =
+            src.Size(wxSize(src.GetWidth(), m_size), wxPoint(0, 0), GetRValue(mask), GetGValue(mask), GetBValue(mask));
     const int first = GetImageCount();
     for (int x = 0; x + m_size <= src.GetWidth(); x += m_size)
         m_images.push_back(Masked(src.GetSubImage(wxRect(x, 0, m_size, m_size)), mask));
@@ -209,6 +229,16 @@ const wxImage* CImageList::GetImage(int index) const
     if (index < 0 || index >= GetImageCount())
         return nullptr;
     return &m_images[static_cast<size_t>(index)];
+}
+
+void CImageList::Follow(std::unique_ptr<wxImageList>& list) const
+{
+    if (m_images.empty())
+        return;
+    if (!list)
+        list = std::make_unique<wxImageList>(m_size, m_size, true);
+    for (int i = list->GetImageCount(); i < GetImageCount(); ++i)
+        list->Add(wxBitmap(m_images[static_cast<std::size_t>(i)]));
 }
 
 void CImageList::Draw(wxDC& dc, int index, int x, int y) const

@@ -25,10 +25,22 @@ KVUI_API std::wstring NativePath(const std::wstring& path);
 // Folder of the running program's executable, ending with '/'.
 KVUI_API std::wstring GetApplicationFolder();
 
-inline wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
-inline wxRect ToWx(const CRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
-inline CRect FromWx(const wxRect& r) { return CRect(r.x, r.y, r.x + r.width, r.y + r.height); }
+inline wxColour ToWx(COLORREF c)
+{
+    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF FromWx(const wxColour& c)
+{
+    return RGB(c.Red(), c.Green(), c.Blue());
+}
+inline wxRect ToWx(const CRect& r)
+{
+    return wxRect(r.left, r.top, r.Width(), r.Height());
+}
+inline CRect FromWx(const wxRect& r)
+{
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
 
 // The system colours the frame and menu code derives its palette from. They
 // are one fixed set (the classic desktop defaults), not the GTK theme's, so a
@@ -99,6 +111,8 @@ KVUI_API wxFont MakeFont(const CFontSpec& spec);
 
 // Square images of one size, each with its transparency; the command images
 // of the skin go here.
+class wxImageList;
+
 class KVUI_API CImageList {
 public:
     explicit CImageList(int size = 16) : m_size(size) {}
@@ -113,6 +127,10 @@ public:
     void Clear() { m_images.clear(); }
     const wxImage* GetImage(int index) const;
     void Draw(wxDC& dc, int index, int x, int y) const;
+    // A toolkit list that follows this one: made on the first call, then given
+    // the images this one gained since, so that an index of this list is the
+    // same image in it. Null while this list is empty.
+    void Follow(std::unique_ptr<wxImageList>& list) const;
 
 private:
     int m_size;
