@@ -22,17 +22,26 @@ const tagMCU_ITEM kM1{kIp(1, 0, 0, 1), kIp(10, 0, 0, 1), kIp(20, 0, 0, 1), 5000}
 const tagMCU_ITEM kM2{kIp(1, 0, 0, 2), 0, 0, 5000};
 const tagMCU_ITEM kM3{kIp(1, 0, 0, 3), 0, 0, 5000};
 
+// The proxy of the given type on a loopback port (type 0: none).
+tagAVProxy TestProxy(int type)
+{
+    tagAVProxy p;
+    p.type = type;
+    if (type != 0) {
+        p.host = "127.0.0.1";
+        p.port = 1080;
+    }
+    return p;
+}
+
 class CTestReceiver : public CFileChannelTransfer {
 public:
     explicit CTestReceiver(CFakeFileTransports& f) : CFileChannelTransfer(f), fake(f) {}
     void OnFileReceiverData(const char*, int) override {}
     tagAVProxy GetProxy() override
     {
-        tagAVProxy p;
-        p.type = proxy;
+        tagAVProxy p = TestProxy(proxy);
         if (proxy != 0) {
-            p.host = "127.0.0.1";
-            p.port = 1080;
             p.user = "kvuser";
             p.password = "kvpass";
         }
@@ -59,16 +68,7 @@ public:
         mcu = ring[static_cast<std::size_t>(next)];
         return next;
     }
-    tagAVProxy GetProxy() override
-    {
-        tagAVProxy p;
-        p.type = proxy;
-        if (proxy != 0) {
-            p.host = "127.0.0.1";
-            p.port = 1080;
-        }
-        return p;
-    }
+    tagAVProxy GetProxy() override { return TestProxy(proxy); }
     int GetTransMode() override { return mode; }
 
     std::vector<tagMCU_ITEM> ring{kM1, kM2, kM3};
