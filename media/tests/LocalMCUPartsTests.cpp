@@ -136,7 +136,8 @@ TEST_F(RelayParts, EnablesDisablesAndDisconnectsAreReadByLengthAndSource)
     peer.SendTo(port, Bytes(MCU_MEDIA_AUDIO, MCU_AUDIO_DISCONNECT, sink));
     EXPECT_TRUE(WaitUntil([] { return CLocalMCUAudio::Instance()->GetSinkCount() == 0; }))
         << "removed at once, before the next check";
-    EXPECT_EQ(channel.GetAudioSinkCount(), 0u);
+    // The relay's thread takes the sink off the channel just after its table.
+    EXPECT_TRUE(WaitUntil([&] { return channel.GetAudioSinkCount() == 0; }));
 }
 
 TEST_F(RelayParts, ARegisterAnswerForAnUnknownTokenIsDropped)
