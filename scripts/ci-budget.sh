@@ -5,16 +5,41 @@
 # shows here before it fails a run).
 #
 #   scripts/ci-budget.sh [test.sh's environment]   runs ./test.sh, then prints the budget
+#   scripts/ci-budget.sh --cores N [--keep]        a clean .ci/run as CI makes it: a fresh
+#                                                  clone of HEAD, pinned to N cores
+#                                                  (taskset), ccache off; then its budget
 #   scripts/ci-budget.sh --last [BUILD]            the budget of the last run in BUILD
 #   scripts/ci-budget.sh --summary BUILD           stage times and second runs only (test.sh's end)
 #
 # It reads what test.sh leaves in BUILD/ci: stages.txt ("name ms status"
-# per line) and the output of the two ctest runs.
+# per line) and the output of the two ctest runs, and BUILD/.ninja_log for
+# the slowest compile and link steps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 mode=full
 case "${1:-}" in
+--cores)
+    cores=${2:?--cores takes a number}
+    keep=${3:-}
+    # The first N processors this process may run on.
+    cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+        awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }' |
+        head -n "$cores" | paste -sd, -)
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kv-budget-XXXXXX")
+    git clone -q . "$work/main"
+    # CI lays shared/ beside the clone.
+    [ -d ../shared ] && ln -s "$(cd ../shared && pwd)" "$work/shared"
+    echo "clean .ci/run of $(git rev-parse --short HEAD) in $work/main on processors $cpus (load $(cut -d' ' -f1-3 /proc/loadavg))"
+    start=$(date +%s)
+    (cd "$work/main" && CI=true CCACHE_DISABLE=1 taskset -c "$cpus" bash .ci/run) >"$work/run.log" 2>&1
+    status=$?
+    echo "whole .ci/run: $(($(date +%s) - start)) s, exit $status (its output: $work/run.log)"
+    echo
+    "$0" --last "$work/main/build"
+    [ -z "$keep" ] && [ "$status" = 0 ] && rm -rf "$work"
+    exit $status
+    ;;
 --last)
     BUILD=${2:-${BUILD_DIR:-build}}
     ;;
@@ -98,10 +123,23 @@ else
 fi
 [ "$mode" = summary ] && exit 0
 
+# The slowest steps of the last build: compiles (object files) and links
+# (everything else), from ninja's log (start and end in ms per output; a
+# rebuilt output keeps its last line).
+if [ -f "$BUILD/.ninja_log" ]; then
+    for kind in compile link; do
+        echo
+        echo "Twenty slowest ${kind}s:"
+        awk -v kind=$kind '!/^#/ { t[$4] = $2 - $1 }
+            END { for (o in t) if ((o ~ /\.o$/) == (kind == "compile")) print t[o], o }' "$BUILD/.ninja_log" |
+            sort -rn | head -n 20 | awk '{ printf "  %8.1f s  %s\n", $1 / 1000, $2 }'
+    done
+fi
+
 echo
-echo "Ten slowest tests:"
+echo "Twenty slowest tests:"
 {
     results "$LOGS/tests.log"
     results "$LOGS/display.log"
 } | awk '{ if (!($1 in worst) || $3 > worst[$1]) worst[$1] = $3 } END { for (k in worst) print worst[k], k }' |
-    sort -rn | head -n 10 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+    sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
