@@ -166,7 +166,6 @@ public:
 TEST_F(TcpEnds, TheVideoSenderNumbersItsFramesPerLinkAndLeavesTheChannelsFrameAlone)
 {
     CVideoChannel channel(44);
-    CFrameSink other(channel);
     std::vector<std::string> got;
     std::atomic<bool> done{false};
     CScriptedPeer relay([&](CFd& c) {
@@ -183,7 +182,11 @@ TEST_F(TcpEnds, TheVideoSenderNumbersItsFramesPerLinkAndLeavesTheChannelsFrameAl
     CEndpointNotify notify;
     IVideoSender* sender = CreateVideoSenderTCP(notify, 44, kLoopback, kLoopback, 0, relay.Port(), 0, "", 0, "", "");
     ASSERT_NE(sender, nullptr);
+    // Waits for the relay's enable (0x04) to reach the sender: the channel
+    // shows it only while the sender is its one sink, as the other sink is
+    // always enabled.
     ASSERT_TRUE(WaitUntil([&] { return channel.IsVideoSourceEnable() && notify.connected.load() == 1; }));
+    CFrameSink other(channel);
     const std::string frame(
         "\x01\x7f\x7f"
         "abcdefgh",
