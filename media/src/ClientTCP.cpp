@@ -90,13 +90,20 @@ bool CClientTCP::IsDisconnected()
 {
     if (m_bFailed.load())
         return true;
-    if (!m_bValidated.load()) {
+    const bool validated = m_bValidated.load();
+    if (!validated) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_handshake && !m_bStarting && m_handshake->IsExpired())
+                EndHandshake(m_handshake);
+        }
+        HandshakeNext();
+    }
+    ReleaseSpent();
+    if (!validated) {
         // Read after the owner has started all its attempts.
-        const int attempts = m_attempts.load();
-        if (attempts > 0 && m_failures.load() >= attempts)
-            return true;
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_handshake && m_handshake->IsExpired();
+        return !m_framed && m_attempts > 0 && m_ended >= m_attempts;
     }
     if (GetBufferingFrameCount() > 0)
         return false;
@@ -115,18 +122,27 @@ void CClientTCP::ReleaseConnections()
     for (IConnectTCPGroup* connector : m_connectors)
         connector->Release();
     m_connectors.clear();
-    CSocketClient* handshake = nullptr;
+    std::vector<CSocketClient*> clients;
+    std::deque<COpened> opened;
     CTCPClient* framed = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_released = true;
-        handshake = m_handshake;
-        framed = m_framed;
+        m_startedCv.wait(lock, [this] { return !m_bStarting; });
+        clients.swap(m_spent);
+        if (m_handshake)
+            clients.push_back(m_handshake);
         m_handshake = nullptr;
+        opened.swap(m_opened);
+        framed = m_framed;
         m_framed = nullptr;
     }
-    if (handshake)
-        handshake->ReleaseConnections();
+    // Each release waits for a loop handler of its client under way, so no
+    // notification reaches this object once they are done.
+    for (CSocketClient* client : clients)
+        client->ReleaseConnections();
+    for (const COpened& o : opened)
+        CloseSocket(o.s);
     if (framed) {
         framed->ReleaseConnections();
         delete framed;
@@ -136,62 +152,134 @@ void CClientTCP::ReleaseConnections()
     delete this;
 }
 
+void CClientTCP::HandshakeNext()
+{
+    for (;;) {
+        COpened next{};
+        CSocketClient* client = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_released || m_framed || m_handshake || m_opened.empty())
+                return;
+            next = m_opened.front();
+            m_opened.pop_front();
+            client = new (std::nothrow) CSocketClient(*this);
+            if (client) {
+                m_handshake = client;
+                m_relayIp.store(next.ip);
+                m_bStarting = true;
+            } else {
+                ++m_ended;
+            }
+        }
+        const bool started = client && client->Connect(next.s, m_type, m_data.data(), static_cast<int>(m_data.size()));
+        if (client) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStarting = false;
+            if (!started && m_handshake == client)
+                EndHandshake(client);
+        }
+        m_startedCv.notify_all();
+        if (started)
+            return;
+        // A client that did not start never took the socket.
+        CloseSocket(next.s);
+    }
+}
+
+void CClientTCP::EndHandshake(CSocketClient* client)
+{
+    m_handshake = nullptr;
+    m_spent.push_back(client);
+    ++m_ended;
+}
+
+void CClientTCP::ReleaseSpent()
+{
+    std::vector<CSocketClient*> spent;
+    {
+        // A client that failed as soon as it registered may be spent while
+        // the thread that started it is still in its Connect.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_startedCv.wait(lock, [this] { return !m_bStarting; });
+        spent.swap(m_spent);
+    }
+    for (CSocketClient* client : spent)
+        client->ReleaseConnections();
+}
+
 void CClientTCP::OnConnectTCPGroupNotifyConnected(SOCKET s, std::uint32_t ip, std::uint16_t)
 {
-    auto* client = new (std::nothrow) CSocketClient(*this);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!client || m_released || m_handshake) {
-            // The first connection that opened is handshaken; later ones
-            // are closed unused.
-            if (client)
-                client->ReleaseConnections();
+        if (m_released || m_framed) {
+            // Too late: a connection was accepted already.
             CloseSocket(s);
-            ++m_failures;
             return;
         }
-        m_handshake = client;
-        m_relayIp.store(ip);
+        m_opened.push_back({s, ip});
     }
-    if (!client->Connect(s, m_type, m_data.data(), static_cast<int>(m_data.size()))) {
-        CloseSocket(s);
-        ++m_failures;
-    }
+    HandshakeNext();
 }
 
 void CClientTCP::OnConnectTCPGroupNotifyFailed()
 {
-    ++m_failures;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_ended;
 }
 
-bool CClientTCP::OnSocketClientConnected(CSocketClient*, SOCKET s, std::uint32_t type, void* data, int len)
+bool CClientTCP::OnSocketClientConnected(CSocketClient* client, SOCKET s, std::uint32_t type, void* data, int len)
 {
-    if (!m_owner.OnValidate(type, data, len)) {
-        CloseSocket(s);
-        ++m_failures;
-        return false;
-    }
+    // An answer that comes after its handshake was given up (expired on the
+    // owner's poll) is not asked about: another handshake may be running.
+    auto current = [&] { return !m_released && !m_framed && m_handshake == client; };
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_released || m_framed) {
+        if (!current()) {
             CloseSocket(s);
-            return false;
-        }
-        m_framed = new (std::nothrow) CTCPClient(*this, s);
-        if (!m_framed) {
-            CloseSocket(s);
-            ++m_failures;
             return false;
         }
     }
+    const bool accepted = m_owner.OnValidate(type, data, len);
+    bool kept = false;
+    std::deque<COpened> unused;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (current()) {
+            if (accepted)
+                m_framed = new (std::nothrow) CTCPClient(*this, s);
+            kept = m_framed != nullptr;
+            if (kept) {
+                m_handshake = nullptr;
+                m_spent.push_back(client);
+                unused.swap(m_opened);
+            } else {
+                EndHandshake(client);
+            }
+        }
+    }
+    if (!kept) {
+        CloseSocket(s);
+        HandshakeNext();
+        return false;
+    }
+    for (const COpened& o : unused)
+        CloseSocket(o.s);
     m_bValidated.store(true);
     m_owner.OnConnected(m_relayIp.load());
     return true;
 }
 
-void CClientTCP::OnSocketClientFailed(CSocketClient*, std::uint32_t)
+void CClientTCP::OnSocketClientFailed(CSocketClient* client, std::uint32_t)
 {
-    ++m_failures;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A refused answer reports here too, after its handshake was ended.
+        if (m_handshake != client)
+            return;
+        EndHandshake(client);
+    }
+    HandshakeNext();
 }
 
 void CClientTCP::OnReceivedFrame(const char* data, int len)

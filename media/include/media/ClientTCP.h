@@ -2,24 +2,31 @@
 // The TCP link of the video sender and receiver that talk to a platform relay
 // over TCP: attempts to several relay addresses at once (directly, through an
 // HTTP CONNECT proxy with Basic authorisation, or through SOCKS5 with user and
-// password), the first-frame handshake on the connection that opens first,
-// framed traffic once the owner accepts the relay's answer, and a keep-alive
-// on an idle link.
+// password), the first-frame handshake, framed traffic once the owner accepts
+// the relay's answer, and a keep-alive on an idle link.
 //
-// The link fails only when its validated connection closes, its handshake
-// expires (60 s), or every attempt has failed or been refused; the first
-// connection that opens is the one handshaken and kept, so OnConnected comes
-// once. Each attempt runs on a connector of its own, so that one that fails
-// at once cannot end the others before they start.
+// One handshake runs at a time, so that a relay never holds a sink or a
+// sender registration the link will not use. The first connection that opens
+// gets it; connections that open meanwhile wait. When the handshake is
+// refused, fails or expires (60 s from its start), the next waiting
+// connection, or else the next to open, gets it. The first connection the
+// owner accepts is kept, so OnConnected comes once, and the waiting ones are
+// closed unused. The link fails when its validated connection closes, or
+// when every attempt has ended (failed to connect, or its handshake failed,
+// was refused or expired) without one accepted; from then on it stays failed.
+// Each attempt runs on a connector of its own, so that one that fails at once
+// cannot end the others before they start.
 //
 // Threads: attempts report on the connector's threads; the handshake, frames
 // and the loss of the connection on the socket library's select-loop thread;
 // the owner calls Start, Connect, SendData, IsDisconnected and
-// ReleaseConnections from its own thread. OnValidate, OnConnected and
-// OnReceivedFrame run on the loop thread, OnKeepAlive on the owner's.
+// ReleaseConnections from its own thread. An expired handshake is noticed on
+// the owner's poll, which then starts the next one. OnValidate, OnConnected
+// and OnReceivedFrame run on the loop thread, OnKeepAlive on the owner's.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +67,9 @@ public:
     void SendData(const char* data, int len);
     int GetBufferingFrameCount();
     void ClearBuffers();
+    // The owner's poll: true once the link has failed, and from then on.
+    // Before a connection is validated it ends an expired handshake and
+    // starts the next; afterwards it keeps the idle link alive.
     bool IsDisconnected();
     // Stops every attempt, closes the connections and deletes the link.
     void ReleaseConnections();
@@ -72,20 +82,41 @@ public:
     void OnDisconnected() override;
 
 private:
+    struct COpened {
+        SOCKET s;
+        std::uint32_t ip;
+    };
+
     ~CClientTCP() override;
+    // Gives the handshake to the next opened connection when none runs and
+    // none was accepted; called on any of the three threads, without m_mutex.
+    void HandshakeNext();
+    // The running handshake is over without an accepted answer; its client
+    // is released later on the owner's thread. Under m_mutex.
+    void EndHandshake(CSocketClient* client);
+    // Owner's thread, outside m_mutex: a client's release waits for its loop
+    // handler, which may be waiting for m_mutex.
+    void ReleaseSpent();
 
     CClientTCPNotify& m_owner;
     std::vector<IConnectTCPGroup*> m_connectors;  // owner's thread
+    int m_attempts = 0;                           // owner's thread
     std::uint32_t m_type = 0;
     std::string m_data;
     std::mutex m_mutex;
-    CSocketClient* m_handshake = nullptr;  // under m_mutex, as m_framed and m_released
+    std::condition_variable m_startedCv;   // m_bStarting cleared
+    CSocketClient* m_handshake = nullptr;  // under m_mutex, as every member down to m_released
+    // Between installing m_handshake and its Connect, which registers it
+    // with the loop: the releases wait, so that they never free a client
+    // while the thread that starts it is still in its Connect.
+    bool m_bStarting = false;
+    std::deque<COpened> m_opened;         // connected, waiting for the handshake
+    std::vector<CSocketClient*> m_spent;  // handshakes over, not yet released
     CTCPClient* m_framed = nullptr;
+    int m_ended = 0;  // attempts that failed to connect or whose handshake is over unaccepted
     bool m_released = false;
     bool m_bLoop = false;                // holds the select loop
     std::atomic<bool> m_bFailed{false};  // the validated connection closed
-    std::atomic<int> m_attempts{0};
-    std::atomic<int> m_failures{0};  // attempts failed, refused or closed unused
     std::atomic<bool> m_bValidated{false};
     std::atomic<std::uint32_t> m_relayIp{0};
     CTcpIdle m_idle{kIdlePolls};
