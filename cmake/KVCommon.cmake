@@ -128,6 +128,7 @@ function(kv__pch_holder kind program out)
     list(APPEND headers ${KV_PCH_WX})
   endif()
   if(kind MATCHES "test")
+    target_compile_options(${name} PRIVATE ${KV_TEST_OPTIMIZE})
     target_link_libraries(${name} PRIVATE GTest::gtest)
     list(APPEND headers ${KV_PCH_TEST})
   endif()
@@ -197,6 +198,16 @@ if(KV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A test program's own sources are compiled with -O1 in an optimised build:
+# the code under test keeps its -O2 in its libraries, and the test sources,
+# the largest of the suite (GoogleTest's macros expand to much code), cost a
+# third less to compile. The test programs' precompiled headers are made the
+# same way. GCC 12 at -O1 inlines less and then warns of "maybe
+# uninitialized" copies of aggregates built from braced lists in the tests,
+# which its -O2 proves initialised; the sanitizer build (-O0, without this)
+# and the libraries' -O2 keep the warning where it means something.
+set(KV_TEST_OPTIMIZE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-maybe-uninitialized>")
+
 # kv_add_test(<name> LABEL <module> SOURCES ... LIBS ...
 #             [DISPLAY [NO_WINDOW_MANAGER] [WHOLE_SCREEN <cases>]])
 # One GoogleTest program; its cases are discovered when ctest runs, so that
@@ -209,11 +220,15 @@ endif()
 # LOCK names a ctest resource lock that all the program's cases take: tests
 # of several programs that share one system object run one at a time.
 set(KV_DISPLAY_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../scripts/on-display.sh)
+# Every test program runs through the test clock (the wall and processor
+# time of each case, for the budget's list of tests that wait the most).
+set(KV_TEST_CLOCK ${CMAKE_CURRENT_LIST_DIR}/../scripts/test-clock.sh)
 function(kv_add_test name)
   cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER" "LABEL;WHOLE_SCREEN;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kv_target_defaults(${name})
   set_property(TARGET ${name} PROPERTY KV_TEST TRUE)
+  target_compile_options(${name} PRIVATE ${KV_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # One label per test (a list does not survive test discovery); ctest -L
   # takes a regular expression, so "skin-display" answers both -L skin and
@@ -224,10 +239,11 @@ function(kv_add_test name)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
   if(NOT T_DISPLAY)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KV_TEST_CLOCK}")
     gtest_discover_tests(${name} ${common} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120 ${lock})
     return()
   endif()
-  set(launcher ${KV_DISPLAY_LAUNCHER})
+  set(launcher ${KV_TEST_CLOCK} ${KV_DISPLAY_LAUNCHER})
   if(T_NO_WINDOW_MANAGER)
     list(APPEND launcher --bare)
   endif()

@@ -12,7 +12,8 @@
 #   scripts/ci-budget.sh --summary BUILD           stage times and second runs only (test.sh's end)
 #
 # It reads what test.sh leaves in BUILD/ci: stages.txt ("name ms status"
-# per line) and the output of the two ctest runs, and BUILD/.ninja_log for
+# per line), the output of the two ctest runs and the times of each case
+# (test-times.txt), and BUILD/.ninja_log for
 # the slowest compile and link steps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -143,3 +144,13 @@ echo "Twenty slowest tests:"
     results "$LOGS/display.log"
 } | awk '{ if (!($1 in worst) || $3 > worst[$1]) worst[$1] = $3 } END { for (k in worst) print worst[k], k }' |
     sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+
+# The cases that spent the most time neither computing nor in the system:
+# waiting on a fixed time-out, or on a condition that came late.
+if [ -s "$LOGS/test-times.txt" ]; then
+    echo
+    echo "Twenty tests that wait the most (wall, processor time, waiting):"
+    awk '{ w = $2 - $3; if (!($1 in worst) || w > worst[$1]) { worst[$1] = w; wall[$1] = $2; cpu[$1] = $3 } }
+        END { for (k in worst) print worst[k], wall[k], cpu[k], k }' "$LOGS/test-times.txt" |
+        sort -rn | head -n 20 | awk '{ printf "  %8.2f s %8.2f s %8.2f s  %s\n", $2 / 1000, $3 / 1000, $1 / 1000, $4 }'
+fi
