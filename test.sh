@@ -4,12 +4,23 @@
 # display of its own (scripts/on-display.sh); the displays this run starts
 # are stopped at its end. Prints the time of each stage at the end and keeps
 # the logs and stage times in $BUILD/ci/ for scripts/ci-budget.sh.
+#
+#   ./test.sh           builds and runs every test (the benchmark programs are not built)
+#   ./test.sh --bench   the same, and builds the benchmark programs too
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD=${BUILD_DIR:-build}
+BENCH=OFF
+[ "${1:-}" = "--bench" ] && BENCH=ON
 WERROR=OFF
-[ "${CI:-}" = "true" ] && WERROR=ON
+# CI throws its build away: warnings stop it, and its objects carry only the
+# line tables a failing test's backtrace needs.
+DEBUG_INFO=full
+if [ "${CI:-}" = "true" ]; then
+    WERROR=ON
+    DEBUG_INFO=lines
+fi
 # KV_JOBS caps the build and test workers on a machine shared with others.
 jobs=${KV_JOBS:-$(nproc)}
 
@@ -17,6 +28,10 @@ mkdir -p "$BUILD/ci"
 LOGS=$BUILD/ci
 STAGES=$LOGS/stages.txt
 : >"$STAGES"
+# Each test case's wall and processor time (scripts/test-clock.sh).
+KV_TEST_TIMES=$(cd "$LOGS" && pwd)/test-times.txt
+export KV_TEST_TIMES
+: >"$KV_TEST_TIMES"
 
 # stage <name> <command...>: runs the command and records its wall time in
 # milliseconds and its exit status.
@@ -42,7 +57,8 @@ run_ctest() {
 }
 
 stage packages ./scripts/install-deps.sh
-stage configure cmake -S . -B "$BUILD" -G Ninja -DKV_WERROR=$WERROR >/dev/null
+stage configure cmake -S . -B "$BUILD" -G Ninja -DKV_WERROR=$WERROR -DKV_BUILD_BENCH=$BENCH \
+    -DKV_DEBUG_INFO=$DEBUG_INFO >/dev/null
 stage build cmake --build "$BUILD" -j "$jobs"
 
 status=0
