@@ -23,6 +23,10 @@ if [ "${CI:-}" = "true" ]; then
 fi
 # KV_JOBS caps the build and test workers on a machine shared with others.
 jobs=${KV_JOBS:-$(nproc)}
+# Most test cases spend most of their time waiting (on a peer, a relay, a
+# window manager; the budget's "wait the most" list): two test workers per
+# core keep the processors busy. KV_TEST_JOBS sets another number.
+test_jobs=${KV_TEST_JOBS:-$((jobs * 2))}
 
 mkdir -p "$BUILD/ci"
 LOGS=$BUILD/ci
@@ -52,7 +56,7 @@ trap './scripts/on-display.sh --stop "$KV_DISPLAY_POOL"' EXIT
 run_ctest() {
     local log=$1
     shift
-    ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+    ctest --test-dir "$BUILD" --output-on-failure -j "$test_jobs" "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
 
