@@ -193,6 +193,12 @@ TEST_F(StreamEndpoints, OneByteFramesAreQueuedByTheDesktopUdpSenderOnly)
     IFileSender* f = CreateFileSenderUDP(notify, 25, kA1, 0, 0, relayPort);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(f, nullptr);
+    // The relay thread moves a queued frame into an idle reliable session at
+    // once. A first frame that no relay acknowledges keeps each session busy,
+    // so that whatever the sender takes next stays in its queue.
+    desktop.OnDesktopChannelData("ab", 2);
+    file.OnFileChannelData("ab", 2);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.GetBufferingFrameCount() == 0 && file.GetBufferingFrameCount() == 0; }));
     desktop.OnDesktopChannelData("x", 1);
     file.OnFileChannelData("x", 1);
     EXPECT_EQ(desktop.GetBufferingFrameCount(), 1u);
