@@ -209,7 +209,7 @@ endif()
 set(KV_TEST_OPTIMIZE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-maybe-uninitialized>")
 
 # kv_add_test(<name> LABEL <module> SOURCES ... LIBS ...
-#             [DISPLAY [NO_WINDOW_MANAGER] [WHOLE_SCREEN <cases>]])
+#             [DISPLAY [NO_WINDOW_MANAGER] [WHOLE_SCREEN <cases>]] [SOUND] [LOCK <name>])
 # One GoogleTest program; its cases are discovered when ctest runs, so that
 # building never needs a display. DISPLAY marks tests that need an X server:
 # each case runs through scripts/on-display.sh on a display of its own (an
@@ -219,12 +219,14 @@ set(KV_TEST_OPTIMIZE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-maybe-uninitia
 # those run one at a time among themselves (ctest's lock "whole-screen").
 # LOCK names a ctest resource lock that all the program's cases take: tests
 # of several programs that share one system object run one at a time.
+# SOUND marks a program whose cases play or record sound in real time on a
+# PulseAudio daemon of their own.
 set(KV_DISPLAY_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../scripts/on-display.sh)
 # Every test program runs through the test clock (the wall and processor
 # time of each case, for the budget's list of tests that wait the most).
 set(KV_TEST_CLOCK ${CMAKE_CURRENT_LIST_DIR}/../scripts/test-clock.sh)
 function(kv_add_test name)
-  cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER" "LABEL;WHOLE_SCREEN;LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;NO_WINDOW_MANAGER;SOUND" "LABEL;WHOLE_SCREEN;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kv_target_defaults(${name})
   set_property(TARGET ${name} PROPERTY KV_TEST TRUE)
@@ -237,6 +239,13 @@ function(kv_add_test name)
   set(lock "")
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
+  # A case that plays and records sound in real time through a PulseAudio
+  # daemon of its own keeps two processors busy (its audio threads and the
+  # daemon's): it takes two of ctest's slots, so that the workers beside it
+  # leave it the time a sound card would.
+  if(T_SOUND)
+    list(APPEND lock PROCESSORS 2)
   endif()
   if(NOT T_DISPLAY)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KV_TEST_CLOCK}")
