@@ -124,15 +124,15 @@ else
 fi
 [ "$mode" = summary ] && exit 0
 
-# The slowest steps of the last build: compiles (object files) and links
-# (everything else), from ninja's log (start and end in ms per output; a
+# The slowest steps of the last build: compiles (object files and
+# precompiled headers) and links (everything else), from ninja's log (start and end in ms per output; a
 # rebuilt output keeps its last line).
 if [ -f "$BUILD/.ninja_log" ]; then
     for kind in compile link; do
         echo
         echo "Twenty slowest ${kind}s:"
         awk -v kind=$kind '!/^#/ { t[$4] = $2 - $1 }
-            END { for (o in t) if ((o ~ /\.o$/) == (kind == "compile")) print t[o], o }' "$BUILD/.ninja_log" |
+            END { for (o in t) if ((o ~ /\.(o|gch)$/) == (kind == "compile")) print t[o], o }' "$BUILD/.ninja_log" |
             sort -rn | head -n 20 | awk '{ printf "  %8.1f s  %s\n", $1 / 1000, $2 }'
     done
 fi
