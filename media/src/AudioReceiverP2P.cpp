@@ -19,6 +19,7 @@ bool CAudioReceiverP2P::Connect(const std::string& vud)
     if (!relay || !p2p)
         return false;
     m_link = std::make_unique<CUdpReceiverLink>(kCodes, GetAudioReceiverID(), m_channelId, m_userId);
+    m_link->SetState(m_bEnable.load());
     relay->AddAudioReceiver(this);
     p2p->StartLink(m_userId, vud);
     return true;

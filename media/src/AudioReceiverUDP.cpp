@@ -17,6 +17,7 @@ bool CAudioReceiverUDP::Connect(const CRelaySet& a, const CRelaySet& b)
     if (!relay)
         return false;
     m_link = std::make_unique<CUdpReceiverLink>(kCodes, GetAudioReceiverID(), m_channelId, m_userId, a, b);
+    m_link->SetState(m_bEnable.load());
     relay->AddAudioReceiver(this);
     m_link->SendConnect();
     return true;
@@ -35,12 +36,12 @@ void CAudioReceiverUDP::Enable(bool enable)
 {
     m_bEnable.store(enable);
     if (m_link)
-        m_link->SendState(enable);
+        m_link->SetState(enable);
 }
 
 bool CAudioReceiverUDP::IsDisconnected()
 {
-    return !m_link || m_link->Poll(m_bEnable.load());
+    return !m_link || m_link->Poll();
 }
 
 void CAudioReceiverUDP::OnReceivedConnectACK(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port)
@@ -48,7 +49,7 @@ void CAudioReceiverUDP::OnReceivedConnectACK(std::uint32_t sinkId, std::uint32_t
     const CUdpReceiverLink::EAnswer answer = m_link->OnConnectAnswer(sinkId, ip, port);
     if (answer == CUdpReceiverLink::EAnswer::Ignored)
         return;
-    m_link->Poll(m_bEnable.load());
+    m_link->Poll();
     if (answer == CUdpReceiverLink::EAnswer::First)
         m_notify.OnAudioReceiverConnected(ip);
 }

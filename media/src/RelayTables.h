@@ -6,7 +6,10 @@
 // has its own recursive lock, held while a found object handles a datagram;
 // walks run in ascending id order, and a sink is released only after its
 // table's lock is. The connect path holds the channel lock and then the sink
-// lock, so that a channel's release always finds the sinks made on it.
+// lock, so that a channel's release always finds the sinks made on it; a
+// sink taken from its table counts as its channel's until it is freed, and
+// the channel's release waits for it, so that once the release returns no
+// sink touches the channel again and its owner may delete it.
 // Where a peer-to-peer manager runs, only its recorded peers get a sink.
 //
 // A part whose sink table also holds TCP sinks names its UDP sink type in
@@ -14,8 +17,10 @@
 // UDP sinks with Traits::MakeUdpSink; its receivers may pump in the sending
 // pass (Traits::kReceiversPump, after the senders unless
 // Traits::kReceiversBeforeSenders).
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "base/CritSec.h"
@@ -45,6 +50,9 @@ public:
             m_channels.erase(channelId);
         }
         CloseSinks(channelId);
+        // A disconnect or a check on another thread may be freeing one.
+        std::unique_lock<std::mutex> lock(m_freeingMutex);
+        m_freed.wait(lock, [&] { return !m_freeing.contains(channelId); });
     }
     // Releases and deletes the channels still registered (a channel's
     // release calls back into RemoveChannel under the lock).
@@ -204,6 +212,7 @@ public:
                 const auto it = m_sinks.find(sinkId);
                 sink = it->second;
                 m_sinks.erase(it);
+                Freeing(*sink);
             }
         }
         if (sink)
@@ -265,6 +274,7 @@ private:
             if (pred(*it->second)) {
                 Sink* sink = it->second;
                 m_sinks.erase(it);
+                Freeing(*sink);
                 return sink;
             }
         }
@@ -285,14 +295,31 @@ private:
         }
         return sink;
     }
-    static void Free(Sink* sink)
+    // Under m_csSinks, as the sink leaves the table.
+    void Freeing(Sink& sink)
     {
+        const std::uint32_t channelId = Traits::SinkChannel(sink);
+        std::lock_guard<std::mutex> lock(m_freeingMutex);
+        ++m_freeing[channelId];
+    }
+    void Free(Sink* sink)
+    {
+        const std::uint32_t channelId = Traits::SinkChannel(*sink);
         sink->ReleaseConnections();
         delete sink;
+        {
+            std::lock_guard<std::mutex> lock(m_freeingMutex);
+            if (--m_freeing[channelId] == 0)
+                m_freeing.erase(channelId);
+        }
+        m_freed.notify_all();
     }
 
     CCritSec m_csSinks;
     std::map<std::uint32_t, Sink*> m_sinks;  // owned, under m_csSinks
+    std::mutex m_freeingMutex;               // taken last, held for no call out
+    std::map<std::uint32_t, int> m_freeing;  // channel: sinks taken, not yet freed
+    std::condition_variable m_freed;
     CCritSec m_csChannels;
     std::map<std::uint32_t, Channel*> m_channels;  // under m_csChannels
     CCritSec m_csReceivers;

@@ -100,7 +100,7 @@ public:
         CSCTPSession::ReleaseConnections();
         delete this;
     }
-    bool IsDisconnected() override { return !m_link || m_queue.IsCut() || m_link->Poll(true); }
+    bool IsDisconnected() override { return !m_link || m_queue.IsCut() || m_link->Poll(); }
 
     void OnReceivedConnectACK(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port) override
     {
@@ -109,7 +109,7 @@ public:
         const CUdpReceiverLink::EAnswer answer = m_link->OnConnectAnswer(sinkId, ip, port);
         if (answer == CUdpReceiverLink::EAnswer::Ignored)
             return;
-        m_link->Poll(true);
+        m_link->Poll();
         if (answer == CUdpReceiverLink::EAnswer::First)
             M::ReceiverConnected(this->m_notify, ip);
     }

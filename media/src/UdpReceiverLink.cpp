@@ -124,15 +124,22 @@ void CUdpReceiverLink::SendToRelay(std::uint8_t command, std::uint32_t ip, std::
         SendMcuDatagram(d, ip, port);
 }
 
-void CUdpReceiverLink::SendState(bool enable)
+void CUdpReceiverLink::SendStateLocked()
 {
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
     if (Bound(ip, port))
-        SendToRelay(enable ? m_codes.enable : m_codes.disable, ip, port, m_codes.stateCopies);
+        SendToRelay(m_enable ? m_codes.enable : m_codes.disable, ip, port, m_codes.stateCopies);
 }
 
-bool CUdpReceiverLink::Poll(bool enable)
+void CUdpReceiverLink::SetState(bool enable)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_enable = enable;
+    SendStateLocked();
+}
+
+bool CUdpReceiverLink::Poll()
 {
     bool connecting = false;
     bool repeat = false;
@@ -171,8 +178,10 @@ bool CUdpReceiverLink::Poll(bool enable)
     } else if (connecting) {
         SendConnect();
     }
-    if (repeat)
-        SendState(enable);
+    if (repeat) {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        SendStateLocked();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::uint32_t now = GetTimestamp();
     if (probing || restart || static_cast<std::int32_t>(now - m_lastHeard) < 0) {

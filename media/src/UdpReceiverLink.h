@@ -16,8 +16,11 @@
 // probed the link waits without a limit, once probing has failed it gives up
 // after 4 s.
 //
-// Threads: the answers on the media socket's receive thread; Poll, SendState
-// and Close on the owner's thread; state under its own lock.
+// Threads: the answers on the media socket's receive thread, which then
+// polls; Poll, SetState and Close on the owner's thread too. The binding
+// under one lock; the wanted state under another, held while it is sent, so
+// that whatever the two threads do at once the relay hears the owner's last
+// word last.
 #include <cstdint>
 #include <mutex>
 
@@ -53,10 +56,11 @@ public:
     // Enable, disable answers and data: true (and last-heard refreshed) when
     // they come from the bound relay and sink.
     bool Hear(std::uint32_t sinkId, std::uint32_t ip, std::uint16_t port);
-    // Sends enable or disable twice to the bound relay; nothing before it.
-    void SendState(bool enable);
+    // The state the owner wants (on until told), sent at once to the bound
+    // relay; before the binding it goes with the first answer's poll.
+    void SetState(bool enable);
     // The owner's poll: repeats connect or state, true when silent too long.
-    bool Poll(bool enable);
+    bool Poll();
     // The disconnect (three times unless told), when bound.
     void Close(int times = 3);
     // The limit while connecting (30 s unless told).
@@ -75,6 +79,8 @@ private:
     void SendPeerConnect();
     bool IsFromPeer(std::uint32_t ip, std::uint16_t port);
     void SendToRelay(std::uint8_t command, std::uint32_t ip, std::uint16_t port, int times);
+    // Under m_stateMutex.
+    void SendStateLocked();
 
     const UdpReceiverCodes m_codes;
     const std::uint32_t m_receiverId;
@@ -90,7 +96,9 @@ private:
     std::uint8_t m_poll = kPollStart;
     bool m_peerFailedSeen = false;  // owner's thread only
     std::uint32_t m_connectingMs = kConnectingMs;
-    bool m_dead = false;  // under m_mutex: once silent too long, nothing is heard again
+    bool m_dead = false;      // under m_mutex: once silent too long, nothing is heard again
+    std::mutex m_stateMutex;  // taken before m_mutex, never inside it
+    bool m_enable = true;     // under m_stateMutex
 };
 
 }  // namespace kvmedia

@@ -19,6 +19,7 @@ bool CVideoReceiverP2P::Connect(const std::string& vud)
     if (!relay || !p2p || !CSCTPSession::Connect())
         return false;
     m_link = std::make_unique<CUdpReceiverLink>(kCodes, GetVideoReceiverID(), m_channelId, m_userId);
+    m_link->SetState(m_bEnable.load());
     relay->AddVideoReceiver(this);
     p2p->StartLink(m_userId, vud);
     return true;

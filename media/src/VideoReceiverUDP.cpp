@@ -19,6 +19,7 @@ bool CVideoReceiverUDP::Connect(const CRelaySet& a, const CRelaySet& b)
     if (!relay || !CSCTPSession::Connect())
         return false;
     m_link = std::make_unique<CUdpReceiverLink>(kCodes, GetVideoReceiverID(), m_channelId, m_userId, a, b);
+    m_link->SetState(m_bEnable.load());
     relay->AddVideoReceiver(this);
     m_link->SendConnect();
     return true;
@@ -38,12 +39,12 @@ void CVideoReceiverUDP::Enable(bool enable)
 {
     m_bEnable.store(enable);
     if (m_link)
-        m_link->SendState(enable);
+        m_link->SetState(enable);
 }
 
 bool CVideoReceiverUDP::IsDisconnected()
 {
-    return !m_link || m_link->Poll(m_bEnable.load());
+    return !m_link || m_link->Poll();
 }
 
 void CVideoReceiverUDP::RequestKeyFrame()
@@ -67,7 +68,7 @@ void CVideoReceiverUDP::OnReceivedConnectACK(std::uint32_t sinkId, std::uint32_t
     const CUdpReceiverLink::EAnswer answer = m_link->OnConnectAnswer(sinkId, ip, port);
     if (answer == CUdpReceiverLink::EAnswer::Ignored)
         return;
-    m_link->Poll(m_bEnable.load());
+    m_link->Poll();
     if (answer == CUdpReceiverLink::EAnswer::First)
         m_notify.OnVideoReceiverConnected(ip);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,49 @@ TEST_F(Endpoints, AReceiverIsBoundByTheFirstAnswerFromWhereItsConnectWentAndRepe
     ReadAll(*a2, 200);
     EXPECT_EQ(notify.Count(), 1u) << "the relay is forgotten once silent too long";
     receiver->ReleaseConnections();
+}
+
+// The owner turns the receiver off while the relay's connect answer is
+// being taken on the receive thread, a little earlier or later each round:
+// whichever state goes out first, the last one the relay hears is off.
+TEST_F(Endpoints, AReceiverTurnedOffWhileItsConnectIsAnsweredEndsOffAtTheRelay)
+{
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        CEndpointNotify notify;
+        IAudioReceiver* receiver = CreateAudioReceiverUDP(notify, 34, kA1, 0, 0, relayPort, 0, 0, 0, 0, 1);
+        ASSERT_NE(receiver, nullptr);
+        // The last round's disconnects may still be on their way.
+        std::uint32_t receiverId = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const McuDatagram& d : ReadAll(*a1, 1))
+                if (d.command == MCU_AUDIO_CONNECT)
+                    receiverId = d.id1;
+            return receiverId != 0;
+        }));
+        a1->SendTo(port, ConnectAnswer(receiverId, 900));
+        // The answer's way to the receive thread takes some tens of
+        // microseconds: the owner's call sweeps across it.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 100);
+             std::chrono::steady_clock::now() < until;) {
+        }
+        receiver->Enable(false);
+        std::vector<McuDatagram> states;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const McuDatagram& d : ReadAll(*a1, 1))
+                    if (d.command == MCU_AUDIO_ENABLE || d.command == MCU_AUDIO_DISABLE)
+                        states.push_back(d);
+                return CountCommand(states, MCU_AUDIO_DISABLE) >= 2;
+            },
+            5000));
+        // A late state would follow within microseconds.
+        for (const McuDatagram& d : ReadAll(*a1, 3))
+            if (d.command == MCU_AUDIO_ENABLE || d.command == MCU_AUDIO_DISABLE)
+                states.push_back(d);
+        EXPECT_EQ(states.back().command, MCU_AUDIO_DISABLE);
+        receiver->ReleaseConnections();
+    }
 }
 
 TEST_F(Endpoints, AnUnconnectedReceiverRepeatsItsConnectAndGivesUpAfter30Seconds)

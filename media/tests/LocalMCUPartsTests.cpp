@@ -4,7 +4,11 @@
 // tokens, and what a sink sends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "ByteOrder.h"
 #include "base/testing/WaitUntil.h"
@@ -138,6 +142,38 @@ TEST_F(RelayParts, EnablesDisablesAndDisconnectsAreReadByLengthAndSource)
         << "removed at once, before the next check";
     // The relay's thread takes the sink off the channel just after its table.
     EXPECT_TRUE(WaitUntil([&] { return channel.GetAudioSinkCount() == 0; }));
+}
+
+// A channel whose sinks take a while to let go of it: the pause stretches
+// the moment a sink is off the relay's table and still on its channel.
+class CSlowChannel : public CAudioChannel {
+public:
+    using CAudioChannel::CAudioChannel;
+    void RemoveAudioSink(std::uint32_t id) override
+    {
+        removing.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        CAudioChannel::RemoveAudioSink(id);
+    }
+    std::atomic<bool> removing{false};
+};
+
+// The owner frees a channel as soon as its release returns: a sink that a
+// receiver's disconnect is freeing at that moment must be off it by then.
+TEST_F(RelayParts, AChannelReleasedWhileItsReceiverDisconnectsHoldsNoSinkOnceReleased)
+{
+    auto channel = std::make_unique<CSlowChannel>(7);
+    CUdpPeer peer;
+    peer.SendTo(port, AudioConnect(7));
+    const auto acks = ReadAll(peer);
+    ASSERT_FALSE(acks.empty());
+    peer.SendTo(port, Bytes(MCU_MEDIA_AUDIO, MCU_AUDIO_DISCONNECT, acks[0].id2));
+    ASSERT_TRUE(WaitUntil([&] { return channel->removing.load(); }));
+    channel->ReleaseConnections();
+    EXPECT_EQ(channel->GetAudioSinkCount(), 0u);
+    // Whatever the outcome, the relay's thread is done with the channel
+    // before it goes.
+    EXPECT_TRUE(WaitUntil([&] { return channel->GetAudioSinkCount() == 0; }));
 }
 
 TEST_F(RelayParts, ARegisterAnswerForAnUnknownTokenIsDropped)

@@ -252,6 +252,7 @@ void CFrameConnection::Write()
 void CFrameConnection::OnWritten(std::size_t bytes)
 {
     m_queued -= std::min<std::uint64_t>(m_queued, bytes);
+    m_written += bytes;
     if ((m_pauses & kWriteFull) && m_queued <= m_limits.pauseBytes / 2) {
         m_pauses &= ~kWriteFull;
         PostDeliver();

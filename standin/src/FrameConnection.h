@@ -68,6 +68,8 @@ public:
 
     // Unsent bytes, and whether they have stopped the reading (since when).
     std::uint64_t QueuedBytes() const { return m_queued; }
+    // Bytes written to the socket so far: the peer's progress.
+    std::uint64_t WrittenBytes() const { return m_written; }
     bool IsWritePaused() const { return (m_pauses & kWriteFull) != 0; }
     std::uint32_t WritePausedAt() const { return m_writePausedAt; }
 
@@ -119,6 +121,7 @@ private:
     std::uint32_t m_writePausedAt = 0;
     bool m_waiting = false;
     std::uint64_t m_queued = 0;
+    std::uint64_t m_written = 0;
     std::vector<CPending> m_batch;
     bool m_flushScheduled = false;
     boost::asio::steady_timer m_delay;

@@ -6,6 +6,7 @@
 //
 // Threads: the test's; Pump drives every leg until a condition holds.
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -47,11 +48,15 @@ public:
         return false;
     }
 
-    // What arrives on the socket; true when the leg did anything.
-    bool Poll()
+    // What arrives on the socket, up to that many datagrams of it (a leg
+    // that reads slowly); true when the leg did anything.
+    bool Poll(std::size_t maxDatagrams = SIZE_MAX)
     {
         bool busy = false;
-        while (auto d = peer.Receive(0)) {
+        for (std::size_t read = 0; read < maxDatagrams; ++read) {
+            auto d = peer.Receive(0);
+            if (!d)
+                break;
             busy = true;
             if (d->bytes.size() >= static_cast<std::size_t>(m_inHeader) + 12 &&
                 static_cast<std::uint8_t>(d->bytes[1]) == m_inCommand)
@@ -90,20 +95,31 @@ private:
     std::deque<std::string> m_out;
 };
 
-// Polls every leg until done holds or the time runs out.
-inline bool Pump(const std::vector<CClientLeg*>& legs, const std::function<bool()>& done, int timeoutMs = 20000)
+// Runs step until done holds or the time runs out, resting a millisecond
+// whenever a step did nothing.
+inline bool Drive(const std::function<bool()>& step, const std::function<bool()>& done, int timeoutMs = 20000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (done())
             return true;
-        bool busy = false;
-        for (CClientLeg* leg : legs)
-            busy = leg->Poll() || busy;
-        if (!busy)
+        if (!step())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+// Polls every leg until done holds or the time runs out.
+inline bool Pump(const std::vector<CClientLeg*>& legs, const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    return Drive(
+        [&] {
+            bool busy = false;
+            for (CClientLeg* leg : legs)
+                busy = leg->Poll() || busy;
+            return busy;
+        },
+        done, timeoutMs);
 }
 
 // Frames of a few sizes, each telling its number; a video frame's first

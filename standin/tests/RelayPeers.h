@@ -176,9 +176,13 @@ private:
 class CTcpPeer {
 public:
     ~CTcpPeer() { Close(); }
-    bool Connect(std::uint16_t port, const char* address = "127.0.0.1")
+    // receiveBuffer: the socket's receive buffer in bytes (0: the system's),
+    // small for a peer whose reading is to hold the relay back.
+    bool Connect(std::uint16_t port, const char* address = "127.0.0.1", int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -198,6 +202,12 @@ public:
     bool SendFrame(const std::string& payload) const
     {
         return Write(Be32(static_cast<std::uint32_t>(payload.size())) + payload);
+    }
+    // As much of the bytes as the socket takes now, without waiting.
+    std::size_t WriteSome(const char* data, std::size_t n) const
+    {
+        const ssize_t sent = ::send(m_fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return sent > 0 ? static_cast<std::size_t>(sent) : 0;
     }
     // Exactly n bytes, or nothing (and nothing taken) on time-out or close.
     std::optional<std::string> Read(std::size_t n, int timeoutMs = 3000)

@@ -75,7 +75,8 @@
 //             sendfile <channel> <bytes>      -> sending-file <channel>, then
 //                                sent-file <channel> <bytes> <checksum> (a
 //                                generated file in 64 KiB frames, paced on
-//                                the channel's backlog)
+//                                the receiver's acknowledgements and the
+//                                channel's backlog)
 //             desktop-feed <channel> <count>  -> desktop-fed <channel>
 //             fstats                          -> fstats <channel> received <n>
 //                                checksum <hex> acks <n> | dstats <channel>

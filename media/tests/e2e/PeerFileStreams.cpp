@@ -15,6 +15,10 @@
 namespace {
 
 constexpr std::size_t kFrame = 64 * 1024;
+// Frames fed and not yet acknowledged by the receiving side: 2 MiB, well
+// under what a relay queues for one sink, so that the feeder, not a relay,
+// sets the pace, as the session window's transfers do with their requests.
+constexpr int kAckWindow = 32;
 
 using peerline::Dotted;
 using peerline::Proxy;
@@ -290,8 +294,10 @@ void CPeerFileStreams::SendFile(std::istringstream& in)
         std::uint32_t state = 7;
         std::string frame(kFrame, '\0');
         std::uint64_t fed = 0;
+        int frames = 0;
+        const int acked = file->acks.load();
         while (fed < bytes && !m_stop.load()) {
-            if (file->GetBufferingFrameCount() >= 4) {
+            if (frames - (file->acks.load() - acked) >= kAckWindow || file->GetBufferingFrameCount() >= 4) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
@@ -301,6 +307,7 @@ void CPeerFileStreams::SendFile(std::istringstream& in)
             sum.Add(frame.data(), n);
             file->OnFileChannelData(frame.data(), static_cast<int>(n));
             fed += n;
+            ++frames;
         }
         m_print("sent-file " + std::to_string(id) + " " + std::to_string(fed) + " " + sum.Hex());
     });

@@ -1,10 +1,11 @@
 #pragma once
 // The desktop and file commands of mediapeer: channels, senders and
 // receivers of both media over every transport, a generated file fed into a
-// file channel as 64 KiB frames paced on the channel's backlog, and a
-// receiving side that checksums what arrives and acknowledges every frame
-// upstream through its own channel of the stream's id. Endpoint
-// notifications come on network threads; they count and print.
+// file channel as 64 KiB frames paced on the receiving side's
+// acknowledgements (a window of frames not yet acknowledged) and on the
+// channel's backlog, and a receiving side that checksums what arrives and
+// acknowledges every frame upstream through its own channel of the stream's
+// id. Endpoint notifications come on network threads; they count and print.
 #include <atomic>
 #include <cstdint>
 #include <map>

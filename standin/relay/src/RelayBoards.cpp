@@ -121,6 +121,7 @@ void CRelayEndpoint::JoinBoard(CBoard& board, CRelayLeg& leg)
 {
     board.sessions.insert(leg.key);
     board.store->Join(leg.key);
+    PaceBoard(leg.channel);
 }
 
 void CRelayEndpoint::DeliverBlock(std::uint32_t participant, const std::string& block)
@@ -129,20 +130,9 @@ void CRelayEndpoint::DeliverBlock(std::uint32_t participant, const std::string& 
     if (it == m_legs.end())
         return;
     CRelayLeg& leg = *it->second;
-    if (leg.tcp) {
-        if (block.size() < 2)
-            return;
-        if (leg.tcp->QueuedBytes() + block.size() > m_core.Settings().sinkQueueBytes)
-            return Drop("cap: queued bytes per sink");
-        return leg.tcp->SendFrame(block.data(), static_cast<std::uint32_t>(block.size()));
-    }
-    if (!leg.session || block.empty())
+    if (block.size() < (leg.tcp ? 2u : 1u) || (!leg.tcp && !leg.session))
         return;
-    if (leg.session->QueuedBytes() + block.size() > m_core.Settings().sinkQueueBytes)
-        return Drop("cap: queued bytes per sink");
-    if (!leg.session->QueueFrame(block))
-        return Drop("frame the relay cannot hold");
-    Kick(leg);
+    QueueToConsumer(leg, block);
 }
 
 void CRelayEndpoint::OnBlock(std::uint32_t key, const char* data, std::size_t len)
@@ -150,9 +140,12 @@ void CRelayEndpoint::OnBlock(std::uint32_t key, const char* data, std::size_t le
     auto leg = m_legs.find(key);
     if (leg == m_legs.end())
         return;
-    auto board = m_boards.find(leg->second->channel);
-    if (board != m_boards.end())
-        board->second.store->OnBlock(key, data, len);
+    const std::uint32_t channel = leg->second->channel;
+    auto board = m_boards.find(channel);
+    if (board == m_boards.end())
+        return;
+    board->second.store->OnBlock(key, data, len);
+    PaceBoard(channel);
 }
 
 void CRelayEndpoint::DropBoardSession(std::uint32_t key)
@@ -194,16 +187,7 @@ void CRelayEndpoint::BoardHousekeeping(std::uint64_t now, bool repeat)
         CRelayLeg& leg = *it->second;
         if (Silent(leg, now)) {
             Drop("silent leg dropped");
-            if (leg.role == ELegRole::BoardSession) {
-                DropBoardSession(key);
-            } else {
-                auto board = m_boards.find(leg.channel);
-                if (board != m_boards.end()) {
-                    board->second.store->Leave(key);
-                    board->second.cascade = 0;
-                }
-                RemoveLeg(key);
-            }
+            EndLeg(key);
             continue;
         }
         if (repeat && leg.role == ELegRole::BoardCascade) {

@@ -70,6 +70,8 @@ void CRelayEndpoint::Close()
     m_unvalidated.clear();
     m_tcpLegs.clear();
     m_busy.clear();
+    m_pacing.clear();
+    m_cuts.clear();
     m_boards.clear();  // before the legs: a store leaving tells nobody
     m_channels.clear();
     m_cascades.clear();
@@ -239,6 +241,7 @@ CRelayLeg& CRelayEndpoint::NewLeg(ELegRole role, std::uint8_t medium, std::uint3
     leg->medium = medium;
     leg->channel = channel;
     leg->lastHeard = CRelayCore::Now();
+    leg->progressAt = leg->lastHeard;
     CRelayLeg& ref = *leg;
     m_legs.emplace(ref.key, std::move(leg));
     return ref;
@@ -282,6 +285,8 @@ void CRelayEndpoint::Kick(CRelayLeg& leg)
 
 bool CRelayEndpoint::PumpSessions(std::uint64_t now)
 {
+    ApplyCuts();
+    PaceHeld();
     for (auto it = m_busy.begin(); it != m_busy.end();) {
         auto leg = m_legs.find(*it);
         if (leg == m_legs.end() || !leg->second->session) {
@@ -355,12 +360,18 @@ void CRelayEndpoint::Housekeeping(std::uint64_t now)
         m_lastRepeat = now;
     StreamHousekeeping(now, repeat);
     BoardHousekeeping(now, repeat);
+    CutStalled(now);
+    ApplyCuts();
 }
 
 void CRelayEndpoint::OnAccepted(tcp::socket socket)
 {
     if (m_closed)
         return;
+    if (const std::uint32_t bytes = m_core.Settings().tcpSendBufferBytes; bytes > 0) {
+        boost::system::error_code ec;
+        socket.set_option(tcp::socket::send_buffer_size(static_cast<int>(bytes)), ec);
+    }
     const std::uint64_t id = m_core.NewConnectionId();
     auto connection =
         std::make_shared<CFrameConnection>(std::move(socket), m_core, id, m_core.Limits(), m_core.Script());
@@ -456,19 +467,30 @@ void CRelayEndpoint::OnTcpClosed(CFrameConnection& connection)
     if (leg == m_legs.end())
         return;
     leg->second->tcp.reset();  // closed already
-    switch (leg->second->role) {
+    EndLeg(key);
+}
+
+void CRelayEndpoint::EndLeg(std::uint32_t key)
+{
+    auto it = m_legs.find(key);
+    if (it == m_legs.end())
+        return;
+    switch (it->second->role) {
     case ELegRole::Sender:
-        DropSource(key);
-        break;
+    case ELegRole::Cascade:
+        return DropSource(key);
     case ELegRole::Sink:
-        DropSink(key);
-        break;
+        return DropSink(key);
     case ELegRole::BoardSession:
-        DropBoardSession(key);
-        break;
-    default:
-        RemoveLeg(key);
-        break;
+        return DropBoardSession(key);
+    case ELegRole::BoardCascade: {
+        auto board = m_boards.find(it->second->channel);
+        if (board != m_boards.end()) {
+            board->second.store->Leave(key);
+            board->second.cascade = 0;
+        }
+        return RemoveLeg(key);
+    }
     }
 }
 

@@ -56,6 +56,13 @@ struct CRelayLeg {
     bool enabled = false;   // a sink: enabled by its receiver; a source: what the
                             // relay last asked for
     bool waitKey = false;   // a video sink dropping to the next key frame
+    // Byte streams: not read until those it feeds have drained; to be cut
+    // (it gets nothing more meanwhile); what it had taken when last seen to
+    // take something, and since when.
+    bool heldBack = false;
+    bool cut = false;
+    std::uint64_t progress = 0;
+    std::uint64_t progressAt = 0;
     std::uint64_t lastHeard = 0;
     std::unique_ptr<CRelaySession> session;
     CSourceRelay source;  // a cascade leg: where the channel lives
@@ -128,6 +135,9 @@ private:
     void AttachSession(CRelayLeg& leg, std::string prefix);
     void Kick(CRelayLeg& leg);
     void RemoveLeg(std::uint32_t key);
+    // Ends a leg as its role asks: a source leaves its channel, a sink or a
+    // whiteboard participant its channel or store, with what goes with them.
+    void EndLeg(std::uint32_t key);
     bool Silent(const CRelayLeg& leg, std::uint64_t now) const;
     // Whether a datagram of the relay a cascade leg fetches from is taken:
     // before the answer only the connect answer from an address of the
@@ -156,7 +166,9 @@ private:
     void SinkEnabled(CRelayLeg& sink, bool enabled);
     void Down(CChannel& channel, const std::string& frame);
     void DownTo(CRelayLeg& sink, const std::string& frame);
-    void Up(CChannel& channel, const std::string& frame);
+    // from: the sink that sent it (null for the relay's own key-frame
+    // request).
+    void Up(CChannel& channel, const std::string& frame, CRelayLeg* from);
     void UpdateEnable(CChannel& channel, bool repeat);
     void AskSource(CRelayLeg& source, bool enable);
     void RequestKeyFrame(CChannel& channel);
@@ -169,6 +181,28 @@ private:
     void OnTcpReceiver(CFrameConnection& connection, std::uint8_t medium, std::uint32_t type, std::uint32_t channel,
                        const CSourceRelay& source);
     void OnTcpStreamFrame(CRelayLeg& leg, const char* data, std::uint32_t len);
+
+    // Byte streams: desktop, file and whiteboard (RelayPacing.cpp).
+    static bool IsByteStream(std::uint8_t medium);
+    std::uint64_t Backlog(const CRelayLeg& leg) const;
+    bool Behind(const CRelayLeg& leg) const;
+    bool Drained(const CRelayLeg& leg) const;
+    // Queues a frame on a consumer: false when the relay cannot hold it.
+    bool QueueStreamFrame(CRelayLeg& leg, const std::string& frame);
+    // The same for a sink or a whiteboard participant, which is cut instead
+    // when it falls too far behind or the frame cannot be held.
+    void QueueToConsumer(CRelayLeg& leg, const std::string& frame);
+    // Holds back or reads again the legs of a channel or whiteboard by their
+    // consumers' backlogs; true while any is held back.
+    bool Pace(CChannel& channel);
+    bool PaceBoard(std::uint32_t channel);
+    void SetHeldBack(CRelayLeg& leg, bool hold, ChannelKey pacing);
+    void PaceHeld();
+    // A cut is carried out on the next pass, never inside the fan-out or the
+    // session delivery that found it.
+    void Cut(CRelayLeg& leg, const char* reason);
+    void ApplyCuts();
+    void CutStalled(std::uint64_t now);
 
     // Whiteboards (RelayBoards.cpp).
     void OnBoardDatagram(std::uint8_t command, const char* data, int len, std::uint32_t ip, std::uint16_t port);
@@ -200,5 +234,7 @@ private:
     // TCP connections without a first frame yet, with the time of accept.
     std::map<std::uint64_t, std::pair<std::shared_ptr<CFrameConnection>, std::uint64_t>> m_unvalidated;
     std::map<std::uint64_t, std::uint32_t> m_tcpLegs;  // connection id -> leg
+    std::set<ChannelKey> m_pacing;                     // channels and boards with a leg held back
+    std::set<std::uint32_t> m_cuts;                    // legs to cut on the next pass
     std::uint64_t m_lastRepeat = 0;
 };

@@ -66,15 +66,28 @@ void CRelaySession::OnData(const char* data, int len)
         m_heldBytes += static_cast<std::uint64_t>(len);
         m_held.emplace(index, std::string(data, static_cast<std::size_t>(len)));
     }
-    while (!m_held.empty() && m_held.begin()->first == m_expected) {
+    DeliverInOrder();
+    if (index < m_expected)
+        SendAck(true, seq);
+    else if (!m_holdBack)
+        SendAck(false, seq);
+    // Held back: no word, so that the peer keeps the packet and waits.
+}
+
+bool CRelaySession::DeliverInOrder()
+{
+    bool delivered = false;
+    // A delivered frame may make the owner hold the session back.
+    while (!m_holdBack && Deliverable()) {
         std::string packet = std::move(m_held.begin()->second);
         m_held.erase(m_held.begin());
         m_heldBytes -= packet.size();
         m_memory.Give(packet.size());
         ++m_expected;
+        delivered = true;
         Deliver(packet);
     }
-    SendAck(index < m_expected, seq);
+    return delivered;
 }
 
 void CRelaySession::Deliver(const std::string& packet)
@@ -125,6 +138,13 @@ void CRelaySession::SendAck(bool flag, std::uint16_t seq)
     m_send(ack, kHeaderSize);
 }
 
+void CRelaySession::Acknowledged(const CFlight& flight)
+{
+    m_flightBytes -= flight.bytes.size();
+    m_memory.Give(flight.bytes.size());
+    m_acknowledged += flight.bytes.size();
+}
+
 void CRelaySession::OnAck(bool flag, std::uint16_t seq, std::uint8_t window)
 {
     m_sendWindow = std::clamp<std::uint32_t>(window, 16, 160);
@@ -136,8 +156,7 @@ void CRelaySession::OnAck(bool flag, std::uint16_t seq, std::uint8_t window)
         }
         if (behind == 0) {
             if (flag) {
-                m_flightBytes -= it->bytes.size();
-                m_memory.Give(it->bytes.size());
+                Acknowledged(*it);
                 m_inFlight.erase(it);
             } else {
                 it->received = true;
@@ -148,13 +167,11 @@ void CRelaySession::OnAck(bool flag, std::uint16_t seq, std::uint8_t window)
             ++it;
             continue;
         }
-        m_flightBytes -= it->bytes.size();
-        m_memory.Give(it->bytes.size());
+        Acknowledged(*it);
         it = m_inFlight.erase(it);
     }
     while (!m_inFlight.empty() && m_inFlight.front().received) {
-        m_flightBytes -= m_inFlight.front().bytes.size();
-        m_memory.Give(m_inFlight.front().bytes.size());
+        Acknowledged(m_inFlight.front());
         m_inFlight.pop_front();
     }
 }
@@ -177,17 +194,15 @@ void CRelaySession::ClearQueue()
 
 void CRelaySession::StartNextFrame()
 {
-    // The frame's bytes move from the queue to the packets: the memory taken
-    // for them stays taken, plus the headers.
+    // The frame's bytes were taken when it was queued and move on to its
+    // packets; their headers are taken now, or the frame waits for a pass
+    // with memory to spare.
+    const std::size_t chunks = (m_frames.front().size() + kChunkSize - 1) / kChunkSize;
+    if (!m_memory.Take(chunks * kHeaderSize))
+        return;
     std::string frame = std::move(m_frames.front());
     m_frames.pop_front();
     m_queuedBytes -= frame.size();
-    const std::size_t chunks = (frame.size() + kChunkSize - 1) / kChunkSize;
-    m_memory.Give(frame.size());
-    if (!m_memory.Take(frame.size() + chunks * kHeaderSize)) {
-        ++m_framesDropped;
-        return;
-    }
     for (std::size_t i = 0; i < chunks; ++i) {
         const std::size_t at = i * kChunkSize;
         const std::size_t n = std::min<std::size_t>(kChunkSize, frame.size() - at);
@@ -201,6 +216,13 @@ void CRelaySession::StartNextFrame()
 
 bool CRelaySession::Pump(std::uint64_t now)
 {
+    // Released after a hold: what the peer sent meanwhile goes on, and one
+    // acknowledgement of the last of it frees the peer's window at once.
+    bool sent = false;
+    if (DeliverInOrder()) {
+        SendAck(true, static_cast<std::uint16_t>(m_expected - 1));
+        sent = true;
+    }
     if (m_pending.empty() && m_inFlight.empty() && !m_frames.empty())
         StartNextFrame();
     while (!m_pending.empty() && m_inFlight.size() < m_sendWindow) {
@@ -212,7 +234,6 @@ bool CRelaySession::Pump(std::uint64_t now)
         f.bytes[1] = static_cast<char>(f.seq);
         m_inFlight.push_back(std::move(f));
     }
-    bool sent = false;
     for (CFlight& f : m_inFlight) {
         if (f.received)
             continue;

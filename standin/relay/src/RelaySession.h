@@ -15,6 +15,13 @@
 // up to the frame limit, and every byte kept is taken from the relay's
 // memory first.
 //
+// The owner may hold the session back: it then neither delivers nor
+// acknowledges new data packets, so that the peer keeps them in its window
+// and sends no more (its owner sees the backlog grow and slows down). What
+// arrives meanwhile is kept within the reorder window; once released, the
+// next pass delivers it and acknowledges it at once, so that the peer need
+// not wait for its resend timer.
+//
 // Timers run on the caller's clock (milliseconds of Asio's steady clock).
 // Threads: the relay's I/O thread only.
 #include <cstdint>
@@ -53,11 +60,21 @@ public:
     void ClearQueue();
     std::size_t QueuedFrames() const { return m_frames.size(); }
     std::uint64_t QueuedBytes() const { return m_queuedBytes; }
+    // Bytes not yet acknowledged by the peer: queued frames and the packets
+    // of the current one.
+    std::uint64_t BacklogBytes() const { return m_queuedBytes + m_flightBytes; }
+    // Bytes of packets the peer has acknowledged so far: its progress.
+    std::uint64_t AcknowledgedBytes() const { return m_acknowledged; }
+    void HoldBack(bool hold) { m_holdBack = hold; }
     // Starts the next frame when the last is done, admits what the window
     // allows and sends what is due; true when anything was sent.
     bool Pump(std::uint64_t now);
-    // Something queued, waiting or unacknowledged.
-    bool Busy() const { return !m_frames.empty() || !m_pending.empty() || !m_inFlight.empty(); }
+    // Something queued, waiting, unacknowledged or, once released, held
+    // packets to deliver.
+    bool Busy() const
+    {
+        return !m_frames.empty() || !m_pending.empty() || !m_inFlight.empty() || (!m_holdBack && Deliverable());
+    }
 
     std::uint64_t FramesDelivered() const { return m_framesIn; }
     std::uint64_t FramesDropped() const { return m_framesDropped; }
@@ -73,6 +90,11 @@ private:
     };
 
     void OnData(const char* data, int len);
+    // Delivers the held packets that are next in order, unless held back;
+    // true when it delivered any.
+    bool DeliverInOrder();
+    bool Deliverable() const { return !m_held.empty() && m_held.begin()->first == m_expected; }
+    void Acknowledged(const CFlight& flight);
     void OnAck(bool flag, std::uint16_t seq, std::uint8_t window);
     void SendAck(bool flag, std::uint16_t seq);
     void Deliver(const std::string& packet);
@@ -92,6 +114,7 @@ private:
     std::uint64_t m_flightBytes = 0;  // of m_pending and m_inFlight
     std::uint16_t m_nextSeq = 0;
     std::uint32_t m_sendWindow = 16;
+    std::uint64_t m_acknowledged = 0;
 
     // Receiving: m_expected counts sequence numbers without wrapping, so that
     // held packets sort by arrival order on the stream.
@@ -100,6 +123,7 @@ private:
     std::uint64_t m_heldBytes = 0;
     std::string m_partial;
     bool m_inFrame = false;
+    bool m_holdBack = false;
 
     std::uint64_t m_framesIn = 0;
     std::uint64_t m_framesDropped = 0;

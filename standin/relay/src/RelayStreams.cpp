@@ -282,7 +282,7 @@ void CRelayEndpoint::OnStreamFrameFromSession(std::uint32_t key, std::string fra
             if (frame.size() == 1 && frame[0] == 0)
                 RequestKeyFrame(*c);
         } else if (frame.size() >= (leg.medium == kDesktop ? 2u : 1u)) {
-            Up(*c, frame);
+            Up(*c, frame, &leg);
         }
         return;
     }
@@ -298,6 +298,8 @@ void CRelayEndpoint::Down(CChannel& channel, const std::string& frame)
         if (it != m_legs.end())
             DownTo(*it->second, frame);
     }
+    if (IsByteStream(channel.medium))
+        Pace(channel);
 }
 
 void CRelayEndpoint::DownTo(CRelayLeg& sink, const std::string& frame)
@@ -316,7 +318,9 @@ void CRelayEndpoint::DownTo(CRelayLeg& sink, const std::string& frame)
     }
     if (frame.size() < 2)
         return;
-    const bool key = medium == kVideo && IsKeyFrame(frame);
+    if (medium != kVideo)
+        return QueueToConsumer(sink, frame);
+    const bool key = IsKeyFrame(frame);
     if (sink.waitKey) {
         if (!key)
             return Drop("video frame dropped to the next key frame");
@@ -326,8 +330,6 @@ void CRelayEndpoint::DownTo(CRelayLeg& sink, const std::string& frame)
     const std::uint64_t queued = sink.tcp ? sink.tcp->QueuedBytes() : sink.session->QueuedBytes();
     if (queued + frame.size() > cap) {
         Drop("cap: queued bytes per sink");
-        if (medium != kVideo)
-            return;
         // A video sink that cannot keep up starts again at a key frame.
         if (sink.session)
             sink.session->ClearQueue();
@@ -343,19 +345,22 @@ void CRelayEndpoint::DownTo(CRelayLeg& sink, const std::string& frame)
     Kick(sink);
 }
 
-void CRelayEndpoint::Up(CChannel& channel, const std::string& frame)
+void CRelayEndpoint::Up(CChannel& channel, const std::string& frame, CRelayLeg* from)
 {
     auto it = m_legs.find(channel.source);
     if (it == m_legs.end())
         return;
     CRelayLeg& source = *it->second;
-    if (source.tcp)
-        return source.tcp->SendFrame(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    if (!source.session || (source.role == ELegRole::Cascade && !source.answered))
-        return;
-    if (!source.session->QueueFrame(frame))
+    if (!source.tcp && (!source.session || (source.role == ELegRole::Cascade && !source.answered)))
+        return Drop("frame up before the source relay answered");
+    if (!QueueStreamFrame(source, frame)) {
+        // No hole in what the sink sends: the sink goes instead.
+        if (from != nullptr && IsByteStream(channel.medium))
+            Cut(*from, "byte-stream consumer cut: its frame cannot be held");
         return Drop("frame the relay cannot hold");
-    Kick(source);
+    }
+    if (IsByteStream(channel.medium))
+        Pace(channel);
 }
 
 void CRelayEndpoint::RequestKeyFrame(CChannel& channel)
@@ -365,7 +370,7 @@ void CRelayEndpoint::RequestKeyFrame(CChannel& channel)
         return;
     if (it->second->tcp)
         return SendControl(*it->second, kTcpKeyFrameRequest);
-    Up(channel, std::string(1, '\0'));
+    Up(channel, std::string(1, '\0'), nullptr);
 }
 
 void CRelayEndpoint::UpdateEnable(CChannel& channel, bool repeat)
@@ -490,10 +495,7 @@ void CRelayEndpoint::StreamHousekeeping(std::uint64_t now, bool repeat)
             continue;
         if (Silent(leg, now)) {
             Drop("silent leg dropped");
-            if (leg.role == ELegRole::Sink)
-                DropSink(key);
-            else
-                DropSource(key);
+            EndLeg(key);
             continue;
         }
         if (!repeat)
@@ -567,7 +569,12 @@ void CRelayEndpoint::OnTcpStreamFrame(CRelayLeg& leg, const char* data, std::uin
     if (c == nullptr)
         return;
     if (leg.role == ELegRole::Sender) {
-        // A one-byte 0 from a sender is its keep-alive.
+        // A one-byte 0 from a sender is its keep-alive. A byte stream's frame
+        // over the limit cannot pass whole to every sink: the sender goes.
+        if (IsByteStream(leg.medium) && len > m_core.Settings().maxFrameBytes) {
+            Drop("byte-stream frame over the frame limit");
+            return leg.tcp->CloseNow("frame over the limit");
+        }
         if (len >= (leg.medium == kAudio ? 3u : 2u))
             Down(*c, std::string(data, len));
         return;
@@ -585,5 +592,5 @@ void CRelayEndpoint::OnTcpStreamFrame(CRelayLeg& leg, const char* data, std::uin
         return;
     }
     if (len >= 2)
-        Up(*c, std::string(data, len));
+        Up(*c, std::string(data, len), &leg);
 }

@@ -28,7 +28,8 @@ bool CRelaySettings::Validate(std::string& error) const
         error = "the relay's timers must be at least 1 ms";
         return false;
     }
-    if (reorderWindow == 0 || reorderWindow > 32767 || maxFrameBytes == 0 || tcpFrameLength < 64) {
+    if (reorderWindow == 0 || reorderWindow > 32767 || maxFrameBytes == 0 || tcpFrameLength < 64 ||
+        tcpSendBufferBytes > (1u << 30)) {
         error = "the relay's session and frame limits are out of range";
         return false;
     }

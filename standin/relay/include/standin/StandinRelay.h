@@ -41,14 +41,25 @@ struct CRelaySettings {
     std::uint32_t maxSessionsPerEndpoint = 1024;  // whiteboard sessions
     std::uint32_t reorderWindow = 256;            // packets held out of order per session
     std::uint32_t maxFrameBytes = 16u << 20;
-    // Queued bytes per sink: a video sink then drops to the next key frame,
-    // the others lose the frame that does not fit.
+    // Queued bytes per sink. A video sink past it drops to the next key
+    // frame. Desktop, file and whiteboard streams are byte streams and lose
+    // nothing: a leg whose every consumer is past it is not read until one
+    // has drained to half (RelayPacing.cpp); a consumer that falls four
+    // times this and a frame behind is cut.
     std::uint64_t sinkQueueBytes = 8u << 20;
+    // A byte-stream consumer past its queue bytes that has taken nothing for
+    // this long is cut, so that the source and the others go on.
+    std::uint32_t stallMs = 30000;
     // Per whiteboard store: printed pages are about 2.8 MB each.
     std::uint32_t storeObjects = 100000;
     std::uint64_t storeBytes = 512ull << 20;
     // The longest TCP frame taken; a longer one closes the connection.
     std::uint32_t tcpFrameLength = (16u << 20) + 64;
+    // The system's send buffer of each TCP connection, small, so that what a
+    // slow reader has not taken waits in the relay's queues, where the caps
+    // above count it, and not in megabytes of the system's (0: the
+    // system's).
+    std::uint32_t tcpSendBufferBytes = 128u << 10;
     // What the relay holds in all (queued frames, reassembly, stores): more
     // than one full store.
     std::uint64_t heldBytes = 1ull << 30;
