@@ -28,6 +28,7 @@ PACKAGES=(
   xvfb xauth x11-apps x11-utils xdotool wmctrl imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
   tinyproxy microsocks
+  stress-ng jq
   libc-bin
 )
 

@@ -434,8 +434,20 @@ bool CDlgMsg::StartShake()
 {
     if (m_shake || m_released)
         return false;
+    // Each place the window takes goes to the trace: the run is over in
+    // under a second, too soon to be read back from the screen of a busy
+    // machine.
     m_shake = std::make_unique<CShakeRun>(
-        m_loop, [this](CPoint p) { Move(p.x, p.y); }, [this] { OnShakeEnded(); });
+        m_loop,
+        [this](CPoint p) {
+            Move(p.x, p.y);
+            const wxPoint at = GetPosition();
+            KV_TRACE(5, "shake: window at %d,%d\n", at.x, at.y);
+        },
+        [this] {
+            KV_TRACE(5, "shake: ended\n");
+            OnShakeEnded();
+        });
     PlaySoundFile(m_programFolder + L"sound/Shake.wav");
     if (IsIconized())
         Iconize(false);

@@ -13,9 +13,11 @@
 
 #include <signal.h>
 
-#include <set>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/image.h>
 
@@ -187,6 +189,23 @@ TEST_F(QovChat, TypingShowsInThePeerProgramUntilTwoSecondsAfterTheLastKey)
     KeepScreenshot("root", "QovChatTyping");
 }
 
+// The places bob's program moved its window to in a shake, as its session
+// trace has them, once it has traced the shake's end; empty before.
+std::vector<std::pair<int, int>> ShakePlaces(const CQovFolder& qov)
+{
+    const std::string log = SessionLog(qov);
+    if (log.find("shake: ended") == std::string::npos)
+        return {};
+    std::vector<std::pair<int, int>> places;
+    for (std::size_t at = log.find("shake: window at "); at != std::string::npos;
+         at = log.find("shake: window at ", at + 1)) {
+        int x = 0, y = 0;
+        if (std::sscanf(log.c_str() + at, "shake: window at %d,%d", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
+}
+
 TEST_F(QovChat, AShakeOpensThePeerWindowAndMovesIt)
 {
     ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
@@ -199,16 +218,18 @@ TEST_F(QovChat, AShakeOpensThePeerWindowAndMovesIt)
     std::string bobWindow;
     ASSERT_TRUE(WaitUntil([&] { return !(bobWindow = WindowTitled("与 艾丽丝 交谈中", false)).empty(); }, 10000))
         << bob.Log();
-    std::set<std::pair<int, int>> seen;
-    WaitUntil(
-        [&] {
-            const CRect r = Geometry(bobWindow);
-            if (r.Width() > 0)
-                seen.insert({r.left, r.top});
-            return false;
-        },
-        2000);
-    EXPECT_GE(seen.size(), 3u) << "bob's window did not move";
+    // Bob's program moved its window three times round its place, in steps
+    // of 5 pixels, each round ending back at the start.
+    std::vector<std::pair<int, int>> places;
+    ASSERT_TRUE(WaitUntil([&] { return !(places = ShakePlaces(bob)).empty(); }, 10000)) << SessionLog(bob);
+    const std::pair<int, int> offsets[] = {{-5, 5},  {-5, 0},  {-5, -10}, {0, -10},
+                                           {10, -10}, {10, -5}, {10, 5},  {0, 0}};
+    ASSERT_EQ(places.size(), 3 * std::size(offsets)) << SessionLog(bob);
+    const auto [x0, y0] = places.back();
+    for (std::size_t n = 0; n < places.size(); ++n) {
+        const auto [dx, dy] = offsets[n % std::size(offsets)];
+        EXPECT_EQ(places[n], std::make_pair(x0 + dx, y0 + dy)) << "place " << n;
+    }
     // It opened minimised, asking for attention, and stays so.
     EXPECT_NE(Tool("xprop -id " + bobWindow + " WM_STATE").find("Iconic"), std::string::npos);
 }
@@ -283,11 +304,8 @@ TEST_F(QovChat, AwayThePeerProgramAnswersEachLineOnceWithItsAutomaticReply)
     // the first one chosen.
     Tool("xdotool windowmove --sync " + bobMain + " 0 0");
     Tool("xdotool windowactivate --sync " + bobMain);
-    Tool("xdotool mousemove --window " + bobMain + " --sync 88 62 click 1");
-    WaitUntil([] { return false; }, 500);
-    Tool("xdotool key a");
-    WaitUntil([] { return false; }, 500);
-    Tool("xdotool key Return");
+    ASSERT_TRUE(ChooseFromMenu("mousemove --window " + bobMain + " --sync 88 62 click 1", {"a", "Return"}, {1, 2}))
+        << "the status menu or its replies did not show";
     bool away = false;
     ASSERT_TRUE(WaitUntil(
         [&] {

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +132,83 @@ inline std::string WindowTitled(const std::string& title, bool shownOnly = true)
             return id;
     }
     return {};
+}
+
+// The program's shown windows that the window manager does not manage
+// (override-redirect): its skinned menus, one a level, and its other
+// pop-ups.
+inline std::set<std::string> PopUpsShown()
+{
+    std::istringstream in(Tool("for w in $(xdotool search --onlyvisible --class qov); do xwininfo -id $w | grep -q "
+                               "'Override Redirect State: yes' && echo $w; done"));
+    std::set<std::string> ids;
+    for (std::string id; in >> id;)
+        ids.insert(id);
+    return ids;
+}
+
+// Opens a menu with click (xdotool's arguments, ending in the click) and
+// presses keys (xdotool key's arguments) once it shows: a key pressed before
+// the menu has taken the keyboard goes to the window under it. Each key
+// waits for the menu levels it needs to have opened (levels[n]; by default
+// 1 for the first key, none after), a level being a pop-up the click or a
+// key brought. Then waits until those have gone, pressing Escape for one
+// left open (a greyed item takes no key). False when a level did not show.
+inline bool ChooseFromMenu(const std::string& click, const std::vector<std::string>& keys,
+                           const std::vector<int>& levels = {})
+{
+    const std::set<std::string> before = PopUpsShown();
+    const auto opened = [&before] {
+        int count = 0;
+        for (const std::string& id : PopUpsShown())
+            count += before.count(id) ? 0 : 1;
+        return count;
+    };
+    Tool("xdotool " + click);
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        const int level = n < levels.size() ? levels[n] : (n == 0 ? 1 : 0);
+        if (level > 0 && !WaitUntil([&] { return opened() >= level; }, 10000)) {
+            // What a failing test's output needs to tell a lost click from
+            // a lost key.
+            const auto line = [](std::string s) { return s.substr(0, s.find('\n')); };
+            std::fprintf(stderr, "menu: before key %s %d of %d levels showed; focus %s, active %s\n",
+                         keys[n].c_str(), opened(), level, line(Tool("xdotool getwindowfocus")).c_str(),
+                         line(Tool("xdotool getactivewindow")).c_str());
+            return false;
+        }
+        Tool("xdotool key " + keys[n]);
+    }
+    if (!WaitUntil([&] { return opened() == 0; }, 2000))
+        Tool("xdotool key Escape");
+    return WaitUntil([&] { return opened() == 0; }, 5000);
+}
+
+// The window the window manager has made active, as a number; 0 for none.
+inline unsigned long ActiveWindow()
+{
+    return std::strtoul(Tool("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+// Picks path in the toolkit's file dialog that owner has opened: once the
+// window manager has made the dialog active (it then has the keyboard), the
+// path goes into its location entry (Control+L) and Return takes it. Typed
+// again should the dialog stay (a key that came before it had settled went
+// astray). False when no dialog showed or it did not take the path.
+inline bool PickInFileDialog(const std::string& owner, const std::string& path)
+{
+    const unsigned long ownerId = std::strtoul(owner.c_str(), nullptr, 10);
+    unsigned long dialog = 0;
+    if (!WaitUntil([&] { return (dialog = ActiveWindow()) != 0 && dialog != ownerId; }, 10000))
+        return false;
+    Tool("xdotool key ctrl+l");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Tool("xdotool key ctrl+a");
+        Tool("xdotool type --delay 20 '" + path + "'");
+        Tool("xdotool key Return");
+        if (WaitUntil([&] { return ActiveWindow() != dialog; }, 10000))
+            return true;
+    }
+    return false;
 }
 
 // A window's place and size as the window manager has it.
