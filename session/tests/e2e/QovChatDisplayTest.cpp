@@ -222,8 +222,7 @@ TEST_F(QovChat, AShakeOpensThePeerWindowAndMovesIt)
     // of 5 pixels, each round ending back at the start.
     std::vector<std::pair<int, int>> places;
     ASSERT_TRUE(WaitUntil([&] { return !(places = ShakePlaces(bob)).empty(); }, 10000)) << SessionLog(bob);
-    const std::pair<int, int> offsets[] = {{-5, 5},  {-5, 0},  {-5, -10}, {0, -10},
-                                           {10, -10}, {10, -5}, {10, 5},  {0, 0}};
+    const std::pair<int, int> offsets[] = {{-5, 5}, {-5, 0}, {-5, -10}, {0, -10}, {10, -10}, {10, -5}, {10, 5}, {0, 0}};
     ASSERT_EQ(places.size(), 3 * std::size(offsets)) << SessionLog(bob);
     const auto [x0, y0] = places.back();
     for (std::size_t n = 0; n < places.size(); ++n) {

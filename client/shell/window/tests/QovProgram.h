@@ -139,8 +139,9 @@ inline std::string WindowTitled(const std::string& title, bool shownOnly = true)
 // pop-ups.
 inline std::set<std::string> PopUpsShown()
 {
-    std::istringstream in(Tool("for w in $(xdotool search --onlyvisible --class qov); do xwininfo -id $w | grep -q "
-                               "'Override Redirect State: yes' && echo $w; done"));
+    std::istringstream in(
+        Tool("for w in $(xdotool search --onlyvisible --class qov); do xwininfo -id $w | grep -q "
+             "'Override Redirect State: yes' && echo $w; done"));
     std::set<std::string> ids;
     for (std::string id; in >> id;)
         ids.insert(id);
@@ -171,8 +172,8 @@ inline bool ChooseFromMenu(const std::string& click, const std::vector<std::stri
             // What a failing test's output needs to tell a lost click from
             // a lost key.
             const auto line = [](std::string s) { return s.substr(0, s.find('\n')); };
-            std::fprintf(stderr, "menu: before key %s %d of %d levels showed; focus %s, active %s\n",
-                         keys[n].c_str(), opened(), level, line(Tool("xdotool getwindowfocus")).c_str(),
+            std::fprintf(stderr, "menu: before key %s %d of %d levels showed; focus %s, active %s\n", keys[n].c_str(),
+                         opened(), level, line(Tool("xdotool getwindowfocus")).c_str(),
                          line(Tool("xdotool getactivewindow")).c_str());
             return false;
         }
