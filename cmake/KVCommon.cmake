@@ -242,10 +242,11 @@ function(kv_add_test name)
   endif()
   # A case that plays and records sound in real time through a PulseAudio
   # daemon of its own keeps two processors busy (its audio threads and the
-  # daemon's): it takes two of ctest's slots, so that the workers beside it
-  # leave it the time a sound card would.
+  # daemon's) and must not be starved: it takes four of ctest's slots, two
+  # cores' worth at two workers per core, so that on two cores it runs alone
+  # and the workers beside it leave it the time a sound card would.
   if(T_SOUND)
-    list(APPEND lock PROCESSORS 2)
+    list(APPEND lock PROCESSORS 4)
   endif()
   if(NOT T_DISPLAY)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KV_TEST_CLOCK}")
