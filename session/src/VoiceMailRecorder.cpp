@@ -21,20 +21,27 @@ bool CVoiceMailRecorder::Start(const std::wstring& path)
 {
     if (m_capture)
         return false;
-    m_capture = m_media.CreateAudioCaptureChannel(*this, 0, AUDIO_CODEC_SPEEX_WB);
-    if (!m_capture)
-        return false;
-    m_player = m_media.CreateAudioPlayerChannel(*this);
-    m_path = path;
+    // The file opens before the microphone: the engine hands over its first
+    // blocks on its own thread as soon as the channel exists (on a loaded
+    // machine, before the file would be open), and the mail keeps every one.
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(WCS2FSPath(path)).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file(WCS2FSPath(path));
+    if (!file.parent_path().empty())
+        std::filesystem::create_directories(file.parent_path(), ec);
     if (!StartRecord(path)) {
         m_path.clear();
-        Stop();
         return false;
     }
+    m_capture = m_media.CreateAudioCaptureChannel(*this, 0, AUDIO_CODEC_SPEEX_WB);
+    if (!m_capture) {
+        // Nothing was recorded: the empty file goes again, and an earlier
+        // recording stays the one to send.
+        StopRecord();
+        std::filesystem::remove(file, ec);
+        return false;
+    }
+    m_player = m_media.CreateAudioPlayerChannel(*this);
+    m_path = path;
     return true;
 }
 

@@ -34,12 +34,17 @@ std::unique_ptr<CWxThreadLoop> g_loop;
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(
     kvtest::SkinnedGui("dlgmsg_desktop_display_tests", wxString::FromUTF8(KV_SKIN_DIR "/").ToStdWstring(), g_loop)));
 
-// The host notes the peer packets the window sends; the peer is on line.
+// The host notes the peer packets the window sends, but for its typing
+// notices: the key that ends a menu goes on to the input pane once the menu
+// has closed, which tells the peer of typing as a user's key would. The
+// peer is on line.
 class PacketHost : public RecordingDlgMsgNotify {
 public:
     void SendPeerPacket(std::uint32_t peer, CCmdPacket& packet) override
     {
-        calls.push_back(std::to_string(peer) + " " + packet.GetAttrib("msgtype"));
+        const std::string type = packet.GetAttrib("msgtype");
+        if (type != "key_input")
+            calls.push_back(std::to_string(peer) + " " + type);
     }
     void CloseDlgMsg(std::uint32_t) override {}
     std::uint8_t GetUserStatus(std::uint32_t) override { return 1; }

@@ -38,6 +38,10 @@ protected:
         bar->AddBottomWnd(hidden);
         bar->SetMargins(80, 150);
         panel->Bind(EVT_WINDOW_MESSAGE, [this](wxCommandEvent& ev) { messages.push_back(ev.GetId()); });
+        bar->Bind(wxEVT_MOTION, [this](wxMouseEvent& ev) {
+            barSaw = bar->ClientToScreen(ev.GetPosition());
+            ev.Skip();
+        });
         frame->Show();
         ASSERT_TRUE(WaitUntil([&] { return bar->IsShownOnScreen(); }));
         // The drags aim at the bar where the window manager put the frame.
@@ -49,21 +53,25 @@ protected:
     void Drag(std::initializer_list<int> ys, bool release = true)
     {
         wxUIActionSimulator sim;
-        sim.MouseMove(panel->ClientToScreen(wxPoint(150, 203)));
-        ASSERT_TRUE(WaitUntil([&] { return bar->GetScreenRect().Contains(wxGetMousePosition()); }));
+        ASSERT_NO_FATAL_FAILURE(MoveTo(150, 203));
         sim.MouseDown();
         ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
-        for (int y : ys) {
-            const wxPoint to = panel->ClientToScreen(wxPoint(150, y));
-            sim.MouseMove(to);
-            // The server has moved the pointer before the bar can hear of it.
-            EXPECT_TRUE(WaitUntil([&] { return wxGetMousePosition() == to; }));
-            EXPECT_TRUE(WaitUntil(Settled()));
-        }
+        for (int y : ys)
+            ASSERT_NO_FATAL_FAILURE(MoveTo(150, y));
         if (release) {
             sim.MouseUp();
             ASSERT_TRUE(WaitUntil([&] { return !bar->IsDragging(); }));
         }
+    }
+    // Moves the pointer to the point of the panel, over the bar or while
+    // the bar holds the mouse, and waits until the bar has taken that move:
+    // a loaded machine may hand the toolkit the next button press first.
+    void MoveTo(int x, int y)
+    {
+        const wxPoint to = panel->ClientToScreen(wxPoint(x, y));
+        wxUIActionSimulator().MouseMove(to);
+        ASSERT_TRUE(WaitUntil([&] { return barSaw == to; })) << "the bar did not see the pointer at " << x << "," << y;
+        ASSERT_TRUE(WaitUntil(Settled()));
     }
     // Lets queued window messages arrive.
     void Flush() { EXPECT_TRUE(WaitUntil(Settled())); }
@@ -73,6 +81,8 @@ protected:
     wxPanel* input = nullptr;
     wxPanel* hidden = nullptr;
     std::vector<int> messages;
+    // Where the bar last saw the pointer move, on the screen.
+    wxPoint barSaw{-1, -1};
 };
 
 TEST_F(Splitter, DragMovesBothSidesAndTellsTheParentOnce)
@@ -114,12 +124,10 @@ TEST_F(Splitter, EscapeKeepsTheLastPositionAndMarginsBoundTheDrag)
     // the bar, which started 3 pixels above the press.
     messages.clear();
     wxUIActionSimulator sim;
-    sim.MouseMove(panel->ClientToScreen(wxPoint(150, 183)));
-    ASSERT_TRUE(WaitUntil([&] { return bar->GetScreenRect().Contains(wxGetMousePosition()); }));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(150, 183));
     sim.MouseDown();
     ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
-    sim.MouseMove(panel->ClientToScreen(wxPoint(150, 5)));
-    ASSERT_TRUE(WaitUntil(Settled()));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(150, 5));
     // The right button ends it too.
     sim.MouseDown(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(WaitUntil([&] { return !bar->IsDragging(); }));
@@ -133,12 +141,10 @@ TEST_F(Splitter, EscapeKeepsTheLastPositionAndMarginsBoundTheDrag)
 
     // And below the bottom margin: the mouse counts as at 400 - 150.
     messages.clear();
-    sim.MouseMove(panel->ClientToScreen(wxPoint(150, 80)));
-    ASSERT_TRUE(WaitUntil([&] { return bar->GetScreenRect().Contains(wxGetMousePosition()); }));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(150, 80));
     sim.MouseDown();
     ASSERT_TRUE(WaitUntil([&] { return bar->IsDragging(); }));
-    sim.MouseMove(panel->ClientToScreen(wxPoint(150, 395)));
-    ASSERT_TRUE(WaitUntil(Settled()));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(150, 395));
     sim.MouseUp();
     ASSERT_TRUE(WaitUntil([&] { return !bar->IsDragging(); }));
     Flush();

@@ -138,7 +138,9 @@ TEST(VoiceMailPulse, ToneRecordedForThreeSecondsAndHeardWhileMonitoring)
         // 3 s of 20 ms packets.
         EXPECT_TRUE(WaitUntil([&] { return recorder.packets >= 150; }, 10000)) << recorder.packets;
         const bool heard =
-            WaitUntil([&] { return ToneBlocks(codectest::ReadRawSamples(dir / "heard.raw"), 1000) >= 3; }, 5000);
+            WaitUntil(codectest::WhenGrown(dir / "heard.raw",
+                                           [](const codectest::Samples& s) { return ToneBlocks(s, 1000) >= 3; }),
+                      5000);
         recorder.Stop();
         EXPECT_TRUE(heard) << "the speaker's monitor did not hear the tone";
     }

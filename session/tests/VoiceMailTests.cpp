@@ -85,18 +85,28 @@ TEST(VoiceMailRecorder, ButtonStatesTable)
              std::filesystem::remove(f.dir / "a.kva");
          },
          true, B{true, false, false, false, false, false}},
-        {"no microphone",
+        {"no microphone: no file is left",
          [](CFixture& f) {
              f.media.fail = true;
              EXPECT_FALSE(f.recorder.Start(f.Path("a.kva")));
+             EXPECT_FALSE(std::filesystem::exists(f.dir / "a.kva"));
          },
          true, B{true, false, false, false, false, false}},
-        {"a file that cannot be made: the microphone goes again",
+        {"no microphone after a recording: that one stays to send",
+         [](CFixture& f) {
+             ASSERT_TRUE(f.recorder.Start(f.Path("a.kva")));
+             f.recorder.Stop();
+             f.media.fail = true;
+             EXPECT_FALSE(f.recorder.Start(f.Path("b.kva")));
+             EXPECT_EQ(f.recorder.GetRecordingPath(), f.Path("a.kva"));
+             EXPECT_FALSE(std::filesystem::exists(f.dir / "b.kva"));
+         },
+         true, B{true, false, false, false, true, true}},
+        {"a file that cannot be made: no microphone opens",
          [](CFixture& f) {
              std::ofstream(f.dir / "plain") << "x";
              EXPECT_FALSE(f.recorder.Start(f.Path("plain/a.kva")));
-             ASSERT_EQ(f.media.microphones.size(), 1u);
-             EXPECT_TRUE(f.media.microphones[0]->released);
+             EXPECT_TRUE(f.media.microphones.empty());
              EXPECT_TRUE(f.recorder.GetRecordingPath().empty());
          },
          true, B{true, false, false, false, false, false}},
@@ -137,6 +147,38 @@ TEST(VoiceMailRecorder, FileHoldsAudioInStreamOneAndMonitoringFollowsTheSwitch)
     const tagReadBack back = ReadBack(WCS2FSPath(path));
     ASSERT_TRUE(back.opened);
     EXPECT_EQ(back.records, std::vector<std::string>(5, "1:10"));
+}
+
+// A microphone whose engine hands over its first blocks on its own thread
+// before the channel is even returned, as a loaded machine may schedule it.
+class CEagerMicrophone : public CMediaWithWriter {
+public:
+    IAudioCaptureChannel* CreateAudioCaptureChannel(IAudioCaptureChannelNotify& notify, int device,
+                                                    AUDIO_CODEC_TYPE codec) override
+    {
+        IAudioCaptureChannel* channel = CMediaWithWriter::CreateAudioCaptureChannel(notify, device, codec);
+        const char packet[10] = {0, 1, 0, 0, 0, 0, 1, 'e', 'e', static_cast<char>(0xF0)};
+        std::thread first([&] {
+            for (int i = 0; i < 2; ++i)
+                notify.OnAudioCapData(packet, sizeof packet);
+        });
+        first.join();
+        return channel;
+    }
+};
+
+TEST(VoiceMailRecorder, TheMicrophonesFirstBlocksAreInTheFile)
+{
+    CEagerMicrophone media;
+    CHeadlessLoop loop;
+    CVoiceMailRecorder recorder{media, loop, [] {}};
+    CTempFolder dir;
+    const std::wstring path = UTF82WCS(dir / "eager.kva");
+    ASSERT_TRUE(recorder.Start(path));
+    recorder.Stop();
+    const tagReadBack back = ReadBack(WCS2FSPath(path));
+    ASSERT_TRUE(back.opened);
+    EXPECT_EQ(back.records, std::vector<std::string>(2, "1:10"));
 }
 
 TEST(VoiceMailRecorder, FileFullFromTheWriterThreadStopsAndKeepsAReadableFile)

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "uitest/DisplayTest.h"
 
@@ -124,13 +125,20 @@ protected:
             ids.push_back(u.userid);
         return ids;
     }
-    // Opens the department and waits for the server's members of it.
-    void Expand(std::uint32_t departid, std::uint32_t someMember)
+    // Opens the department and waits for the server's members of it, every
+    // one: they come an answer each, and one that has come says nothing of
+    // the others.
+    void Expand(std::uint32_t departid, const std::vector<std::uint32_t>& members)
     {
         const wxTreeItemId node = dlg->GetOrgTree()->FindDepartNode(departid);
         ASSERT_TRUE(node.IsOk()) << departid;
         dlg->GetOrgTree()->ActivateNode(node);
-        ASSERT_TRUE(Pump([&] { return !dlg->GetOrgTree()->FindUserNodes(someMember).empty(); })) << departid;
+        ASSERT_TRUE(Pump([&] {
+            for (std::uint32_t member : members)
+                if (dlg->GetOrgTree()->FindUserNodes(member).empty())
+                    return false;
+            return true;
+        })) << departid;
     }
 
     CHeadlessLoop loop;
@@ -196,9 +204,10 @@ TEST_F(Chooser, TheOrganisationFillsAsTheServerAnswersAndDoubleClicksClearBothTr
     EXPECT_EQ(fetches, 1) << "the top level is asked for at once";
     ASSERT_TRUE(Pump([&] { return org->FindDepartNode(1).IsOk(); }));
     EXPECT_EQ(org->GetItemText(org->FindDepartNode(1)), L"演示公司");
-    Expand(1, User("oscar", L"").userid);
+    Expand(1, {User("oscar", L"").userid});
     ASSERT_TRUE(Pump([&] { return org->FindDepartNode(2).IsOk() && org->FindDepartNode(4).IsOk(); }));
-    Expand(2, bob.userid);
+    Expand(2, {alice.userid, bob.userid, User("carol", L"").userid, User("dave", L"").userid,
+               User("mallory", L"").userid});
     // A department with children only expands or collapses.
     const int before = fetches;
     org->ActivateNode(org->FindDepartNode(1));

@@ -45,6 +45,10 @@ struct RecordingParent : wxPanel {
     void* made = nullptr;
 };
 
+// The pages draw in the web engine's own process: on a loaded machine the
+// display settles, and a page loads, in seconds.
+constexpr int kWebMs = 15000;
+
 class IESyncWindow : public kvtest::FrameHost {
 protected:
     IESyncWindow() : FrameHost("iesync") {}
@@ -68,7 +72,7 @@ protected:
         ASSERT_NE(made, nullptr);
         window = static_cast<CDlgIESync*>(made);
         window->OnResizedWnd(680, 500, true);
-        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+        ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     }
     void TearDown() override
     {
@@ -105,9 +109,9 @@ protected:
         CDlgIE* shown = static_cast<CDlgIE*>(Model().ActivePane()->browser.get());
         wxUIActionSimulator sim;
         sim.MouseMove(shown->GetWnd()->ClientToScreen(wxPoint(60, 40)));
-        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+        ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
         sim.MouseClick();
-        ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+        ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     }
 
     kvtest::LoopbackWeb web;
@@ -139,8 +143,8 @@ TEST_F(IESyncWindow, TabsTakeTheirCaptionsFromThePageTitlesAndAreAnnouncedOnce)
 {
     window->Navigate(Url("alpha.html"));
     window->Navigate(Url("beta.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"Page Alpha...", L"Beta"}; }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return host.sent.size() == 2; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"Page Alpha...", L"Beta"}; }, kWebMs));
+    ASSERT_TRUE(WaitUntil([&] { return host.sent.size() == 2; }, kWebMs));
     const CIESyncPane& first = *Model().Panes()[0];
     EXPECT_EQ(host.sent[0],
               "<iesync_cmd=0><numberindex=" + std::to_string(first.numberindex) + "><url=" + UrlA("alpha.html") + ">");
@@ -156,18 +160,18 @@ TEST_F(IESyncWindow, TabsTakeTheirCaptionsFromThePageTitlesAndAreAnnouncedOnce)
 TEST_F(IESyncWindow, APopupOfALocalTabOpensATabAndAClosingPageTakesItsTabSilently)
 {
     window->Navigate(Url("popup.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().ActivePane(), "popup.html"); }, 15000));
-    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().ActivePane(), "popup.html"); }, kWebMs));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     ClickPage();
-    ASSERT_TRUE(
-        WaitUntil([&] { return Model().Panes().size() == 2 && Loaded(Model().Panes()[1].get(), "beta.html"); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Model().Panes().size() == 2 && Loaded(Model().Panes()[1].get(), "beta.html"); },
+                          kWebMs));
 
     Model().OnIESyncPacket(Command(1, 77, "closer.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(77), "closer.html"); }, 15000));
-    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(77), "closer.html"); }, kWebMs));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     const std::size_t sent = host.sent.size();
     ClickPage();
-    ASSERT_TRUE(WaitUntil([&] { return Model().FindPaneByIndex(77) == nullptr; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Model().FindPaneByIndex(77) == nullptr; }, kWebMs));
     EXPECT_EQ(host.sent.size(), sent);
     EXPECT_EQ(Model().ActivePane(), nullptr);
     EXPECT_EQ(Model().Panes().size(), 2u);
@@ -176,34 +180,34 @@ TEST_F(IESyncWindow, APopupOfALocalTabOpensATabAndAClosingPageTakesItsTabSilentl
 TEST_F(IESyncWindow, BackAndForwardAfterTwoNavigations)
 {
     Model().OnIESyncPacket(Command(1, 5, "alpha.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(5), "alpha.html"); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(Model().FindPaneByIndex(5), "alpha.html"); }, kWebMs));
     CIESyncPane* pane = Model().FindPaneByIndex(5);
     EXPECT_FALSE(pane->canGoForward);
     Model().OnIESyncPacket(Command(0, 5, "beta.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html") && pane->canGoBack; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html") && pane->canGoBack; }, kWebMs));
     EXPECT_FALSE(pane->canGoForward);
     wxCommandEvent back(wxEVT_BUTTON, CDlgIEToolBar::IDC_BACK);
     window->ToolBar()->FindWindow(CDlgIEToolBar::IDC_BACK)->GetEventHandler()->ProcessEvent(back);
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "alpha.html") && pane->canGoForward; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "alpha.html") && pane->canGoForward; }, kWebMs));
     Model().Forward();
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html"); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(pane, "beta.html"); }, kWebMs));
 }
 
 TEST_F(IESyncWindow, LockedThePagesTakeNoClicksButCommandsStillApply)
 {
     Model().OnIESyncPacket(Command(1, 9, "counter.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n0"}; }, 15000));
-    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n0"}; }, kWebMs));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     ClickPage();
-    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1"}; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1"}; }, kWebMs));
 
     window->SetLocked(true);
-    ASSERT_TRUE(WaitUntil(kvtest::Settled()));
+    ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
     ClickPage();
     ClickPage();
     EXPECT_FALSE(WaitUntil([&] { return Captions() != std::vector<std::wstring>{L"n1"}; }, 1500));
     Model().OnIESyncPacket(Command(1, 10, "beta.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1", L"Beta"}; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1", L"Beta"}; }, kWebMs));
     EXPECT_EQ(Model().ActivePane()->numberindex, 10u);
 }
 

@@ -66,8 +66,8 @@ protected:
         Channels heard;
         const std::size_t settle = kRate * kFrameBytes * 6 / 10;
         const std::size_t take = kRate * kFrameBytes / 2;
-        const std::size_t from = codectest::ReadFile(m_heard).size() / kFrameBytes * kFrameBytes + settle;
-        if (!WaitUntil([&] { return codectest::ReadFile(m_heard).size() >= from + take; }, 10000)) {
+        const std::size_t from = codectest::FileBytes(m_heard) / kFrameBytes * kFrameBytes + settle;
+        if (!WaitUntil([&] { return codectest::FileBytes(m_heard) >= from + take; }, 10000)) {
             ADD_FAILURE() << "the recorder got nothing";
             return heard;
         }

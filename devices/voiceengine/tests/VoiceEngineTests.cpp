@@ -398,7 +398,7 @@ TEST(VoicePulse, VoiceLoopOverNullSinks)
     ASSERT_TRUE(recorder.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d", "E.monitor",
                                 "--latency-msec=20", "--file-format=raw"},
                                heard));
-    ASSERT_TRUE(WaitUntil([&] { return codectest::ReadFile(heard).size() >= 16000 * 2 * 5; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return codectest::FileBytes(heard) >= 16000 * 2 * 5; }, 15000));
     recorder.Stop();
     const std::size_t sentWhileRecording = log.Count();
     capture->Release();

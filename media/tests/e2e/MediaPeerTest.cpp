@@ -250,6 +250,10 @@ TEST_F(MediaPeerTest, AudioAndVideoGoFromOnePeerThroughTheRelayToTheOtherWhileIt
     bob.Send("receive audio udp 61 " + aliceSet + " " + bobSet);
     bob.Send("enable 0");
     ASSERT_FALSE(bob.WaitLine("receiver-connected audio", from).empty());
+    // The receiver starts enabled: its connection may ask the relay for the
+    // stream before the disable is taken. Once it is, the disable has gone
+    // to the relay ahead of anything alice sends next.
+    ASSERT_FALSE(bob.WaitLine("enabled 0", from).empty());
     for (int i = 0; i < 5; ++i) {
         alice.Send("feed audio 10 160");
         alice.WaitLine("fed ", alice.LineCount() - 1);
@@ -453,7 +457,7 @@ std::vector<double> PulsedTone(int hz, double amplitude, int pulses)
 
 // How well count played samples from `from` on match the periodic tone: the
 // best normalised correlation over the delays of one period, and the level
-// of the played sound against the tone's.
+// of the played sound against the tone's at that delay.
 struct ToneMatch {
     double correlation = 0;
     double level = 0;
@@ -465,19 +469,23 @@ ToneMatch MatchTone(const std::vector<short>& played, std::size_t from, std::siz
     ToneMatch best;
     if (from + count > played.size() || tone.empty())
         return best;
-    double energy = 0, reference = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
+    double energy = 0;
+    for (std::size_t i = from; i < from + count; ++i)
         energy += static_cast<double>(played[i]) * played[i];
-        reference += tone[i % tone.size()] * tone[i % tone.size()];
-    }
     if (energy <= 0)
         return best;
-    best.level = std::sqrt(energy / reference);
     for (std::size_t lag = 0; lag < tone.size(); ++lag) {
-        double cross = 0;
-        for (std::size_t i = from; i < from + count; ++i)
-            cross += played[i] * tone[(i + lag) % tone.size()];
-        best.correlation = std::max(best.correlation, cross / std::sqrt(energy * reference));
+        double cross = 0, reference = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            const double t = tone[(i + lag) % tone.size()];
+            cross += played[i] * t;
+            reference += t * t;
+        }
+        const double correlation = reference > 0 ? cross / std::sqrt(energy * reference) : 0;
+        if (correlation > best.correlation) {
+            best.correlation = correlation;
+            best.level = std::sqrt(energy / reference);
+        }
     }
     return best;
 }
@@ -515,10 +523,22 @@ TEST_F(MediaPeerTest, AToneCapturedAtOnePeerPlaysAtTheOtherThroughTheRelayAsSent
         ++start;
     start += 1600;
     ASSERT_GE(played.size(), start + 16000u) << "less than a second of the tone played";
-    const ToneMatch match = MatchTone(played, start, 16000, PulsedTone(1000, 8000, 4));
-    EXPECT_GT(match.correlation, 0.9);
+    const std::vector<double> tone = PulsedTone(1000, 8000, 4);
+    const ToneMatch match = MatchTone(played, start, 16000, tone);
     EXPECT_GT(match.level, 0.7);
     EXPECT_LT(match.level, 1.3);
+    // The second's tenths are the tone, each at its own delay: a packet the
+    // capture hands over late on a loaded machine is concealed, and the
+    // player then plays a frame later; those few tenths may differ, no
+    // more.
+    int matching = 0;
+    std::string tenths;
+    for (std::size_t at = start; at < start + 16000; at += 1600) {
+        const double c = MatchTone(played, at, 1600, tone).correlation;
+        matching += c > 0.9 ? 1 : 0;
+        tenths += std::to_string(c).substr(0, 4) + " ";
+    }
+    EXPECT_GE(matching, 8) << "of 10 tenths: " << tenths << "(the whole second " << match.correlation << ")";
 
     QuitBoth(alice, bob);
 }

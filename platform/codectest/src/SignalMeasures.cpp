@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <system_error>
+#include <utility>
 
 namespace codectest {
 
@@ -103,6 +106,27 @@ Samples ReadRawSamples(const std::string& path)
         samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
                                                static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
     return samples;
+}
+
+std::size_t FileBytes(const std::string& path)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes);
+}
+
+std::function<bool()> WhenGrown(const std::string& path, std::function<bool(const Samples&)> judge, std::size_t step)
+{
+    return [path, judge = std::move(judge), step, judged = std::size_t{0}, held = false]() mutable {
+        if (held)
+            return true;
+        const std::size_t samples = FileBytes(path) / 2;
+        if (samples == 0 || samples < judged + step)
+            return false;
+        judged = samples;
+        held = judge(ReadRawSamples(path));
+        return held;
+    };
 }
 
 bool WriteRawSamples(const std::string& path, const Samples& samples)

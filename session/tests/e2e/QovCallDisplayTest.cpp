@@ -119,9 +119,8 @@ protected:
     void CallMenu(const std::string& window, int x, char key)
     {
         Tool("xdotool windowactivate --sync " + window);
-        Tool("xdotool mousemove --sync " + std::to_string(x + 67) + " 67 click 1");
-        WaitUntil([] { return false; }, 500);
-        Tool(std::string("xdotool key ") + key);
+        ASSERT_TRUE(ChooseFromMenu("mousemove --sync " + std::to_string(x + 67) + " 67 click 1", {std::string(1, key)}))
+            << "the call button's menu did not show";
     }
     // Alice calls bob (key as for CallMenu; afterMenu runs what the item
     // opens), bob takes it by the accept link of his window, both show the
@@ -131,20 +130,24 @@ protected:
         aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
         ASSERT_FALSE(aliceWindow.empty());
         Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
-        CallMenu(aliceWindow, 0, key);
-        if (afterMenu)
-            afterMenu();
+        ASSERT_NO_FATAL_FAILURE(CallMenu(aliceWindow, 0, key));
+        if (afterMenu) {
+            ASSERT_NO_FATAL_FAILURE(afterMenu());
+        }
         std::optional<wxPoint> link;
         ASSERT_NO_FATAL_FAILURE(FindBobsLink(bobWindow, link));
         EXPECT_FALSE(StatusStripIn(bobColumn));
         ClickLink(*link);
         ASSERT_TRUE(WaitUntil([&] { return StatusStripIn(aliceColumn) && StatusStripIn(bobColumn); }, 20000))
-            << "the call panes did not open";
+            << "the call panes did not open: alice's " << (StatusStripIn(aliceColumn) ? "did" : "did not") << ", bob's "
+            << (StatusStripIn(bobColumn) ? "did" : "did not") << "\nalice:\n"
+            << SessionLog(alice) << "\nbob:\n"
+            << SessionLog(bob);
     }
     // The hang-up from one side's call menu closes both panes.
     void HangUpFrom(bool bobsSide, char key)
     {
-        CallMenu(bobsSide ? bobWindow : aliceWindow, bobsSide ? 600 : 0, key);
+        ASSERT_NO_FATAL_FAILURE(CallMenu(bobsSide ? bobWindow : aliceWindow, bobsSide ? 600 : 0, key));
         EXPECT_TRUE(WaitUntil([&] { return !StatusStripIn(aliceColumn) && !StatusStripIn(bobColumn); }, 10000))
             << "the call panes did not close";
     }
@@ -168,7 +171,8 @@ protected:
         ASSERT_TRUE(player.Start({"pacat", "--playback", "--raw", "--device=" + mic, "--format=s16le",
                                   "--rate=" + std::to_string(kRate), "--channels=1", tonePath},
                                  std::string(listener.Tmp() / "pacat.log")));
-        EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), hz); }, 20000))
+        EXPECT_TRUE(WaitUntil(
+            codectest::WhenGrown(heardPath, [hz](const codectest::Samples& s) { return HoldsTone(s, hz); }), 20000))
             << speaker << " did not play the tone; " << codectest::ReadRawSamples(heardPath).size()
             << " samples recorded\n"
             << listener.Log();
@@ -276,13 +280,8 @@ TEST_F(QovCall, AVoiceCallThroughASocks5ProxyTakesTheTcpRelayAndGreysReceiveVide
     // Bob's remote pane (the top of his call column), its menu by the
     // right button; p is 接收视频's key, a 接收音频's.
     Tool("xdotool windowactivate --sync " + bobWindow);
-    for (char key : {'p', 'a'}) {
-        Tool("xdotool mousemove --sync 1040 200 click 3");
-        WaitUntil([] { return false; }, 500);
-        Tool(std::string("xdotool key ") + key);
-        WaitUntil([] { return false; }, 300);
-        Tool("xdotool key Escape");
-    }
+    for (const char* key : {"p", "a"})
+        EXPECT_TRUE(ChooseFromMenu("mousemove --sync 1040 200 click 3", {key})) << "no menu for " << key;
     EXPECT_TRUE(WaitUntil([&] { return SessionLog(bob).find("call pane menu: 1001") != std::string::npos; }, 5000))
         << "the menu was not reached";
     EXPECT_EQ(SessionLog(bob).find("call pane menu: 1002"), std::string::npos);
@@ -309,14 +308,8 @@ TEST_F(QovCall, WithTheDirectWayBlockedAlicePlaysBobAClip)
     harness.WithholdPeerLink(kAlice, kBob);
     pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
     ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
-    ASSERT_NO_FATAL_FAILURE(StartCall('p', [&] {
-        // The open-file dialog: a path typed from "/" opens its location
-        // entry.
-        WaitUntil([] { return false; }, 1500);
-        Tool("xdotool type --delay 30 '" + clip + "'");
-        WaitUntil([] { return false; }, 500);
-        Tool("xdotool key Return");
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartCall(
+        'p', [&] { ASSERT_TRUE(PickInFileDialog(aliceWindow, clip)) << "the open-file dialog took no clip"; }));
     EXPECT_TRUE(WaitNotice(bob, "UDP中转连接上对方的音频通道")) << AudioNotice(bob);
 
     // Bob's remote pane, below its status strip: the pictures change.
@@ -341,7 +334,8 @@ TEST_F(QovCall, WithTheDirectWayBlockedAlicePlaysBobAClip)
     ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
                                 "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
                                std::string(bob.Tmp() / "parec.log")));
-    EXPECT_TRUE(WaitUntil([&] { return HoldsTone(codectest::ReadRawSamples(heardPath), 600); }, 20000))
+    EXPECT_TRUE(WaitUntil(
+        codectest::WhenGrown(heardPath, [](const codectest::Samples& s) { return HoldsTone(s, 600); }), 20000))
         << "bob's speaker did not play the clip's tone";
     recorder.Stop();
     HangUpFrom(false, 'v');

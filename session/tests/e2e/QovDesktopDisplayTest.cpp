@@ -122,13 +122,13 @@ protected:
         const COnDisplay on(aliceDisplay.name);
         // No --sync: it waits for a move that never comes when the pointer
         // is on the button already.
-        Tool("xdotool mousemove --window " + aliceWindow + " " + std::to_string(kDesktopButtonX) + " " +
-             std::to_string(kDesktopButtonY) + " sleep 0.2 click 1");
-        WaitUntil([] { return false; }, 800);
         std::string keys;
         for (int i = 0; i <= index; ++i)
-            keys += " Down";
-        Tool("xdotool key" + keys + " Return");
+            keys += "Down ";
+        ASSERT_TRUE(ChooseFromMenu("mousemove --window " + aliceWindow + " " + std::to_string(kDesktopButtonX) + " " +
+                                       std::to_string(kDesktopButtonY) + " sleep 0.2 click 1",
+                                   {keys + "Return"}))
+            << "the desktop button's menu did not show";
     }
     // Bob takes the invitation by its link; his viewer's window, empty
     // when none shows.
@@ -166,7 +166,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
         ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
 
-        AliceChooses(control ? 1 : 0);
+        ASSERT_NO_FATAL_FAILURE(AliceChooses(control ? 1 : 0));
         viewer = BobAccepts();
         ASSERT_FALSE(viewer.empty());
         Tool("xdotool windowmove --sync " + viewer + " 0 0");
@@ -280,7 +280,7 @@ TEST_P(QovDesktopHangup, EndingTheShareOnEitherSideEndsItOnBoth)
     if (byBob)
         Tool("wmctrl -i -c " + viewer);
     else
-        AliceChooses(5);
+        ASSERT_NO_FATAL_FAILURE(AliceChooses(5));
     EXPECT_TRUE(WaitUntil([&] { return WindowTitled("远程桌面").empty(); }, 10000)) << "bob's viewer stayed open";
     // Alice's history tells the share stopped.
     EXPECT_TRUE(WaitUntil([&] { return AlicesRedRows() > redRows; }, 10000)) << "alice's share did not end";
@@ -332,7 +332,7 @@ int Changed(const wxImage& before, const wxImage& after)
 TEST_F(QovDesktop, TheShareAreaDialogSharesAWindowThenARegion)
 {
     ASSERT_NO_FATAL_FAILURE(Share(false));
-    AliceChooses(4);
+    ASSERT_NO_FATAL_FAILURE(AliceChooses(4));
     std::string dialog;
     CRect place;
     {
@@ -387,12 +387,12 @@ TEST_F(QovDesktop, TheShareAreaDialogSharesAWindowThenARegion)
 
     // The dialog again, with the window kind chosen; the region kind is the
     // one before it.
-    AliceChooses(4);
+    ASSERT_NO_FATAL_FAILURE(AliceChooses(4));
     {
         const COnDisplay on(aliceDisplay.name);
         ASSERT_TRUE(WaitUntil([&] { return WindowTitled("共享方式设置").empty(); })) << "the dialog stayed open";
     }
-    AliceChooses(4);
+    ASSERT_NO_FATAL_FAILURE(AliceChooses(4));
     {
         const COnDisplay on(aliceDisplay.name);
         ASSERT_TRUE(WaitUntil([&] { return !(dialog = WindowTitled("共享方式设置")).empty(); }, 10000));
@@ -421,7 +421,7 @@ TEST_F(QovDesktop, AlicesDrawingOverHerScreenShowsInBobsViewer)
         return GrabScreen(CRect(v.left, v.top + 560, v.left + 560, v.top + 740));
     };
     const wxImage before = band();
-    AliceChooses(3);
+    ASSERT_NO_FATAL_FAILURE(AliceChooses(3));
     ASSERT_TRUE(LogWait("desktop: drawing over the screen")) << SessionLog(alice);
     // The board covers her screen with its copy; nothing looks different yet.
     WaitUntil([] { return false; }, 1000);

@@ -154,24 +154,11 @@ protected:
     void SendFromMenu(const fs::path& path)
     {
         Tool("xdotool windowactivate --sync " + aliceWindow);
-        Tool("xdotool mousemove --sync --window " + aliceWindow + " " + std::to_string(kFileButtonX) + " " +
-             std::to_string(kFileButtonY) + " click 1");
-        WaitUntil([] { return false; }, 500);
-        Tool("xdotool key f");
-        std::string dialog;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                dialog = Tool("xdotool getactivewindow");
-                return !dialog.empty() && std::stoul(dialog) != std::stoul(aliceWindow);
-            },
-            10000))
-            << "no file dialog";
-        WaitUntil([] { return false; }, 500);
-        Tool("xdotool key ctrl+l");
-        WaitUntil([] { return false; }, 300);
-        Tool("xdotool type --delay 20 '" + path.string() + "'");
-        WaitUntil([] { return false; }, 300);
-        Tool("xdotool key Return");
+        ASSERT_TRUE(ChooseFromMenu("mousemove --sync --window " + aliceWindow + " " + std::to_string(kFileButtonX) +
+                                       " " + std::to_string(kFileButtonY) + " click 1",
+                                   {"f"}))
+            << "the file button's menu did not show";
+        ASSERT_TRUE(PickInFileDialog(aliceWindow, path.string())) << "the file dialog did not take the path";
     }
     // Bob's window opens with the offer; he takes it by its accept link.
     void AcceptInBobsWindow()

@@ -20,7 +20,8 @@
 //             state         -> state pages <count> current <n> bar <count>
 //                              <current> <list entries> locked <0|1>
 //                              enabled <canvas> <tools> <colours> <pages>
-//                              <tree> shapes <on the current page>
+//                              <tree> shapes <on the current page> tool
+//                              <control id of the board's tool, 0 for none>
 //             timing 0|1    -> timing <0|1>
 //             quit (or the end of stdin)
 //
@@ -49,6 +50,7 @@
 #include "WBBytes.h"
 #include "WBToolBar.h"
 #include "interfaces/ILocalMcuMgr.h"
+#include "whiteboard/WBBarTables.h"
 #include "media/IWBSessionClient.h"
 #include "media/WBChannel.h"
 #include "ui/WxThreadLoop.h"
@@ -306,11 +308,13 @@ void CPeerApp::State()
     CWBImpl& e = b->Engine();
     const CPageBarModel& bar = b->PageBar()->Model();
     auto on = [](const wxWindow* w) { return std::string(w && w->IsEnabled() ? " 1" : " 0"); };
+    const WBToolButton* tool = WBToolButtonOfTool(b->Input().Tool());
     Print("state pages " + std::to_string(e.PageCount()) + " current " + std::to_string(e.CurrentIndex() + 1) +
           " bar " + std::to_string(bar.Count()) + " " + std::to_string(bar.Current()) + " " +
           std::to_string(b->PageBar()->List()->GetCount()) + " locked " + (e.Locked() ? "1" : "0") + " enabled" +
           on(b) + on(b->ToolBar()) + on(b->ColorBar()) + on(b->PageBar()) + on(b->PageTree()) + " shapes " +
-          std::to_string(e.CurrentPage() ? e.CurrentPage()->Count() : 0));
+          std::to_string(e.CurrentPage() ? e.CurrentPage()->Count() : 0) + " tool " +
+          std::to_string(tool ? tool->control : 0));
 }
 
 void CPeerApp::Quit()

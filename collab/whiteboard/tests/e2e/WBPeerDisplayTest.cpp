@@ -51,6 +51,8 @@ protected:
                 return !ca.Empty() && !cb.Empty() && ca.x + ca.width <= cb.x;
             },
             10000));
+        ASSERT_TRUE(a.WaitPlaced()) << "A's frame did not settle";
+        ASSERT_TRUE(b.WaitPlaced()) << "B's frame did not settle";
     }
     void TearDown() override
     {
@@ -76,21 +78,21 @@ TEST_F(TwoBoards, WhatADrawsShowsOnBsCanvasAndBothHoldTheSameStreams)
     ASSERT_TRUE(blank.IsOk());
 
     // A stroke with the pen.
-    ASSERT_TRUE(a.Click("1617"));
+    ASSERT_TRUE(a.PickTool("1617"));
     const std::string s0 = a.Canvas(40, 40), s1 = a.Canvas(90, 80), s2 = a.Canvas(140, 50);
     ASSERT_TRUE(Xdotool("mousemove --sync " + s0 + " sleep 0.1 mousedown 1 sleep 0.1 mousemove --sync " + s1 +
                         " sleep 0.1 mousemove --sync " + s2 + " sleep 0.1 mouseup 1 sleep 0.1"));
     // A filled rectangle.
-    ASSERT_TRUE(a.Click("215"));
+    ASSERT_TRUE(a.PickTool("215"));
     const std::string r0 = a.Canvas(60, 120), r1 = a.Canvas(160, 190);
     ASSERT_TRUE(Xdotool("mousemove --sync " + r0 + " sleep 0.1 mousedown 1 sleep 0.1 mousemove --sync " +
                         a.Canvas(110, 150) + " sleep 0.1 mousemove --sync " + r1 + " sleep 0.1 mouseup 1 sleep 0.1"));
     // A text, committed by going back to the pen.
-    ASSERT_TRUE(a.Click("1619"));
+    ASSERT_TRUE(a.PickTool("1619"));
     ASSERT_TRUE(Xdotool("mousemove --sync " + a.Canvas(220, 60) + " sleep 0.1 click 1"));
     ASSERT_TRUE(WaitUntil([&] { return !a.Where("1005").Empty(); }, 5000)) << "no text box on A";
     ASSERT_TRUE(Xdotool("type --delay 60 board"));
-    ASSERT_TRUE(a.Click("1617"));
+    ASSERT_TRUE(a.PickTool("1617"));
 
     ASSERT_TRUE(WaitUntil([&] { return a.StateOf("shapes") == "3"; }, 10000)) << a.State();
     ASSERT_TRUE(WaitUntil([&] { return b.StateOf("shapes") == "3"; }, 10000)) << b.State();

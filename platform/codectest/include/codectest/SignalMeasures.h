@@ -2,6 +2,7 @@
 // Measures of pictures and sounds that went through a lossy codec.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,14 @@ double ToneShare(const Samples& s, std::size_t from, std::size_t count, double h
 // them); empty when it cannot be read.
 Samples ReadRawSamples(const std::string& path);
 bool WriteRawSamples(const std::string& path, const Samples& samples);
+// The bytes in the file so far; 0 when it cannot be read.
+std::size_t FileBytes(const std::string& path);
+// A condition for a wait on a raw recording that a sound program is still
+// writing: judges the file's samples anew only once another `step` samples
+// (a tenth of a second at 16000 Hz) have arrived. Reading and measuring the
+// whole file at every look of the wait would take the processor from the
+// programs that play and record, and make the gaps the tests look for.
+std::function<bool()> WhenGrown(const std::string& path, std::function<bool(const Samples&)> judge,
+                                std::size_t step = 1600);
 
 }  // namespace codectest
