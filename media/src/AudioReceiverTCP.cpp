@@ -41,9 +41,18 @@ void CAudioReceiverTCP::ReleaseConnections()
 
 void CAudioReceiverTCP::SendState()
 {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    SendStateLocked(false);
+}
+
+void CAudioReceiverTCP::SendStateLocked(bool overtake)
+{
     ITcpClient* client = Client();
     if (!client || !m_bValidated.load())
         return;
+    // The new state overtakes whatever older state still waits.
+    if (overtake)
+        client->ClearBuffers();
     const char state = m_bEnable.load() ? 0x00 : 0x01;
     client->SendData(&state, 1, false);
     m_idle.Restart();
@@ -51,12 +60,9 @@ void CAudioReceiverTCP::SendState()
 
 void CAudioReceiverTCP::Enable(bool enable)
 {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_bEnable.store(enable);
-    if (ITcpClient* client = Client(); client && m_bValidated.load()) {
-        // The new state overtakes whatever older state still waits.
-        client->ClearBuffers();
-        SendState();
-    }
+    SendStateLocked(true);
 }
 
 bool CAudioReceiverTCP::IsDisconnected()

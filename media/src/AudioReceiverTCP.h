@@ -7,7 +7,9 @@
 // 1-byte frames (0x00 enable, 0x01 disable), repeated on every 12th idle poll.
 //
 // Threads: the connection's notifications on its own thread; the interface
-// from the owner's thread.
+// from the owner's thread. The state is read and sent under one lock, so
+// that when the owner's Enable meets the first state sent after the answer
+// the relay hears the owner's last word last.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -36,11 +38,13 @@ public:
 private:
     ITcpClient* Client();
     void SendState();
+    void SendStateLocked(bool overtake);
 
     McuTcpValidate m_first;
     std::mutex m_mutex;
     ITcpClient* m_client = nullptr;  // under m_mutex while it is being made
     std::atomic<std::uint32_t> m_sinkId{0};
     std::atomic<bool> m_bValidated{false};
+    std::mutex m_stateMutex;
     kvmedia::CTcpIdle m_idle{12};
 };
