@@ -91,13 +91,15 @@ public:
             }
             made->AcceptTcpSession(Traits::kTcpType);
             made->Attach();
+            // Entered while the channel lock is held, as a UDP sink is: a
+            // release of the channel that follows finds it and closes it.
+            tables.AddSink(Traits::SinkId(*made), made);
             return made;
         });
         if (!sink) {
             CountMediaDrop(EMediaDrop::TcpUnknownChannel);
             return false;
         }
-        tables.AddSink(Traits::SinkId(*sink), sink);
         return true;
     }
 
