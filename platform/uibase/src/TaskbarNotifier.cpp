@@ -84,6 +84,7 @@ bool CTaskbarNotifier::Create(wxWindow* parent)
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Step(); });
     Bind(wxEVT_PAINT, &CTaskbarNotifier::OnPaint, this);
+    Bind(wxEVT_MOVE, &CTaskbarNotifier::OnMove, this);
     for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(type, &CTaskbarNotifier::OnMouse, this);
     return true;
@@ -237,7 +238,9 @@ void CTaskbarNotifier::Place()
     const wxRect area = wxDisplay(static_cast<unsigned>(n)).GetClientArea();
     // The top of the pop-up comes out first, as if it rose from behind the
     // task bar.
-    SetSize(area.GetRight() + 1 - full.cx, area.GetBottom() + 1 - visible, full.cx, visible);
+    m_placedAt = wxPoint(area.GetRight() + 1 - full.cx, area.GetBottom() + 1 - visible);
+    m_replaced = 0;
+    SetSize(m_placedAt.x, m_placedAt.y, full.cx, visible);
     if (m_hasShape) {
         wxRegion part(m_fullShape);
         part.Intersect(0, 0, full.cx, visible);
@@ -247,6 +250,25 @@ void CTaskbarNotifier::Place()
         ShowWithoutActivating();
     Raise();
     Refresh(false);
+}
+
+// A window manager may place a newly mapped window by its own rule (an
+// empty screen's top left) whatever position was asked: the pop-up goes back
+// to its corner, a few times at most so as never to fight a manager that
+// insists.
+void CTaskbarNotifier::OnMove(wxMoveEvent& ev)
+{
+    ev.Skip();
+    if (!IsShown() || m_placedAt == wxDefaultPosition || m_replaced >= 3)
+        return;
+    if (GetScreenPosition() == m_placedAt)
+        return;
+    ++m_replaced;
+    const wxSize size = GetSize();
+    CallAfter([this, size] {
+        if (IsShown() && GetScreenPosition() != m_placedAt)
+            SetSize(m_placedAt.x, m_placedAt.y, size.x, size.y);
+    });
 }
 
 void CTaskbarNotifier::OnPaint(wxPaintEvent&)

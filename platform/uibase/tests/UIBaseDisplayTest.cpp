@@ -220,6 +220,11 @@ TEST_F(Notifier, ErpNoticeStaysUntilClickedAndReportsWhatItCarries)
     At(600);
     At(3600000);
     ASSERT_TRUE(notifier->IsShownOnScreen());
+    // Clicked where the window manager has put it, once that is its corner.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxPoint corner(area.GetRight() + 1 - 160, area.GetBottom() + 1 - 90);
+    ASSERT_TRUE(WaitUntil([&] { return notifier->GetScreenPosition() == corner; }, 3000))
+        << notifier->GetScreenPosition().x << "," << notifier->GetScreenPosition().y;
     const CRect r = ScreenRect(notifier);
     const CRect text = notifier->GetTextRect();
     wxUIActionSimulator sim;
@@ -236,6 +241,23 @@ TEST_F(Notifier, ErpNoticeStaysUntilClickedAndReportsWhatItCarries)
     ASSERT_TRUE(WaitUntil(Settled()));
     At(now + 600);
     EXPECT_FALSE(notifier->IsShown());
+}
+
+// A window manager that places the pop-up by its own rule (an empty
+// screen's top left) has it put back at its corner.
+TEST_F(Notifier, PlacedElsewhereItGoesBackToItsCorner)
+{
+    SetUpLikeTheMainWindow();
+    notifier->Show(L"好友 张三 上线了", 0, 500, -1, 500, 1);
+    At(600);
+    ASSERT_TRUE(WaitUntil([this] { return notifier->IsShownOnScreen(); }));
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxPoint corner(area.GetRight() + 1 - 160, area.GetBottom() + 1 - 90);
+    ASSERT_TRUE(WaitUntil([&] { return notifier->GetScreenPosition() == corner; }, 3000));
+    notifier->Move(0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return notifier->GetScreenPosition() == corner; }, 3000))
+        << notifier->GetScreenPosition().x << "," << notifier->GetScreenPosition().y;
+    EXPECT_EQ(notifier->GetSize(), wxSize(160, 90));
 }
 
 TEST_F(Notifier, WithoutAWindowOrSkinNothingBreaks)

@@ -90,6 +90,7 @@ private:
     void OnPaint(wxPaintEvent& ev);
     void OnMouse(wxMouseEvent& ev);
     void Place();
+    void OnMove(wxMoveEvent& ev);
     wxFont TextFont(bool hover) const;
 
     bool m_created = false;
@@ -111,6 +112,10 @@ private:
     CErpInfo m_erp;
     bool m_hoverText = false;
     int m_shownHeight = -1;
+    // Where the pop-up was last put, and how often the window manager's own
+    // placement was undone since.
+    wxPoint m_placedAt = wxDefaultPosition;
+    int m_replaced = 0;
     CNotifierMotion m_motion;
     wxTimer m_timer;
     std::function<std::int64_t()> m_now;
