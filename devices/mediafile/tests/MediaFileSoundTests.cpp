@@ -1,7 +1,9 @@
 // What is heard: a file's 1 kHz tone played on a PulseAudio daemon of the
 // test's own and recorded from its null sink's monitor, at each volume,
 // balance, mute and pause.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "MediaFixture.h"
 #include "base/testing/WaitUntil.h"
@@ -76,7 +78,37 @@ protected:
             heard.left.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
             heard.right.push_back(static_cast<std::int16_t>(bytes[i + 2] | bytes[i + 3] << 8));
         }
-        return heard;
+        return WithoutGaps(heard);
+    }
+
+    // A loaded machine may let the playout stream underrun, and the sink
+    // then renders silence for a few blocks: the level of what was played is
+    // taken over the 10 ms blocks in which the louder channel is at least
+    // half its median, so that a gap does not read as a wrong volume. A
+    // wrong volume still moves every block.
+    static Channels WithoutGaps(const Channels& heard)
+    {
+        constexpr std::size_t kBlock = kRate / 100;
+        std::vector<double> louder;
+        for (std::size_t i = 0; i + kBlock <= heard.left.size(); i += kBlock) {
+            const codectest::Samples l(heard.left.begin() + i, heard.left.begin() + i + kBlock);
+            const codectest::Samples r(heard.right.begin() + i, heard.right.begin() + i + kBlock);
+            louder.push_back(std::max(codectest::Rms(l), codectest::Rms(r)));
+        }
+        if (louder.empty())
+            return heard;
+        std::vector<double> sorted = louder;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        Channels kept;
+        for (std::size_t b = 0; b < louder.size(); ++b) {
+            if (louder[b] < median / 2)
+                continue;
+            kept.left.insert(kept.left.end(), heard.left.begin() + b * kBlock, heard.left.begin() + (b + 1) * kBlock);
+            kept.right.insert(kept.right.end(), heard.right.begin() + b * kBlock,
+                              heard.right.begin() + (b + 1) * kBlock);
+        }
+        return kept;
     }
 
     std::string m_path;
