@@ -126,7 +126,8 @@ public:
             chat.OnChatPacket(packet, packet.GetFromUID());
         else if (cmd == "USER_DATA" && packet.GetAttrib("subcmd") == "COMMAND_IESYNC_DATA")
             window ? window->OnIESyncPacket(packet) : browse.OnIESyncPacket(packet);
-        else if (cmd == "SET_CHAT_MODE" && packet.GetAttribUS("errcode") == 0)
+        // 15: the server set the mode.
+        else if (cmd == "SET_CHAT_MODE" && packet.GetAttribUS("errcode") == 15)
             chatMode = packet.GetAttribUC("chatmode");
     }
 
