@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "FakeVodozadChannels.h"
-#include "NotingRoomView.h"
+#include "vodozad/testing/FakeVodozadChannels.h"
+#include "vodozad/testing/NotingRoomView.h"
 #include "base/HeadlessLoop.h"
 #include "base/testing/WaitUntil.h"
 #include "vodozad/VodozadImpl.h"
@@ -774,6 +774,18 @@ TEST_F(VodozadEngine, ControlCallsStillQueuedWhenTheRoomEndsAreDropped)
     engine.reset();
     loop.RunPending();
     EXPECT_TRUE(view.Lines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VodozadEngine, PublicAddressIsTheHostsDottedTextAsANumber)
+{
+    view.natip = "10.0.0.7";
+    EXPECT_EQ(engine->GetNATIP(), 0x0A000007u);
+    view.natip = "not an address";
+    EXPECT_EQ(engine->GetNATIP(), 0u);
 }
 
 }  // namespace

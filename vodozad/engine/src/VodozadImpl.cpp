@@ -1,8 +1,9 @@
 #include "vodozad/VodozadImpl.h"
 
+#include <arpa/inet.h>
+
 #include "base/TextConv.h"
 #include "interfaces/VideoTypes.h"
-#include "kvnet/ITcpClient.h"
 #include "layout/TMTypes.h"
 
 namespace {
@@ -638,7 +639,12 @@ int CVodozadImpl::GetNextMCUAddress2(std::uint32_t index, std::uint32_t& ip0, st
 
 std::uint32_t CVodozadImpl::GetNATIP()
 {
-    return GetIpAddr(m_view.GetNATIPText());
+    // The host gives the address as the server reported it, dotted; host
+    // order as the relay addresses travel. Anything else is no address.
+    in_addr addr{};
+    if (inet_pton(AF_INET, m_view.GetNATIPText().c_str(), &addr) != 1)
+        return 0;
+    return ntohl(addr.s_addr);
 }
 
 void CVodozadImpl::WriteLog(const std::string& text)
