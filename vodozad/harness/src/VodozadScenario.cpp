@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "standin/SignInClient.h"
-
 CRoomUser::~CRoomUser()
 {
     engine.reset();
@@ -62,14 +60,47 @@ CRoomUser& CVodozadScenario::User(const std::string& name)
     auto it = m_users.find(name);
     if (it != m_users.end())
         return *it->second;
-    auto user = std::make_unique<CRoomUser>(name, CStandinHarness::Demo(name).uid, m_loop);
+    const CDemoAccount account = CStandinHarness::Demo(name);
+    return SignIn(name, account.password, account.uid);
+}
+
+CRoomUser* CVodozadScenario::Register(const std::string& name, const std::string& password)
+{
+    CRawClient raw;
+    std::string version;
+    if (!OpenCommandConnection(raw, m_standin.CommandPort(), version))
+        return nullptr;
+    CCmdPacket reg("VUD_IM", "REG", 0, 0);
+    reg.PutAttrib("username", name);
+    reg.PutAttrib("password", password);
+    reg.PutAttrib("domain", CStandinHarness::DemoDomain());
+    if (!raw.SendPacket(reg) || !raw.SendPacket(MakeLogin(name, password, CStandinHarness::DemoDomain(), version)))
+        return nullptr;
+    auto answer = raw.WaitFor("VUD_IM", "REG");
+    auto login = raw.WaitFor("VUD_IM", "LOGIN");
+    if (!answer || answer->GetAttrib("ret") != "ok" || !login || login->GetAttribUS("ret") != 0)
+        return nullptr;
+    const std::uint32_t uid = login->GetFromUID();
+    raw.Close();
+    // The raw session must be gone before the client signs in, or the
+    // server would take the new login for a second place of the same user.
+    if (!WaitFor([&] { return !m_standin.Server().IsOnline(uid); }))
+        return nullptr;
+    CRoomUser& u = SignIn(name, password, uid);
+    return u.Count("OnLogin") == 1 ? &u : nullptr;
+}
+
+CRoomUser& CVodozadScenario::SignIn(const std::string& name, const std::string& password, std::uint32_t uid)
+{
+    auto user = std::make_unique<CRoomUser>(name, uid, m_loop);
     CRoomUser& u = *user;
     m_users.emplace(name, std::move(user));
     u.client = CreateKVClient(u);
-    SignInClient(
-        *u.client, m_standin, name, [this](const std::function<bool()>& until) { return WaitFor(until); },
-        [&u] { return u.Count("OnConnected") == 1; },
-        [&u] { return u.Count("OnLogin") == 1 && u.Count("OnLocalUserInfo") >= 1; });
+    if (!u.client->Connect("127.0.0.1", m_standin.NodePort(), 0, "", 0, "", "") ||
+        !WaitFor([&u] { return u.Count("OnConnected") == 1; }))
+        return u;
+    u.client->Login(name, password, CStandinHarness::DemoDomain(), m_standin.VersionText(), "");
+    WaitFor([&u] { return u.Count("OnLogin") == 1 && u.Count("OnLocalUserInfo") >= 1; });
     return u;
 }
 

@@ -76,6 +76,9 @@ public:
 
     // The user, signed in on first use.
     CRoomUser& User(const std::string& name);
+    // A new account of the demo domain, signed in; null when the server
+    // refuses it.
+    CRoomUser* Register(const std::string& name, const std::string& password);
     // Asks to enter and waits for the answer; true when the user is inside.
     bool Enter(const std::string& name, std::uint32_t vodozadid = 1, const std::string& pass = std::string());
     // Leaves as the room window does when it closes.
@@ -87,6 +90,8 @@ public:
     bool WaitFor(const std::function<bool()>& pred, std::uint32_t timeoutMs = 5000);
 
 private:
+    CRoomUser& SignIn(const std::string& name, const std::string& password, std::uint32_t uid);
+
     CHeadlessLoop m_loop;
     CScopedThreadLoop m_current{&m_loop};
     CStandinHarness m_standin;
