@@ -237,6 +237,9 @@ bool CVodozadCommands::MayPassUserData(const CRoom& room, const CRunningRoom& ru
                                                     "KICK_OUT"};
     static const std::set<std::string> kCreator = {"CLOSE_VODOZAD", "OPEN_LIVE", "CLOSE_LIVE"};
     const std::string sub = p.GetAttrib("subcmd");
+    // Nobody sends the room's owner out of its own room.
+    if (sub == "KICK_OUT" && p.GetToUID() == room.creator)
+        return false;
     if (kManagers.count(sub))
         return MayAdmit(room, uid);
     if (kCreator.count(sub))

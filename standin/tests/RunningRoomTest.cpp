@@ -504,3 +504,61 @@ TEST_F(RunningRoom, BadInputIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunningRoom, SentOutMemberIsTakenOutButNeverTheCreator)
+{
+    Meeting();
+    bob.Send("USER_DATA", kAlice, {{"subcmd", "KICK_OUT"}});
+    Packets atAlice = Seen(bob, alice);
+    EXPECT_FALSE(Has(atAlice, "USER_DATA", "KICK_OUT"));
+    EXPECT_FALSE(Has(atAlice, "LEAVE_VODOZAD"));
+
+    carol.Send("USER_DATA", kBob, {{"subcmd", "KICK_OUT"}});
+    EXPECT_FALSE(Has(Seen(carol, bob), "USER_DATA", "KICK_OUT"));
+
+    bob.Send("USER_DATA", kCarol, {{"subcmd", "KICK_OUT"}});
+    Packets out = carol.ReadUntil([](const CCmdPacket& p) { return Is(p, "USER_DATA"); });
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().GetAttrib("subcmd"), "KICK_OUT");
+    Packets left = alice.ReadUntil([](const CCmdPacket& p) { return Is(p, "LEAVE_VODOZAD"); });
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.back().GetFromUID(), kCarol);
+    // Outside the room, carol's room commands are refused.
+    carol.Send("VODOZAD_MESSAGE", 0, {{"msg", "still here?"}});
+    for (const CCmdPacket& p : Seen(alice, bob))
+        EXPECT_NE(p.GetAttrib("msg"), "still here?");
+}
+
+TEST_F(RunningRoom, UnlistedUserInsideIsListedAsAGuest)
+{
+    Meeting();
+    // A new account of the domain: 研发周会 is public but does not list it.
+    Member guest;
+    guest.client = std::make_unique<CRawClient>();
+    std::string version;
+    ASSERT_TRUE(OpenCommandConnection(*guest.client, harness.CommandPort(), version));
+    CCmdPacket reg("VUD_IM", "REG", 0, 0);
+    reg.PutAttrib("username", "guest1");
+    reg.PutAttrib("password", "pw-guest1");
+    reg.PutAttrib("domain", "demo");
+    ASSERT_TRUE(guest.client->SendPacket(reg));
+    ASSERT_TRUE(guest.client->SendPacket(MakeLogin("guest1", "pw-guest1", "demo", version)));
+    auto login = guest.client->WaitFor("VUD_IM", "LOGIN");
+    ASSERT_TRUE(login && login->GetAttribUS("ret") == 0);
+    guest.uid = login->GetFromUID();
+    Packets entry = Enter(guest);
+    bool listedSelf = false;
+    for (const CCmdPacket& p : entry)
+        if (Is(p, "MEMBER_BASE_ITEM") && p.GetAttribUL("userid") == guest.uid)
+            listedSelf = p.GetAttribUC("membertype") == 3;
+    EXPECT_TRUE(listedSelf);
+    Packets atAlice = alice.ReadUntil(
+        [&](const CCmdPacket& p) { return Is(p, "MEMBER_BASE_ITEM") && p.GetAttribUL("userid") == guest.uid; });
+    ASSERT_FALSE(atAlice.empty());
+    EXPECT_EQ(atAlice.back().GetAttribUC("membertype"), 3);
+    EXPECT_EQ(atAlice.back().GetAttrib("password"), "");
+}
+
+}  // namespace
