@@ -2,6 +2,24 @@
 
 #include <algorithm>
 
+bool SignInToRoom(RecordingNotify& host, IKVMTC2S*& client, const CStandinHarness& standin, const std::string& name,
+                  const std::string& password, std::uint32_t vodozadid,
+                  const std::function<bool(const std::function<bool()>&)>& await)
+{
+    client = CreateKVClient(host);
+    if (!client->Connect("127.0.0.1", standin.NodePort(), 0, "", 0, "", "") ||
+        !await([&] { return host.Count("OnConnected") == 1; }))
+        return false;
+    client->Login(name, password, CStandinHarness::DemoDomain(), standin.VersionText(), "");
+    if (!await([&] { return host.Count("OnLogin") == 1 && host.Count("OnLocalUserInfo") >= 1; }))
+        return false;
+    if (vodozadid == 0)
+        return true;
+    client->JoinVodozad(vodozadid);
+    const std::string joined = "OnJoinVodozad(0," + std::to_string(vodozadid) + ")";
+    return await([&] { return host.Count(joined) == 1; });
+}
+
 CRoomUser::~CRoomUser()
 {
     engine.reset();
@@ -95,12 +113,8 @@ CRoomUser& CVodozadScenario::SignIn(const std::string& name, const std::string& 
     auto user = std::make_unique<CRoomUser>(name, uid, m_loop);
     CRoomUser& u = *user;
     m_users.emplace(name, std::move(user));
-    u.client = CreateKVClient(u);
-    if (!u.client->Connect("127.0.0.1", m_standin.NodePort(), 0, "", 0, "", "") ||
-        !WaitFor([&u] { return u.Count("OnConnected") == 1; }))
-        return u;
-    u.client->Login(name, password, CStandinHarness::DemoDomain(), m_standin.VersionText(), "");
-    WaitFor([&u] { return u.Count("OnLogin") == 1 && u.Count("OnLocalUserInfo") >= 1; });
+    SignInToRoom(u, u.client, m_standin, name, password, 0,
+                 [this](const std::function<bool()>& until) { return WaitFor(until); });
     return u;
 }
 

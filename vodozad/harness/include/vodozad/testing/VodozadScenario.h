@@ -21,6 +21,13 @@
 #include "vodozad/testing/FakeVodozadChannels.h"
 #include "vodozad/testing/NotingRoomView.h"
 
+// Makes a server client for host, signs it in as the account and, with a
+// room given, enters that room; await(pred) pumps the caller's loop until
+// pred holds or its time is up. False when a step does not complete.
+bool SignInToRoom(RecordingNotify& host, IKVMTC2S*& client, const CStandinHarness& standin, const std::string& name,
+                  const std::string& password, std::uint32_t vodozadid,
+                  const std::function<bool(const std::function<bool()>&)>& await);
+
 // The view of a room whose commands leave through its user's server client.
 class CHostedRoomView : public CNotingRoomView {
 public:
