@@ -519,6 +519,17 @@ void CVodozadCommands::LeaveRoom(CSession& session, std::uint32_t uid)
     Exit(session, uid, kMemberOffline);
 }
 
+std::optional<CVodozadRoomState> CVodozadCommands::RoomState(std::uint32_t roomId)
+{
+    auto it = m_running.find(roomId);
+    if (it == m_running.end())
+        return std::nullopt;
+    CVodozadRoomState state = it->second;
+    for (CSession* in : m_ctx.Sessions().InRoom(roomId))
+        state.inside.insert(in->uid);
+    return state;
+}
+
 void CVodozadCommands::OnMemberSignedIn(std::uint32_t uid)
 {
     for (std::uint32_t roomId : m_ctx.Store().RoomsOfMember(uid)) {

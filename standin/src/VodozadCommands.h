@@ -22,6 +22,7 @@
 //
 // Threads: the server's I/O thread only.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // The session's user leaves the room it is inside (the connection ended
     // or was taken over); uid is the user it was signed in as.
     void LeaveRoom(CSession& session, std::uint32_t uid);
+    // The running room as kept (who is inside filled in); nothing when
+    // nobody is inside.
+    std::optional<CVodozadRoomState> RoomState(std::uint32_t roomId);
     // A member of rooms signed in: the hosts inside those rooms may invite
     // the user, so they hear the login.
     void OnMemberSignedIn(std::uint32_t uid);

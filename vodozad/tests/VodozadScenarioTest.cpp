@@ -68,12 +68,25 @@ TEST_F(VodozadMeeting, ThreeMembersHoldAMeeting)
     room.Do("bob", [](CVodozadImpl& e) { e.ToggleChatMode(); });
     ASSERT_TRUE(room.WaitFor([&] { return alice.IsFreeChatMode() && bob.IsFreeChatMode() && carol.IsFreeChatMode(); }));
     EXPECT_TRUE(carol.CanChatPrivately());
+    auto kept = room.RoomState();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->chairs, (std::set<std::uint32_t>{kBob}));
+    EXPECT_EQ(kept->speakers, (std::set<std::uint32_t>{kCarol}));
+    EXPECT_TRUE(kept->lock && kept->datalock);
+    EXPECT_EQ(kept->chatmode, 1);
 
     // bob drops: the others forget him.
     room.Drop("bob");
     ASSERT_TRUE(room.WaitFor([&] { return !Knows("alice", kBob) && !Knows("carol", kBob); }));
     EXPECT_TRUE(U("carol").Noted("CloseMemberAVs 1002"));
     EXPECT_FALSE(carol.IsHostMan(kBob));
+    ASSERT_TRUE(room.WaitFor([&] { return room.RoomState() && room.RoomState()->inside.count(kBob) == 0; }));
+    EXPECT_TRUE(room.RoomState()->chairs.empty());
+
+    // The room's memory goes with the last member.
+    room.Leave("alice");
+    room.Leave("carol");
+    ASSERT_TRUE(room.WaitFor([&] { return !room.RoomState(); }));
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ public:
     // Runs a step on the user's room engine (inside only).
     void Do(const std::string& name, const std::function<void(CVodozadImpl&)>& step);
     bool WaitFor(const std::function<bool()>& pred, std::uint32_t timeoutMs = 5000);
+    // What the stand-in keeps of the running room; nothing while nobody is
+    // inside.
+    std::optional<CVodozadRoomState> RoomState(std::uint32_t vodozadid = 1)
+    {
+        return m_standin.Server().VodozadRoomState(vodozadid);
+    }
 
 private:
     CRoomUser& SignIn(const std::string& name, const std::string& password, std::uint32_t uid);
