@@ -34,6 +34,7 @@ public:
     void OnDisconnected(SessionId id);
 
     CSessionRegistry& Sessions() { return m_sessions; }
+    CVodozadCommands& Vodozad() { return m_vodozad; }
     // The session a user is signed in on, 0 when off line.
     SessionId SessionOf(std::uint32_t uid);
 

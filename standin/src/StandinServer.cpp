@@ -446,6 +446,16 @@ bool CStandinServer::PushPacket(std::uint32_t uid, const CCmdPacket& packet)
     return ok;
 }
 
+std::optional<CVodozadRoomState> CStandinServer::VodozadRoomState(std::uint32_t roomId)
+{
+    std::optional<CVodozadRoomState> state;
+    m_impl->Run([&] {
+        if (m_impl->m_handler)
+            state = m_impl->m_handler->Vodozad().RoomState(roomId);
+    });
+    return state;
+}
+
 bool CStandinServer::PushRaw(std::uint32_t uid, const std::string& bytes)
 {
     bool ok = false;

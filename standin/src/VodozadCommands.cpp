@@ -40,6 +40,29 @@ enum : std::uint16_t {
     kApplyInside = 44,
 };
 
+// Answers of the room's switches: done, and refused for want of a role.
+constexpr std::uint16_t kLockDone = 12;
+constexpr std::uint16_t kLockNotManager = 14;
+constexpr std::uint16_t kChatModeDone = 15;
+constexpr std::uint16_t kChatModeNotManager = 17;
+constexpr std::uint16_t kDataLockDone = 18;
+constexpr std::uint16_t kDataLockNotManager = 20;
+// A chair claim with a wrong password, to the claimant alone.
+constexpr std::uint16_t kChairPasswordWrong = 1;
+
+// A present user the room does not list.
+constexpr std::uint8_t kUnlistedMember = 3;
+
+// Texts of the running room in bytes of the wire's code page: the
+// announcement editor's limit, and the vote dialogs' 50, 250 and 30
+// characters at two bytes each.
+constexpr std::size_t kAnnouncement = 512;
+constexpr std::size_t kPollSubject = 100;
+constexpr std::size_t kPollDescription = 500;
+constexpr std::size_t kPollOption = 60;
+constexpr std::uint32_t kMinPollOptions = 2;
+constexpr std::uint32_t kMaxPollOptions = 10;
+
 // Member status in room lists: off line, on line outside the room, inside.
 constexpr std::uint8_t kMemberOffline = 0;
 constexpr std::uint8_t kMemberOnline = 1;
@@ -92,8 +115,8 @@ bool CVodozadCommands::MayAdmit(const CRoom& room, std::uint32_t uid) const
 {
     if (IsHost(room, uid))
         return true;
-    auto it = m_chairs.find(room.vodozadid);
-    return it != m_chairs.end() && it->second.count(uid) != 0;
+    auto it = m_running.find(room.vodozadid);
+    return it != m_running.end() && it->second.chairs.count(uid) != 0;
 }
 
 void CVodozadCommands::Answer(CSession& s, const char* cmd, std::uint16_t errcode, std::uint32_t roomId)
@@ -140,8 +163,10 @@ CCmdPacket CVodozadCommands::MemberItem(std::uint32_t roomId, const CRoomMember&
     item.PutAttribUL("vodozadid", roomId);
     item.PutAttribUC("memberstatus", status);
     item.PutAttribUC("membertype", member.membertype);
-    item.PutAttribUC("audiocount", 0);
-    item.PutAttribUC("videocount", 0);
+    auto run = m_running.find(roomId);
+    const bool counted = run != m_running.end();
+    item.PutAttribUC("audiocount", counted ? run->second.AudioCount(member.userid) : 0);
+    item.PutAttribUC("videocount", counted ? run->second.VideoCount(member.userid) : 0);
     return item;
 }
 
@@ -193,32 +218,45 @@ void CVodozadCommands::ForgetRoom(std::uint32_t roomId)
     m_ctx.Store().DeleteRoom(roomId);
     m_applications.erase(roomId);
     m_admitted.erase(roomId);
-    m_chairs.erase(roomId);
-    m_locked.erase(roomId);
-    m_chatMode.erase(roomId);
-    m_browseControl.erase(roomId);
+    m_running.erase(roomId);
 }
 
-bool CVodozadCommands::MayPassUserData(const CRoom* room, std::uint32_t uid, const CCmdPacket& p)
+bool CVodozadCommands::MayPassUserData(const CRoom& room, const CRunningRoom& run, std::uint32_t uid,
+                                       const CCmdPacket& p)
 {
+    static const std::set<std::string> kManagers = {"CTL_WB",
+                                                    "NO_CTL_WB",
+                                                    "CTL_IE",
+                                                    "NO_CTL_IE",
+                                                    "COMMAND_SYNC_TAB_INDEX",
+                                                    "COMMAND_SET_FULL_TM",
+                                                    "COMMAND_SET_FULL_SCRN",
+                                                    "COMMAND_VIDEO_SETTING",
+                                                    "COMMAND_YT_CMD",
+                                                    "COMMAND_YT_SPEED",
+                                                    "KICK_OUT"};
+    static const std::set<std::string> kCreator = {"CLOSE_VODOZAD", "OPEN_LIVE", "CLOSE_LIVE"};
     const std::string sub = p.GetAttrib("subcmd");
-    const bool manager = room && MayAdmit(*room, uid);
-    if (sub == "CTL_IE" || sub == "NO_CTL_IE") {
-        if (!manager)
-            return false;
-        // "memberid" travels in signed decimal; the read gives back the id.
-        const std::uint32_t member = p.GetAttribUN("memberid");
-        if (sub == "CTL_IE")
-            m_browseControl[room->vodozadid].insert(member);
-        else
-            m_browseControl[room->vodozadid].erase(member);
-        return true;
-    }
-    if (sub == "COMMAND_IESYNC_DATA") {
-        if (manager)
-            return true;
-        auto it = room ? m_browseControl.find(room->vodozadid) : m_browseControl.end();
-        return it != m_browseControl.end() && it->second.count(uid) != 0;
+    // Nobody sends the room's owner out of its own room.
+    if (sub == "KICK_OUT" && p.GetToUID() == room.creator)
+        return false;
+    if (kManagers.count(sub))
+        return MayAdmit(room, uid);
+    if (kCreator.count(sub))
+        return room.creator == uid;
+    if (sub == "COMMAND_IESYNC_DATA")
+        return MayAdmit(room, uid) || run.ieControl.count(uid) != 0;
+    if (sub == "COMMAND_WB_SDP")
+        return run.wbopen && run.wbOwner == uid;
+    if (sub == "COMMAND_DESKTOP_SDP")
+        return run.desktopopen && run.sharer == uid;
+    if (sub == "PUT_CALL") {
+        const std::uint16_t calltype = p.GetAttribUS("calltype");
+        if (calltype == 1)
+            return run.wbopen && run.wbOwner == uid;
+        if (calltype == 2)
+            return run.desktopopen && run.sharer == uid;
+        return false;
     }
     return true;
 }
@@ -377,7 +415,8 @@ void CVodozadCommands::Join(CSession& s, const CCmdPacket& p)
     const bool member = m_ctx.Store().IsRoomMember(roomId, s.uid);
     if (!host && !admitted && room->type != 2 && !member)
         return RefuseJoin(s, kJoinNotMember, roomId);
-    if (!host && !admitted && m_locked.count(roomId))
+    auto running = m_running.find(roomId);
+    if (!host && !admitted && running != m_running.end() && running->second.lock)
         return RefuseJoin(s, kJoinLocked, roomId);
     if (!host && !admitted && !room->pass.empty() && p.GetAttrib("pass") != room->pass) {
         m_ctx.Log().Once(
@@ -394,13 +433,52 @@ void CVodozadCommands::Enter(CSession& s, const CRoom& room)
     m_admitted[roomId].erase(s.uid);
     s.invitations.erase(roomId);
     s.roomId = roomId;
+    SendEntry(s, room);
+    CCmdPacket joined("VUD_VODOZAD", "JOIN_VODOZAD", s.uid, s.uid);
+    joined.PutAttribUS("errcode", kJoinOk);
+    joined.PutAttribUL("vodozadid", roomId);
+    joined.PutAttribUL("memberid", s.uid);
+    ToInside(roomId, joined, s.uid);
+    if (!m_ctx.Store().IsRoomMember(roomId, s.uid))
+        ToInside(roomId, MemberItem(roomId, CRoomMember{s.uid, kUnlistedMember}, "MEMBER_BASE_ITEM", 0), s.uid);
+    AnnounceMemberStatus(room, s.uid, kMemberInside);
+}
+
+void CVodozadCommands::SendEntry(CSession& s, const CRoom& room)
+{
+    const std::uint32_t roomId = room.vodozadid;
+    CRunningRoom& run = Running(roomId);
     CCmdPacket joined("VUD_VODOZAD", "JOIN_VODOZAD", s.uid, s.uid);
     joined.PutAttribUS("errcode", kJoinOk);
     joined.PutAttribUL("vodozadid", roomId);
     joined.PutAttribUL("memberid", s.uid);
     m_ctx.Send(s, joined);
-    ToInside(roomId, joined, s.uid);
-    AnnounceMemberStatus(room, s.uid, kMemberInside);
+    m_ctx.Send(s, RoomItem(room, "VODOZAD_BASE_ITEM", s.uid));
+    std::set<std::uint32_t> listed;
+    for (const CRoomMember& m : m_ctx.Store().RoomMembers(roomId)) {
+        listed.insert(m.userid);
+        m_ctx.Send(s, MemberItem(roomId, m, "MEMBER_BASE_ITEM", s.uid));
+    }
+    std::vector<CSession*> inside = m_ctx.Sessions().InRoom(roomId);
+    for (CSession* in : inside)
+        if (!listed.count(in->uid))
+            m_ctx.Send(s, MemberItem(roomId, CRoomMember{in->uid, kUnlistedMember}, "MEMBER_BASE_ITEM", s.uid));
+    for (CSession* in : inside) {
+        if (in == &s)
+            continue;
+        CCmdPacket present("VUD_VODOZAD", "JOIN_VODOZAD", in->uid, s.uid);
+        present.PutAttribUS("errcode", kJoinOk);
+        present.PutAttribUL("vodozadid", roomId);
+        present.PutAttribUL("memberid", in->uid);
+        m_ctx.Send(s, present);
+    }
+    for (CSession* in : inside)
+        if (in != &s)
+            for (const CCmdPacket& p : run.MemberState(in->uid, roomId))
+                m_ctx.Send(s, p);
+    m_ctx.Send(s, run.RoomRunItem(roomId, room.creator, room.lecture, s.uid));
+    for (const CCmdPacket& p : run.Holders(roomId))
+        m_ctx.Send(s, p);
 }
 
 void CVodozadCommands::Exit(CSession& s, std::uint32_t uid, std::uint8_t statusAfter)
@@ -412,7 +490,11 @@ void CVodozadCommands::Exit(CSession& s, std::uint32_t uid, std::uint8_t statusA
     CCmdPacket left("VUD_VODOZAD", "LEAVE_VODOZAD", uid, 0);
     left.PutAttribUL("vodozadid", roomId);
     ToInside(roomId, left, uid);
-    m_chairs[roomId].erase(uid);
+    // What the member held goes with it; the room's memory with the last.
+    if (m_ctx.Sessions().InRoom(roomId).empty())
+        m_running.erase(roomId);
+    else
+        Running(roomId).Forget(uid);
     auto room = m_ctx.Store().FindRoom(roomId);
     if (!room)
         return;
@@ -435,6 +517,17 @@ void CVodozadCommands::Leave(CSession& s, const CCmdPacket&)
 void CVodozadCommands::LeaveRoom(CSession& session, std::uint32_t uid)
 {
     Exit(session, uid, kMemberOffline);
+}
+
+std::optional<CVodozadRoomState> CVodozadCommands::RoomState(std::uint32_t roomId)
+{
+    auto it = m_running.find(roomId);
+    if (it == m_running.end())
+        return std::nullopt;
+    CVodozadRoomState state = it->second;
+    for (CSession* in : m_ctx.Sessions().InRoom(roomId))
+        state.inside.insert(in->uid);
+    return state;
 }
 
 void CVodozadCommands::OnMemberSignedIn(std::uint32_t uid)
@@ -583,24 +676,67 @@ void CVodozadCommands::InRoom(CSession& s, const CCmdPacket& p)
     if (named != 0 && named != roomId)
         return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "names another room");
     auto room = m_ctx.Store().FindRoom(roomId);
+    if (!room)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "the room is gone");
+    CRunningRoom& run = Running(roomId);
+    const bool manager = MayAdmit(*room, s.uid);
+    const std::uint32_t member = p.GetAttribUL("memberid");
+    auto refuse = [&](const std::string& what, const char* why) { m_ctx.Refuse(s, "VUD_VODOZAD", what, why); };
+
+    if (cmd == "LOCK_VODOZAD" || cmd == "SET_CHAT_MODE" || cmd == "LOCK_DATA_VODOZAD")
+        return Toggle(s, *room, run, p);
+    if (cmd == "SET_HOST_MAN" || cmd == "STOP_HOST_MAN")
+        return HostMan(s, *room, run, p);
+    if (cmd == "LAUNCH_POLL")
+        return manager ? LaunchPoll(s, run, p) : refuse(cmd, "not the room's creator, host or chair");
+    if (cmd == "POLL")
+        return Poll(s, run, p);
+
+    static const std::set<std::string> kManagers = {"SET_SPOKEN_MAN",    "BROCAST_AUDIOVIDEO", "BROCAST_AUDIO",
+                                                    "BROCAST_VIDEO",     "STOP_BROCAST",       "SET_VODOZAD_TMTYPE",
+                                                    "OPEN_DESKTOP",      "CLOSE_DESKTOP",      "AFFICHE",
+                                                    "ACCEPT_SPOKEN_MAN", "REJECT_SPOKEN_MAN"};
+    if (kManagers.count(cmd) && !manager)
+        return refuse(cmd, "not the room's creator, host or chair");
+    if (cmd == "STOP_SPOKEN_MAN" && !manager && member != s.uid)
+        return refuse(cmd, "not a manager or the speaker");
+    if ((cmd == "OPEN_WB" || cmd == "CLOSE_WB") && !manager && !run.wbControl.count(s.uid))
+        return refuse(cmd, "no whiteboard control");
+    if ((cmd == "OPEN_IESYNC" || cmd == "CLOSE_IESYNC") && !manager && !run.ieControl.count(s.uid))
+        return refuse(cmd, "no co-browsing control");
+    // A second board or share would leave the first one's viewers on a
+    // channel nobody feeds.
+    if ((cmd == "OPEN_WB" && run.wbopen) || (cmd == "OPEN_DESKTOP" && run.desktopopen))
+        return refuse(cmd, "already open");
+    if (cmd == "AFFICHE" && !m_ctx.Fits(s, "VUD_VODOZAD", "AFFICHE", p.GetAttrib("text"), kAnnouncement))
+        return;
+    if (cmd == "MEMBER_RUN_ITEM" && !run.MayAddChannel(s.uid, p.GetAttribUL("channelindex")))
+        return refuse(cmd, "more channels than a member announces");
+    if (cmd == "USER_DATA" && !MayPassUserData(*room, run, s.uid, p))
+        return refuse(cmd + " " + p.GetAttrib("subcmd"), "no right to it in this room");
+
     CCmdPacket out(p);
     out.SetFromUID(s.uid);
-    if (room && MayAdmit(*room, s.uid)) {
-        if (cmd == "SET_HOST_MAN")
-            m_chairs[roomId].insert(p.GetAttribUL("memberid"));
-        else if (cmd == "STOP_HOST_MAN")
-            m_chairs[roomId].erase(p.GetAttribUL("memberid"));
-        else if (cmd == "LOCK_VODOZAD")
-            p.GetAttribBL("lock") ? (void)m_locked.insert(roomId) : (void)m_locked.erase(roomId);
+    if (cmd == "APPLY_SPOKEN_MAN") {
+        run.applicants.insert(s.uid);
+        // Only those who may grant the floor are asked.
+        for (CSession* in : m_ctx.Sessions().InRoom(roomId))
+            if (in != &s && MayAdmit(*room, in->uid)) {
+                out.SetToUID(in->uid);
+                m_ctx.Send(*in, out);
+            }
+        return;
     }
-    // The room's switches come back to everybody, the sender too, with the
-    // outcome.
-    if (cmd == "LOCK_VODOZAD" || cmd == "SET_CHAT_MODE" || cmd == "LOCK_DATA_VODOZAD") {
-        if (!room || !MayAdmit(*room, s.uid))
-            return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "not the room's creator, host or chair");
-        if (cmd == "SET_CHAT_MODE")
-            m_chatMode[roomId] = p.GetAttribUC("chatmode");
-        out.PutAttribUS("errcode", 0);
+    if (cmd == "ACCEPT_SPOKEN_MAN" || cmd == "REJECT_SPOKEN_MAN") {
+        const std::uint32_t applicant = p.GetToUID();
+        if (!run.applicants.count(applicant))
+            return refuse(cmd, "no such floor request");
+        run.applicants.erase(applicant);
+        if (cmd == "REJECT_SPOKEN_MAN")
+            return Deliver(s, out);
+        out.PutAttribUL("memberid", applicant);
+        run.Apply(s.uid, out);
+        // Everybody learns the new speaker and receives it.
         ToInside(roomId, out, 0);
         return;
     }
@@ -608,19 +744,145 @@ void CVodozadCommands::InRoom(CSession& s, const CCmdPacket& p)
         // The receiver cannot tell a private line from one to everybody:
         // whether one may go to a single member is decided here.
         const std::uint32_t to = p.GetToUID();
-        const bool freeChat = m_chatMode.count(roomId) != 0 && m_chatMode[roomId] == 1;
-        if (to != 0 && !freeChat && !(room && MayAdmit(*room, s.uid)))
-            return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "private chat outside free discussion");
+        if (to != 0 && to != s.uid && run.chatmode != 1 && !manager)
+            return refuse(cmd, "private chat outside free discussion");
         out.PutAttribUL("time", m_ctx.Now());
     }
-    if (cmd == "USER_DATA" && !MayPassUserData(room ? &*room : nullptr, s.uid, p))
-        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd + " " + p.GetAttrib("subcmd"), "no right to it in this room");
-    std::uint32_t target = p.GetToUID();
-    if (target != 0 && target != s.uid) {
-        CSession* to = m_ctx.Sessions().FindUser(target);
-        if (to && to->roomId == roomId)
-            m_ctx.Send(*to, out);
+    run.Apply(s.uid, out);
+    Deliver(s, out);
+    if (cmd == "USER_DATA" && p.GetAttrib("subcmd") == "KICK_OUT") {
+        CSession* target = m_ctx.Sessions().FindUser(p.GetToUID());
+        if (target && target->roomId == roomId && target != &s)
+            Exit(*target, target->uid, kMemberOnline);
+    }
+}
+
+void CVodozadCommands::Deliver(CSession& s, const CCmdPacket& out)
+{
+    const std::uint32_t target = out.GetToUID();
+    if (target == s.uid)
+        return ToInside(s.roomId, out, 0);
+    if (target == 0)
+        return ToInside(s.roomId, out, s.uid);
+    CSession* to = m_ctx.Sessions().FindUser(target);
+    if (to && to->roomId == s.roomId)
+        m_ctx.Send(*to, out);
+}
+
+void CVodozadCommands::Toggle(CSession& s, const CRoom& room, CRunningRoom& run, const CCmdPacket& p)
+{
+    const std::string cmd = p.GetCmd();
+    const bool chat = cmd == "SET_CHAT_MODE";
+    const bool lock = cmd == "LOCK_VODOZAD";
+    const std::uint16_t done = lock ? kLockDone : chat ? kChatModeDone : kDataLockDone;
+    const std::uint16_t notManager = lock ? kLockNotManager : chat ? kChatModeNotManager : kDataLockNotManager;
+    CCmdPacket out("VUD_VODOZAD", cmd, s.uid, s.uid);
+    out.PutAttribUL("vodozadid", room.vodozadid);
+    if (chat)
+        out.PutAttribUC("chatmode", p.GetAttribUC("chatmode"));
+    else
+        out.PutAttribBL("lock", p.GetAttribBL("lock"));
+    if (!MayAdmit(room, s.uid)) {
+        out.PutAttribUS("errcode", notManager);
+        m_ctx.Send(s, out);
         return;
     }
-    ToInside(roomId, out, s.uid);
+    if (lock)
+        run.lock = p.GetAttribBL("lock");
+    else if (chat)
+        run.chatmode = p.GetAttribUC("chatmode");
+    else
+        run.datalock = p.GetAttribBL("lock");
+    out.PutAttribUS("errcode", done);
+    ToInside(room.vodozadid, out, 0);
+}
+
+void CVodozadCommands::HostMan(CSession& s, const CRoom& room, CRunningRoom& run, const CCmdPacket& p)
+{
+    const std::string cmd = p.GetCmd();
+    const bool set = cmd == "SET_HOST_MAN";
+    const std::uint32_t member = p.GetAttribUL("memberid");
+    CSession* target = m_ctx.Sessions().FindUser(member);
+    if (!target || target->roomId != room.vodozadid)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "names nobody inside the room");
+    bool allowed = MayAdmit(room, s.uid) || (!set && member == s.uid);
+    if (!allowed && set && member == s.uid) {
+        // A room without a chair password has no chair to claim.
+        const std::string typed = p.GetAttrib("hostpass");
+        allowed = !room.hostpass.empty() && typed == room.hostpass;
+        if (!allowed) {
+            // The claim's text is the user's secret, right or wrong: it is
+            // neither echoed nor logged.
+            m_ctx.Log().Once("chair claim", std::to_string(room.vodozadid) + " " + std::to_string(s.uid),
+                             "user " + std::to_string(s.uid) + " gave a wrong chair password for room " +
+                                 std::to_string(room.vodozadid));
+            CCmdPacket refused("VUD_VODOZAD", cmd, s.uid, s.uid);
+            refused.PutAttribUL("vodozadid", room.vodozadid);
+            refused.PutAttribUL("memberid", member);
+            refused.PutAttribUS("errcode", kChairPasswordWrong);
+            m_ctx.Send(s, refused);
+            return;
+        }
+    }
+    if (!allowed)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", cmd, "not the room's creator, host or chair");
+    if (set)
+        run.chairs.insert(member);
+    else
+        run.chairs.erase(member);
+    CCmdPacket out("VUD_VODOZAD", cmd, s.uid, s.uid);
+    out.PutAttribUL("vodozadid", room.vodozadid);
+    out.PutAttribUL("memberid", member);
+    ToInside(room.vodozadid, out, 0);
+}
+
+void CVodozadCommands::LaunchPoll(CSession& s, CRunningRoom& run, const CCmdPacket& p)
+{
+    const std::uint32_t count = p.GetAttribUL("optioncount");
+    if (count < kMinPollOptions || count > kMaxPollOptions)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "LAUNCH_POLL", "not 2 to 10 options");
+    CRoomVote vote;
+    vote.id = p.GetAttribUL("id");
+    vote.subject = p.GetAttrib("subject");
+    vote.multichoose = p.GetAttribBL("multichoose");
+    if (vote.subject.empty() || !m_ctx.Fits(s, "VUD_VODOZAD", "LAUNCH_POLL", vote.subject, kPollSubject) ||
+        !m_ctx.Fits(s, "VUD_VODOZAD", "LAUNCH_POLL", p.GetAttrib("describe"), kPollDescription))
+        return;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::string option = p.GetAttrib("option" + std::to_string(k));
+        if (!m_ctx.Fits(s, "VUD_VODOZAD", "LAUNCH_POLL", option, kPollOption))
+            return;
+        vote.options.push_back(std::move(option));
+    }
+    vote.counts.assign(count, 0);
+    run.vote = std::move(vote);
+    run.hasVote = true;
+    CCmdPacket out(p);
+    out.SetFromUID(s.uid);
+    out.SetToUID(0);
+    Deliver(s, out);
+}
+
+void CVodozadCommands::Poll(CSession& s, CRunningRoom& run, const CCmdPacket& p)
+{
+    const std::uint32_t to = p.GetToUID();
+    if (to != 0 && to != s.uid)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "POLL", "addressed to a member");
+    if (!run.hasVote || p.GetAttribUL("id") != run.vote.id)
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "POLL", "no such vote running");
+    if (run.vote.voted.count(s.uid))
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "POLL", "voted already");
+    const std::uint32_t count = p.GetAttribUL("optioncount");
+    if (count == 0 || count > run.vote.options.size() || (count > 1 && !run.vote.multichoose))
+        return m_ctx.Refuse(s, "VUD_VODOZAD", "POLL", "a choice the vote does not offer");
+    std::set<std::uint32_t> chosen;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t row = p.GetAttribUL("optionid" + std::to_string(k));
+        if (row >= run.vote.options.size() || !chosen.insert(row).second)
+            return m_ctx.Refuse(s, "VUD_VODOZAD", "POLL", "a choice the vote does not offer");
+    }
+    run.vote.voted.insert(s.uid);
+    for (std::uint32_t row : chosen)
+        ++run.vote.counts[row];
+    ToInside(s.roomId, run.PollResult(s.roomId), 0);
 }

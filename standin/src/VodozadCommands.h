@@ -10,19 +10,26 @@
 // a password needs it in "pass" unless the user is its creator or host or was
 // let in by one of them. Room records carry the entry and chair passwords to
 // the room's creator and host only; to everybody else they are blank.
-// Inside a running room a line of the chat to one member alone passes only
-// in free discussion ("SET_CHAT_MODE" 1) or from a manager, every chat line
-// gets the server's "time", and co-browsing commands pass only from
-// managers and members given co-browsing control ("CTL_IE").
+// Inside a running room every command is checked against its sender's role
+// (a manager is the room's creator, its host or a chair inside) and
+// delivered by its receiver: touid = the sender goes to everybody inside,
+// the sender too; touid 0 to everybody else; touid = a member to it alone.
+// A line of the chat to one member alone passes only in free discussion
+// ("SET_CHAT_MODE" 1) or from a manager, and every chat line gets the
+// server's "time". What the running room keeps (CRunningRoom) a newcomer is
+// told on entering. The chair password is compared here and never relayed
+// or logged.
 //
 // Threads: the server's I/O thread only.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CommandContext.h"
 #include "CommandTable.h"
+#include "RunningRoom.h"
 
 class CVodozadCommands {
 public:
@@ -34,6 +41,9 @@ public:
     // The session's user leaves the room it is inside (the connection ended
     // or was taken over); uid is the user it was signed in as.
     void LeaveRoom(CSession& session, std::uint32_t uid);
+    // The running room as kept (who is inside filled in); nothing when
+    // nobody is inside.
+    std::optional<CVodozadRoomState> RoomState(std::uint32_t roomId);
     // A member of rooms signed in: the hosts inside those rooms may invite
     // the user, so they hear the login.
     void OnMemberSignedIn(std::uint32_t uid);
@@ -58,10 +68,19 @@ private:
     void CreateTemp(CSession& s, const CCmdPacket& p);
     // Any other command of a running vodozad.
     void InRoom(CSession& s, const CCmdPacket& p);
-    // Co-browsing commands pass from the creator, the host, a chair or a
-    // member given co-browsing control; only those may give or take that
-    // control. Other user data passes.
-    bool MayPassUserData(const CRoom* room, std::uint32_t uid, const CCmdPacket& p);
+    // The sub-commands of "USER_DATA" by the rights each needs; false when
+    // the sender may not send it.
+    bool MayPassUserData(const CRoom& room, const CRunningRoom& run, std::uint32_t uid, const CCmdPacket& p);
+    // The room's three switches, answered to everybody or refused to the
+    // sender alone.
+    void Toggle(CSession& s, const CRoom& room, CRunningRoom& run, const CCmdPacket& p);
+    void HostMan(CSession& s, const CRoom& room, CRunningRoom& run, const CCmdPacket& p);
+    void LaunchPoll(CSession& s, CRunningRoom& run, const CCmdPacket& p);
+    void Poll(CSession& s, CRunningRoom& run, const CCmdPacket& p);
+    // By touid as the class comment says.
+    void Deliver(CSession& s, const CCmdPacket& out);
+    // The running room, made on first use.
+    CRunningRoom& Running(std::uint32_t roomId) { return m_running[roomId]; }
 
     bool IsHost(const CRoom& room, std::uint32_t uid) const;
     // Creator, host or a chair named inside the running room.
@@ -72,6 +91,9 @@ private:
     // room's creator and host only.
     CCmdPacket RoomItem(const CRoom& room, const char* cmd, std::uint32_t touid);
     CCmdPacket MemberItem(std::uint32_t roomId, const CRoomMember& member, const char* cmd, std::uint32_t touid);
+    // The newcomer learns the room as it runs, in the order its client
+    // builds the room from.
+    void SendEntry(CSession& s, const CRoom& room);
     // The room and every member, to one user.
     void SendRoom(std::uint32_t touid, const CRoom& room);
     // Everybody who lists the room: all signed-in users for a public room,
@@ -92,8 +114,5 @@ private:
     // State of running rooms, kept in memory: it ends with the server.
     std::map<std::uint32_t, std::set<std::uint32_t>> m_applications;  // room -> applicants
     std::map<std::uint32_t, std::set<std::uint32_t>> m_admitted;      // room -> let in once
-    std::map<std::uint32_t, std::set<std::uint32_t>> m_chairs;        // room -> chairs
-    std::set<std::uint32_t> m_locked;
-    std::map<std::uint32_t, std::uint8_t> m_chatMode;                  // room -> 1 free discussion
-    std::map<std::uint32_t, std::set<std::uint32_t>> m_browseControl;  // room -> co-browsing control
+    std::map<std::uint32_t, CRunningRoom> m_running;
 };

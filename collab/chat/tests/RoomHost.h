@@ -20,6 +20,7 @@
 #include "iesync/IESyncModel.h"
 #include "interfaces/IIESync.h"
 #include "interfaces/IKVMTC2S.h"
+#include "vodozad/testing/VodozadScenario.h"
 
 namespace roomtest {
 
@@ -126,7 +127,8 @@ public:
             chat.OnChatPacket(packet, packet.GetFromUID());
         else if (cmd == "USER_DATA" && packet.GetAttrib("subcmd") == "COMMAND_IESYNC_DATA")
             window ? window->OnIESyncPacket(packet) : browse.OnIESyncPacket(packet);
-        else if (cmd == "SET_CHAT_MODE" && packet.GetAttribUS("errcode") == 0)
+        // 15: the server set the mode.
+        else if (cmd == "SET_CHAT_MODE" && packet.GetAttribUS("errcode") == 15)
             chatMode = packet.GetAttribUC("chatmode");
     }
 
@@ -148,16 +150,7 @@ private:
 template <typename Host, typename Await>
 bool EnterRoom(Host& h, const CStandinHarness& harness, const std::string& user, Await await)
 {
-    h.client = CreateKVClient(h);
-    const CDemoAccount account = CStandinHarness::Demo(user);
-    if (!h.client->Connect("127.0.0.1", harness.NodePort(), 0, "", 0, "", "") ||
-        !await([&] { return h.Count("OnConnected") == 1; }))
-        return false;
-    h.client->Login(account.username, account.password, CStandinHarness::DemoDomain(), harness.VersionText(), "");
-    if (!await([&] { return h.Count("OnLogin") == 1 && h.Count("OnLocalUserInfo") >= 1; }))
-        return false;
-    h.client->JoinVodozad(kRoom);
-    return await([&] { return h.Count("OnJoinVodozad(0,1)") == 1; });
+    return SignInToRoom(h, h.client, harness, user, CStandinHarness::Demo(user).password, kRoom, await);
 }
 
 }  // namespace roomtest

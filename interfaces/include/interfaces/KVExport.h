@@ -30,3 +30,6 @@
 // The factories of the file-sharing library and the user file manager.
 #define KVFILESHARE_API __attribute__((visibility("default")))
 #define KVUSERFILEMGR_API __attribute__((visibility("default")))
+
+// The factory exported by the vodozad-room library.
+#define KVDLGVODOZAD_API __attribute__((visibility("default")))

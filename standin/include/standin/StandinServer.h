@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/CmdPacket.h"
@@ -18,6 +19,7 @@
 #include "standin/ServerScript.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinSettings.h"
+#include "standin/VodozadRoomState.h"
 
 class CStandinServer {
 public:
@@ -60,6 +62,8 @@ public:
     std::size_t ConnectionCount();
     // Bytes of answers not yet written to a signed-in user's connection.
     std::uint64_t QueuedBytes(std::uint32_t uid);
+    // What a running vodozad room keeps; nothing while nobody is inside.
+    std::optional<CVodozadRoomState> VodozadRoomState(std::uint32_t roomId);
     // Runs fn on the I/O thread and waits for it.
     void RunOnIoThread(const std::function<void()>& fn);
 
