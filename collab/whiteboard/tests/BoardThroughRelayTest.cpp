@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -581,6 +582,97 @@ TEST_P(LateJoiner, ALateJoinerGetsADocumentOfNinetyMegabytes)
     }
     EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), cutBefore) << "no session was cut";
     EXPECT_EQ(GetMediaDropCount(EMediaDrop::WBStoreFull), fullBefore);
+}
+
+// A picture of noise, which packing cannot shrink: its record is about
+// w x h x 3 bytes.
+CWBBitmap NoisePicture(int w, int h, std::uint32_t seed)
+{
+    CWBBitmap bmp(w, h);
+    cairo_surface_flush(bmp.Surface());
+    unsigned char* data = cairo_image_surface_get_data(bmp.Surface());
+    const int stride = cairo_image_surface_get_stride(bmp.Surface());
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            std::memcpy(data + row * stride + col * 4, &x, 4);
+            data[row * stride + col * 4 + 3] = 0xFF;
+        }
+    cairo_surface_mark_dirty(bmp.Surface());
+    return bmp;
+}
+
+// A board file of 40 MiB in pictures passes the sessions' frame cap as one
+// block: it goes shape by shape, every block under the cap, and the peer
+// and a late joiner hold it page by page; a file with one picture no block
+// carries is refused, the board and the peers as they were.
+TEST_P(SharedBoard, ABoardOverTheFrameCapReachesThePeerAndALateJoinerShapeByShape)
+{
+    // The file is made on a board of its own, out of the call.
+    const std::wstring file = FSPath2WCS(tmp.File("pictures.wtb"));
+    {
+        CUser maker(tmp.File("maker/kVTemp/"));
+        CWBImpl& m = maker.engine;
+        ASSERT_TRUE(m.Create(1920, 2784));
+        for (int k = 0; k < 15; ++k) {
+            if (k > 0)
+                m.PageCommand(1, k + 1);
+            m.CurrentPage()->AddPicture(nullptr, {10, 10, 1210, 1210}, NoisePicture(1200, 1200, k + 1));
+        }
+        m.PageAt(14)->AddFigure(nullptr, kShapeRect, {1, 1}, {20, 20}, 1, 0x445566);
+        m.PageCommand(1, 16);  // a last page without shapes
+        ASSERT_TRUE(m.SaveBoardFile(file));
+    }
+    ASSERT_GT(std::filesystem::file_size(WCS2FSPath(file)), 40u << 20);
+    a.CurrentPage()->AddFigure(nullptr, kShapeRect, {5, 5}, {6, 6}, 1, 0);
+    ASSERT_TRUE(Settle());
+    const std::uint64_t cutBefore = GetMediaDropCount(EMediaDrop::ConsumerCut);
+
+    ASSERT_EQ(a.OpenSharedBoardFile(file), CWBImpl::BoardOpen::Shared);
+    ASSERT_EQ(a.PageCount(), 16);
+    ASSERT_FALSE(ua.canvas.sent.empty());
+    EXPECT_EQ(ua.canvas.sent.front().size(), kWBBlockHeadSize + 11) << "an empty board first";
+    for (const auto& blk : ua.canvas.sent)
+        EXPECT_LE(blk.size(), kWBMaxBlock);
+    const std::vector<std::uint8_t> saved = a.SaveBoardBytes();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return b.SaveBoardBytes() == saved;
+        },
+        120000))
+        << "B holds " << b.PageCount() << " pages" << Drops();
+    for (int i = 0; i < a.PageCount(); ++i)
+        EXPECT_EQ(PageRecords(*b.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+
+    Join(uc, 12);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return c.PageCount() >= 15 && c.PageAt(14)->Count() == 2;
+        },
+        120000))
+        << "the late joiner holds " << c.PageCount() << " pages" << Drops();
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(PageRecords(*c.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), cutBefore) << "no session was cut";
+
+    // One picture of some 20 MB: no block carries its record.
+    const std::wstring huge = FSPath2WCS(tmp.File("huge.wtb"));
+    {
+        CUser scratch(tmp.File("scratch/kVTemp/"));
+        ASSERT_TRUE(scratch.engine.Create(1920, 2784));
+        scratch.engine.CurrentPage()->AddPicture(nullptr, {0, 0, 3200, 3200}, NoisePicture(3200, 3200, 99));
+        ASSERT_TRUE(scratch.engine.SaveBoardFile(huge));
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(a.OpenSharedBoardFile(huge), CWBImpl::BoardOpen::TooLarge);
+    EXPECT_TRUE(ua.canvas.sent.empty());
+    EXPECT_EQ(a.SaveBoardBytes(), saved);
 }
 
 }  // namespace

@@ -154,6 +154,14 @@ void CWBCanvasWnd::CloseBoard()
     m_engine.reset();
 }
 
+void CWBCanvasWnd::SetBusy(bool busy)
+{
+    if (busy)
+        wxBeginBusyCursor();
+    else if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
 // --- the virtual printer ---
 
 void CWBCanvasWnd::CreatePrinter()

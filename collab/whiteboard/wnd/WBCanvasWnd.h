@@ -100,6 +100,7 @@ public:
     int TrackMenu(const std::vector<WBMenuItem>& items, WBPoint client) override;
     bool AskPath(WBPathDialog kind, std::wstring& path) override;
     void ShowMessage(const std::wstring& text, const std::wstring& title) override { MessageBox(text, title); }
+    void SetBusy(bool busy) override;
     void StartCapture() override;
     void HideCapture() override;
 
