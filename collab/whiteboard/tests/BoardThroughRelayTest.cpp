@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "EmfWriter.h"
+#include "RelayBoard.h"
 #include "ShapeObj.h"
 #include "WBBytes.h"
 #include "WBTestSupport.h"
@@ -38,24 +39,6 @@
 namespace {
 
 constexpr std::uint32_t kBoardId = 61;
-
-// The host's side of a shown board: blocks the store addresses to the owner
-// go to the engine; the engine's blocks enter the store as the owner's.
-class CHostChannel : public CWBChannel {
-public:
-    CHostChannel(std::uint32_t id, CWBImpl& engine) : CWBChannel(id), m_engine(engine) {}
-    void SendWBCommand(std::uint32_t sessionId, const char* data, int len) override
-    {
-        if (sessionId == kvmedia::kWBOwnerSession)
-            m_engine.OnWBData(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len));
-        else
-            CWBChannel::SendWBCommand(sessionId, data, len);
-    }
-    using CWBChannel::SendWBCommand;
-
-private:
-    CWBImpl& m_engine;
-};
 
 // A board's session to a store of this process: what its channel sends goes
 // to the store as this participant's, and back; both ways queue, as
@@ -584,27 +567,6 @@ TEST_P(LateJoiner, ALateJoinerGetsADocumentOfNinetyMegabytes)
     EXPECT_EQ(GetMediaDropCount(EMediaDrop::WBStoreFull), fullBefore);
 }
 
-// A picture of noise, which packing cannot shrink: its record is about
-// w x h x 3 bytes.
-CWBBitmap NoisePicture(int w, int h, std::uint32_t seed)
-{
-    CWBBitmap bmp(w, h);
-    cairo_surface_flush(bmp.Surface());
-    unsigned char* data = cairo_image_surface_get_data(bmp.Surface());
-    const int stride = cairo_image_surface_get_stride(bmp.Surface());
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            std::memcpy(data + row * stride + col * 4, &x, 4);
-            data[row * stride + col * 4 + 3] = 0xFF;
-        }
-    cairo_surface_mark_dirty(bmp.Surface());
-    return bmp;
-}
-
 // A board file of 40 MiB in pictures passes the sessions' frame cap as one
 // block: it goes shape by shape, every block under the cap, and the peer
 // and a late joiner hold it page by page; a file with one picture no block
@@ -613,19 +575,7 @@ TEST_P(SharedBoard, ABoardOverTheFrameCapReachesThePeerAndALateJoinerShapeByShap
 {
     // The file is made on a board of its own, out of the call.
     const std::wstring file = FSPath2WCS(tmp.File("pictures.wtb"));
-    {
-        CUser maker(tmp.File("maker/kVTemp/"));
-        CWBImpl& m = maker.engine;
-        ASSERT_TRUE(m.Create(1920, 2784));
-        for (int k = 0; k < 15; ++k) {
-            if (k > 0)
-                m.PageCommand(1, k + 1);
-            m.CurrentPage()->AddPicture(nullptr, {10, 10, 1210, 1210}, NoisePicture(1200, 1200, k + 1));
-        }
-        m.PageAt(14)->AddFigure(nullptr, kShapeRect, {1, 1}, {20, 20}, 1, 0x445566);
-        m.PageCommand(1, 16);  // a last page without shapes
-        ASSERT_TRUE(m.SaveBoardFile(file));
-    }
+    ASSERT_TRUE(WritePictureBoardFile(file, FSPath2WCS(tmp.File("maker/kVTemp/"))));
     ASSERT_GT(std::filesystem::file_size(WCS2FSPath(file)), 40u << 20);
     a.CurrentPage()->AddFigure(nullptr, kShapeRect, {5, 5}, {6, 6}, 1, 0);
     ASSERT_TRUE(Settle());
