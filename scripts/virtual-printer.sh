@@ -9,8 +9,16 @@
 #       starts it and prints "CUPS_SERVER=<socket>" for the programs
 #   scripts/virtual-printer.sh stop [state folder]
 #
-# The state folder defaults to "cups" in the user's runtime folder.
+# The state folder defaults to "cups" in the user's runtime folder. A started
+# scheduler's socket is also the setting "Server" of [VirtualPrinter] in
+# virtual-printer.ini of the user's configuration folder, so that a client
+# started without CUPS_SERVER (a second client, a desktop launcher) finds it;
+# stopping removes the setting when it names this scheduler.
 set -euo pipefail
+
+setting_file() {
+  echo "${XDG_CONFIG_HOME:-$HOME/.config}/kvsuite/virtual-printer.ini"
+}
 
 runtime_folder() {
   if [ -n "${XDG_RUNTIME_DIR:-}" ]; then echo "$XDG_RUNTIME_DIR/kvsuite"; else echo "/tmp/kvsuite-$(id -u)"; fi
@@ -30,6 +38,8 @@ stop)
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     rm -f "$DIR/cupsd.pid"
   fi
+  SETTING=$(setting_file)
+  if [ -f "$SETTING" ] && grep -qxF "Server=$DIR/cups.sock" "$SETTING"; then rm -f "$SETTING"; fi
   exit 0
   ;;
 *)
@@ -106,4 +116,9 @@ if ! lpstat -r >/dev/null 2>&1; then
 fi
 lpadmin -p qov_virtual_printer -E -v qov:/ -m raw -D "qov virtual printer" -o Resolution-default=100dpi \
   >"$DIR/log/lpadmin.out" 2>&1 || { cat "$DIR/log/lpadmin.out" >&2; "$0" stop "$DIR"; exit 1; }
+# Written whole and moved into place: a client never reads half a setting.
+SETTING=$(setting_file)
+mkdir -p "$(dirname "$SETTING")"
+printf '[VirtualPrinter]\nServer=%s\n' "$SOCK" >"$SETTING.$$"
+mv -f "$SETTING.$$" "$SETTING"
 echo "CUPS_SERVER=$SOCK"

@@ -38,7 +38,9 @@ namespace kvmedia {
 class CWBBlockQueue {
 public:
     static constexpr std::size_t kMaxBlocks = 4096;
-    static constexpr std::uint64_t kMaxBytes = 32ull << 20;
+    // A whole board of the largest file, as a joiner's requests or a loaded
+    // board's shapes queue it in one burst.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{kWBMaxBoardFile} + kWBMaxBlock;
 
     // False, and nothing queued, when the queue is full.
     bool Push(const char* data, int len);
@@ -58,7 +60,7 @@ private:
 // hand-over of whole blocks in both directions.
 class KVLIBMC_API CWBSessionUDPCore : public CWBSession, public CSCTPSession {
 public:
-    static constexpr std::uint32_t kFrameLimit = 16u << 20;
+    static constexpr std::uint32_t kFrameLimit = kWBMaxBlock;
 
     explicit CWBSessionUDPCore(CWBChannel& channel);
 

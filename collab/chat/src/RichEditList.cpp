@@ -4,6 +4,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 
 #include "base/TextConv.h"
 #include "chat/ChatHeader.h"
@@ -104,7 +105,8 @@ void CRichEditList::DoCommand(int id)
         std::wstring path = dialog.GetPath().ToStdWstring();
         if (path.find(L'.', path.find_last_of(L'/') + 1) == std::wstring::npos)
             path += L".txt";
-        SaveAsText(path);
+        if (!SaveAsText(path))
+            wxMessageBox(L"文件保存失败：" + path, L"系统提示", wxOK | wxICON_WARNING, this);
         break;
     }
     case ID_CLEAR:
@@ -117,7 +119,9 @@ void CRichEditList::DoCommand(int id)
 
 bool CRichEditList::SaveAsText(const std::wstring& path)
 {
-    std::ofstream out(PW2A(path), std::ios::binary | std::ios::trunc);
+    // The file system's own form of the name: a folder named in Chinese is
+    // found as the user sees it.
+    std::ofstream out(WCS2FSPath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     // The control's plain text leaves its pictures out.

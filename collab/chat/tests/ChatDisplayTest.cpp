@@ -3,6 +3,7 @@
 // the list's menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,11 +224,18 @@ TEST_F(ChatWindow, TheListMenuCopiesOnlyASelectionSavesPlainTextAndClears)
         EXPECT_TRUE(menu->IsEnabled(CRichEditList::ID_COPY));
     }
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "kv_chat_save.txt";
-    ASSERT_TRUE(list->SaveAsText(file.wstring()));
+    // Into a folder named in Chinese, as the file system names it; a folder
+    // that is not there fails.
+    std::string root = (std::filesystem::temp_directory_path() / "kv_chat_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    const std::string folder = root + "/聊天记录";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/会议.txt";
+    ASSERT_TRUE(list->SaveAsText(FSPath2WCS(file)));
+    EXPECT_FALSE(list->SaveAsText(FSPath2WCS(root + "/没有/会议.txt")));
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(root);
     // GBK, the emoticon leaving nothing.
     EXPECT_NE(bytes.find("\xCF\xB5\xCD\xB3\xCC\xE1\xCA\xBE"), std::string::npos);
     EXPECT_NE(bytes.find(PW2A(L"看  这里")), std::string::npos);

@@ -45,6 +45,7 @@ bool CDlgIESync::Create(wxWindow* parent)
     m_fullScreenButton->OffsetColor(CButtonST::BTNST_COLOR_BK_IN, 30, true);
     m_fullScreenButton->CreateToolTip(L"全屏", 100);
     m_fullScreenButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFullScreen(); });
+    UpdateFullScreenButton();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
         ev.Skip();
         ArrangeChildren();
@@ -93,7 +94,20 @@ void CDlgIESync::OnResizedWnd(int cx, int cy, bool visible)
     CTMWndChild::OnResizedWnd(cx, cy, visible);
     SetSize(0, 0, cx, cy);
     Show(visible);
+    UpdateFullScreenButton();
     ArrangeChildren();
+}
+
+void CDlgIESync::OnAttachedToTemplet(CTMWndParent* parent)
+{
+    CTMWndChild::OnAttachedToTemplet(parent);
+    UpdateFullScreenButton();
+}
+
+void CDlgIESync::OnDetachedFromTemplet()
+{
+    CTMWndChild::OnDetachedFromTemplet();
+    UpdateFullScreenButton();
 }
 
 std::unique_ptr<IIESyncBrowser> CDlgIESync::CreateBrowser(CIESyncPane& pane)
@@ -145,6 +159,14 @@ void CDlgIESync::ArrangeChildren()
 void CDlgIESync::OnFullScreen()
 {
     OnSetFullScrn();
-    m_fullScreen = !m_fullScreen;
-    m_fullScreenButton->CreateToolTip(m_fullScreen ? L"停止全屏" : L"全屏", 100);
+    UpdateFullScreenButton();
+}
+
+void CDlgIESync::UpdateFullScreenButton()
+{
+    if (!m_fullScreenButton || m_released)
+        return;
+    const bool full = IsFullScrn();
+    m_fullScreenButton->Show(GetWndParent() != nullptr || full);
+    m_fullScreenButton->CreateToolTip(full ? L"停止全屏" : L"全屏", 100);
 }

@@ -37,12 +37,15 @@ public:
     // CTMWndChild.
     void ReleaseConnections() override { Release(); }
     void OnResizedWnd(int cx, int cy, bool visible) override;
+    void OnAttachedToTemplet(CTMWndParent* parent) override;
+    void OnDetachedFromTemplet() override;
     void RefreshUI() override { Refresh(true); }
     int GetTMWndType() override { return kTMWndType; }
 
     CIESyncModel& Model() { return m_model; }
     CDlgIEToolBar* ToolBar() const { return m_toolBar; }
     CDlgTab* TabBar() const { return m_tabBar; }
+    CButtonST* FullScreenButton() const { return m_fullScreenButton; }
     bool IsLocked() const { return m_locked; }
 
 private:
@@ -53,6 +56,9 @@ private:
     void PaneActivated(CIESyncPane* pane) override;
     void ArrangeChildren();
     void OnFullScreen();
+    // Full screen is the layout's: the button shows only in a layout cell
+    // (or in its full screen), its tooltip saying which way it goes.
+    void UpdateFullScreenButton();
 
     IIESyncNotify& m_notify;
     CIESyncModel m_model;
@@ -60,7 +66,6 @@ private:
     CDlgIEToolBar* m_toolBar = nullptr;
     CDlgTab* m_tabBar = nullptr;
     CButtonST* m_fullScreenButton = nullptr;
-    bool m_fullScreen = false;
     bool m_locked = false;
     bool m_released = false;
 };

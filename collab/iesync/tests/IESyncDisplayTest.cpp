@@ -11,6 +11,7 @@
 #include "DlgIESync.h"
 #include "DlgIEToolBar.h"
 #include "DlgTab.h"
+#include "layout/ITMWndManager.h"
 #include "ui/AutoLockResource.h"
 #include "uitest/DisplayTest.h"
 #include "uitest/LoopbackWeb.h"
@@ -209,6 +210,51 @@ TEST_F(IESyncWindow, LockedThePagesTakeNoClicksButCommandsStillApply)
     Model().OnIESyncPacket(Command(1, 10, "beta.html"));
     ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::wstring>{L"n1", L"Beta"}; }, kWebMs));
     EXPECT_EQ(Model().ActivePane()->numberindex, 10u);
+}
+
+// A layout of the room's kind around the pane; no change is reported back.
+struct LayoutHost : ITMWndManagerNotify {
+    void OnTMWndChildRemoved(CTMWndChild*) override {}
+    void OnTMLayoutChanged() override {}
+    void ShowHostWnd(bool) override {}
+    void OnTMWndChildAttached(CTMWndChild*, std::uint32_t) override {}
+    bool CanChangeLayout() override { return true; }
+    void OnTabIndexChanged(std::uint32_t, int) override {}
+    void OnFullTMChanged(std::uint32_t, bool) override {}
+    void OnFullScrnChanged(std::uint32_t, int, bool) override {}
+};
+
+TEST_F(IESyncWindow, TheFullScreenButtonShowsOnlyInALayoutCellAndTakesThePaneFullScreenAndBack)
+{
+    CButtonST* button = window->FullScreenButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetId(), CDlgIESync::IDC_FULLSCREEN);
+    EXPECT_FALSE(button->IsShown()) << "a pane of the main window has no layout to go full screen in";
+
+    LayoutHost notify;
+    ITMWndManager* layout = CreateTMWndManager(panel, TM_GRID_2X2, notify);
+    ASSERT_NE(layout, nullptr);
+    layout->MoveWindow(0, 0, 680, 500, true);
+    ASSERT_GE(layout->AttachWnd(window, layout->GetMainWndIndex()), 0);
+    ASSERT_TRUE(WaitUntil(kvtest::Settled(), kWebMs));
+    EXPECT_TRUE(button->IsShown());
+    const auto press = [&] {
+        wxCommandEvent click(wxEVT_BUTTON, CDlgIESync::IDC_FULLSCREEN);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    };
+    press();
+    EXPECT_TRUE(window->IsFullScrn());
+    ASSERT_TRUE(WaitUntil([&] { return window->IsShownOnScreen() && window->GetParent()->IsTopLevel(); }, kWebMs));
+    EXPECT_TRUE(button->IsShown()) << "the way back from full screen";
+    press();
+    EXPECT_FALSE(window->IsFullScrn());
+    ASSERT_TRUE(WaitUntil([&] { return !window->GetParent()->IsTopLevel(); }, kWebMs));
+    EXPECT_TRUE(button->IsShown());
+
+    window->Release();
+    window = nullptr;
+    layout->Release();
 }
 
 }  // namespace

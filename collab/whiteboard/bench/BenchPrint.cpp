@@ -87,7 +87,7 @@ double BoardTime(const std::string& doc, int pages)
     CCupsPrintQueue queue;
     CTimedStarter starter;
     CNoView view;
-    CVirtualPrinter printer(loop, block, queue, starter, view, {FSPath2WCS(KV_BIN_DIR "/"), 120000});
+    CVirtualPrinter printer(loop, block, queue, starter, view, {FSPath2WCS(KV_BIN_DIR "/"), 120000, L""});
     board.SetVirtualPrinter(&printer);
     const std::wstring name = FSPath2WCS(fs::path(doc).filename().string());
     board.OpenDocument(FSPath2WCS(doc), GetFileExtension(name), name);
@@ -204,7 +204,7 @@ CRelayFigures RelayTime(const std::string& doc, int pages, const std::string& fo
         CCupsPrintQueue queue;
         CTimedStarter starter;
         CNoView view;
-        CVirtualPrinter printer(loop, block, queue, starter, view, {FSPath2WCS(KV_BIN_DIR "/"), 120000});
+        CVirtualPrinter printer(loop, block, queue, starter, view, {FSPath2WCS(KV_BIN_DIR "/"), 120000, L""});
         a.SetVirtualPrinter(&printer);
         const std::wstring name = FSPath2WCS(fs::path(doc).filename().string());
         a.OpenDocument(FSPath2WCS(doc), GetFileExtension(name), name);

@@ -340,6 +340,7 @@ int main()
             int TrackMenu(const std::vector<WBMenuItem>&, WBPoint) override { return 0; }
             bool AskPath(WBPathDialog, std::wstring&) override { return false; }
             void ShowMessage(const std::wstring&, const std::wstring&) override {}
+            void SetBusy(bool) override {}
             void StartCapture() override {}
             void HideCapture() override {}
             bool IsToolBarShown() override { return true; }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Clock.h"
@@ -17,6 +21,11 @@ namespace {
 constexpr std::uint32_t kStartDelayMs = 2000;
 constexpr std::uint32_t kPollMs = 40;
 constexpr int kQuality = 100;
+// A block left in a converting state is another client's live job while it
+// changes: its heartbeat beats every half second and its pages come at well
+// under this apart. Done and failed states are dead at once.
+constexpr std::uint32_t kTakeoverSilenceMs = 10000;
+constexpr std::uint32_t kTakeoverCheckMs = 500;
 // One conversion at a time in a process: the block has room for one job,
 // and a second board's job would start before the first one's shows.
 std::atomic<bool> g_converting{false};
@@ -32,6 +41,11 @@ CVirtualPrinter::CVirtualPrinter(IThreadLoop& loop, IProgressBlock& block, IPrin
       m_options(std::move(options)),
       m_token(loop)
 {
+    // Left by a client that ended during a job: no board owns them.
+    std::int32_t state = kIdle;
+    if (!m_options.pageFolder.empty() && !g_converting.load() && m_block.IsOpen() && m_block.Read(kState, state) &&
+        state == kIdle)
+        RemoveLeftoverPages(m_options.pageFolder);
 }
 
 CVirtualPrinter::~CVirtualPrinter()
@@ -72,16 +86,20 @@ void CVirtualPrinter::Message(const std::wstring& text)
 
 bool CVirtualPrinter::PrintDocument(const std::wstring& path)
 {
-    std::int32_t state = 0;
-    if (m_ownJob || g_converting.load() || (m_block.IsOpen() && m_block.Read(kState, state) && state != kIdle)) {
+    if (m_ownJob || g_converting.load()) {
         Message(L"正在转换另一个文档，请稍后再试");
         return false;
     }
-    if (!m_block.IsOpen() || !m_block.Read(kState, state)) {
+    bool read = m_block.IsOpen();
+    for (int w = 0; w < 4 && read; ++w)
+        read = m_block.Read(static_cast<ProgressWord>(w), m_seen[w]);
+    if (!read) {
         const auto sep = path.find_last_of(L"/\\");
         Message(FailureText(sep == std::wstring::npos ? path : path.substr(sep + 1)));
         return false;
     }
+    m_takeover = m_seen[kState] != kIdle;
+    m_takeoverSince = GetTimestamp();
     m_documentPath = path;
     m_ownJob = true;
     g_converting.store(true);
@@ -96,7 +114,7 @@ bool CVirtualPrinter::PrintDocument(const std::wstring& path)
 void CVirtualPrinter::OnStartTimer()
 {
     m_startTimer = 0;
-    if (!m_ownJob)
+    if (!m_ownJob || (m_takeover && !TakeOver()))
         return;
     if (!m_queue.Exists()) {
         std::fprintf(stderr, "KVWB: the virtual printer's queue is missing\n");
@@ -115,6 +133,43 @@ void CVirtualPrinter::OnStartTimer()
     }
 }
 
+bool CVirtualPrinter::TakeOver()
+{
+    std::int32_t words[4] = {0, 0, 0, 0};
+    bool read = true;
+    for (int w = 0; w < 4 && read; ++w)
+        read = m_block.Read(static_cast<ProgressWord>(w), words[w]);
+    if (!read) {
+        Fail();
+        return false;
+    }
+    // The job that left it gave up meanwhile: an idle block, free.
+    if (words[kState] == kIdle) {
+        m_takeover = false;
+        return true;
+    }
+    if (!std::equal(words, words + 4, m_seen)) {
+        EndJob(false);
+        Message(L"正在转换另一个文档，请稍后再试");
+        return false;
+    }
+    const std::int32_t state = words[kState];
+    const bool converting = state == kStarted || state == kPageWritten || state == kConverting;
+    if (converting && GetTimestamp() - m_takeoverSince < kTakeoverSilenceMs) {
+        m_startTimer = m_token.SetTimer(
+            kTakeoverCheckMs, [this] { OnStartTimer(); }, false);
+        return false;
+    }
+    std::fprintf(stderr, "KVWB: the progress block was left in state %d by a job that is gone; taken over\n",
+                 static_cast<int>(state));
+    m_takeover = false;
+    m_block.Write(kState, kIdle);
+    m_block.Write(kCurrentPage, 0);
+    m_block.Write(kTotalPages, 0);
+    RemoveLeftoverPages(m_options.pageFolder);
+    return true;
+}
+
 void CVirtualPrinter::OnPollTimer()
 {
     std::int32_t words[4] = {0, 0, 0, 0};
@@ -129,13 +184,18 @@ void CVirtualPrinter::OnPollTimer()
     if (read) {
         const std::int32_t state = words[kState];
         if (state == kDone) {
-            // Read before Stop makes the block idle for the next job.
+            // The block goes idle only once the board has moved the pages
+            // into its folder: idle, they would be leftovers to the start of
+            // another client.
             const std::int32_t first = words[kFirstIndex], total = words[kTotalPages];
             const std::wstring name = GetDocumentName();
-            Stop();
+            m_token.KillTimer(m_pollTimer);
+            m_pollTimer = 0;
+            m_view.Hide();
             m_token.Post([this, first, total, name] {
                 if (m_done)
                     m_done(first, total, name);
+                EndJob(false);
             });
             return;
         }
@@ -171,17 +231,58 @@ void CVirtualPrinter::Fail()
 
 void CVirtualPrinter::Stop()
 {
-    if (m_ownJob && m_block.IsOpen())
+    EndJob(true);
+}
+
+void CVirtualPrinter::EndJob(bool removeLeftovers)
+{
+    const bool own = m_ownJob && !m_takeover;
+    if (own && m_block.IsOpen())
         m_block.Write(kState, kIdle);
     if (m_ownJob)
         g_converting.store(false);
     m_ownJob = false;
+    m_takeover = false;
     if (m_startTimer)
         m_token.KillTimer(m_startTimer);
     if (m_pollTimer)
         m_token.KillTimer(m_pollTimer);
     m_startTimer = m_pollTimer = 0;
     m_view.Hide();
+    if (own && removeLeftovers)
+        RemoveLeftoverPages(m_options.pageFolder);
+}
+
+int CVirtualPrinter::RemoveLeftoverPages(const std::wstring& folder)
+{
+    if (folder.empty())
+        return 0;
+    const int dir = ::open(kvpath::Utf8FromWide(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (dir < 0)
+        return 0;
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return 0;
+    }
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // "temp_" and at least three digits, as the converter numbers them.
+        std::size_t digits = 0;
+        while (5 + digits < name.size() && std::isdigit(static_cast<unsigned char>(name[5 + digits])))
+            ++digits;
+        if (name.rfind("temp_", 0) != 0 || digits < 3 || name.substr(5 + digits) != ".emf")
+            continue;
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 void CVirtualPrinter::Close()

@@ -15,7 +15,53 @@
 namespace {
 constexpr char kMagic[] = "WTB1200";
 constexpr std::size_t kMagicSize = 7;
-constexpr std::size_t kMaxBoardFile = 256u << 20;
+constexpr std::size_t kMaxBoardFile = kWBMaxBoardFile;
+
+// What a board file holds past offset; empty when it cannot be read or
+// passes the limit (tooLarge then).
+std::vector<std::uint8_t> ReadBoardFile(const std::wstring& path, std::size_t offset, bool& tooLarge)
+{
+    tooLarge = false;
+    std::ifstream in(WCS2FSPath(path), std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) < offset)
+        return {};
+    if (static_cast<std::uint64_t>(size) > kMaxBoardFile + offset) {
+        tooLarge = true;
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) - offset);
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return {};
+    return bytes;
+}
+
+// True when every shape record of the board image travels in a block of
+// its own under the cap (command, head, record head and body), read as
+// LoadBoardBlob reads it.
+bool RecordsFitBlocks(const std::vector<std::uint8_t>& bytes)
+{
+    CWBReader r(bytes.data(), bytes.size());
+    r.Take(kMagicSize);
+    const std::uint32_t pages = r.U32();
+    for (std::uint32_t p = 0; p < pages && r.Ok(); ++p) {
+        const std::uint32_t n = r.U32();
+        for (std::uint32_t i = 0; i < n && r.Ok() && r.Left() >= 8; ++i) {
+            const auto kind = static_cast<std::int32_t>(r.U32());
+            const std::uint32_t length = r.U32();
+            if (std::uint64_t{kWBBlockHeadSize} + 8 + length > kWBMaxBlock)
+                return false;
+            if (!r.Take(length))
+                return true;
+            if (kind == -1)
+                break;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 std::vector<std::uint8_t> CWBImpl::SaveBoardBytes()
@@ -40,18 +86,43 @@ bool CWBImpl::SaveBoardFile(const std::wstring& path)
 
 bool CWBImpl::LoadBoardFile(const std::wstring& path, std::size_t offset)
 {
-    std::ifstream in(WCS2FSPath(path), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxBoardFile + offset ||
-        static_cast<std::uint64_t>(size) < offset)
-        return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) - offset);
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return false;
-    return LoadBoardBlob(bytes.data(), bytes.size());
+    bool tooLarge = false;
+    const std::vector<std::uint8_t> bytes = ReadBoardFile(path, offset, tooLarge);
+    return !bytes.empty() && LoadBoardBlob(bytes.data(), bytes.size());
+}
+
+CWBImpl::BoardOpen CWBImpl::OpenSharedBoardFile(const std::wstring& path)
+{
+    bool tooLarge = false;
+    const std::vector<std::uint8_t> bytes = ReadBoardFile(path, 0, tooLarge);
+    if (tooLarge)
+        return BoardOpen::TooLarge;
+    if (bytes.size() < kMagicSize + 4 || std::memcmp(bytes.data(), kMagic, kMagicSize) != 0)
+        return BoardOpen::NotABoard;
+    const bool whole = std::uint64_t{kWBBlockHeadSize} + bytes.size() <= kWBMaxBlock;
+    if (!whole && !RecordsFitBlocks(bytes))
+        return BoardOpen::TooLarge;
+    if (!LoadBoardBlob(bytes.data(), bytes.size()))
+        return BoardOpen::NotABoard;
+    if (whole) {
+        SendCommandWithHead(kWBBoardFile, {0, kWBBoardPage}, bytes.data(), bytes.size());
+        return BoardOpen::Shared;
+    }
+    // The peers' boards and the store start again from an empty board; the
+    // shapes then come as any drawn shape does, each in a block of its own.
+    CWBWriter empty;
+    empty.Bytes(kMagic, kMagicSize);
+    empty.U32(0);
+    SendCommandWithHead(kWBBoardFile, {0, kWBBoardPage}, empty.Data().data(), empty.Size());
+    for (int i = 0; i < PageCount(); ++i)
+        for (const auto& [id, shape] : m_pages[static_cast<std::size_t>(i)]->Shapes())
+            NotifyObjectAdded(*shape, static_cast<std::uint32_t>(i));
+    // Pages without shapes at the end exist at the peers only when named.
+    if (PageCount() > 1) {
+        SendPage(1, PageCount() - 1);
+        SendPage(2, 0);
+    }
+    return BoardOpen::Shared;
 }
 
 bool CWBImpl::LoadBoardBlob(const std::uint8_t* bytes, std::size_t length)

@@ -8,7 +8,7 @@
 #include "base/TextConv.h"
 
 namespace {
-constexpr std::size_t kMaxBoardFile = 256u << 20;
+constexpr std::size_t kMaxBoardFile = kWBMaxBoardFile;
 }
 
 void CWBDataTransCenter::SendCommandWithHead(std::uint32_t command, const WB_COMMAND_HEAD& head,

@@ -598,15 +598,25 @@ void CWBInput::OpenBoardFile()
         m_host.ShowMessage(L"文件格式错误，请重新选择", L"系统提示");
         return;
     }
-    if (m_board.LoadBoardFile(path, 0))
-        m_board.SendBoardFile(path);
+    m_host.SetBusy(true);
+    const CWBImpl::BoardOpen result = m_board.OpenSharedBoardFile(path);
+    m_host.SetBusy(false);
+    if (result == CWBImpl::BoardOpen::NotABoard)
+        m_host.ShowMessage(L"文件格式错误，请重新选择", L"系统提示");
+    else if (result == CWBImpl::BoardOpen::TooLarge)
+        m_host.ShowMessage(kBoardTooLarge, L"系统提示");
 }
 
 void CWBInput::SaveBoardAs()
 {
     std::wstring path;
-    if (m_host.AskPath(WBPathDialog::SaveBoard, path))
-        m_board.SaveBoardFile(path);
+    if (!m_host.AskPath(WBPathDialog::SaveBoard, path))
+        return;
+    m_host.SetBusy(true);
+    const bool saved = m_board.SaveBoardFile(path);
+    m_host.SetBusy(false);
+    if (!saved)
+        m_host.ShowMessage(L"白板文件保存失败：" + path, L"系统提示");
 }
 
 void CWBInput::ShareDocument()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "EmfWriter.h"
+#include "RelayBoard.h"
 #include "ShapeObj.h"
 #include "WBBytes.h"
 #include "WBTestSupport.h"
@@ -37,24 +39,6 @@
 namespace {
 
 constexpr std::uint32_t kBoardId = 61;
-
-// The host's side of a shown board: blocks the store addresses to the owner
-// go to the engine; the engine's blocks enter the store as the owner's.
-class CHostChannel : public CWBChannel {
-public:
-    CHostChannel(std::uint32_t id, CWBImpl& engine) : CWBChannel(id), m_engine(engine) {}
-    void SendWBCommand(std::uint32_t sessionId, const char* data, int len) override
-    {
-        if (sessionId == kvmedia::kWBOwnerSession)
-            m_engine.OnWBData(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len));
-        else
-            CWBChannel::SendWBCommand(sessionId, data, len);
-    }
-    using CWBChannel::SendWBCommand;
-
-private:
-    CWBImpl& m_engine;
-};
 
 // A board's session to a store of this process: what its channel sends goes
 // to the store as this participant's, and back; both ways queue, as
@@ -581,6 +565,64 @@ TEST_P(LateJoiner, ALateJoinerGetsADocumentOfNinetyMegabytes)
     }
     EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), cutBefore) << "no session was cut";
     EXPECT_EQ(GetMediaDropCount(EMediaDrop::WBStoreFull), fullBefore);
+}
+
+// A board file of 40 MiB in pictures passes the sessions' frame cap as one
+// block: it goes shape by shape, every block under the cap, and the peer
+// and a late joiner hold it page by page; a file with one picture no block
+// carries is refused, the board and the peers as they were.
+TEST_P(SharedBoard, ABoardOverTheFrameCapReachesThePeerAndALateJoinerShapeByShape)
+{
+    // The file is made on a board of its own, out of the call.
+    const std::wstring file = FSPath2WCS(tmp.File("pictures.wtb"));
+    ASSERT_TRUE(WritePictureBoardFile(file, FSPath2WCS(tmp.File("maker/kVTemp/"))));
+    ASSERT_GT(std::filesystem::file_size(WCS2FSPath(file)), 40u << 20);
+    a.CurrentPage()->AddFigure(nullptr, kShapeRect, {5, 5}, {6, 6}, 1, 0);
+    ASSERT_TRUE(Settle());
+    const std::uint64_t cutBefore = GetMediaDropCount(EMediaDrop::ConsumerCut);
+
+    ASSERT_EQ(a.OpenSharedBoardFile(file), CWBImpl::BoardOpen::Shared);
+    ASSERT_EQ(a.PageCount(), 16);
+    ASSERT_FALSE(ua.canvas.sent.empty());
+    EXPECT_EQ(ua.canvas.sent.front().size(), kWBBlockHeadSize + 11) << "an empty board first";
+    for (const auto& blk : ua.canvas.sent)
+        EXPECT_LE(blk.size(), kWBMaxBlock);
+    const std::vector<std::uint8_t> saved = a.SaveBoardBytes();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return b.SaveBoardBytes() == saved;
+        },
+        120000))
+        << "B holds " << b.PageCount() << " pages" << Drops();
+    for (int i = 0; i < a.PageCount(); ++i)
+        EXPECT_EQ(PageRecords(*b.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+
+    Join(uc, 12);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump();
+            return c.PageCount() >= 15 && c.PageAt(14)->Count() == 2;
+        },
+        120000))
+        << "the late joiner holds " << c.PageCount() << " pages" << Drops();
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(PageRecords(*c.PageAt(i)), PageRecords(*a.PageAt(i))) << "page " << i;
+
+    EXPECT_EQ(GetMediaDropCount(EMediaDrop::ConsumerCut), cutBefore) << "no session was cut";
+
+    // One picture of some 20 MB: no block carries its record.
+    const std::wstring huge = FSPath2WCS(tmp.File("huge.wtb"));
+    {
+        CUser scratch(tmp.File("scratch/kVTemp/"));
+        ASSERT_TRUE(scratch.engine.Create(1920, 2784));
+        scratch.engine.CurrentPage()->AddPicture(nullptr, {0, 0, 3200, 3200}, NoisePicture(3200, 3200, 99));
+        ASSERT_TRUE(scratch.engine.SaveBoardFile(huge));
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(a.OpenSharedBoardFile(huge), CWBImpl::BoardOpen::TooLarge);
+    EXPECT_TRUE(ua.canvas.sent.empty());
+    EXPECT_EQ(a.SaveBoardBytes(), saved);
 }
 
 }  // namespace

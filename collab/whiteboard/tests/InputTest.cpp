@@ -3,6 +3,9 @@
 // the context menu's rules, the pointer, scrolling and text entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "InputTestSupport.h"
 #include "ShapeObj.h"
 #include "base/TextConv.h"
@@ -561,6 +564,35 @@ TEST_F(InputTest, BoardFilesThroughTheMenu)
     b.input.KeyDown('O', true, false);
     EXPECT_EQ(b.Commands(), (std::vector<std::uint32_t>{kWBBoardFile}));
     EXPECT_EQ(b.Page().Count(), 1u);
+    // The wait cursor over the save and over the load.
+    EXPECT_EQ(b.host.busyChanges, (std::vector<bool>{true, false, true, false}));
+
+    // Not a board, a file past 256 MiB (sparse), a folder that cannot be
+    // written: a message each, the board as it was, nothing sent.
+    struct Case {
+        const char* name;
+        std::uintmax_t size;
+        const wchar_t* message;
+    };
+    for (const Case& c : {Case{"noise.wtb", 0, L"文件格式错误，请重新选择"},
+                          Case{"huge.wtb", (256u << 20) + 1, CWBInput::kBoardTooLarge}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WCS2FSPath(Dir()) + "/" + c.name;
+        std::ofstream(path) << "WTB1199 no board";
+        if (c.size)
+            std::filesystem::resize_file(path, c.size);
+        b.canvas.sent.clear();
+        b.host.messages.clear();
+        b.host.pathAnswer = FSPath2WCS(path);
+        b.input.OnMenuCommand(kMenuOpen, {});
+        EXPECT_EQ(b.host.messages, std::vector<std::wstring>{c.message});
+        EXPECT_TRUE(b.canvas.sent.empty());
+        EXPECT_EQ(b.Page().Count(), 1u);
+    }
+    b.host.messages.clear();
+    b.host.pathAnswer = Dir() + L"/no such folder/board.wtb";
+    b.input.KeyDown('S', true, false);
+    EXPECT_EQ(b.host.messages, std::vector<std::wstring>{L"白板文件保存失败：" + b.host.pathAnswer});
 }
 
 TEST_F(InputTest, PastedTextBecomesATextShapeAtTheOrigin)

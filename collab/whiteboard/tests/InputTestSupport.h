@@ -41,6 +41,7 @@ struct CRecordingHost : IWBInputHost {
         return !pathAnswer.empty();
     }
     void ShowMessage(const std::wstring& text, const std::wstring&) override { messages.push_back(text); }
+    void SetBusy(bool busy) override { busyChanges.push_back(busy); }
     void StartCapture() override { ++captures; }
     void HideCapture() override { ++captureHides; }
     bool IsToolBarShown() override { return toolBarShown; }
@@ -66,6 +67,7 @@ struct CRecordingHost : IWBInputHost {
     std::vector<WBPathDialog> asked;
     std::wstring pathAnswer;
     std::vector<std::wstring> messages;
+    std::vector<bool> busyChanges;
     bool toolBarShown = true;
 };
 

@@ -102,7 +102,8 @@ protected:
     VirtualPrinter()
         : pageFolder(tmp.File("kVTemp") + "/"),
           board(FSPath2WCS(pageFolder)),
-          printer(board.loop, block, queue, starter, view, VirtualPrinterOptions{L"/opt/kv/", 120000})
+          printer(board.loop, block, queue, starter, view,
+                  VirtualPrinterOptions{L"/opt/kv/", 120000, FSPath2WCS(pageFolder)})
     {
         board.engine.SetVirtualPrinter(&printer);
     }
@@ -143,13 +144,21 @@ protected:
     std::vector<std::tuple<int, int, std::wstring>> done;
 };
 
-TEST_F(VirtualPrinter, RefusedWhileTheBlockIsBusyOrThisProcessConverts)
+TEST_F(VirtualPrinter, RefusedWhileAnotherJobShowsLifeOrThisProcessConverts)
 {
-    block.Set(0, 3, 1, kPageWritten);  // another process's job
-    EXPECT_FALSE(Print());
+    // Another client's job: the block changes while it is watched, so this
+    // one is refused and the block stays as that job wrote it.
+    block.Set(0, 3, 1, kPageWritten);
+    EXPECT_TRUE(Print());
+    Run(1000);
+    block.Set(0, 3, 2, kPageWritten);
+    Run(1040);
     ASSERT_EQ(board.canvas.messages.size(), 1u);
     EXPECT_EQ(board.canvas.messages[0], L"正在转换另一个文档，请稍后再试");
-    EXPECT_EQ(view.shows, 0);
+    EXPECT_TRUE(starter.calls.empty());
+    EXPECT_TRUE(block.writes.empty());
+    EXPECT_FALSE(view.shown);
+    EXPECT_FALSE(printer.Converting());
 
     block.Set(0, 0, 0, kIdle);
     EXPECT_TRUE(Print());
@@ -170,6 +179,166 @@ TEST_F(VirtualPrinter, RefusedWhileTheBlockIsBusyOrThisProcessConverts)
     board.canvas.messages.clear();
     EXPECT_FALSE(Print(L"/docs/plan.xlsx"));
     EXPECT_EQ(board.canvas.messages, std::vector<std::wstring>{L"文档转换失败：plan.xlsx"});
+}
+
+TEST_F(VirtualPrinter, ABlockLeftByAGoneJobIsTakenOver)
+{
+    // Done and failed blocks are dead at once; a converting one once it has
+    // stood still for ten seconds.
+    struct Case {
+        ProgressState left;
+        std::uint32_t takenAfterMs;
+    };
+    for (const Case& c : {Case{kDone, 2000}, Case{kFailed, 2000}, Case{kStarted, 10000}, Case{kPageWritten, 10000},
+                          Case{kConverting, 10000}}) {
+        SCOPED_TRACE(c.left);
+        starter.calls.clear();
+        board.canvas.messages.clear();
+        block.Set(4, 6, 2, c.left);
+        WritePage(5, 10, 10);  // that job's page, which no board took
+        ASSERT_TRUE(Print());
+        Run(c.takenAfterMs - 80);
+        EXPECT_TRUE(starter.calls.empty());
+        Run(600);
+        ASSERT_EQ(starter.calls.size(), 1u);
+        EXPECT_TRUE(board.canvas.messages.empty());
+        EXPECT_EQ(block.words[kState], kIdle);
+        EXPECT_EQ(block.words[kTotalPages], 0);
+        EXPECT_NE(::access((pageFolder + "temp_005.emf").c_str(), F_OK), 0);
+        // The new job runs as any other.
+        block.Set(4, 1, 1, kPageWritten);
+        Run(80);
+        EXPECT_TRUE(printer.Converting());
+        printer.Stop();
+        EXPECT_EQ(block.words[kState], kIdle);
+    }
+
+    // The job that left it gives up while this one waits: the block is free.
+    starter.calls.clear();
+    block.Set(4, 6, 2, kConverting);
+    ASSERT_TRUE(Print());
+    Run(1000);
+    block.Set(4, 6, 2, kIdle);
+    Run(1040);
+    EXPECT_EQ(starter.calls.size(), 1u);
+    EXPECT_TRUE(board.canvas.messages.empty());
+    printer.Stop();
+}
+
+TEST_F(VirtualPrinter, ASlowConversionThatShowsLifeCompletesAndADeadOneFreesTheBlock)
+{
+    // The office suite takes five minutes; the printing program's heartbeat
+    // counts every half second meanwhile.
+    ASSERT_TRUE(Print(L"/docs/big.docx"));
+    Run(2000);
+    for (std::int32_t beat = 1; beat <= 600; ++beat) {
+        block.Set(0, 0, beat, kConverting);
+        Run(500);
+    }
+    EXPECT_TRUE(board.canvas.messages.empty());
+    EXPECT_TRUE(printer.Converting());
+    WritePage(1, 20, 10);
+    block.Set(0, 1, 1, kDone);
+    Run(80);
+    EXPECT_TRUE(board.canvas.messages.empty());
+    EXPECT_EQ(board.engine.PageCount(), 2);
+    EXPECT_EQ(block.words[kState], kIdle);
+
+    // The next one dies after its first beat: the stall limit counts from
+    // that beat, the block goes idle, and the document after it converts.
+    ASSERT_TRUE(Print(L"/docs/dies.docx"));
+    Run(2000);
+    block.Set(0, 0, 1, kConverting);
+    Run(119000);
+    EXPECT_TRUE(board.canvas.messages.empty());
+    Run(1040);
+    EXPECT_EQ(board.canvas.messages, std::vector<std::wstring>{L"文档转换失败：dies.docx"});
+    EXPECT_EQ(block.words[kState], kIdle);
+    EXPECT_FALSE(printer.Converting());
+    starter.calls.clear();
+    ASSERT_TRUE(Print(L"/docs/next.pdf"));
+    Run(2040);
+    EXPECT_EQ(starter.calls.size(), 1u);
+    printer.Stop();
+}
+
+TEST_F(VirtualPrinter, LeftoverPagesGoAtAnIdleStartAndAfterAJobThatEndsWithoutPages)
+{
+    const std::string outside = tmp.File("outside.emf");
+    std::ofstream(outside) << "x";
+    const auto place = [&] {
+        WritePage(1, 10, 10);
+        WritePage(1234, 10, 10);
+        std::ofstream(pageFolder + "notes.txt") << "mine";
+        std::ofstream(pageFolder + "temp_01.emf") << "too short a number";
+        std::ofstream(pageFolder + "temp_002.emf.bak") << "kept";
+        ::symlink(outside.c_str(), (pageFolder + "temp_003.emf").c_str());
+    };
+    const auto leftovers = [&] {
+        std::vector<std::string> left;
+        for (const char* n : {"temp_001.emf", "temp_1234.emf"})
+            if (::access((pageFolder + n).c_str(), F_OK) == 0)
+                left.push_back(n);
+        return left;
+    };
+    const auto othersKept = [&] {
+        struct stat st {};
+        for (const char* n : {"notes.txt", "temp_01.emf", "temp_002.emf.bak"})
+            EXPECT_EQ(::access((pageFolder + n).c_str(), F_OK), 0) << n;
+        EXPECT_EQ(::lstat((pageFolder + "temp_003.emf").c_str(), &st), 0);
+        EXPECT_EQ(::access(outside.c_str(), F_OK), 0);
+    };
+    // An open board's pages live in its own folder and stay.
+    const std::wstring boardFolder = board.engine.ReceivedFolder();
+    ASSERT_FALSE(boardFolder.empty());
+    ASSERT_EQ(boardFolder.rfind(FSPath2WCS(pageFolder), 0), 0u);
+    std::ofstream(WCS2FSPath(boardFolder) + "temp_009.emf") << "the board's";
+
+    place();
+    CFakeView otherView;
+    {
+        // Another job runs: nothing goes at the start.
+        block.Set(0, 2, 1, kPageWritten);
+        CVirtualPrinter busy(board.loop, block, queue, starter, otherView,
+                             VirtualPrinterOptions{L"/opt/kv/", 120000, FSPath2WCS(pageFolder)});
+        EXPECT_EQ(leftovers().size(), 2u);
+        block.Set(0, 0, 0, kIdle);
+        CVirtualPrinter idle(board.loop, block, queue, starter, otherView,
+                             VirtualPrinterOptions{L"/opt/kv/", 120000, FSPath2WCS(pageFolder)});
+        EXPECT_TRUE(leftovers().empty());
+        othersKept();
+    }
+
+    // Cancelled, refused (state 4, no queue) and timed out.
+    enum End { Cancelled, StateFour, NoQueue, TimedOut };
+    for (End end : {Cancelled, StateFour, NoQueue, TimedOut}) {
+        SCOPED_TRACE(end);
+        block.Set(0, 0, 0, kIdle);
+        queue.exists = end != NoQueue;
+        place();
+        ASSERT_TRUE(Print());
+        Run(2000);
+        if (end != NoQueue)
+            block.Set(0, 2, 1, kPageWritten);
+        if (end == Cancelled)
+            printer.Stop();
+        if (end == StateFour)
+            block.Set(0, 2, 1, kFailed);
+        Run(end == TimedOut ? 120040 : 40);
+        EXPECT_FALSE(printer.Converting());
+        EXPECT_TRUE(leftovers().empty());
+        othersKept();
+    }
+    EXPECT_EQ(::access((WCS2FSPath(boardFolder) + "temp_009.emf").c_str(), F_OK), 0);
+
+    // A finished job's pages are the board's, not leftovers.
+    queue.exists = true;
+    ASSERT_TRUE(Print());
+    Run(2000);
+    WritePage(1, 10, 10);
+    block.Set(0, 1, 1, kDone);
+    Run(80);
+    EXPECT_EQ(board.engine.PageCount(), 2);
 }
 
 TEST_F(VirtualPrinter, TwoSecondsLaterTheQualityAndDispcheckWithThePathAsOneArgument)
@@ -199,7 +368,7 @@ TEST_F(VirtualPrinter, TwoSecondsLaterTheQualityAndDispcheckWithThePathAsOneArgu
     }
 }
 
-TEST_F(VirtualPrinter, PagesShowOnceEachThenTheFinishedJobPostsWhatItReadBeforeStop)
+TEST_F(VirtualPrinter, PagesShowOnceEachThenTheFinishedJobPostsWhatItReadAndThenGoesIdle)
 {
     ASSERT_TRUE(Print());
     Run(2000);
@@ -213,23 +382,27 @@ TEST_F(VirtualPrinter, PagesShowOnceEachThenTheFinishedJobPostsWhatItReadBeforeS
     EXPECT_EQ(view.progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
     EXPECT_EQ(view.texts.back(), L"共有 5 页, 正在转换第 2 页 完成百分比： 40.00%");
 
-    // The finished conversion reads first index and total, then Stop makes
-    // the block idle; the pages come with the posted call, not inside the
-    // poll. No page files exist: nothing loads.
+    // The finished conversion reads first index and total; the pages come
+    // with the posted call, not inside the poll, and only once the board has
+    // them does the block go idle. No page files exist: nothing loads.
     block.writes.clear();
     block.Set(7, 5, 5, kDone);
     board.engine.SetVirtualPrinter(nullptr);
-    printer.SetHandlers([&](int first, int total, const std::wstring& name) { done.emplace_back(first, total, name); },
-                        {});
+    printer.SetHandlers(
+        [&](int first, int total, const std::wstring& name) {
+            EXPECT_EQ(block.words[kState], kDone);
+            done.emplace_back(first, total, name);
+        },
+        {});
     clock.Advance(40);
     board.loop.RunDueTimers();
     EXPECT_TRUE(done.empty());
-    EXPECT_EQ(block.words[kState], kIdle);
-    EXPECT_EQ(block.writes, (std::vector<std::pair<int, std::int32_t>>{{kState, 0}}));
+    EXPECT_TRUE(block.writes.empty());
     EXPECT_FALSE(view.shown);
     board.Pump();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], std::make_tuple(7, 5, std::wstring(L"report.pdf")));
+    EXPECT_EQ(block.writes, (std::vector<std::pair<int, std::int32_t>>{{kState, 0}}));
     EXPECT_FALSE(printer.Converting());
     board.engine.SetVirtualPrinter(&printer);
 }

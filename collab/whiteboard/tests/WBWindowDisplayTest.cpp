@@ -22,6 +22,7 @@
 #include "DlgSrcSel.h"
 #include "DlgWBMgr.h"
 #include "ShapeObj.h"
+#include "WBImages.h"
 #include "WBToolBar.h"
 #include "ui/WxThreadLoop.h"
 #include "uibase/ButtonST.h"
@@ -545,6 +546,49 @@ TEST_F(Board, SelectorInfoBoxJumpsAside)
     sim.MouseMove(sel->InfoBox()->ClientToScreen(wxPoint(30, 30)));
     ASSERT_TRUE(WaitUntil([&] { return sel->InfoBox()->GetPosition().x != before; }));
     EXPECT_GT(sel->InfoBox()->GetPosition().x, before);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitUntil([&] { return !sel->IsShown(); }));
+}
+
+// The capture guide as it shows (kept as "capture-guide.png"): bitmap 9023
+// under it from its corner, the caption in its blue, the text in black, and
+// no caret, since it never takes the focus.
+TEST_F(Board, TheCaptureGuideShowsItsBitmapCaptionAndText)
+{
+    board()->Input().StartCapture();
+    CDlgSrcSel* sel = board()->Selector();
+    ASSERT_TRUE(WaitUntil([&] { return sel->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitUntil(Settled()));
+    CEditTip* guide = sel->InfoBox();
+    ASSERT_EQ(guide->GetSize(), wxSize(235, 147));
+    const wxImage background = WBPicture(9023);
+    ASSERT_TRUE(background.IsOk());
+    wxImage shot;
+    const auto near = [](const wxImage& img, int x, int y, int r, int g, int b) {
+        return std::abs(img.GetRed(x, y) - r) + std::abs(img.GetGreen(x, y) - g) + std::abs(img.GetBlue(x, y) - b) < 60;
+    };
+    const auto count = [&](int x0, int y0, int x1, int y1, auto&& match) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += match(x, y) ? 1 : 0;
+        return n;
+    };
+    // The guide's own pixels: where no text goes, the bitmap's.
+    ASSERT_TRUE(WaitUntil([&] {
+        shot = GrabScreen(kvtest::ScreenRect(guide));
+        return shot.IsOk() && shot.GetWidth() == 235 &&
+               near(shot, 230, 140, background.GetRed(230, 140), background.GetGreen(230, 140),
+                    background.GetBlue(230, 140));
+    }));
+    shot.SaveFile("capture-guide.png", wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(near(shot, 2, 2, background.GetRed(2, 2), background.GetGreen(2, 2), background.GetBlue(2, 2)));
+    EXPECT_GT(count(40, 5, 140, 28, [&](int x, int y) { return near(shot, x, y, 71, 141, 226); }), 20)
+        << "the caption 抓图向导";
+    EXPECT_GT(count(0, 40, 235, 147, [&](int x, int y) { return near(shot, x, y, 0, 0, 0); }), 100) << "the text";
+    EXPECT_NE(wxWindow::FindFocus(), guide);
+    EXPECT_NE(guide->GetValue().Find(L"当前像素RGB"), wxNOT_FOUND);
+    wxUIActionSimulator sim;
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(WaitUntil([&] { return !sel->IsShown(); }));
 }

@@ -1,6 +1,8 @@
 #include "DlgSrcSel.h"
 
+#include <wx/arrstr.h>
 #include <wx/dc.h>
+#include <wx/dcbuffer.h>
 #include <wx/display.h>
 
 #include "WBCanvasWnd.h"
@@ -21,15 +23,50 @@ std::wstring Numbers(int r, int g, int b)
 }  // namespace
 
 CEditTip::CEditTip(wxWindow* parent)
-    : wxTextCtrl(parent, IDC_INFO, wxEmptyString, wxPoint(10, 10), wxSize(235, 147),
-                 wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE | wxTE_NO_VSCROLL)
+    : wxWindow(parent, IDC_INFO, wxPoint(10, 10), wxSize(235, 147), wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      m_background(WBPicture(9023))
 {
     (void)m_flag;
-    SetBackgroundColour(wxColour(235, 242, 252));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CEditTip::OnPaint, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& ev) {
         JumpAside();
         ev.Skip();
     });
+}
+
+void CEditTip::ChangeValue(const wxString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Refresh(false);
+}
+
+void CEditTip::OnPaint(wxPaintEvent&)
+{
+    wxBufferedPaintDC dc(this);
+    const wxSize client = GetClientSize();
+    dc.SetBackground(wxBrush(wxColour(235, 242, 252)));
+    dc.Clear();
+    // From the top-left corner, not stretched.
+    if (m_background.IsOk())
+        dc.DrawBitmap(m_background, 0, 0, false);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetFont(wxFont(wxFontInfo(12).FaceName("Tahoma")));
+    dc.SetTextForeground(wxColour(71, 141, 226));
+    dc.DrawText(L"抓图向导", 40, 5);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxBLACK);
+    wxCoord lineHeight = 0;
+    dc.GetTextExtent(L"国", nullptr, &lineHeight);
+    int y = 0;
+    for (const wxString& line : wxSplit(m_text, '\n', '\0')) {
+        if (y >= client.y)
+            break;
+        dc.DrawText(line, 2, y);
+        y += lineHeight;
+    }
 }
 
 void CEditTip::JumpAside()

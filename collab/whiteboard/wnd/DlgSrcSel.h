@@ -8,23 +8,33 @@
 // User-interface thread.
 #include <string>
 
-#include <wx/textctrl.h>
+#include <wx/bitmap.h>
+#include <wx/window.h>
 
 #include "ui/FrozenScreen.h"
 #include "whiteboard/RectTracker.h"
 
 class CWBCanvasWnd;
 
-// The info box: a read-only multi-line edit on its own background.
-class CEditTip : public wxTextCtrl {
+// The info box: bitmap 9023 as its background, the caption "抓图向导" and
+// the text over it; it takes no focus and shows no caret (a read-only edit
+// of the toolkit would draw its own background and cursor).
+class CEditTip : public wxWindow {
 public:
     enum : int { IDC_INFO = 9011 };
     explicit CEditTip(wxWindow* parent);
     // The mouse came over it: to the other half of the desktop.
     void JumpAside();
+    void ChangeValue(const wxString& text);
+    wxString GetValue() const { return m_text; }
+    bool AcceptsFocus() const override { return false; }
 
 private:
+    void OnPaint(wxPaintEvent& ev);
+
     bool m_flag = true;
+    wxString m_text;
+    wxBitmap m_background;
 };
 
 class CDlgSrcSel : public CFrozenScreen {

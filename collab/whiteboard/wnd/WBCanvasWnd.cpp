@@ -24,7 +24,8 @@
 #include "base/Paths.h"
 #include "base/TextConv.h"
 #include "base/ThreadLoop.h"
-#include "printblock/PrintQueue.h"
+#include "paths/WinPath.h"
+#include "printblock/PrivateScheduler.h"
 #include "printblock/SharedMemory.h"
 #include "whiteboard/VirtualPrinter.h"
 #include "uibase/EditEx.h"
@@ -153,6 +154,14 @@ void CWBCanvasWnd::CloseBoard()
     m_engine.reset();
 }
 
+void CWBCanvasWnd::SetBusy(bool busy)
+{
+    if (busy)
+        wxBeginBusyCursor();
+    else if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
 // --- the virtual printer ---
 
 void CWBCanvasWnd::CreatePrinter()
@@ -163,11 +172,13 @@ void CWBCanvasWnd::CreatePrinter()
     m_block = std::make_unique<kvprint::CSharedMemory>();
     if (!m_block->Open(kvprint::CSharedMemory::Reset::OncePerProcess))
         std::fprintf(stderr, "KVWB: the converter's progress block cannot be opened\n");
-    m_queue = std::make_unique<kvprint::CCupsPrintQueue>();
+    m_queue = std::make_unique<kvprint::CClientPrintQueue>(GetAplicationPath());
     m_starter = std::make_unique<CProgramStarter>();
     m_printDlg = new CPrintStateDlg(this);
-    m_printer = std::make_unique<CVirtualPrinter>(*loop, *m_block, *m_queue, *m_starter, *m_printDlg,
-                                                  VirtualPrinterOptions{GetAplicationPath()});
+    VirtualPrinterOptions options;
+    options.programFolder = GetAplicationPath();
+    options.pageFolder = kvpath::MapWindowsPath(WBEngineOptions{}.pageFolder);
+    m_printer = std::make_unique<CVirtualPrinter>(*loop, *m_block, *m_queue, *m_starter, *m_printDlg, options);
     m_engine->SetVirtualPrinter(m_printer.get());
 }
 

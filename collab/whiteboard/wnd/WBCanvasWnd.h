@@ -28,7 +28,7 @@ class CVirtualPrinter;
 class IProgramStarter;
 namespace kvprint {
 class CSharedMemory;
-class CCupsPrintQueue;
+class CClientPrintQueue;
 }  // namespace kvprint
 
 // The left Ctrl and left Shift keys as the X keyboard holds them now.
@@ -100,6 +100,7 @@ public:
     int TrackMenu(const std::vector<WBMenuItem>& items, WBPoint client) override;
     bool AskPath(WBPathDialog kind, std::wstring& path) override;
     void ShowMessage(const std::wstring& text, const std::wstring& title) override { MessageBox(text, title); }
+    void SetBusy(bool busy) override;
     void StartCapture() override;
     void HideCapture() override;
 
@@ -137,7 +138,7 @@ private:
     CDlgPageTree* m_pageTree = nullptr;
     CDlgSrcSel* m_selector = nullptr;
     std::unique_ptr<kvprint::CSharedMemory> m_block;
-    std::unique_ptr<kvprint::CCupsPrintQueue> m_queue;
+    std::unique_ptr<kvprint::CClientPrintQueue> m_queue;
     std::unique_ptr<IProgramStarter> m_starter;
     CPrintStateDlg* m_printDlg = nullptr;
     std::unique_ptr<CVirtualPrinter> m_printer;

@@ -47,6 +47,11 @@ struct WB_COMMAND_HEAD {
 inline constexpr std::uint32_t kWBBoardPage = 8193;
 inline constexpr std::uint32_t kWBDocPage = 8192;
 inline constexpr std::uint32_t kWBBlockHeadSize = 12;
+// The whiteboard sessions' frame cap: a longer block never reaches a peer.
+inline constexpr std::uint32_t kWBMaxBlock = 16u << 20;
+// The largest board file a board opens; a session carries a whole one at
+// once, as a late joiner asks for every stored shape together.
+inline constexpr std::uint32_t kWBMaxBoardFile = 256u << 20;
 
 // Shape records: what a relay edits in a stored one.
 namespace wbrecord {

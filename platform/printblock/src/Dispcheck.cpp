@@ -2,9 +2,11 @@
 // Office files (.doc, .docx, .ppt, .xls, .xlsx) become a PDF through
 // LibreOffice headless, with a profile and an output folder of this run's
 // own; the PDF is submitted to the virtual printer's queue, named after the
-// document's file. Any failure writes state 4 into the progress block
-// (opened as it is, without resetting it) and ends non-zero, so that the
-// whiteboard stops waiting.
+// document's file. While LibreOffice works the block shows a heartbeat, so
+// that a long conversion is not taken for a dead one. Any failure writes
+// state 4 into the progress block (opened as it is, without resetting it) and
+// ends non-zero, so that the whiteboard stops waiting. The scheduler is the
+// one CUPS_SERVER or the user's setting names.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "paths/UserFolders.h"
+#include "printblock/Heartbeat.h"
 #include "printblock/PrintQueue.h"
+#include "printblock/PrivateScheduler.h"
 #include "printblock/SharedMemory.h"
 #include "process/Process.h"
 
@@ -120,10 +124,17 @@ int main(int argc, char** argv)
         const std::wstring profile = kvpath::WideFromUtf8("file://" + work.Path() + "/profile");
         const std::wstring out = kvpath::WideFromUtf8(work.Path() + "/out");
         kvpath::MakeFolders(out, 0700);
-        if (!kvproc::RunProgramAndWait(
+        bool started = false;
+        {
+            CSharedMemory beatBlock;
+            beatBlock.Open();
+            const CHeartbeat beat(beatBlock);
+            started = kvproc::RunProgramAndWait(
                 office, {L"-env:UserInstallation=" + profile, L"--headless", L"--norestore", L"--nologo",
                          L"--infilter=" + kvpath::WideFromUtf8(filter), L"--convert-to", L"pdf", L"--outdir", out,
-                         kvpath::WideFromUtf8(doc.string())}))
+                         kvpath::WideFromUtf8(doc.string())});
+        }
+        if (!started)
             return Fail("LibreOffice did not start");
         pdf = FindPdf(kvpath::Utf8FromWide(out));
         if (pdf.empty())
@@ -132,7 +143,7 @@ int main(int argc, char** argv)
         return Fail("not a document type of the virtual printer: " + title);
     }
 
-    CCupsPrintQueue queue;
+    CCupsPrintQueue queue(kQueueName, ConfiguredScheduler());
     std::string error;
     if (!queue.Submit(pdf, title, error))
         return Fail("the virtual printer refused " + title + ": " + error);

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <cctype>
+#include <cstring>
 
 namespace kvprint {
 namespace {
@@ -49,8 +50,16 @@ int ParseResolution(const std::string& text)
     return 0;
 }
 
+void CCupsPrintQueue::UseServer() const
+{
+    // Setting the same server again would drop the thread's connection.
+    if (!m_server.empty() && std::strcmp(cupsServer(), m_server.c_str()) != 0)
+        cupsSetServer(m_server.c_str());
+}
+
 bool CCupsPrintQueue::Exists()
 {
+    UseServer();
     ipp_t* response = GetAttributes(m_name, "printer-name");
     const bool found = response && ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
     ippDelete(response);
@@ -59,6 +68,7 @@ bool CCupsPrintQueue::Exists()
 
 int CCupsPrintQueue::GetQuality()
 {
+    UseServer();
     ipp_t* response = GetAttributes(m_name, "Resolution-default");
     int quality = 0;
     if (response) {
@@ -82,6 +92,7 @@ bool CCupsPrintQueue::SetQuality(int quality)
 {
     if (quality <= 0)
         return false;
+    UseServer();
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(m_name).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -96,6 +107,7 @@ bool CCupsPrintQueue::SetQuality(int quality)
 
 int CCupsPrintQueue::Submit(const std::string& path, const std::string& title, std::string& error)
 {
+    UseServer();
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, m_name.c_str(), path.c_str(), title.c_str(), 0, nullptr);
     if (job <= 0)
         error = cupsLastErrorString() ? cupsLastErrorString() : "the scheduler refused the job";

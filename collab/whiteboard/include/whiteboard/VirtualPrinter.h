@@ -4,8 +4,13 @@
 // "qov virtual printer"; the queue's converter writes one page file per page
 // and reports in the progress block, which this class polls every 40 ms.
 // When all pages are written it posts the job's first index, page total and
-// document name to the board (the finished-conversion call), which loads
-// the page files.
+// document name to the board (the finished-conversion call), which moves the
+// page files into its own folder before the block goes idle.
+//
+// The block is the user's, shared by every client: a job that is timed out,
+// cancelled or refused puts it back to idle and removes the page files no
+// board took, and a block that another job left behind is taken over once it
+// has shown no life for a while.
 //
 // What it reaches is passed in: the block, the queue, the program starter,
 // the progress dialog (behind IPrintStateView) and the loop whose timers
@@ -53,8 +58,12 @@ public:
 struct VirtualPrinterOptions {
     // Where "Dispcheck" lives, ending in '/'.
     std::wstring programFolder;
-    // A job whose block stays unchanged this long has failed.
+    // A job whose block stays unchanged this long has failed: counted from
+    // the last change, the printing program's heartbeat included.
     std::uint32_t stallLimitMs = 120000;
+    // The converter's page folder (a path of this system), where page files
+    // that no board took are removed; "" leaves it alone.
+    std::wstring pageFolder;
 };
 
 class KVWB_API CVirtualPrinter {
@@ -74,11 +83,14 @@ public:
 
     // Starts converting one document: the dialog shows the waiting text and
     // Dispcheck starts two seconds later. Refused, with the message "正在转换
-    // 另一个文档，请稍后再试", while this board converts or the block is not
-    // idle; with the failure message when the block is not available.
+    // 另一个文档，请稍后再试", while a board of this process converts; with
+    // the failure message when the block is not available. A block that is
+    // not idle is watched first: the same message comes when it changes (a
+    // job of another client lives), else it becomes this job's.
     bool PrintDocument(const std::wstring& path);
-    // Stops following the job: state 0 written only when the job is this
-    // board's own, timers gone, dialog hidden.
+    // Stops following the job: when the job is this board's own, state 0 is
+    // written and the page files no board took are removed; timers gone,
+    // dialog hidden.
     void Stop();
     // Stop; the board's page files are its own folder's business.
     void Close();
@@ -91,10 +103,17 @@ public:
     static std::wstring ProgressText(int current, int total);
     // "文档转换失败：%s" with the document's name.
     static std::wstring FailureText(const std::wstring& name);
+    // Removes the regular files of this user named "temp_NNN.emf" in the
+    // folder (none of its folders, links or other files); how many went.
+    static int RemoveLeftoverPages(const std::wstring& folder);
 
 private:
     void OnStartTimer();
+    // True once a block left by another job is this job's; false while it is
+    // still watched or when the job was refused.
+    bool TakeOver();
     void OnPollTimer();
+    void EndJob(bool removeLeftovers);
     void Fail();
     void Message(const std::wstring& text);
 
@@ -110,6 +129,9 @@ private:
     IThreadLoop::TimerId m_startTimer = 0;
     IThreadLoop::TimerId m_pollTimer = 0;
     bool m_ownJob = false;
+    // The block was not idle at PrintDocument: watched, not written.
+    bool m_takeover = false;
+    std::uint32_t m_takeoverSince = 0;
     std::int32_t m_lastShownPage = 0;
     std::int32_t m_seen[4] = {0, 0, 0, 0};
     std::uint32_t m_lastChange = 0;

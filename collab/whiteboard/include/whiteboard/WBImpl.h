@@ -130,6 +130,14 @@ public:
     // --- board files, clipboard ---
     bool SaveBoardFile(const std::wstring& path);
     bool LoadBoardFile(const std::wstring& path, std::size_t offset = 0);
+    enum class BoardOpen { Shared, NotABoard, TooLarge };
+    // A board file the user opens, loaded and shared: as one block when it
+    // fits the sessions' frame cap; else as an empty board (every peer drops
+    // its pages) and then each shape announced on its page, as drawing
+    // does, so that the store keeps them for late joiners. NotABoard or
+    // TooLarge (a file over 256 MiB, a record no block carries) leave the
+    // board as it was and send nothing.
+    BoardOpen OpenSharedBoardFile(const std::wstring& path);
     // A board file's image (received 3 with page 8193, 15); nothing sent.
     bool LoadBoardBlob(const std::uint8_t* bytes, std::size_t length);
     std::vector<std::uint8_t> SaveBoardBytes();

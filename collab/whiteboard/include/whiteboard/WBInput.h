@@ -107,6 +107,8 @@ public:
     // False when the user cancels.
     virtual bool AskPath(WBPathDialog kind, std::wstring& path) = 0;
     virtual void ShowMessage(const std::wstring& text, const std::wstring& title) = 0;
+    // The wait cursor over the board while a board file loads or saves.
+    virtual void SetBusy(bool busy) = 0;
     // The screen-area selector starts, or goes away.
     virtual void StartCapture() = 0;
     virtual void HideCapture() = 0;
@@ -123,6 +125,9 @@ public:
     // Pictures larger than this on a side are refused: their surface alone
     // would take gigabytes.
     static constexpr int kMaxPictureSide = 16384;
+    // A board file that passes 256 MiB or holds a shape no block carries:
+    // refused before it replaces the board.
+    static constexpr wchar_t kBoardTooLarge[] = L"白板文件太大，无法与其他成员共享";
 
     CWBInput(CWBImpl& board, IWBInputHost& host);
 

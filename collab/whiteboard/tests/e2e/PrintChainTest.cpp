@@ -56,8 +56,9 @@ protected:
         board = std::make_unique<CBoard>(L"C:\\kVTemp\\");
         ASSERT_TRUE(block.Open(CSharedMemory::Reset::OncePerProcess));
         block.Write(kState, 0);
-        printer = std::make_unique<CVirtualPrinter>(board->loop, block, queue, starter, view,
-                                                    VirtualPrinterOptions{FSPath2WCS(KV_BIN_DIR "/"), 120000});
+        printer = std::make_unique<CVirtualPrinter>(
+            board->loop, block, queue, starter, view,
+            VirtualPrinterOptions{FSPath2WCS(KV_BIN_DIR "/"), 120000, FSPath2WCS(s_printer->PageFolder() + "/")});
         board->engine.SetVirtualPrinter(printer.get());
     }
     void TearDown() override
@@ -146,19 +147,8 @@ TEST_F(PrintChain, OfficeDocumentsThroughLibreOfficeAndADamagedOneFails)
 {
     if (!nettest::HaveProgram("soffice"))
         GTEST_SKIP() << "no LibreOffice (Debian libreoffice-writer-nogui)";
-    // A .docx of three pages, made by LibreOffice from HTML with page breaks.
-    const std::string html = tmp.File("pages.html");
-    std::ofstream(html) << "<html><body>"
-                           "<p style=\"page-break-after: always\">first</p>"
-                           "<p style=\"page-break-after: always\">second</p>"
-                           "<p>third</p></body></html>";
-    ASSERT_EQ(
-        nettest::RunToEnd({"soffice", "-env:UserInstallation=file://" + tmp.File("lo"), "--headless", "--norestore",
-                           "--convert-to", "docx:MS Word 2007 XML", "--outdir", tmp.File("docs"), html},
-                          tmp.File("soffice.log")),
-        0);
-    const std::string docx = tmp.File("docs/pages.docx");
-    ASSERT_TRUE(fs::exists(docx)) << "LibreOffice made no .docx; see " << tmp.File("soffice.log");
+    const std::string docx = CPrivatePrinter::MakeThreePageDocx(tmp.Path());
+    ASSERT_FALSE(docx.empty()) << "LibreOffice made no .docx; see " << tmp.File("soffice.log");
     ASSERT_TRUE(Share(docx, 3)) << s_printer->Log();
     EXPECT_TRUE(board->canvas.messages.empty());
     ASSERT_EQ(board->engine.PageCount(), 4);

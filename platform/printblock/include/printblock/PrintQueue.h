@@ -1,5 +1,6 @@
 #pragma once
-// The virtual printer's queue on the CUPS scheduler that CUPS_SERVER names:
+// The virtual printer's queue on a CUPS scheduler (the one given, else the
+// one CUPS_SERVER names):
 // its print quality is the queue's default "Resolution" ("100dpi" for
 // quality 100), read and written through IPP as "lpadmin -o
 // Resolution-default=" does, and documents are submitted to it. Tests of the
@@ -25,7 +26,12 @@ public:
 
 class CCupsPrintQueue : public IPrintQueue {
 public:
-    explicit CCupsPrintQueue(std::string name = kQueueName) : m_name(std::move(name)) {}
+    // server: a scheduler's address (a socket's path) or "" for CUPS's own
+    // choice.
+    explicit CCupsPrintQueue(std::string name = kQueueName, std::string server = {})
+        : m_name(std::move(name)), m_server(std::move(server))
+    {
+    }
     bool Exists() override;
     int GetQuality() override;
     bool SetQuality(int quality) override;
@@ -34,7 +40,11 @@ public:
     int Submit(const std::string& path, const std::string& title, std::string& error);
 
 private:
+    // CUPS keeps its server per thread: set on the thread of each request.
+    void UseServer() const;
+
     std::string m_name;
+    std::string m_server;
 };
 
 // "100dpi", "100x100dpi", "100" -> 100; anything else 0.

@@ -4,14 +4,24 @@
 // whiteboard polls. The order of writes a reader relies on: per job
 // firstIndex, totalPages, state 1; per page k state 2, currentPage k; at the
 // end totalPages = currentPage = the page count, state 3. State 4 comes from
-// the printing program when it cannot hand the document on.
+// the printing program when it cannot hand the document on. Before the
+// converter's first word the printing program shows life while the office
+// suite works: state 5, and currentPage counting up every half second, so a
+// reader's stall limit counts from the last beat.
 #include <cstdint>
 
 namespace kvprint {
 
 enum ProgressWord : int { kFirstIndex = 0, kTotalPages = 1, kCurrentPage = 2, kState = 3 };
 
-enum ProgressState : std::int32_t { kIdle = 0, kStarted = 1, kPageWritten = 2, kDone = 3, kFailed = 4 };
+enum ProgressState : std::int32_t {
+    kIdle = 0,
+    kStarted = 1,
+    kPageWritten = 2,
+    kDone = 3,
+    kFailed = 4,
+    kConverting = 5
+};
 
 // Pages one job may have; a block that claims more names no file.
 inline constexpr std::int32_t kMaxJobPages = 4999;
