@@ -291,6 +291,11 @@ void CIMCImpl::SendServerCommand(CCmdPacket& packet)
 
 void CIMCImpl::CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members)
 {
+    // A room nobody can enter would still name the peer as its member.
+    if (!m_host.CanOpenVodozadRoom()) {
+        m_host.ShowNotice(L"会议暂未提供");
+        return;
+    }
     IKVMTC2S* client = m_host.GetServerClient();
     if (!client)
         return;
