@@ -377,6 +377,7 @@ bool CDlgMsg::AskToCloseWithTransfers()
 
 void CDlgMsg::ShowSystemText(const std::wstring& text)
 {
+    KV_TRACE(1, "system text: %s\n", WCS2UTF8(text).c_str());
     m_systemTexts.push_back(text);
     if (CDlgMsgView* view = GetView())
         view->ShowSystemLine(text);

@@ -241,6 +241,31 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
     KeepScreenshot("root", "QovCallHungUp");
 }
 
+// Bob's program ends during a video call: the server tells alice's that he
+// went off line, which closes her call panes and says so once.
+TEST_F(QovCall, BobSigningOutDuringACallClosesAlicesPanesAndSaysHeWentOffLineOnce)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('v'));
+    kill(bobPid, SIGTERM);
+    EXPECT_EQ(WaitExit(bobPid, 10000), 0);
+    bobPid = -1;
+    const auto said = [&] {
+        const std::string log = SessionLog(alice);
+        int n = 0;
+        for (std::size_t at = log.find("system text: 对方已下线"); at != std::string::npos;
+             at = log.find("system text: 对方已下线", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !StatusStripIn(aliceColumn); }, 10000)) << "alice's call panes stayed open";
+    EXPECT_TRUE(WaitUntil([&] { return said() > 0; }, 10000)) << SessionLog(alice);
+    EXPECT_TRUE(WaitLog(alice, "friend bob went off line")) << alice.Log();
+    EXPECT_EQ(said(), 1);
+}
+
 // With the direct way blocked (the server passes no link set-up between
 // them) the sound takes the relay over UDP, and the pane says so; bob's
 // tone reaches alice; bob's hang-up closes both panes.
