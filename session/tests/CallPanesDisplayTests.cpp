@@ -17,6 +17,7 @@
 #include "DlgMultiUser.h"
 #include "DlgRemote.h"
 #include "DlgToolBar.h"
+#include "LevelSliderCtrl.h"
 #include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
 #include "SkinnedGui.h"
@@ -154,6 +155,54 @@ TEST_F(CallPanesWindow, AcceptedCallOpensThePanesAndTheHangUpClosesThem)
     EXPECT_FALSE(window->IsRemoteAVOpen());
     EXPECT_EQ(RemoteHeight(), 155);
     EXPECT_EQ(LocalHeight(), 155);
+}
+
+// The call bar pressed as a user does: the speaker button mutes the peer's
+// voice and lets it play again, changing its command and icon each time;
+// the sliders set the speaker's and the microphone's gains.
+TEST_F(CallPanesWindow, TheCallBarsSpeakerButtonAndSlidersReachTheVoice)
+{
+    window->OnVideoCallInvite();
+    window->GetCalls()->Control().AcceptVideoCall();
+    ASSERT_TRUE(WaitUntil(Settled()));
+    CDlgRemote* remote = Panes().GetRemote();
+    CDlgLocalVideoMgr* local = Panes().GetLocal();
+    ASSERT_TRUE(remote && local);
+    CDlgCtrl& bar = local->Bar();
+    const auto press = [](wxWindow* button) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(up);
+    };
+    struct Row {
+        int command;  // the speaker button's afterwards
+        int icon;
+        bool muted;
+    };
+    EXPECT_EQ(bar.SpeakerCommand(), CDlgCtrl::IDC_SPEAKER);
+    EXPECT_EQ(bar.IconOf(bar.GetSpeakerButton()), 11);
+    for (const Row& row : {Row{CDlgCtrl::IDC_SPEAKER_OFF, 10, true}, Row{CDlgCtrl::IDC_SPEAKER, 11, false},
+                           Row{CDlgCtrl::IDC_SPEAKER_OFF, 10, true}}) {
+        press(bar.GetSpeakerButton());
+        EXPECT_EQ(bar.SpeakerCommand(), row.command);
+        EXPECT_EQ(bar.IconOf(bar.GetSpeakerButton()), row.icon);
+        EXPECT_EQ(remote->IsPlayMute(), row.muted);
+    }
+    EXPECT_GE(bar.IconOf(bar.GetCameraButton()), 14);
+    EXPECT_EQ(bar.IconOf(remote), -1);
+
+    const auto slide = [](wxWindow* slider, int position) {
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+        moved.SetInt(position);
+        moved.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(moved);
+    };
+    slide(bar.GetSpeakerSlider(), 40);
+    EXPECT_FLOAT_EQ(remote->GetPlayGain(), 0.4f);
+    slide(bar.GetMicSlider(), 65);
+    EXPECT_FLOAT_EQ(local->Video().GetMicGain(), 0.65f);
+    // The speaker slider is set from the gain the panes keep.
+    EXPECT_FLOAT_EQ(local->GetSpeakerVolume(), 0.4f);
 }
 
 TEST_F(CallPanesWindow, FullScreenAndBack)
