@@ -149,11 +149,21 @@ void CCallControl::OnAudioCallAccept()
 void CCallControl::OnVideoCallReject()
 {
     m_asks.ShowVideoCallRejected();
+    EndMediaFile();
 }
 
 void CCallControl::OnAudioCallReject()
 {
     m_asks.ShowAudioCallRejected();
+    EndMediaFile();
+}
+
+void CCallControl::EndMediaFile()
+{
+    // A file plays in the one call it was picked for: the next call of the
+    // window has its microphone and camera again.
+    m_mediaFileMode = false;
+    m_mediaFilePath.clear();
 }
 
 void CCallControl::CancelVideoCall()
@@ -164,6 +174,7 @@ void CCallControl::CancelVideoCall()
     // The invitation closes too: left open it would block every later one.
     m_asks.ShowVideoCallEnded();
     m_panes.CloseCallPanes();
+    EndMediaFile();
 }
 
 void CCallControl::CancelAudioCall()
@@ -173,6 +184,7 @@ void CCallControl::CancelAudioCall()
     m_host.HangupAudioCall(m_session.PeerId());
     m_asks.ShowAudioCallEnded();
     m_panes.CloseCallPanes();
+    EndMediaFile();
 }
 
 void CCallControl::OnVideoCallHangup()
@@ -180,6 +192,7 @@ void CCallControl::OnVideoCallHangup()
     m_session.StopSound();
     m_panes.CloseCallPanes();
     m_asks.ShowVideoCallEnded();
+    EndMediaFile();
 }
 
 void CCallControl::OnAudioCallHangup()
@@ -187,6 +200,7 @@ void CCallControl::OnAudioCallHangup()
     m_session.StopSound();
     m_panes.CloseCallPanes();
     m_asks.ShowAudioCallEnded();
+    EndMediaFile();
 }
 
 void CCallControl::OnPeerOffline()
@@ -194,6 +208,7 @@ void CCallControl::OnPeerOffline()
     m_session.StopSound();
     CancelVideoCall();
     CancelAudioCall();
+    EndMediaFile();
 }
 
 void CCallControl::StartCall(std::uint8_t calltype)
@@ -211,6 +226,7 @@ void CCallControl::StartCall(std::uint8_t calltype)
             m_asks.ShowAudioCallEnded();
         }
         m_panes.CloseCallPanes();
+        EndMediaFile();
         m_session.ShowSystemText(kNoCallPaneText);
         return;
     }
@@ -318,11 +334,16 @@ void CCallControl::OnCallMenu(unsigned id)
             CancelVideoCall();
             break;
         }
+        if (m_panes.HasRemote())
+            break;
         std::wstring path;
-        if (!m_panes.HasRemote() && m_session.PickMediaFile(path)) {
-            m_mediaFilePath = path;
-            StartVideoCall();
+        if (!m_session.PickMediaFile(path)) {
+            EndMediaFile();
+            break;
         }
+        m_mediaFilePath = path;
+        if (!StartVideoCall())
+            EndMediaFile();
         break;
     }
     default:

@@ -118,6 +118,8 @@ public:
 
 private:
     bool AnyAsk() const;
+    // The media-file mode and its path end with the call they were set for.
+    void EndMediaFile();
     bool IsPeerOffline();
     void StartCall(std::uint8_t calltype);
     // A relay the peer names, kept only when the server announced it.

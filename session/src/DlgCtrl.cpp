@@ -149,3 +149,21 @@ wxWindow* CDlgCtrl::GetCameraButton() const
 {
     return m_camera;
 }
+
+wxWindow* CDlgCtrl::GetSpeakerButton() const
+{
+    return m_speaker;
+}
+
+wxWindow* CDlgCtrl::GetMicButton() const
+{
+    return m_mic;
+}
+
+int CDlgCtrl::IconOf(const wxWindow* button) const
+{
+    for (const CIconButton* b : {m_speaker, m_mic, m_camera})
+        if (b == button)
+            return b->Icon();
+    return -1;
+}

@@ -61,6 +61,11 @@ public:
     CLevelSliderCtrl* GetMicSlider() const { return m_micSlider; }
     CLevelSliderCtrl* GetSpeakerSlider() const { return m_speakerSlider; }
     wxWindow* GetCameraButton() const;
+    wxWindow* GetSpeakerButton() const;
+    wxWindow* GetMicButton() const;
+    // The index in the host's list of the icon a button of the bar shows; -1
+    // for another window.
+    int IconOf(const wxWindow* button) const;
 
 private:
     class CIconButton;

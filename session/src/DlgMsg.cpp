@@ -312,7 +312,10 @@ bool CDlgMsg::OnCommand(UINT id, int)
         return true;
     case ID_DLGMSG_CALL:
         if (m_calls)
-            m_calls->ShowCallMenu();
+            TrackPartMenu(*m_calls->MakeCallMenu(), wxDefaultPosition, [this](unsigned choice) {
+                if (m_calls)
+                    m_calls->Control().OnCallMenu(choice);
+            });
         return true;
     case ID_DLGMSG_RECEIVERS:
         ChooseReceivers();
@@ -325,11 +328,27 @@ bool CDlgMsg::OnCommand(UINT id, int)
         return true;
     case ID_DLGMSG_DESKTOP:
         if (m_desktop)
-            m_desktop->ShowDesktopMenu();
+            TrackPartMenu(*m_desktop->MakeMenu(), m_desktop->MenuPosition(), [this](unsigned choice) {
+                if (m_desktop)
+                    m_desktop->Control().OnDesktopMenu(choice);
+            });
         return true;
     default:
         return m_peer.OnCommand(id);
     }
+}
+
+void CDlgMsg::TrackPartMenu(wxMenu& menu, const wxPoint& at, std::function<void(unsigned)> choose)
+{
+    CHandlerScope scope(*this);
+    const int id = GetPopupMenuSelectionFromUser(menu, at);
+    if (m_released || id == wxID_NONE)
+        return;
+    m_posts.Post([this, id, choose = std::move(choose)] {
+        CHandlerScope inner(*this);
+        if (!m_released)
+            choose(static_cast<unsigned>(id));
+    });
 }
 
 void CDlgMsg::OnClose(wxCloseEvent& ev)
@@ -358,6 +377,7 @@ bool CDlgMsg::AskToCloseWithTransfers()
 
 void CDlgMsg::ShowSystemText(const std::wstring& text)
 {
+    KV_TRACE(1, "system text: %s\n", WCS2UTF8(text).c_str());
     m_systemTexts.push_back(text);
     if (CDlgMsgView* view = GetView())
         view->ShowSystemLine(text);
@@ -411,6 +431,8 @@ void CDlgMsg::ShowOfflineMessage(std::uint32_t time, const std::string& text)
 void CDlgMsg::SetPeerStatus(std::uint8_t status)
 {
     m_peer.SetPeerStatus(status);
+    if (status != 0 && status != 4)
+        m_peerGoneShown = false;
     if (CDlgMsgView* view = GetView())
         view->UpdateCaption();
 }
@@ -487,6 +509,17 @@ void CDlgMsg::OnPeerPacket(CCmdPacket& packet)
 }
 
 void CDlgMsg::OnPeerOffline()
+{
+    EndPeerActivities();
+    // The host may report one departure more than once (the status and the
+    // offline notice): the line stands once until the peer is back.
+    if (!m_released && !m_peerGoneShown) {
+        m_peerGoneShown = true;
+        ShowSystemText(kPeerGoneText);
+    }
+}
+
+void CDlgMsg::EndPeerActivities()
 {
     // Calls, transfers, desktop sharing and whiteboard end here, telling the
     // peer, as each of them comes.
@@ -576,7 +609,7 @@ void CDlgMsg::Release()
     // Unfinished offline uploads tell the file server they stop.
     if (m_files)
         m_files->Control().StopAllUploads();
-    OnPeerOffline();
+    EndPeerActivities();
     CloseFiles();
     CloseWhiteboard();
     CloseDesktop();

@@ -35,6 +35,7 @@
 #include "interfaces/IDlgMsg.h"
 #include "skin/CoolBarCtrl.h"
 #include "skin/SkinDialog.h"
+#include "sound/SoundPlayer.h"
 #include "ui/Gdi.h"
 
 class CDlgMainLeft;
@@ -66,6 +67,7 @@ public:
     static constexpr UINT kBarToolTips = 0x10;
     // The window's client size as it opens.
     static constexpr CSize kClientSize = CSize(540, 440);
+    static constexpr const wchar_t* kPeerGoneText = L"对方已下线。\n—\n";
 
     // programFolder: ends with '/'; the settings file "VUVIVI.ini" and the
     // icon are found below it. loop: the user-interface thread's.
@@ -128,6 +130,9 @@ public:
     // The transfers with the peer (null before the columns, after Release).
     CDlgMsgFiles* GetFiles() const { return m_files.get(); }
     const std::wstring& GetSystemSound() const { return m_systemSound; }
+    // The window's one player: a ring, and the one-shot sound of an offer
+    // or invitation that replaces it.
+    CSoundPlayer& Sound() { return m_sound; }
     // The whiteboard with the peer (null before the conversation exists).
     CDlgMsgWhiteboard* GetWhiteboard() const { return m_whiteboard.get(); }
     // The tool bar's whiteboard command: invites, or ends the running call.
@@ -240,6 +245,15 @@ protected:
     void OnWindowSized(CSize windowSize) override;
 
 private:
+    // What runs with the peer ends, the peer told: its going off line and
+    // the window's release.
+    void EndPeerActivities();
+    // A menu of the window's button at that point (wxDefaultPosition: the
+    // cursor). The host may release the window while the menu's own loop
+    // runs (a kick-out, the server connection ending), which ends the part
+    // that made the menu: the choice runs later, posted to the window's
+    // loop, and only while the window stands.
+    void TrackPartMenu(wxMenu& menu, const wxPoint& at, std::function<void(unsigned)> choose);
     void ApplySkin(bool skinned);
     void ApplySizeLimits();
     void ResizeForState(CSize size);
@@ -338,6 +352,8 @@ private:
     std::wstring m_caption;
     CImageList m_imageList{20};
     std::unique_ptr<CShakeRun> m_shake;
+    // Before the parts that use it: it goes after them.
+    CSoundPlayer m_sound;
     std::unique_ptr<CDlgMsgCalls> m_calls;
     std::unique_ptr<CDlgMsgFiles> m_files;
     std::unique_ptr<CDlgMsgWhiteboard> m_whiteboard;
@@ -349,6 +365,7 @@ private:
     tagDlgMsgState m_state;
     bool m_remoteAVOpen = false;
     bool m_released = false;
+    bool m_peerGoneShown = false;  // "对方已下线" since the peer was last on line
     int m_handlerDepth = 0;
     int m_refreshes = 0;
     std::vector<CSkinDialog*> m_modals;

@@ -10,7 +10,7 @@
 
 CDlgMsgCalls::CDlgMsgCalls(CDlgMsg& window, CMsgViewAsks& asks, wxWindow* remoteParent, wxWindow* localParent,
                            IAVMediaFactory& media)
-    : m_window(window)
+    : m_window(window), m_sound(window.Sound())
 {
     const tagUserInfo& peer = window.GetPeerInfo();
     const tagUserInfo& self = window.GetSelfInfo();
@@ -56,7 +56,11 @@ bool CDlgMsgCalls::PickMediaFile(std::wstring& path)
                         L"MP3 Files (*.mp3)|*.mp3|AVI Files (*.avi)|*.avi|Windows Media Files (*.asf, *.wma, "
                         L"*.wmv)|*.asf;*.wma;*.wmv|RealMedia Files (*.rm, *.rmvb, *.ram)|*.rm;*.rmvb;*.ram",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    m_picker = &dialog;
+    const int answer = dialog.ShowModal();
+    m_picker = nullptr;
+    // Released meanwhile: the call it was for is not started.
+    if (answer != wxID_OK || m_window.IsReleased())
         return false;
     path = dialog.GetPath().ToStdWstring();
     return !path.empty();
@@ -82,17 +86,21 @@ void CDlgMsgCalls::Trace(const std::string& line)
     KV_TRACE(1, "call: %s\n", line.c_str());
 }
 
-void CDlgMsgCalls::ShowCallMenu()
+std::unique_ptr<wxMenu> CDlgMsgCalls::MakeCallMenu()
 {
-    wxMenu menu;
+    auto menu = std::make_unique<wxMenu>();
     for (const CCallControl::tagMenuItem& item : m_control->CallMenu()) {
-        wxMenuItem* entry = menu.AppendCheckItem(static_cast<int>(item.id), item.text);
+        wxMenuItem* entry = menu->AppendCheckItem(static_cast<int>(item.id), item.text);
         entry->Check(item.checked);
         entry->Enable(item.enabled);
     }
-    const int id = m_window.GetPopupMenuSelectionFromUser(menu);
-    if (id != wxID_NONE)
-        m_control->OnCallMenu(static_cast<unsigned>(id));
+    return menu;
+}
+
+void CDlgMsgCalls::EndPicker()
+{
+    if (m_picker && m_picker->IsModal())
+        m_picker->EndModal(wxID_CANCEL);
 }
 
 // --- the session window's call slots ---
@@ -229,5 +237,9 @@ void CDlgMsg::CloseCalls()
         return;
     // The peer hears of the call's end; the devices stop with the panes.
     m_calls->Control().OnPeerOffline();
-    m_calls.reset();
+    m_calls->EndPicker();
+    // A call menu's choice may be running with its picker on the stack: the
+    // panes then go with the window, once that handler has returned.
+    if (m_handlerDepth == 0)
+        m_calls.reset();
 }

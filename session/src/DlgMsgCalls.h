@@ -8,6 +8,8 @@
 // User-interface thread.
 #include <memory>
 
+#include <wx/menu.h>
+
 #include "CallControl.h"
 #include "CallPanes.h"
 #include "sound/SoundPlayer.h"
@@ -22,8 +24,11 @@ public:
 
     CCallControl& Control() { return *m_control; }
     CCallPanes& Panes() { return *m_panes; }
-    // The call button's menu at the cursor, and the choice.
-    void ShowCallMenu();
+    // The call button's menu as the control has it now.
+    std::unique_ptr<wxMenu> MakeCallMenu();
+    // Ends an open media-file picker as cancelled (the window's release).
+    void EndPicker();
+    bool IsPickerOpen() const { return m_picker != nullptr; }
 
     std::uint32_t PeerId() override;
     std::uint8_t PeerStatus() override;
@@ -35,7 +40,8 @@ public:
 
 private:
     CDlgMsg& m_window;
-    CSoundPlayer m_sound;
+    CSoundPlayer& m_sound;         // the window's
+    wxDialog* m_picker = nullptr;  // the media-file picker while it runs
     std::unique_ptr<CCallPanes> m_panes;
     std::unique_ptr<CCallControl> m_control;
 };

@@ -64,6 +64,7 @@ void KeepUntilDeleted(wxWindow* window, std::shared_ptr<void> kept)
 
 CDlgMsgDesktop::CDlgMsgDesktop(CDlgMsg& window, CMsgViewAsks& asks, IVncFactory& vnc)
     : m_window(window),
+      m_sound(window.Sound()),
       m_proxy(std::make_shared<CShareProxy>()),
       m_control(std::make_unique<CDesktopControl>(window.GetNotify(), window.GetLoop(), asks, *this, vnc))
 {
@@ -71,7 +72,6 @@ CDlgMsgDesktop::CDlgMsgDesktop(CDlgMsg& window, CMsgViewAsks& asks, IVncFactory&
 
 CDlgMsgDesktop::~CDlgMsgDesktop()
 {
-    m_sound.Stop();
     OnShareEnding();
     m_control.reset();
 }
@@ -172,18 +172,13 @@ std::unique_ptr<wxMenu> CDlgMsgDesktop::MakeMenu()
     return menu;
 }
 
-void CDlgMsgDesktop::ShowDesktopMenu()
+wxPoint CDlgMsgDesktop::MenuPosition()
 {
-    const std::unique_ptr<wxMenu> menu = MakeMenu();
-    // Under the pressed button.
-    wxPoint at = wxDefaultPosition;
     CCoolBarCtrl& bar = m_window.GetToolBar();
     CRect rect;
     if (bar.GetBarWindow() && bar.GetItemRect(bar.GetID(ID_DLGMSG_DESKTOP), &rect))
-        at = m_window.ScreenToClient(bar.GetBarWindow()->ClientToScreen(wxPoint(rect.left, rect.bottom)));
-    const int id = m_window.GetPopupMenuSelectionFromUser(*menu, at);
-    if (id != wxID_NONE)
-        m_control->OnDesktopMenu(static_cast<unsigned>(id));
+        return m_window.ScreenToClient(bar.GetBarWindow()->ClientToScreen(wxPoint(rect.left, rect.bottom)));
+    return wxDefaultPosition;
 }
 
 // --- the session window's desktop slots ---

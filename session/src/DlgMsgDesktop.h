@@ -29,8 +29,8 @@ public:
     CDesktopControl& Control() { return *m_control; }
     // The desktop button's menu as the control has it now.
     std::unique_ptr<wxMenu> MakeMenu();
-    // The menu under the desktop button, and the choice.
-    void ShowDesktopMenu();
+    // Where the menu opens: under the desktop button (window coordinates).
+    wxPoint MenuPosition();
 
     CMatchWindow* GetMatchWindow() const { return m_match; }
     CSharedDesktopArea* GetShareArea() const { return m_area.get(); }
@@ -49,7 +49,7 @@ private:
     class CShareProxy;
 
     CDlgMsg& m_window;
-    CSoundPlayer m_sound;
+    CSoundPlayer& m_sound;  // the window's
     // The running share as the frame and the dialog reach it; each of the
     // two windows keeps it until its destruction, which comes later than
     // their Destroy.

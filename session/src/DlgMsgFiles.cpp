@@ -11,7 +11,7 @@
 #include "RichMessageBlob.h"
 #include "base/TextConv.h"
 
-CDlgMsgFiles::CDlgMsgFiles(CDlgMsg& window, wxWindow* paneParent) : m_window(window)
+CDlgMsgFiles::CDlgMsgFiles(CDlgMsg& window, wxWindow* paneParent) : m_window(window), m_sound(window.Sound())
 {
     IDlgMsgNotify& host = window.GetNotify();
     m_pane = new CDlgFileStatusMgr(
@@ -26,7 +26,6 @@ CDlgMsgFiles::CDlgMsgFiles(CDlgMsg& window, wxWindow* paneParent) : m_window(win
 
 CDlgMsgFiles::~CDlgMsgFiles()
 {
-    m_sound.Stop();
     m_control.reset();
 }
 
@@ -130,18 +129,16 @@ void CDlgMsg::CloseFiles()
 
 void CDlgMsg::ShowFileMenu()
 {
-    enum : int { ID_SEND_FILE = 1000, ID_SEND_TO_CABINET = 1001 };
+    enum : unsigned { ID_SEND_FILE = 1000, ID_SEND_TO_CABINET = 1001 };
     wxMenu menu;
     menu.Append(ID_SEND_FILE, L"发送文件(&F)...");
     menu.Append(ID_SEND_TO_CABINET, L"发送到办公文件柜(&X)...");
-    CHandlerScope scope(*this);
-    const int id = GetPopupMenuSelectionFromUser(menu);
-    if (m_released)
-        return;
-    if (id == ID_SEND_FILE)
-        PostSendFile(true, {});
-    else if (id == ID_SEND_TO_CABINET)
-        PostSendFile(false, {});
+    TrackPartMenu(menu, wxDefaultPosition, [this](unsigned choice) {
+        if (choice == ID_SEND_FILE)
+            SendFileTo(L"");
+        else if (choice == ID_SEND_TO_CABINET)
+            ShowOrgFileDialog({});
+    });
 }
 
 void CDlgMsg::StopTransfer(bool isSend, const std::wstring& name)

@@ -38,7 +38,7 @@ public:
 
 private:
     CDlgMsg& m_window;
-    CSoundPlayer m_sound;
+    CSoundPlayer& m_sound;                // the window's
     CDlgFileStatusMgr* m_pane = nullptr;  // a child of the window
     std::unique_ptr<CTransferControl> m_control;
 };

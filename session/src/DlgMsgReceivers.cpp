@@ -18,7 +18,7 @@ void CDlgMsg::ShowReceivers(std::list<tagUserInfo>& users)
         return;
     wxWindow* area = m_rightPane->GetRemoteArea();
     if (!m_receivers) {
-        m_receivers = new CDlgMultiReceiver(area);
+        m_receivers = new CDlgMultiReceiver(area, m_programFolder);
         area->Bind(wxEVT_SIZE, [this, area](wxSizeEvent& ev) {
             ev.Skip();
             if (m_receivers)
@@ -61,7 +61,7 @@ void CDlgMsg::AddReceivers(std::list<tagUserInfo>& users)
 
 void CDlgMsg::ChooseReceivers()
 {
-    CDlgMultiUser dialog(this, m_notify.GetContactTree(), m_peer.Peer().userid, GetReceiverIds());
+    CDlgMultiUser dialog(this, m_notify.GetContactTree(), m_peer.Peer().userid, GetReceiverIds(), m_programFolder);
     if (RunModal(dialog) != IDOK || m_released)
         return;
     if (dialog.Result().empty())

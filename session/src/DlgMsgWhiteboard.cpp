@@ -26,13 +26,13 @@ private:
 
 CDlgMsgWhiteboard::CDlgMsgWhiteboard(CDlgMsg& window, CMsgViewAsks& asks, IWBClientFactory& clients)
     : m_window(window),
+      m_sound(window.Sound()),
       m_control(std::make_unique<CWBCallControl>(window.GetNotify(), window.GetLoop(), clients, asks, *this))
 {
 }
 
 CDlgMsgWhiteboard::~CDlgMsgWhiteboard()
 {
-    m_sound.Stop();
     m_control.reset();
 }
 

@@ -29,6 +29,6 @@ public:
 
 private:
     CDlgMsg& m_window;
-    CSoundPlayer m_sound;
+    CSoundPlayer& m_sound;  // the window's
     std::unique_ptr<CWBCallControl> m_control;
 };

@@ -13,7 +13,7 @@
 #include "ExtraReceivers.h"
 #include "skin/SkinDialog.h"
 
-class wxListBox;
+class wxTreeCtrl;
 class wxTreeListCtrl;
 class wxTreeListEvent;
 
@@ -21,8 +21,10 @@ class CDlgMultiUser : public CSkinDialog {
 public:
     enum : UINT { IDD = 29015, IDC_TREE = 29007, IDC_ICON = 29019 };
 
-    // current: the receivers now shown, checked as the dialog opens.
-    CDlgMultiUser(wxWindow* parent, const IContactTree* tree, std::uint32_t peerId, std::vector<std::uint32_t> current);
+    // current: the receivers now shown, checked as the dialog opens;
+    // programFolder (ending with '/') holds the tree's pictures.
+    CDlgMultiUser(wxWindow* parent, const IContactTree* tree, std::uint32_t peerId, std::vector<std::uint32_t> current,
+                  std::wstring programFolder = {});
 
     // After OK: the chosen receivers.
     std::list<tagUserInfo>& Result() { return m_result; }
@@ -41,6 +43,7 @@ private:
 
     CMultiUserChoice m_choice;
     std::vector<std::uint32_t> m_current;
+    std::wstring m_programFolder;
     wxTreeListCtrl* m_tree = nullptr;
     std::list<tagUserInfo> m_result;
 };
@@ -48,13 +51,15 @@ private:
 class CDlgMultiReceiver : public wxPanel {
 public:
     enum : int { IDD = 29016, IDC_TREE = 29008 };
-    explicit CDlgMultiReceiver(wxWindow* parent);
+    // programFolder (ending with '/') holds the on-line and off-line
+    // pictures of the list.
+    CDlgMultiReceiver(wxWindow* parent, const std::wstring& programFolder);
     // Takes the records of users, which is left empty.
     void SetReceivers(std::list<tagUserInfo>& users);
     const CReceiverList& Receivers() const { return m_list; }
-    wxListBox* GetListBox() const { return m_box; }
+    wxTreeCtrl* GetTree() const { return m_tree; }
 
 private:
     CReceiverList m_list;
-    wxListBox* m_box = nullptr;
+    wxTreeCtrl* m_tree = nullptr;
 };

@@ -158,9 +158,9 @@ TEST(CallControl, MediaFileItem)
          1,
          "",
          "",
-         {"pick media", "sends PUT_AVCALL", "pane 1", "camera on"},
+         {"pick media", "sends PUT_AVCALL", "pane 1", "file sound", "file pictures"},
          {},
-         {},
+         {"mic on", "camera on"},
          {}},
         {"without a call, the choice cancelled: no call",
          {"A media"},
@@ -192,6 +192,91 @@ TEST(CallControl, MediaFileItem)
     pair.Do("A media");
     EXPECT_TRUE(pair.a.call.IsMediaFileMode());
     EXPECT_EQ(pair.a.call.GetMediaFilePath(), L"/tmp/a clip.mpg");
+}
+
+// The media-file mode lasts for the call it starts: a cancelled choice, or
+// the end of the clip's call however it ends, gives the window's next call
+// its microphone and camera.
+TEST(CallControl, MediaFileModeLastsOneCall)
+{
+    const std::vector<tagScenario> rows = {
+        {"a cancelled choice, then a voice call: the microphone",
+         {"A media", "A voice", "B accept voice"},
+         2,
+         2,
+         "",
+         "",
+         {"pick media", "mic on", "camera off"},
+         {},
+         {"file sound"},
+         {}},
+        {"a cancelled choice, then a video call: microphone and camera",
+         {"A media", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"mic on", "camera on"},
+         {},
+         {"file sound", "file pictures"},
+         {}},
+        {"a clip's call the peer hung up, then a video call",
+         {"A picks a clip", "A media", "B accept video", "B video", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"file pictures", "pane closed", "mic on", "camera on"},
+         {},
+         {},
+         {}},
+        {"a clip's call hung up from the menu, then a video call",
+         {"A picks a clip", "A media", "B accept video", "A media", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"file pictures", "sends HANGUP_AVCALL", "mic on", "camera on"},
+         {},
+         {},
+         {}},
+        {"a clip's call refused, then a video call",
+         {"A picks a clip", "A media", "B refuse video", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"mic on", "camera on"},
+         {},
+         {"file sound"},
+         {}},
+        {"a clip's call ended by the peer going off line, then a video call",
+         {"A picks a clip", "A media", "B accept video", "A peer offline", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"file pictures", "mic on", "camera on"},
+         {},
+         {},
+         {}},
+        {"the item during a voice call, then after it a video call",
+         {"B voice", "A accept voice", "A media", "A voice", "A video", "B accept video"},
+         1,
+         1,
+         "",
+         "",
+         {"sends sub 11", "mic on", "camera on"},
+         {},
+         {"file pictures"},
+         {}},
+    };
+    for (const tagScenario& row : rows) {
+        CPair pair;
+        CheckScenario(pair, row, std::to_string(kRelay));
+        EXPECT_FALSE(pair.a.call.IsMediaFileMode()) << row.name;
+        EXPECT_TRUE(pair.a.call.GetMediaFilePath().empty()) << row.name;
+    }
 }
 
 // A call description and relay changes from the peer, delivered to A while

@@ -17,6 +17,7 @@
 #include "DlgMultiUser.h"
 #include "DlgRemote.h"
 #include "DlgToolBar.h"
+#include "LevelSliderCtrl.h"
 #include "NullDlgMsgNotify.h"
 #include "PeerPacketRecords.h"
 #include "SkinnedGui.h"
@@ -25,7 +26,11 @@
 #include "ui/WxThreadLoop.h"
 #include "uitest/DisplayTest.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/imaglist.h>
 #include <wx/listbox.h>
+#include <wx/treectrl.h>
 #include <wx/treelist.h>
 
 namespace {
@@ -154,6 +159,54 @@ TEST_F(CallPanesWindow, AcceptedCallOpensThePanesAndTheHangUpClosesThem)
     EXPECT_FALSE(window->IsRemoteAVOpen());
     EXPECT_EQ(RemoteHeight(), 155);
     EXPECT_EQ(LocalHeight(), 155);
+}
+
+// The call bar pressed as a user does: the speaker button mutes the peer's
+// voice and lets it play again, changing its command and icon each time;
+// the sliders set the speaker's and the microphone's gains.
+TEST_F(CallPanesWindow, TheCallBarsSpeakerButtonAndSlidersReachTheVoice)
+{
+    window->OnVideoCallInvite();
+    window->GetCalls()->Control().AcceptVideoCall();
+    ASSERT_TRUE(WaitUntil(Settled()));
+    CDlgRemote* remote = Panes().GetRemote();
+    CDlgLocalVideoMgr* local = Panes().GetLocal();
+    ASSERT_TRUE(remote && local);
+    CDlgCtrl& bar = local->Bar();
+    const auto press = [](wxWindow* button) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(up);
+    };
+    struct Row {
+        int command;  // the speaker button's afterwards
+        int icon;
+        bool muted;
+    };
+    EXPECT_EQ(bar.SpeakerCommand(), CDlgCtrl::IDC_SPEAKER);
+    EXPECT_EQ(bar.IconOf(bar.GetSpeakerButton()), 11);
+    for (const Row& row : {Row{CDlgCtrl::IDC_SPEAKER_OFF, 10, true}, Row{CDlgCtrl::IDC_SPEAKER, 11, false},
+                           Row{CDlgCtrl::IDC_SPEAKER_OFF, 10, true}}) {
+        press(bar.GetSpeakerButton());
+        EXPECT_EQ(bar.SpeakerCommand(), row.command);
+        EXPECT_EQ(bar.IconOf(bar.GetSpeakerButton()), row.icon);
+        EXPECT_EQ(remote->IsPlayMute(), row.muted);
+    }
+    EXPECT_GE(bar.IconOf(bar.GetCameraButton()), 14);
+    EXPECT_EQ(bar.IconOf(remote), -1);
+
+    const auto slide = [](wxWindow* slider, int position) {
+        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+        moved.SetInt(position);
+        moved.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(moved);
+    };
+    slide(bar.GetSpeakerSlider(), 40);
+    EXPECT_FLOAT_EQ(remote->GetPlayGain(), 0.4f);
+    slide(bar.GetMicSlider(), 65);
+    EXPECT_FLOAT_EQ(local->Video().GetMicGain(), 0.65f);
+    // The speaker slider is set from the gain the panes keep.
+    EXPECT_FLOAT_EQ(local->GetSpeakerVolume(), 0.4f);
 }
 
 TEST_F(CallPanesWindow, FullScreenAndBack)
@@ -288,11 +341,32 @@ TEST_F(CallPanesWindow, TitleStripsAndPicturesOutsideACall)
     EXPECT_EQ(self->GetTitleText(), L"我的形象");
 }
 
+// The middle pixel of a picture of a list.
+wxColour MiddleOf(wxImageList* list, int index)
+{
+    const wxImage image = list->GetBitmap(index).ConvertToImage();
+    return wxColour(image.GetRed(image.GetWidth() / 2, image.GetHeight() - 3),
+                    image.GetGreen(image.GetWidth() / 2, image.GetHeight() - 3),
+                    image.GetBlue(image.GetWidth() / 2, image.GetHeight() - 3));
+}
+
 TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
 {
+    // The window's program folder gets the pictures the build drew.
+    const std::string bin = KV_SKIN_DIR "/../";
+    wxFileName::Mkdir(wxString::FromUTF8(folder.Path() + "/Languages"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    for (const char* file : {"user_online.bmp", "user_offline.bmp"})
+        ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(bin + "Languages/" + file),
+                               wxString::FromUTF8(folder.Path() + "/Languages/" + file)));
     {
-        CDlgMultiUser dialog(window, host.GetContactTree(), 2, window->GetReceiverIds());
+        CDlgMultiUser dialog(window, host.GetContactTree(), 2, window->GetReceiverIds(),
+                             wxString::FromUTF8(bin).ToStdWstring());
         ASSERT_TRUE(dialog.Create());
+        // Groups with the folder pictures, closed and open, colleagues with
+        // the user's.
+        ASSERT_NE(dialog.GetTree()->GetImageList(), nullptr);
+        EXPECT_EQ(dialog.GetTree()->GetImageList()->GetImageCount(), 3);
+        EXPECT_EQ(dialog.GetTree()->GetImageList()->GetSize(), wxSize(20, 18));
         // The peer is never listed; a group's check checks its colleagues.
         EXPECT_EQ(Checked(dialog.GetTree()), (std::vector<std::string>{"friends", "carol", "dave", "work", "erin"}));
         dialog.CheckItem(0, -1, true);
@@ -305,7 +379,19 @@ TEST_F(CallPanesWindow, ExtraReceiversDialogAndPane)
     ASSERT_TRUE(WaitUntil(Settled()));
     ASSERT_TRUE(window->IsReceiversShown());
     EXPECT_EQ(window->GetReceiverIds(), (std::vector<std::uint32_t>{3, 4}));
-    EXPECT_EQ(window->GetReceiversPane()->GetListBox()->GetCount(), 2u);
+    wxTreeCtrl* receivers = window->GetReceiversPane()->GetTree();
+    EXPECT_EQ(receivers->GetChildrenCount(receivers->GetRootItem(), false), 2u);
+    ASSERT_NE(receivers->GetImageList(), nullptr);
+    ASSERT_EQ(receivers->GetImageList()->GetImageCount(), 2);
+    EXPECT_EQ(receivers->GetImageList()->GetSize(), wxSize(22, 18));
+    // On line a green person, off line a grey one; each receiver the first.
+    const wxColour online = MiddleOf(receivers->GetImageList(), 0), offline = MiddleOf(receivers->GetImageList(), 1);
+    EXPECT_GT(online.Green(), online.Red() + 60);
+    EXPECT_LT(std::abs(offline.Green() - offline.Red()), 20);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = receivers->GetFirstChild(receivers->GetRootItem(), cookie); item.IsOk();
+         item = receivers->GetNextChild(receivers->GetRootItem(), cookie))
+        EXPECT_EQ(receivers->GetItemImage(item), 0);
     EXPECT_EQ(window->GetReceiversPane()->GetSize(), window->GetRightPane()->GetRemoteArea()->GetClientSize());
     {
         // Opened again: the current receivers come checked; an empty

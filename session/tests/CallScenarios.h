@@ -140,8 +140,22 @@ public:
         item.videochannelid = 101;
         return true;
     }
-    void SwitchAudio(bool on) override { Note(std::string("mic ") + (on ? "on" : "off")); }
-    void SwitchVideo(bool on) override { Note(std::string("camera ") + (on ? "on" : "off")); }
+    // As the real panes: in media-file mode the file's sound and pictures
+    // go instead of the microphone's and the camera's.
+    void SwitchAudio(bool on) override
+    {
+        if (call.IsMediaFileMode())
+            Note("file sound");
+        else
+            Note(std::string("mic ") + (on ? "on" : "off"));
+    }
+    void SwitchVideo(bool on) override
+    {
+        if (call.IsMediaFileMode() && on)
+            Note("file pictures");
+        else
+            Note(std::string("camera ") + (on ? "on" : "off"));
+    }
     bool IsReceiving() override { return receiving; }
     void OpenRemote(std::uint8_t t, const tagAVChannelItem& item) override
     {

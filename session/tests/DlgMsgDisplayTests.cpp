@@ -4,17 +4,21 @@
 // web pane against a loopback web server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include <wx/dnd.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "CallControl.h"
 #include "DlgMainLeft.h"
 #include "DlgMainRight.h"
 #include "DlgMsg.h"
+#include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
 #include "HtmlWnd.h"
 #include "NullDlgMsgNotify.h"
@@ -54,7 +58,32 @@ public:
             w->Release();
         }
     }
+    // With notePeer set, the invitations and the peer packets (but for the
+    // typing notices) are noted too.
+    bool PutVideoCall(std::uint32_t peerid) override
+    {
+        Note("video call " + std::to_string(peerid));
+        return false;
+    }
+    bool PutAudioCall(std::uint32_t peerid) override
+    {
+        Note("voice call " + std::to_string(peerid));
+        return false;
+    }
+    void SendPeerPacket(std::uint32_t peerid, CCmdPacket& packet) override
+    {
+        if (packet.GetAttrib("msgtype") != "key_input")
+            Note(std::to_string(peerid) + " " + packet.GetAttrib("msgtype"));
+    }
     IDlgMsg* window = nullptr;
+    bool notePeer = false;
+
+private:
+    void Note(const std::string& line)
+    {
+        if (notePeer)
+            calls.push_back(line);
+    }
 };
 
 // The user-interface loop has run every call posted before this one (the
@@ -245,6 +274,121 @@ TEST_F(SessionWindow, ReleaseEndsTheModalDialogOfTheWindow)
     EXPECT_EQ(w->RunModal(*dialog), IDCANCEL) << "no modal loop for a released window";
     dialog->Destroy();
     EXPECT_TRUE(WaitUntil([&] { return !ref; }));
+}
+
+TEST_F(SessionWindow, ThePeerGoingOffLineIsSaidOnceUntilItComesBackAndNotOnRelease)
+{
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+    const auto said = [w] {
+        const auto& texts = w->SystemTexts();
+        return std::count(texts.begin(), texts.end(), std::wstring(CDlgMsg::kPeerGoneText));
+    };
+    // The host reports the status and the offline notice of one departure.
+    w->SetPeerStatus(0);
+    w->OnPeerOffline();
+    w->OnPeerOffline();
+    EXPECT_EQ(said(), 1);
+    w->SetPeerStatus(1);
+    w->SetPeerStatus(4);
+    w->OnPeerOffline();
+    EXPECT_EQ(said(), 2);
+    w->SetPeerStatus(1);
+    wxWeakRef<wxWindow> ref(w);
+    {
+        CDlgMsg::CHandlerScope scope(*w);
+        host.window = nullptr;
+        w->Release();
+        EXPECT_EQ(said(), 2) << "the window's release says nothing";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !ref; }));
+}
+
+// The host releases the window while one of its button menus runs its own
+// loop, and the user's choice comes after that: nothing of the released
+// window runs (under the sanitizers: no use of its freed parts).
+TEST_F(SessionWindow, AMenuChoiceAfterTheWindowsReleaseDoesNothing)
+{
+    struct Row {
+        const char* menu;
+        UINT command;
+        int downs;  // the item chosen
+    };
+    for (const Row& row : {Row{"call: voice", ID_DLGMSG_CALL, 1}, Row{"call: media file", ID_DLGMSG_CALL, 3},
+                           Row{"desktop: share", ID_DLGMSG_DESKTOP, 1}}) {
+        SCOPED_TRACE(row.menu);
+        host.calls.clear();
+        host.notePeer = true;
+        CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+        ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+        wxWeakRef<wxWindow> ref(w);
+        wxUIActionSimulator sim;
+        wxTimer choose, escape;
+        choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            host.window = nullptr;
+            w->Release();
+            for (int i = 0; i < row.downs; ++i)
+                sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+        });
+        escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+        bool opened = false;
+        w->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& ev) {
+            ev.Skip();
+            if (opened)
+                return;
+            opened = true;
+            choose.StartOnce(300);
+            escape.StartOnce(8000);
+        });
+        {
+            CDlgMsg::CHandlerScope scope(*w);
+            // As the bar sends it; the menu's loop runs inside.
+            wxCommandEvent press(wxEVT_MENU, static_cast<int>(row.command));
+            w->GetEventHandler()->ProcessEvent(press);
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(w->IsReleased());
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !ref; }));
+        escape.Stop();
+        EXPECT_TRUE(LoopCaughtUp());
+        EXPECT_EQ(host.calls, std::vector<std::string>{}) << "nothing asked of the host";
+    }
+}
+
+// The media-file item's picker runs from a posted call; the window released
+// while it is open ends it, and no call starts.
+TEST_F(SessionWindow, ThePickerOfAReleasedWindowEndsAndStartsNoCall)
+{
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+    ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+    ASSERT_NE(w->GetCalls(), nullptr);
+    host.notePeer = true;
+    wxWeakRef<wxWindow> ref(w);
+    bool sawPicker = false;
+    CDlgMsgCalls* calls = w->GetCalls();
+    std::function<void(int)> releaseWhenUp = [&](int tries) {
+        if (calls->IsPickerOpen()) {
+            sawPicker = true;
+            host.window = nullptr;
+            w->Release();
+            return;
+        }
+        if (tries > 0)
+            g_loop->Post([&releaseWhenUp, tries] {
+                wxMilliSleep(5);
+                releaseWhenUp(tries - 1);
+            });
+    };
+    g_loop->Post([&] { releaseWhenUp(1000); });
+    {
+        // As the menu's posted choice holds the window.
+        CDlgMsg::CHandlerScope scope(*w);
+        w->GetCalls()->Control().OnCallMenu(CCallControl::ID_CALL_MEDIA_FILE);
+        EXPECT_TRUE(sawPicker);
+        EXPECT_FALSE(w->GetCalls()->Control().IsMediaFileMode());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !ref; }));
+    EXPECT_EQ(host.calls, std::vector<std::string>{});
 }
 
 TEST_F(SessionWindow, DroppedFilesSendTheFirstWholeAndQueuedCallsGoWithTheWindow)

@@ -86,11 +86,26 @@ void CDlgUser::OnDeleteSelectedGroup()
     m_imc.DeleteFriendGroup(id);
 }
 
+std::list<tagUserInfo> CDlgUser::SelectedGroupMembers() const
+{
+    std::list<tagUserInfo> members;
+    const std::int64_t group = m_tree->GetSelectedGroup();
+    if (group < 0)
+        return members;
+    for (std::uint32_t uid : m_tree->FriendsOfGroup(static_cast<std::uint32_t>(group)))
+        if (const FRIEND_RECORD* record = m_imc.GetFriendTree().FindFriendRecord(uid))
+            members.push_back(*record);
+    return members;
+}
+
 void CDlgUser::OnMessageToGroup()
 {
-    // Messages to several users come with the session sub-commands.
-    if (m_tree->GetSelectedGroup() >= 0)
-        m_host.ShowNotice(L"群发消息暂未提供");
+    std::list<tagUserInfo> others = SelectedGroupMembers();
+    if (others.empty())
+        return;
+    const tagUserInfo first = others.front();
+    others.pop_front();
+    m_imc.SendToUserWithReceivers(&first, others);
 }
 
 void CDlgUser::OnCommandId(unsigned command)
@@ -125,10 +140,16 @@ void CDlgUser::OnCommandId(unsigned command)
             m_imc.OpenSession(*record, 0);
         break;
     case ID_FRIEND_FILE:
+        if (uid != 0)
+            m_imc.SendFile(uid);
+        break;
     case ID_FRIEND_AUDIO:
+        if (uid != 0)
+            m_imc.StartAudioCall(uid);
+        break;
     case ID_FRIEND_VIDEO:
         if (uid != 0)
-            m_host.ShowNotice(L"文件和通话暂未提供");
+            m_imc.StartVideoCall(uid);
         break;
     case ID_FRIEND_SHARE:
         if (uid != 0)
@@ -161,11 +182,18 @@ void CDlgUser::OnCommandId(unsigned command)
     case ID_GROUP_MESSAGE:
         OnMessageToGroup();
         break;
-    case ID_GROUP_FILE:
-    case ID_GROUP_VOICEMAIL:
-        if (m_tree->GetSelectedGroup() >= 0)
-            m_host.ShowNotice(L"群发文件和语音留言暂未提供");
+    case ID_GROUP_FILE: {
+        std::list<tagUserInfo> members = SelectedGroupMembers();
+        if (!members.empty())
+            m_imc.SendFileToUsers(members, true, std::wstring());
         break;
+    }
+    case ID_GROUP_VOICEMAIL: {
+        std::list<tagUserInfo> members = SelectedGroupMembers();
+        if (!members.empty())
+            m_imc.SendVoiceMailToSelectedUsers(std::move(members));
+        break;
+    }
     default:
         break;
     }

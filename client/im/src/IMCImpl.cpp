@@ -291,6 +291,11 @@ void CIMCImpl::SendServerCommand(CCmdPacket& packet)
 
 void CIMCImpl::CreateTempVodozad(const std::string& name, std::list<tagUserInfo>& members)
 {
+    // A room nobody can enter would still name the peer as its member.
+    if (!m_host.CanOpenVodozadRoom()) {
+        m_host.ShowNotice(L"会议暂未提供");
+        return;
+    }
     IKVMTC2S* client = m_host.GetServerClient();
     if (!client)
         return;
@@ -396,7 +401,13 @@ void CIMCImpl::OnUserStatus(std::uint32_t userid, std::uint8_t status)
         return;
     }
     TakeInbox();
+    const bool wasPresent = CFriendTree::IsPresent(m_tree.GetUserStatus(userid));
     m_tree.SetFriendStatus(userid, status);
+    // A user trying two clients on one machine (scripts/second-client.sh)
+    // follows a friend's arrival by this line.
+    if (m_tree.IsFriend(userid) && wasPresent != CFriendTree::IsPresent(status))
+        m_host.Log(L"friend " + m_tree.GetUserName(userid) +
+                   (CFriendTree::IsPresent(status) ? L" is on line" : L" went off line"));
     if (IDlgMsg* window = FindSessionWindow(userid))
         window->SetPeerStatus(status);
 }

@@ -50,6 +50,8 @@ void CIMCImpl::ShowPeerShare(std::uint32_t userid)
 {
     if (m_fileShare)
         m_fileShare->ShowUserShares(userid);
+    else
+        m_host.ShowNotice(L"文件共享暂未提供");
 }
 
 // --- IFileShareNotify ---

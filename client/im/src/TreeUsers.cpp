@@ -1,5 +1,7 @@
 #include "im/TreeUsers.h"
 
+#include <algorithm>
+
 #include <wx/dnd.h>
 #include <wx/textctrl.h>
 
@@ -207,6 +209,18 @@ std::optional<std::uint32_t> CTreeUsers::GroupOf(const wxTreeItemId& item) const
     default:
         return std::nullopt;
     }
+}
+
+std::vector<std::uint32_t> CTreeUsers::FriendsOfGroup(std::uint32_t groupid) const
+{
+    std::vector<std::uint32_t> uids;
+    const wxTreeItemId group = FindGroupNode(groupid);
+    if (!group.IsOk())
+        return uids;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId f = GetFirstChild(group, cookie); f.IsOk(); f = GetNextChild(group, cookie))
+        uids.push_back(IdOf(f));
+    return uids;
 }
 
 int CTreeUsers::GetFriendNodeCount() const
@@ -418,6 +432,14 @@ wxDragResult CTreeUsers::DropEnter(wxCoord, wxCoord, wxDragResult)
     return m_dragging ? wxDragMove : wxDragNone;
 }
 
+void CTreeUsers::ScrollColumns(int columns)
+{
+    // One horizontal scroll unit per column; the view stops at its ends.
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    Scroll(std::max(0, x + columns), -1);
+}
+
 wxDragResult CTreeUsers::DropOver(wxCoord x, wxCoord y, wxDragResult)
 {
     if (!m_dragging)
@@ -434,6 +456,10 @@ wxDragResult CTreeUsers::DropOver(wxCoord x, wxCoord y, wxDragResult)
         ScrollLines(1);
     else if (y <= kScrollMargin)
         ScrollLines(-1);
+    if (x >= size.x - kScrollMargin)
+        ScrollColumns(1);
+    else if (x <= kScrollMargin)
+        ScrollColumns(-1);
     return wxDragMove;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ImUser.h"
+#include "ScriptedChooser.h"
 #include "base/TextConv.h"
 #include "im/DlgUser.h"
 #include "shell/MyEdit.h"
@@ -57,6 +58,9 @@ protected:
         FrameHost::SetUp();
         ASSERT_TRUE(harness.Start()) << harness.LastError();
         alice = std::make_unique<CImUser>(*g_loop);
+        if (withLibraries)
+            alice->RecordLibraries();
+        alice->imc.SetUserChooserFactory([this] { return std::make_unique<CScriptedChooser>(chooser); });
         dlg = new CDlgUser(panel, alice->imc, host, FSPath2WCS(KV_BIN_DIR "/"));
         dlg->SetSize(0, 0, 240, 400);
         frame->SetClientSize(240, 400);
@@ -114,10 +118,36 @@ protected:
         ASSERT_TRUE(kvtest::WaitUntil([&] { return !Tree().IsRenaming(); }));
     }
 
+    // The friend nodes of a group as the tree shows them, top to bottom.
+    std::vector<std::uint32_t> ShownFriends(std::uint32_t groupid)
+    {
+        std::vector<std::uint32_t> out;
+        const wxTreeItemId group = Tree().FindGroupNode(groupid);
+        for (wxTreeItemId f = Tree().GetFirstVisibleItem(); f.IsOk(); f = Tree().GetNextVisible(f))
+            if (Tree().GetItemParent(f) == group)
+                out.push_back(Tree().IdOf(f));
+        return out;
+    }
+    static std::vector<std::uint32_t> Ids(const std::list<tagUserInfo>& users)
+    {
+        std::vector<std::uint32_t> out;
+        for (const tagUserInfo& u : users)
+            out.push_back(u.userid);
+        return out;
+    }
+
+    bool withLibraries = false;
     CStandinHarness harness;
     std::unique_ptr<CImUser> alice;
     CRecordingPanelHost host;
+    CScriptedChooser::Script chooser;
     CDlgUser* dlg = nullptr;
+};
+
+// The same panel with alice's file-sharing library a recording one.
+class FriendsPanelWithSharing : public FriendsPanel {
+protected:
+    FriendsPanelWithSharing() { withLibraries = true; }
 };
 
 const std::uint32_t kBob = 1002, kCarol = 1003, kErin = 1005;
@@ -301,6 +331,138 @@ TEST_F(FriendsPanel, ADropOnAnotherGroupAsksTheServerAndTheTreeMovesOnTheAnswer)
     Tree().Drop(rect.x + 2, rect.y + rect.height / 2);
     Tree().EndFriendDrag();
     ASSERT_TRUE(kvtest::WaitUntil([&] { return GroupOf(kBob) == 0; }));
+}
+
+TEST_F(FriendsPanel, FriendMenuCommandsReachTheSelectedFriendsSessionWindow)
+{
+    struct Row {
+        unsigned command;
+        std::string call;  // the window's operation
+    };
+    Tree().SelectItem(Tree().FindFriendNode(kCarol));
+    for (const Row& row : {Row{ID_FRIEND_FILE, "SendFile"}, Row{ID_FRIEND_AUDIO, "StartAudioCall"},
+                           Row{ID_FRIEND_VIDEO, "StartVideoCall"}}) {
+        dlg->OnCommandId(row.command);
+        ASSERT_NE(alice->windows.For(kCarol), nullptr) << row.call;
+        EXPECT_EQ(alice->windows.For(kCarol)->calls.back(), row.call) << row.command;
+    }
+    EXPECT_EQ(alice->windows.Count(), 1u) << "one window for the three commands";
+    EXPECT_EQ(alice->windows.For(kCarol)->calls,
+              (std::vector<std::string>{"SendFile", "StartAudioCall", "StartVideoCall"}));
+    // Without a file-sharing library the shared files say so.
+    dlg->OnCommandId(ID_FRIEND_SHARE);
+    EXPECT_EQ(alice->host.notices, std::vector<std::wstring>{L"文件共享暂未提供"});
+    EXPECT_TRUE(host.notices.empty());
+}
+
+TEST_F(FriendsPanel, GroupMenuCommandsTakeTheGroupsFriendsInTreeOrder)
+{
+    const std::vector<std::uint32_t> shown = ShownFriends(0);
+    ASSERT_EQ(shown.size(), 3u);
+    const std::uint32_t first = shown[0];
+    const std::vector<std::uint32_t> others(shown.begin() + 1, shown.end());
+
+    // 2046: the first friend's window, the others its receivers; no chooser.
+    Tree().SelectItem(Tree().FindGroupNode(0));
+    dlg->OnCommandId(ID_GROUP_MESSAGE);
+    ASSERT_NE(alice->windows.For(first), nullptr);
+    EXPECT_EQ(alice->windows.For(first)->calls, std::vector<std::string>{"AddReceivers"});
+    EXPECT_EQ(Ids(alice->windows.For(first)->receivers), others);
+    EXPECT_EQ(chooser.runs, 0);
+
+    // 2047 and 2048: the chooser opens with the group's friends chosen; its
+    // answer goes to the window of the first user it chose.
+    const tagUserInfo* bob = alice->imc.GetFriendTree().FindFriendRecord(kBob);
+    const tagUserInfo* erin = alice->imc.GetFriendTree().FindFriendRecord(kErin);
+    ASSERT_TRUE(bob && erin);
+    chooser.answer = {*erin, *bob};
+    struct Row {
+        unsigned command;
+        std::string call;
+    };
+    for (const Row& row : {Row{ID_GROUP_FILE, "SendOrgFile"}, Row{ID_GROUP_VOICEMAIL, "RecordVoiceMail"}}) {
+        SCOPED_TRACE(row.call);
+        const int runs = chooser.runs;
+        Tree().SelectItem(Tree().FindGroupNode(0));
+        dlg->OnCommandId(row.command);
+        EXPECT_EQ(chooser.runs, runs + 1);
+        EXPECT_EQ(Ids(chooser.offered), shown);
+        const CWindowRecord* w = alice->windows.For(kErin);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->calls.back(), row.call);
+        EXPECT_EQ(Ids(w->receivers), std::vector<std::uint32_t>{kBob});
+    }
+    EXPECT_EQ(alice->windows.For(kErin)->orgFiles, std::vector<std::wstring>{L""}) << "an empty path: the picker";
+
+    // A cancelled chooser sends nothing.
+    chooser.submit = false;
+    const std::size_t windows = alice->windows.Count();
+    const std::size_t erinCalls = alice->windows.For(kErin)->calls.size();
+    dlg->OnCommandId(ID_GROUP_VOICEMAIL);
+    EXPECT_EQ(alice->windows.Count(), windows);
+    EXPECT_EQ(alice->windows.For(kErin)->calls.size(), erinCalls);
+}
+
+TEST_F(FriendsPanel, CommandsWithoutASelectionOrOnAnEmptyGroupSendAndSayNothing)
+{
+    struct Row {
+        const char* note;
+        std::function<void()> select;
+    };
+    for (const Row& row : {Row{"no selection", [&] { Tree().Unselect(); }},
+                           Row{"an empty group", [&] { Tree().SelectItem(Tree().FindGroupNode(3)); }}}) {
+        row.select();
+        for (unsigned command : {ID_FRIEND_FILE, ID_FRIEND_AUDIO, ID_FRIEND_VIDEO, ID_FRIEND_SHARE, ID_GROUP_MESSAGE,
+                                 ID_GROUP_FILE, ID_GROUP_VOICEMAIL})
+            dlg->OnCommandId(command);
+        EXPECT_EQ(alice->windows.Count(), 0u) << row.note;
+        EXPECT_EQ(chooser.runs, 0) << row.note;
+        EXPECT_TRUE(host.notices.empty()) << row.note;
+        EXPECT_TRUE(alice->host.notices.empty()) << row.note;
+    }
+}
+
+TEST_F(FriendsPanelWithSharing, TheSharedFilesOfAFriendOpenInTheSharingLibrary)
+{
+    Tree().SelectItem(Tree().FindFriendNode(kBob));
+    dlg->OnCommandId(ID_FRIEND_SHARE);
+    EXPECT_EQ(alice->libraries.shares.Count("ShowUserShares " + std::to_string(kBob)), 1);
+    EXPECT_TRUE(alice->host.notices.empty());
+    EXPECT_EQ(alice->windows.Count(), 0u);
+}
+
+TEST_F(FriendsPanel, DraggingNearAnEdgeScrollsTheTreeThatWay)
+{
+    // A tree smaller than its nodes: it can scroll both ways.
+    Tree().SetSize(0, 26, 60, 60);
+    Tree().ExpandAll();
+    ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
+    const wxSize size = Tree().GetClientSize();
+    ASSERT_LE(size.x, 60);
+    const auto view = [&] {
+        int x = 0, y = 0;
+        Tree().GetViewStart(&x, &y);
+        return wxPoint(x, y);
+    };
+    ASSERT_TRUE(Tree().BeginFriendDrag(Tree().FindFriendNode(kBob)));
+    struct Row {
+        const char* edge;
+        wxPoint at;
+        int dx, dy;  // the sign of the view's move
+    };
+    const int midX = size.x / 2, midY = size.y / 2;
+    for (const Row& row :
+         {Row{"middle", {midX, midY}, 0, 0}, Row{"right", {size.x - 3, midY}, 1, 0},
+          Row{"bottom", {midX, size.y - 3}, 0, 1}, Row{"left", {3, midY}, -1, 0}, Row{"top", {midX, 3}, 0, -1}}) {
+        const wxPoint before = view();
+        EXPECT_EQ(Tree().DropOver(row.at.x, row.at.y, wxDragMove), wxDragMove) << row.edge;
+        ASSERT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
+        const wxPoint after = view();
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        EXPECT_EQ(sign(after.x - before.x), row.dx) << row.edge;
+        EXPECT_EQ(sign(after.y - before.y), row.dy) << row.edge;
+    }
+    Tree().EndFriendDrag();
 }
 
 TEST_F(FriendsPanel, MatchesItsReferencePicture)

@@ -11,6 +11,7 @@
 
 #include "ImSessions.h"
 #include "RecordingClient.h"
+#include "ScriptedChooser.h"
 #include "org/GroupMgrCImpl.h"
 #include "ui/Gdi.h"
 
@@ -319,48 +320,6 @@ TEST_F(ImCalls, StartOperationsOpenTheWindowNormallyAndStartInIt)
     ASSERT_TRUE(Pump([&] { return alice.tempFriendAnswers == 1; }));
 }
 
-// A chooser that answers with what the test set, and notes what the
-// manager handed it.
-class CScriptedChooser : public IUserChooser {
-public:
-    struct Script {
-        bool submit = true;
-        std::list<tagUserInfo> answer;  // the chosen users
-        std::list<tagUserInfo> offered;
-        int runs = 0;
-        int closes = 0;
-        int departs = 0;
-        int members = 0;
-        // Runs inside the modal loop.
-        std::function<void()> whileOpen;
-    };
-    explicit CScriptedChooser(Script& s) : m_s(s) {}
-    bool Run(std::list<tagUserInfo>& users) override
-    {
-        ++m_s.runs;
-        m_s.offered = users;
-        users.clear();
-        m_closed = false;
-        if (m_s.whileOpen)
-            m_s.whileOpen();
-        if (m_closed || !m_s.submit)
-            return false;
-        users = m_s.answer;
-        return true;
-    }
-    void Close() override
-    {
-        ++m_s.closes;
-        m_closed = true;
-    }
-    void AddDepartItem(const tagDEPART_ITEM&) override { ++m_s.departs; }
-    void AddDepartMember(const tagDEPART_MEMBER_ITEM&) override { ++m_s.members; }
-
-private:
-    Script& m_s;
-    bool m_closed = false;
-};
-
 TEST_F(ImCalls, TheChooserFlowsOpenTheFirstChosenUserWithTheOthersAsReceivers)
 {
     CImUser& alice = SignedIn("alice");
@@ -605,6 +564,26 @@ TEST_F(ImCalls, TheLibrariesLiveFromStartToStopAndGetTheirCommands)
     notify.ShowPeerShare(1003);
     bob.imc.OnUserOffline(1003);
     EXPECT_EQ(bob.libraries.shares.Count("ShowUserShares"), 1);
+}
+
+TEST_F(ImCalls, ARoomOrSharedFilesNoWindowCanShowGiveANoticeAndAskNothing)
+{
+    CImUser& alice = SignedIn("alice");
+    IDlgMsgNotify& notify = alice.imc;
+    std::list<tagUserInfo> members{User("bob")};
+    notify.CreateTempVodozad(PW2A(L"临时会议"), members);
+    notify.ShowPeerShare(User("bob").userid);
+    EXPECT_EQ(alice.host.notices, (std::vector<std::wstring>{L"会议暂未提供", L"文件共享暂未提供"}));
+    // Once a room window can take it, the server is asked and answers; had
+    // the first one gone out, its answer would have come first.
+    alice.host.roomWindows = true;
+    notify.CreateTempVodozad(PW2A(L"临时会议"), members);
+    ASSERT_TRUE(Pump([&] { return alice.tempRoomAnswers == 1; }));
+    const int ends = alice.friendEnds;
+    alice.imc.FetchFriendList();
+    ASSERT_TRUE(Pump([&] { return alice.friendEnds > ends; }));
+    EXPECT_EQ(alice.tempRoomAnswers, 1);
+    EXPECT_EQ(alice.host.notices.size(), 2u);
 }
 
 TEST_F(ImCalls, FileCabinetCommandsRacingStopReachOnlyALiveManager)

@@ -11,6 +11,7 @@
 // Threads: the test's thread is the user-interface thread (its loop the
 // manager's); the list items and file-server replies come on the server
 // client's network thread, as in the program.
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -67,6 +68,7 @@ public:
     bool IsHiddenToTray() override { return false; }
     void ShowMainWindow() override {}
     void PlayMessageSound(const std::wstring& path) override { sounds.push_back(path); }
+    bool CanOpenVodozadRoom() override { return roomWindows; }
     void ShowNotice(const std::wstring& text) override { notices.push_back(text); }
     void Log(const std::wstring& line) override { logs.push_back(line); }
 
@@ -86,6 +88,7 @@ public:
     std::vector<int> optionPages;
     std::vector<std::wstring> ownPictures;
     std::vector<std::wstring> notices;
+    bool roomWindows = false;
     std::vector<std::uint32_t> removedFriends;
     int friendListsCleared = 0;
     int titleRefreshes = 0;
@@ -231,6 +234,8 @@ public:
     }
     void OnRequestAsk(std::uint16_t type, std::uint32_t userid) override { imc.OnRequestAsk(type, userid); }
     void OnUserFileCommand(CCmdPacket& packet) override { imc.OnUserFileCommand(packet); }
+    // The server's answers to temporary rooms asked for.
+    void OnCreateTempVodozad(const std::string&, std::uint32_t) override { ++tempRoomAnswers; }
     // The manager makes recording file libraries from now on.
     void RecordLibraries()
     {
@@ -260,6 +265,7 @@ public:
     int leaveWords = 0;
     int pictureAnswers = 0;
     int tempFriendAnswers = 0;
+    std::atomic<int> tempRoomAnswers{0};
 
 private:
     std::mutex m_stashLock;

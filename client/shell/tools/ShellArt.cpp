@@ -310,6 +310,18 @@ ArtCanvas MarkedUser(Rgba mark)
     return p;
 }
 
+// A receiver of the session window's list, 22 x 18 on white (its
+// transparent colour): head and shoulders, green on line and grey off line.
+ArtCanvas ReceiverPicture(bool online)
+{
+    const Rgba white{255, 255, 255, 255};
+    ArtCanvas p(22, 18, white);
+    p.Disc(11, 16.5, 6.5, online ? Rgba{40, 150, 60, 255} : Rgba{150, 150, 150, 255});
+    p.Fill(0, 17, 22, 1, white);
+    p.Disc(11, 6.5, 3.6, online ? Rgba{250, 214, 170, 255} : Rgba{210, 210, 210, 255});
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -329,6 +341,8 @@ int main(int argc, char** argv)
     ok = SaveBmp(HistoryPicture(0), dir + "/history_folderIco.bmp") && ok;
     ok = SaveBmp(HistoryPicture(1), dir + "/history_folderOpenIco.bmp") && ok;
     ok = SaveBmp(HistoryPicture(2), dir + "/history_userIco.bmp") && ok;
+    ok = SaveBmp(ReceiverPicture(true), dir + "/user_online.bmp") && ok;
+    ok = SaveBmp(ReceiverPicture(false), dir + "/user_offline.bmp") && ok;
     ok = SaveBmp(UserPhoto(), root + "/VUVIVIMT/user_photo.bmp") && ok;
     ok = SaveBmp(OwnPicture({70, 130, 210, 255}, {40, 90, 160, 255}), root + "/pics/blue.bmp") && ok;
     ok = SaveBmp(OwnPicture({90, 170, 90, 255}, {50, 120, 60, 255}), root + "/pics/green.bmp") && ok;

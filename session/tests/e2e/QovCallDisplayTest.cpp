@@ -56,14 +56,19 @@ double ShareAt(const codectest::Samples& s, std::size_t from, std::size_t count,
     return total > 0 ? 2 * power / (static_cast<double>(count) * total) : 0;
 }
 
-// True when some 100 ms of the recording hold the tone: loud and mostly of
-// its frequency.
+// Where, from sample from on, 100 ms of the recording first hold the tone:
+// loud and mostly of its frequency; -1 when nowhere.
+long long ToneAt(const codectest::Samples& s, double hz, std::size_t from = 0)
+{
+    for (std::size_t at = from; at + kRate / 10 <= s.size(); at += kRate / 20)
+        if (codectest::Rms(s, at, at + kRate / 10) > 300 && ShareAt(s, at, kRate / 10, hz) > 0.5)
+            return static_cast<long long>(at);
+    return -1;
+}
+
 bool HoldsTone(const codectest::Samples& s, double hz)
 {
-    for (std::size_t at = 0; at + kRate / 10 <= s.size(); at += kRate / 20)
-        if (codectest::Rms(s, at, at + kRate / 10) > 300 && ShareAt(s, at, kRate / 10, hz) > 0.5)
-            return true;
-    return false;
+    return ToneAt(s, hz) >= 0;
 }
 
 // Whether some pixel of that part of the screen is the call pane's
@@ -239,6 +244,79 @@ TEST_F(QovCall, AVideoCallCarriesAlicesToneToBobsSpeakerAndHerHangUpClosesBothPa
 
     HangUpFrom(false, 'v');
     KeepScreenshot("root", "QovCallHungUp");
+}
+
+// Bob's program ends during a video call: the server tells alice's that he
+// went off line, which closes her call panes and says so once.
+TEST_F(QovCall, BobSigningOutDuringACallClosesAlicesPanesAndSaysHeWentOffLineOnce)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(StartCall('v'));
+    kill(bobPid, SIGTERM);
+    EXPECT_EQ(WaitExit(bobPid, 10000), 0);
+    bobPid = -1;
+    const auto said = [&] {
+        const std::string log = SessionLog(alice);
+        int n = 0;
+        for (std::size_t at = log.find("system text: 对方已下线"); at != std::string::npos;
+             at = log.find("system text: 对方已下线", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !StatusStripIn(aliceColumn); }, 10000)) << "alice's call panes stayed open";
+    EXPECT_TRUE(WaitUntil([&] { return said() > 0; }, 10000)) << SessionLog(alice);
+    EXPECT_TRUE(WaitLog(alice, "friend bob went off line")) << alice.Log();
+    EXPECT_EQ(said(), 1);
+}
+
+// Alice's file offer reaches bob while her video call rings at his side:
+// his window's one player stops the ring and plays the offer's sound once,
+// as his speaker shows (the ring's 440 Hz, the offer's 880 Hz, then the
+// ring's tones no more).
+TEST_F(QovCall, AFileOfferWhileTheCallRingsStopsTheRingForItsOneSound)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    const std::string heardPath = bob.Tmp() / "heard.raw";
+    nettest::CChildProcess recorder;
+    ASSERT_TRUE(recorder.Start({"parec", "--raw", "--device=spkB.monitor", "--format=s16le",
+                                "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20", heardPath},
+                               std::string(bob.Tmp() / "parec.log")));
+    aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
+    ASSERT_FALSE(aliceWindow.empty());
+    Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
+    ASSERT_NO_FATAL_FAILURE(CallMenu(aliceWindow, 0, 'v'));
+    std::optional<wxPoint> link;
+    ASSERT_NO_FATAL_FAILURE(FindBobsLink(bobWindow, link));
+    ASSERT_TRUE(WaitUntil(
+        codectest::WhenGrown(heardPath, [](const codectest::Samples& s) { return HoldsTone(s, 440); }), 10000))
+        << "bob's speaker did not ring";
+
+    const std::size_t offered = codectest::ReadRawSamples(heardPath).size();
+    const fs::path file = fs::path(alice.Tmp().Path()) / "offer.txt";
+    std::ofstream(file) << "an offer while it rings\n";
+    ASSERT_TRUE(SendFileFromMenu(aliceWindow, file.string()));
+    long long sound = -1;
+    ASSERT_TRUE(WaitUntil(codectest::WhenGrown(heardPath,
+                                               [&](const codectest::Samples& s) {
+                                                   sound = ToneAt(s, 660, offered);
+                                                   return sound >= 0;
+                                               }),
+                          10000))
+        << "the offer's sound did not play";
+    // The ring's whole turn is 1.6 s: 2.5 s after the offer's sound ended
+    // would hold it again had it gone on.
+    const std::size_t quietFrom = static_cast<std::size_t>(sound) + kRate / 2, quietTo = quietFrom + kRate * 5 / 2;
+    ASSERT_TRUE(WaitUntil([&] { return codectest::ReadRawSamples(heardPath).size() >= quietTo; }, 10000));
+    recorder.Stop();
+    codectest::Samples after = codectest::ReadRawSamples(heardPath);
+    after = codectest::Samples(after.begin() + static_cast<std::ptrdiff_t>(quietFrom),
+                               after.begin() + static_cast<std::ptrdiff_t>(quietTo));
+    EXPECT_FALSE(HoldsTone(after, 440)) << "the ring went on after the offer";
+    EXPECT_FALSE(HoldsTone(after, 660)) << "the offer's sound played more than once";
 }
 
 // With the direct way blocked (the server passes no link set-up between

@@ -44,9 +44,6 @@ kvtest::GuiOptions Gui()
 }
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new kvtest::GuiEnvironment(Gui()));
 
-// The session window's 文件 button, in its client area.
-constexpr int kFileButtonX = 41, kFileButtonY = 49;
-
 // A file of pseudo-random bytes.
 void WriteFile(const fs::path& path, std::size_t size)
 {
@@ -151,15 +148,7 @@ class QovFiles : public QovTwoUsers {
 protected:
     // Alice picks 发送文件(&F)... from her window's 文件 menu and types the
     // path into the file dialog.
-    void SendFromMenu(const fs::path& path)
-    {
-        Tool("xdotool windowactivate --sync " + aliceWindow);
-        ASSERT_TRUE(ChooseFromMenu("mousemove --sync --window " + aliceWindow + " " + std::to_string(kFileButtonX) +
-                                       " " + std::to_string(kFileButtonY) + " click 1",
-                                   {"f"}))
-            << "the file button's menu did not show";
-        ASSERT_TRUE(PickInFileDialog(aliceWindow, path.string())) << "the file dialog did not take the path";
-    }
+    void SendFromMenu(const fs::path& path) { ASSERT_TRUE(SendFileFromMenu(aliceWindow, path.string())); }
     // Bob's window opens with the offer; he takes it by its accept link.
     void AcceptInBobsWindow()
     {

@@ -7,6 +7,7 @@
 //
 // Threads: user-interface thread only.
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "im/TreeUsers.h"
@@ -64,6 +65,10 @@ public:
     void OnMessageToGroup();
 
 private:
+    // The records of the selected group's friend nodes, in tree order; empty
+    // without a selected group.
+    std::list<tagUserInfo> SelectedGroupMembers() const;
+
     // ITreeUsersOwner
     void OnTreeCommand(unsigned command) override { OnCommandId(command); }
     void OnOpenFriend(std::uint32_t uid) override;

@@ -58,6 +58,8 @@ public:
     virtual void ShowMainWindow() = 0;
     // Plays a sound file once without waiting for it.
     virtual void PlayMessageSound(const std::wstring& path) = 0;
+    // Whether a vodozad room the server makes could be shown in a window.
+    virtual bool CanOpenVodozadRoom() = 0;
     // A short notice at the task bar, for what the program does not do yet.
     virtual void ShowNotice(const std::wstring& text) = 0;
     virtual void Log(const std::wstring& line) = 0;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "im/FriendTree.h"
 #include "im/FriendsPanelRules.h"
@@ -80,6 +81,8 @@ public:
     std::int64_t GetSelectedGroup() const;
     std::wstring CaptionOf(const wxTreeItemId& item) const { return GetItemText(item).ToStdWstring(); }
     int GetFriendNodeCount() const;
+    // The user ids of a group's friend nodes, in tree order.
+    std::vector<std::uint32_t> FriendsOfGroup(std::uint32_t groupid) const;
 
     // --- menus: the skin menu for the node, prepared (2044 and 2045 grey
     // for built-in groups); null without a skin menu of that name ---
@@ -107,6 +110,8 @@ public:
     static std::string DropBlock(std::uint32_t uid);
 
 private:
+    // Scrolls the view sideways by that many units (negative: left).
+    void ScrollColumns(int columns);
     void OnLeftDown(wxMouseEvent& ev);
     void OnRightDown(wxMouseEvent& ev);
     void OnDoubleClick(wxMouseEvent& ev);

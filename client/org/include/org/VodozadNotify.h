@@ -21,6 +21,7 @@ public:
     void UpdateMemberPicture(std::uint32_t, const std::wstring&) {}
     // False: no vodozad window can be made yet.
     bool OpenVodozadRoom(std::uint32_t vodozadId);
+    bool CanOpenVodozadRoom() const { return false; }
     void CloseVodozadRoom() {}
     void ApplySkin(bool) {}
 

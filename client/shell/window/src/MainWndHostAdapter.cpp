@@ -284,6 +284,10 @@ std::uint32_t CMainWndHostAdapter::GetVodozadId()
 {
     return m_wnd.Vodozad().GetVodozadId();
 }
+bool CMainWndHostAdapter::CanOpenVodozadRoom()
+{
+    return m_wnd.Vodozad().CanOpenVodozadRoom();
+}
 bool CMainWndHostAdapter::OpenVodozadRoom(std::uint32_t vodozadid)
 {
     return m_wnd.Vodozad().OpenVodozadRoom(vodozadid);

@@ -247,9 +247,10 @@ void CTelvoraDlg::ShowSearchWizard(const std::wstring& keyword, int mode)
         m_imc.AddFriend(uid, groupid, message);
     };
     // The vodozad-room choice belongs to the rooms' windows, which are not
-    // built: the checked users stay where they are.
+    // built: the checked users stay where they are, and a user who came to
+    // find friends learns where that is done.
     services.chooseRoom = [this](const std::vector<std::uint32_t>&) -> std::optional<std::pair<std::uint32_t, int>> {
-        ShowTaskbarNotice(L"添加会议成员暂未提供");
+        ShowTaskbarNotice(L"添加会议成员暂未提供，添加好友请用好友列表菜单中的“添加好友”");
         return std::nullopt;
     };
     services.addVodozadMember = [this](std::uint32_t room, std::uint32_t uid) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/wizard.h>
@@ -17,6 +18,7 @@
 #include "frame/DlgMainTop.h"
 #include "frame/MainTabModel.h"
 #include "im/DlgMsgHistroy.h"
+#include "im/SearchWizard.h"
 #include "frame/SkinCommands.h"
 #include "shell/DlgIE1.h"
 #include "shell/DlgLog.h"
@@ -342,6 +344,62 @@ TEST_F(MainWindowCommands, EveryCommandOfTheTableReachesItsHandler)
     for (const Row& row : rows) {
         SCOPED_TRACE("command " + std::to_string(row.id));
         row.check();
+    }
+}
+
+// Runs act on the search wizard once it is up and modal, then ends it; the
+// modal loop runs the posted tries.
+void WhenWizardUp(std::function<void(CSearchWizard&)> act, int tries = 400)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* wizard = dynamic_cast<CSearchWizard*>(w); wizard && wizard->IsModal()) {
+            act(*wizard);
+            wizard->EndModal(wxID_CANCEL);
+            return;
+        }
+    if (tries > 0)
+        wxTheApp->CallAfter([act = std::move(act), tries]() mutable {
+            wxMilliSleep(5);
+            WhenWizardUp(std::move(act), tries - 1);
+        });
+}
+
+TEST_F(MainWindowCommands, TheSearchCommandsOpenTheWizardForTheirPurposes)
+{
+    WriteIni({});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn() && Wnd().IsShown(); }));
+    struct Row {
+        int id;
+        SEARCH_PURPOSE purpose;
+        std::wstring notice;  // after "添加" with a found user checked; empty: none
+    };
+    const std::vector<Row> rows = {
+        {32847, SEARCH_CHOOSE_USERS, L"添加会议成员暂未提供，添加好友请用好友列表菜单中的“添加好友”"},
+        {33004, SEARCH_ADD_FRIEND, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("command " + std::to_string(row.id));
+        const std::wstring before = Wnd().GetLastNotice();
+        int seen = 0;
+        SEARCH_PURPOSE purpose = SEARCH_ADD_FRIEND;
+        WhenWizardUp([&](CSearchWizard& wizard) {
+            ++seen;
+            purpose = wizard.Purpose();
+            tagUserInfo bob;
+            bob.userid = CStandinHarness::Demo("bob").uid;
+            bob.username = "bob";
+            wizard.ShowPage(wizard.ResultPage());
+            wizard.AddSearchResult(bob);
+            if (wizard.ResultPage()->List()->GetItemCount() > 0 && purpose == SEARCH_CHOOSE_USERS) {
+                wizard.ResultPage()->List()->CheckItem(0, true);
+                wizard.ResultPage()->OnAdd();
+            }
+        });
+        Command(row.id);
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(purpose, row.purpose);
+        EXPECT_EQ(Wnd().GetLastNotice(), row.notice.empty() ? before : row.notice);
     }
 }
 

@@ -46,6 +46,7 @@ public:
         fs::create_directory_symlink(bin / "Languages", m_tmp / "Languages");
         fs::create_directory_symlink(bin / "VUVIVITAB", m_tmp / "VUVIVITAB");
         fs::create_directory_symlink(bin / "Webs", m_tmp / "Webs");
+        fs::create_directory_symlink(bin / "sound", m_tmp / "sound");
         m_libs = bin.string();
     }
     const CTempFolder& Tmp() const { return m_tmp; }
@@ -210,6 +211,28 @@ inline bool PickInFileDialog(const std::string& owner, const std::string& path)
             return true;
     }
     return false;
+}
+
+// The session window's 文件 button, in its client area.
+constexpr int kFileButtonX = 41, kFileButtonY = 49;
+
+// The user of a session window picks 发送文件(&F)... from its 文件 menu and
+// types the path into the file dialog. False when the menu or the dialog
+// did not do its part (said on the test's output).
+inline bool SendFileFromMenu(const std::string& window, const std::string& path)
+{
+    Tool("xdotool windowactivate --sync " + window);
+    if (!ChooseFromMenu("mousemove --sync --window " + window + " " + std::to_string(kFileButtonX) + " " +
+                            std::to_string(kFileButtonY) + " click 1",
+                        {"f"})) {
+        std::fprintf(stderr, "the file button's menu did not show\n");
+        return false;
+    }
+    if (!PickInFileDialog(window, path)) {
+        std::fprintf(stderr, "the file dialog did not take the path\n");
+        return false;
+    }
+    return true;
 }
 
 // A window's place and size as the window manager has it.

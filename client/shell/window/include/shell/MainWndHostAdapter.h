@@ -106,6 +106,7 @@ public:
     bool IsHiddenToTray() override;
     void ShowMainWindow() override;
     void PlayMessageSound(const std::wstring& path) override;
+    bool CanOpenVodozadRoom() override;
 
     // IHostVodozad.
     bool IsInVodozad() override;
