@@ -207,7 +207,10 @@ bool CDownloadFile::SaveState()
         child.SetAttribute(L"GapStart", Decimal(gap.first));
         child.SetAttribute(L"GapEnd", Decimal(gap.second + 1));
     }
-    return SaveFileReplacing(MetPath(), Utf16LeBytes(WriteXmlDocument(root)));
+    // Written after every batch of a few hundred KiB: a sync each time would
+    // cost more than the data itself, and the data file is not synced either
+    // (a file that came out wrong after a power cut fails its hash check).
+    return SaveFileReplacing(MetPath(), Utf16LeBytes(WriteXmlDocument(root)), false);
 }
 
 void CDownloadFile::Close(bool deleteFiles)

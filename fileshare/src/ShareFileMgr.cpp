@@ -441,7 +441,7 @@ bool CShareFileMgr::SaveFolderList()
     for (const std::wstring& folder : folders)
         if (!folder.empty())
             root.AddChild(L"Dir").SetAttribute(L"Path", folder);
-    return SaveFileReplacing(FolderListPath(), Utf16LeBytes(WriteXmlDocument(root)));
+    return SaveFileReplacing(FolderListPath(), Utf16LeBytes(WriteXmlDocument(root)), true);
 }
 
 bool CShareFileMgr::SaveFileList()
@@ -456,7 +456,7 @@ bool CShareFileMgr::SaveFileList()
             item.SetAttribute(L"FileSize", IntToText(static_cast<std::int32_t>(file->GetSize())));
         }
     }
-    return SaveFileReplacing(FileListPath(), Utf16LeBytes(WriteXmlDocument(root)));
+    return SaveFileReplacing(FileListPath(), Utf16LeBytes(WriteXmlDocument(root)), true);
 }
 
 void CShareFileMgr::Reply(CCmdPacket& request, const char* answer)

@@ -379,7 +379,7 @@ bool ReadXmlFile(const std::wstring& path, std::size_t maxBytes, std::u16string&
     return true;
 }
 
-bool SaveFileReplacing(const std::wstring& path, const std::string& bytes)
+bool SaveFileReplacing(const std::wstring& path, const std::string& bytes, bool sync)
 {
     const std::string target = WCS2FSPath(path);
     const std::string temporary = target + ".tmp";
@@ -393,18 +393,12 @@ bool SaveFileReplacing(const std::wstring& path, const std::string& bytes)
             break;
         done += static_cast<std::size_t>(n);
     }
-    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    const bool written = done == bytes.size() && (!sync || ::fsync(fd) == 0);
     if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    // The rename itself reaches the disk with its folder.
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    // The folder is not synced: should the rename itself be lost, the old
+    // file is there, whole, which is all a reader needs.
     return true;
 }

@@ -53,7 +53,9 @@ bool ParseXmlDocument(const std::u16string& text, CXmlElement& root);
 // it cannot be read or is longer than maxBytes (then nothing is parsed).
 bool ReadXmlFile(const std::wstring& path, std::size_t maxBytes, std::u16string& text);
 
-// Replaces the file at path by bytes so that a crash leaves either the old
-// file or the new one: written to path + ".tmp", flushed to the disk and
-// renamed over. False (the old file untouched) when any step fails.
-bool SaveFileReplacing(const std::wstring& path, const std::string& bytes);
+// Replaces the file at path by bytes so that a crash of the program leaves
+// either the old file or the new one: written to path + ".tmp" and renamed
+// over; with sync the new bytes reach the disk before the rename, so that a
+// power cut does not leave the new name on an empty file either. False (the
+// old file untouched) when any step fails.
+bool SaveFileReplacing(const std::wstring& path, const std::string& bytes, bool sync);
