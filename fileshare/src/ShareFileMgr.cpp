@@ -41,7 +41,8 @@ std::int64_t ModifiedNs(const std::wstring& path)
 
 }  // namespace
 
-CShareFileMgr::CShareFileMgr(IShareFileOwner& owner, IThreadLoop& viewLoop) : m_owner(owner), m_viewToken(viewLoop)
+CShareFileMgr::CShareFileMgr(IShareFileOwner& owner, IThreadLoop& viewLoop)
+    : m_owner(owner), m_downloadFolder(WithSlash(owner.GetShareFileFolder())), m_viewToken(viewLoop)
 {
     m_files.reserve(1031);
 }
@@ -141,7 +142,7 @@ bool CShareFileMgr::AddSharedFolder(const std::wstring& path)
 void CShareFileMgr::RemoveSharedFolder(const std::wstring& path)
 {
     const std::wstring folder = WithSlash(path);
-    if (folder == WithSlash(m_downloadFolder))
+    if (folder == m_downloadFolder)
         return;
     bool listed = false;
     {
@@ -208,11 +209,11 @@ bool CShareFileMgr::IsFolderScanned(const std::wstring& folder)
     return Contains(m_scanned, WithSlash(folder));
 }
 
-const CShareFile* CShareFileMgr::FindSharedFile(const std::wstring& hash)
+std::shared_ptr<const CShareFile> CShareFileMgr::FindSharedFile(const std::wstring& hash)
 {
     CAutoLock lock(&m_fileLock);
     const auto it = m_files.find(hash);
-    return it == m_files.end() ? nullptr : it->second.get();
+    return it == m_files.end() ? nullptr : it->second;
 }
 
 std::size_t CShareFileMgr::CountSharedFiles()
@@ -254,7 +255,7 @@ void CShareFileMgr::PostShared(const CShareFile& file)
 {
     // The record may be gone (unshared) before the view gets to it.
     m_viewToken.Post([this, hash = file.GetHash()] {
-        if (const CShareFile* shared = FindSharedFile(hash))
+        if (const auto shared = FindSharedFile(hash))
             m_owner.OnFileShared(*shared);
     });
 }
@@ -276,15 +277,13 @@ void CShareFileMgr::ShareStep()
         if (!file)
             return;
         // Unshared while it was hashed: not shared after all.
-        if (!IsListed(file->GetFolder()) && file->GetFolder() != WithSlash(m_downloadFolder))
+        if (!IsListed(file->GetFolder()) && file->GetFolder() != m_downloadFolder)
             return;
-        const CShareFile* shared = nullptr;
+        std::shared_ptr<CShareFile> shared = std::move(file);
         {
             CAutoLock lock(&m_fileLock);
-            auto [it, added] = m_files.emplace(file->GetHash(), std::move(file));
-            if (!added)
+            if (!m_files.emplace(shared->GetHash(), shared).second)
                 return;
-            shared = it->second.get();
         }
         Register(*shared);
         PostShared(*shared);
@@ -310,10 +309,10 @@ bool CShareFileMgr::RegisterCachedFiles()
         it = m_cache.erase(it);
         if (FindSharedFile(file->GetHash()) != nullptr || !IsListed(file->GetFolder()))
             continue;
-        const CShareFile* shared = nullptr;
+        std::shared_ptr<CShareFile> shared = std::move(file);
         {
             CAutoLock fileLock(&m_fileLock);
-            shared = m_files.emplace(file->GetHash(), std::move(file)).first->second.get();
+            m_files.emplace(shared->GetHash(), shared);
         }
         Register(*shared);
         PostShared(*shared);
@@ -383,11 +382,7 @@ void CShareFileMgr::ScanFolder(const std::wstring& folder)
 
 bool CShareFileMgr::LoadSharedFolders()
 {
-    std::wstring download = m_owner.GetShareFileFolder();
-    if (!download.empty() && download.back() == L'/')
-        download.pop_back();
-    m_downloadFolder = download;
-    AddSharedFolder(download);
+    AddSharedFolder(m_downloadFolder);
     std::u16string text;
     CXmlElement root;
     if (ReadXmlFile(FolderListPath(), kMaxListBytes, text) && ParseXmlDocument(text, root) &&

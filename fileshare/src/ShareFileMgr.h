@@ -87,8 +87,9 @@ public:
     bool IsFolderToScan(const std::wstring& folder);
     bool IsFolderScanned(const std::wstring& folder);
 
-    // The table's record stays the table's.
-    const CShareFile* FindSharedFile(const std::wstring& hash);
+    // The record stays valid for the holder also when the file is unshared
+    // meanwhile.
+    std::shared_ptr<const CShareFile> FindSharedFile(const std::wstring& hash);
     std::size_t CountSharedFiles();
     std::size_t CountPending();
     bool QueueFileForSharing(const CShareFile& file);
@@ -131,7 +132,7 @@ private:
 
     IShareFileOwner& m_owner;
     CCritSec m_fileLock;
-    std::unordered_map<std::wstring, std::unique_ptr<CShareFile>> m_files;
+    std::unordered_map<std::wstring, std::shared_ptr<CShareFile>> m_files;
     CCritSec m_sessionLock;
     std::map<std::uint32_t, std::unique_ptr<IShareUpload>> m_sessions;
     CCritSec m_pendingLock;
@@ -142,7 +143,8 @@ private:
     std::list<std::wstring> m_toScan;
     CCritSec m_scannedLock;
     std::list<std::wstring> m_scanned;
-    std::wstring m_downloadFolder;
+    // The host's download folder, with its '/': always shared.
+    const std::wstring m_downloadFolder;
     std::atomic<bool> m_stop{false};
     CEvent m_wake;
     CLoopToken m_viewToken;
