@@ -84,6 +84,7 @@ void CShareFileMgr::ThreadProcMain()
 {
     const bool foldersRead = LoadSharedFolders();
     LoadFileList();
+    m_loaded = true;
     // The view shows the shared folders once the remembered files are in
     // too, so that what it lists does not change under it at once.
     if (foldersRead)
@@ -262,7 +263,7 @@ void CShareFileMgr::PostShared(const CShareFile& file)
 
 void CShareFileMgr::ShareStep()
 {
-    if (RegisterCachedFiles())
+    if (!m_loaded || RegisterCachedFiles())
         return;
     std::wstring path;
     {

@@ -95,8 +95,10 @@ public:
     bool QueueFileForSharing(const CShareFile& file);
 
     // One step of the sharing pipeline: up to 11 remembered files, else one
-    // file hashed, else one folder walked. Once a second.
+    // file hashed, else one folder walked. Once a second; nothing until the
+    // worker has read both lists, so that no remembered file is hashed anew.
     void ShareStep();
+    bool IsLoaded() const { return m_loaded; }
 
     void OnSharerCommand(CCmdPacket& packet);
     IShareUpload* FindUploadSession(std::uint32_t channelId);
@@ -146,6 +148,7 @@ private:
     // The host's download folder, with its '/': always shared.
     const std::wstring m_downloadFolder;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_loaded{false};
     CEvent m_wake;
     CLoopToken m_viewToken;
 };

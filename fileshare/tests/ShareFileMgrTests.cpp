@@ -144,8 +144,9 @@ protected:
     {
         shares = std::make_unique<CShareFileMgr>(owner, loop);
         ASSERT_TRUE(shares->StartThread());
-        // The download folder is registered first thing.
-        ASSERT_TRUE(WaitUntil(loop, [&] { return owner.Added() >= 1; }));
+        // The download folder is registered first thing; the lists are read
+        // before the pipeline steps.
+        ASSERT_TRUE(WaitUntil(loop, [&] { return owner.Added() >= 1 && shares->IsLoaded(); }));
     }
     void Restart()
     {

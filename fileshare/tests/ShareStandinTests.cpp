@@ -12,6 +12,7 @@
 #include "ShareFileMgr.h"
 #include "SharedFolderWalk.h"
 #include "StandinFixture.h"
+#include "e2e/ClientShareOwner.h"
 
 namespace {
 
@@ -80,35 +81,6 @@ private:
     std::set<std::string> files;
 };
 
-// Alice's host: the share database's server commands go out through her
-// server client, from whichever thread makes them.
-class CClientShareOwner : public IShareFileOwner {
-public:
-    CClientShareOwner(IKVMTC2S& client, std::wstring download, std::wstring lists)
-        : m_client(client), m_download(std::move(download)), m_lists(std::move(lists))
-    {
-    }
-    std::wstring GetShareFileFolder() override { return m_download; }
-    std::wstring GetListFolder() override { return m_lists; }
-    void AddP2PFile(CCmdPacket& packet) override { m_client.AddP2PFile(packet); }
-    void DelP2PFile(CCmdPacket& packet) override { m_client.DelP2PFile(packet); }
-    void SendUserData(std::uint32_t, CCmdPacket&) override {}
-    bool IsDownloading(const std::wstring&) override { return false; }
-    std::unique_ptr<IShareUpload> StartUpload(std::uint32_t, std::uint32_t, const std::wstring&) override
-    {
-        return nullptr;
-    }
-    void OnFileShared(const CShareFile&) override { ++shared; }
-    void OnFoldersLoaded() override {}
-
-    int shared = 0;
-
-private:
-    IKVMTC2S& m_client;
-    std::wstring m_download;
-    std::wstring m_lists;
-};
-
 class ShareStandin : public StandinTest {
 protected:
     void SetUp() override
@@ -157,7 +129,7 @@ TEST_F(ShareStandin, BobFindsExactlyWhatAliceShares)
     CClientShareOwner owner(*aliceSession.client, FSPath2WCS(root.N("dl")), FSPath2WCS(root.N("app/")));
     auto shares = std::make_unique<CShareFileMgr>(owner, loop);
     ASSERT_TRUE(shares->StartThread());
-    ASSERT_TRUE(Await([&] { return shares->IsFolderToScan(FSPath2WCS(root.N("dl"))); }));
+    ASSERT_TRUE(Await([&] { return shares->IsLoaded(); }));
     ShareFolder(*shares, FSPath2WCS(root.N("docs")), false);
     for (int step = 0; step < 8; ++step)
         shares->ShareStep();
