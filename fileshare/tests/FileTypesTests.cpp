@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FileIconCache.h"
 #include "FileTypes.h"
+#include "RemoteShareDir.h"
 #include "SearchFile.h"
 #include "ShareFile.h"
 
@@ -138,6 +140,58 @@ TEST(FileTypes, SearchHitsFromTheWire)
         EXPECT_EQ(hit.extension, L".doc");
         EXPECT_EQ(hit.userId, 7u);
     }
+}
+
+TEST(FileTypes, RemoteFoldersHoldOneFilePerHash)
+{
+    CCmdPacket answer;
+    answer.PutAttrib("filehash", "0123456789abcdef0123456789abcdef");
+    answer.PutAttrib("filename", "/home/alice/docs/");
+    CRemoteShareDir folder(answer);
+    EXPECT_EQ(folder.GetId(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(folder.GetName(), "/home/alice/docs/");
+    auto make = [](const std::string& hash, const std::wstring& name) {
+        auto item = std::make_unique<CSearchFile>();
+        item->hash = hash;
+        item->name = name;
+        return item;
+    };
+    auto first = make("BB", L"first");
+    auto second = make("BB", L"second");
+    auto third = make("AA", L"third");
+    EXPECT_TRUE(folder.AddItem(first));
+    EXPECT_FALSE(folder.AddItem(second));
+    ASSERT_NE(second, nullptr);  // still the caller's
+    EXPECT_TRUE(folder.AddItem(third));
+    EXPECT_EQ(folder.FindItem("BB")->name, L"first");
+    const auto items = folder.CopyItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->name, L"third");
+    folder.Clear();
+    EXPECT_EQ(folder.CountItems(), 0u);
+}
+
+TEST(FileTypes, IconsAreAskedOncePerExactExtension)
+{
+    class CCountingSource : public IFileIconSource {
+    public:
+        int AddIconForExtension(const std::wstring& extension) override
+        {
+            asked.push_back(extension);
+            return static_cast<int>(asked.size()) - 1;
+        }
+        void ResetImages() override { ++resets; }
+        std::vector<std::wstring> asked;
+        int resets = 0;
+    } source;
+    CFileIconCache cache(source);
+    EXPECT_EQ(cache.GetIconIndex(L".doc"), 0);
+    EXPECT_EQ(cache.GetIconIndex(L".doc"), 0);
+    EXPECT_EQ(cache.GetIconIndex(L".DOC"), 1);
+    EXPECT_EQ(source.asked, (std::vector<std::wstring>{L".doc", L".DOC"}));
+    cache.Reset();
+    EXPECT_EQ(cache.GetIconIndex(L".doc"), 2);
+    EXPECT_EQ(source.resets, 1);
 }
 
 }  // namespace
