@@ -499,22 +499,30 @@ bool CDownloadFile::WriteBuffered()
             return false;
         if (m_status == kNoPartComplete)
             touched.assign(m_partCount, false);
+        // Blocks that follow each other on the disk go out in one write: a
+        // source sends a part's blocks in order.
+        std::vector<std::uint8_t> run;
         while (!m_bufferList.empty()) {
-            tagBufferedBlock& block = m_bufferList.front();
-            const std::uint32_t length = block.last - block.first + 1;
-            if (!touched.empty())
-                for (std::uint32_t part = block.first / kPartSize; part <= block.last / kPartSize; ++part)
-                    touched[part] = true;
-            const bool written = m_file.Seek(block.first, SEEK_SET) == 0 &&
-                                 m_file.Write(block.data.data(), static_cast<int>(length)) == static_cast<int>(length);
-            if (!written) {
+            const std::uint32_t first = m_bufferList.front().first;
+            std::uint32_t last = first - 1;
+            run.clear();
+            while (!m_bufferList.empty() && m_bufferList.front().first == last + 1) {
+                tagBufferedBlock& block = m_bufferList.front();
+                if (!touched.empty())
+                    for (std::uint32_t part = block.first / kPartSize; part <= block.last / kPartSize; ++part)
+                        touched[part] = true;
+                run.insert(run.end(), block.data.begin(), block.data.end());
+                last = block.last;
+                m_buffered -= block.last - block.first + 1;
+                m_bufferList.pop_front();
+            }
+            const auto length = static_cast<int>(run.size());
+            if (m_file.Seek(first, SEEK_SET) != 0 || m_file.Write(run.data(), length) != length) {
                 // What did not reach the disk is missing again, so that the
                 // gaps never cover bytes the file does not hold.
                 failed = true;
-                MarkMissing(block.first, block.last);
+                MarkMissing(first, last);
             }
-            m_buffered -= length;
-            m_bufferList.pop_front();
         }
         if (m_file.GetLength() > m_size)
             m_file.SetLength(m_size);
