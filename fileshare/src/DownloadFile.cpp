@@ -104,6 +104,10 @@ void CDownloadFile::SetOfferedName(const std::wstring& name)
 
 bool CDownloadFile::OpenNew()
 {
+    // A file of 0 bytes would have the gap (0, -1); a hash that is none would
+    // name the part file after whatever it holds.
+    if (m_size == 0 || !IsContentHashText(PW2A(m_hashText)))
+        return false;
     m_path = m_host.GetCacheFolder() + m_hashText + L".part";
     m_folder = FolderOfPath(m_path);
     m_partCount = PartsOf(m_size);

@@ -59,6 +59,14 @@ std::wstring CShareFileMgr::WithSlash(const std::wstring& folder)
     return !folder.empty() && folder.back() == L'/' ? folder : folder + L'/';
 }
 
+std::wstring CShareFileMgr::ListFolderOf(const std::wstring& cacheFolder)
+{
+    std::wstring folder = cacheFolder;
+    while (folder.size() > 1 && folder.back() == L'/')
+        folder.pop_back();
+    return WithSlash(FolderOfPath(folder).empty() ? folder : FolderOfPath(folder));
+}
+
 std::string CShareFileMgr::WirePath(const std::wstring& path)
 {
     std::string out;

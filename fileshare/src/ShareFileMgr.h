@@ -108,6 +108,10 @@ public:
     void Stop();
 
     static std::wstring WithSlash(const std::wstring& folder);
+    // Where the lists live for a host whose cache folder is given: its parent
+    // folder, which the program can write (the program's own folder may be
+    // read-only), ending with '/'.
+    static std::wstring ListFolderOf(const std::wstring& cacheFolder);
     // The path as the server and peers take it: backslashes doubled.
     static std::string WirePath(const std::wstring& path);
 

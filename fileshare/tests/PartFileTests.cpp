@@ -465,6 +465,12 @@ TEST_F(PartFile, HostileNamesStayOneNameInTheDownloadFolder)
         std::filesystem::remove_all(Done());
         std::filesystem::create_directory(Done());
     }
+    // Hits that are no file to download make no part file.
+    for (const CSearchFile& hit : {Hit(HashOf(Pattern(10)), 0, "zero.txt"), Hit("../../x", 10, "bad.txt")}) {
+        CDownloadFile refused(host, hit);
+        EXPECT_FALSE(refused.OpenNew());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Cache()));
     // A name with a NUL in it stops there.
     CCmdPacket packet;
     packet.PutAttrib("filehash", HashOf(Pattern(10)));

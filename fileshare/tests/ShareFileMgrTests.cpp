@@ -372,6 +372,18 @@ TEST_F(ShareDatabase, UnsharedFoldersAndTheirFilesAreWithdrawn)
     EXPECT_EQ(owner.Added(), registered);
 }
 
+TEST(ShareLists, LiveBesideTheCacheFolder)
+{
+    struct Row {
+        const wchar_t* cache;
+        const wchar_t* lists;
+    } rows[] = {{L"/home/u/.vodozad/cache/", L"/home/u/.vodozad/"},
+                {L"/home/u/.vodozad/cache", L"/home/u/.vodozad/"},
+                {L"/cache/", L"/"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CShareFileMgr::ListFolderOf(row.cache), row.lists) << row.cache;
+}
+
 TEST_F(ShareDatabase, AFolderWithABackslashIsRegisteredDoubled)
 {
     ASSERT_EQ(::mkdir(root.N("a\\b").c_str(), 0700), 0);
