@@ -166,7 +166,10 @@ function(kv_check_layering)
   kv_check_layer(RyMc ALLOWED KVSkin KVLibMC KVVideoCtrl KVAudioCtrl KVTM)
   kv_check_layer(RyCast ALLOWED KVSkin KVNet KVTM KVVideoCtrl KVAudioCtrl)
   kv_check_layer(Textgate)
-  kv_check_layer(KVFileShare)
+  # The session's transfer names and file questions are one static library
+  # that the libraries moving files link.
+  kv_check_layer(KVFileShareEngine ALLOWED KVSessionCommon KVTrace)
+  kv_check_layer(KVFileShare ALLOWED KVFileShareEngine KVSessionCommon KVTrace)
   kv_check_layer(KVUserFileMgr)
   set(qov_parts
     KVShell KVShellRules KVShellControls KVShellFrameRules KVShellFrame KVShellPageRules KVShellPages

@@ -8,6 +8,7 @@ CCommandHandler::CCommandHandler(CStandinStore& store, ISessionSender& sender, C
       m_signIn(m_ctx, m_vodozad),
       m_im(m_ctx),
       m_offline(m_ctx),
+      m_p2pDirectory(m_ctx),
       m_group(m_ctx),
       m_depart(m_ctx)
 {
@@ -54,7 +55,8 @@ void CCommandHandler::OnPacket(SessionId id, const CCmdPacket& packet)
             m_signIn.SetInfo(*session, packet);
             return;
         }
-        known = m_offline.HandleIm(*session, packet) || m_im.Handle(*session, packet);
+        known = m_offline.HandleIm(*session, packet) || m_p2pDirectory.Handle(*session, packet) ||
+                m_im.Handle(*session, packet);
     } else if (vud == "VUD_FS_IM") {
         known = m_offline.HandleUpload(*session, packet);
     } else if (vud == "VUD_GROUP") {
@@ -77,6 +79,7 @@ void CCommandHandler::OnDisconnected(SessionId id)
     if (!session)
         return;
     m_offline.DropSession(id);
+    m_p2pDirectory.DropSession(id);
     if (session->uid != 0)
         m_signIn.SignOut(*session);  // removes the session
     else

@@ -18,6 +18,7 @@
 #include "GroupCommands.h"
 #include "ImCommands.h"
 #include "OfflineFileCommands.h"
+#include "P2PDirectoryCommands.h"
 #include "SignInCommands.h"
 #include "VodozadCommands.h"
 
@@ -45,6 +46,7 @@ private:
     CSignInCommands m_signIn;
     CImCommands m_im;
     COfflineFileCommands m_offline;
+    CP2PDirectoryCommands m_p2pDirectory;
     CGroupCommands m_group;
     CDepartCommands m_depart;
 };

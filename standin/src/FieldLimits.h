@@ -48,4 +48,10 @@ constexpr std::size_t kRoomPassword = 100;
 constexpr std::size_t kOfflineFileName = 255;
 constexpr std::size_t kOfflineFileNote = 1024;
 
+// The shared-file directory: a file's name, its type class, a folder path
+// (a shared folder's name, a file's folder).
+constexpr std::size_t kSharedFileName = 255;
+constexpr std::size_t kSharedFileType = 16;
+constexpr std::size_t kSharedFolder = 1024;
+
 }  // namespace fields

@@ -72,6 +72,8 @@ const CSettingKey kSettingKeys[] = {
     {"LeaveWordQuotaBytes", &CStandinSettings::leaveWordQuotaBytes, kU32},
     {"MaxOfflineFileBytes", &CStandinSettings::maxOfflineFileBytes, kU32},
     {"MaxOfflineUploads", &CStandinSettings::maxOfflineUploads, 1024},
+    {"MaxSharesPerUser", &CStandinSettings::maxSharesPerUser, kU32},
+    {"MaxSearchHits", &CStandinSettings::maxSearchHits, kU32},
     {"HashWorkers", &CStandinSettings::hashWorkers, 64},
     {"LoginFailuresPerAccount", &CStandinSettings::loginFailuresPerAccount, kU32},
     {"LoginFailuresPerAddress", &CStandinSettings::loginFailuresPerAddress, kU32},

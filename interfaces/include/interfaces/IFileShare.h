@@ -8,7 +8,11 @@
 // is part of the libraries' binary interface.
 //
 // Threads: the host calls every IFileShare slot on the user-interface
-// thread; the library calls IFileShareNotify there too.
+// thread; the library calls IFileShareNotify there too, except AddP2PFile,
+// DelP2PFile, GetP2PSource and SendUserData, which its workers (the sharing
+// pipeline, the share database, the download engine) call on their own
+// threads: the host passes them straight to the server client, whose sends
+// are safe from any thread.
 #include <cstdint>
 #include <list>
 #include <string>

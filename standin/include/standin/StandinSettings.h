@@ -81,6 +81,10 @@ struct CStandinSettings {
     std::uint32_t maxOfflineFileBytes = 64u * 1024u * 1024u;
     // Uploads one connection may have under way at the same time.
     std::uint32_t maxOfflineUploads = 4;
+    // Files and folders one user may have in the shared-file directory, and
+    // the hits one search answers with.
+    std::uint32_t maxSharesPerUser = 100000;
+    std::uint32_t maxSearchHits = 500;
 
     // Password hashes are computed on these many threads, off the I/O
     // thread, so that a slow hash never holds up other clients.
