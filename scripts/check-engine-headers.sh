@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a file of an engine folder (base/, net/, server/, media/,
+# Fails when a file of an engine folder (base/, net/, server/, media/, plugins/data/, plugins/htmleditor/,
 # standin/, collab/whiteboard/, platform/vnc/) includes a wx header, or a header of the
 # window layers that brings wx with it (ui/, skin/, uibase/, uitest/): engines stay free of the
 # window toolkit, so that they build and are tested without it. The windows
@@ -12,7 +12,7 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 
 folders=()
-for f in base net server media standin collab/whiteboard platform/vnc; do
+for f in base net server media standin collab/whiteboard platform/vnc plugins/data plugins/htmleditor; do
   [ -d "$f" ] && folders+=("$f")
 done
 [ ${#folders[@]} -gt 0 ] || { echo "check-engine-headers: no engine folder under $root" >&2; exit 2; }
