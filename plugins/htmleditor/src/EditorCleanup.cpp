@@ -270,3 +270,8 @@ bool CEditorDocument::ConvertParagraph(CEditorElement element)
         return false;
     return element.Remove();
 }
+
+bool IsAllowedLinkAddress(const std::string& utf8)
+{
+    return SafeHref(utf8);
+}

@@ -120,7 +120,20 @@ xmlNode* CEditorDocument::FirstByName(const char* name) const
 
 xmlNode* CEditorDocument::FindMarker(const char* name) const
 {
-    return FirstByName(name);
+    // The two markers in document order, whichever the page put first.
+    xmlNode* start = FirstByName(kSelectionStart);
+    xmlNode* end = FirstByName(kSelectionEnd);
+    if (start && end) {
+        for (xmlNode* n = m_doc->children; n; n = NextInOrder(n)) {
+            if (n == start)
+                break;
+            if (n == end) {
+                std::swap(start, end);
+                break;
+            }
+        }
+    }
+    return std::string(name) == kSelectionStart ? start : end;
 }
 
 CEditorElement CEditorDocument::GetHtmlElement() const
@@ -158,6 +171,46 @@ std::wstring CEditorDocument::GetHtml() const
 std::string CEditorDocument::GetPageHtml() const
 {
     return SerializeNode(GetHtmlElement().Node(), false, true);
+}
+
+std::string CEditorDocument::GetPageBodyHtml() const
+{
+    return SerializeNode(FirstByName("body"), true, true);
+}
+
+void CEditorDocument::RemoveMeta(const std::wstring& httpEquiv)
+{
+    std::vector<CEditorElement> metas;
+    GetElementsByTag(L"META", metas);
+    for (CEditorElement& m : metas) {
+        if (EqualsNoCase(m.GetAttribute(L"http-equiv"), httpEquiv))
+            m.Remove();
+    }
+}
+
+int CEditorDocument::ConvertParagraphsToDivisions()
+{
+    std::vector<CEditorElement> paragraphs;
+    GetElementsByTag(L"P", paragraphs);
+    int replaced = 0;
+    for (auto it = paragraphs.rbegin(); it != paragraphs.rend(); ++it) {
+        const std::wstring inner = it->IsEmpty() ? L"&nbsp;" : it->GetInnerHtml();
+        if (it->InsertHtml(L"<DIV>" + inner + L"</DIV>", true, false) && it->Remove())
+            ++replaced;
+    }
+    return replaced;
+}
+
+int CEditorDocument::RemoveEmptyFonts()
+{
+    std::vector<CEditorElement> fonts;
+    GetElementsByTag(L"FONT", fonts);
+    int removed = 0;
+    for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) {
+        if (it->IsEmpty() && it->Remove())
+            ++removed;
+    }
+    return removed;
 }
 
 std::wstring CEditorDocument::GetTitle() const

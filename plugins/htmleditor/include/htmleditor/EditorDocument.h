@@ -57,6 +57,10 @@ public:
     std::wstring GetHtml() const;
     // What the window writes back to the page: the markers kept, UTF-8.
     std::string GetPageHtml() const;
+    std::string GetPageBodyHtml() const;
+    // Drops the META elements of that http-equiv (the page's own policy,
+    // which the window writes and which is no part of the message).
+    void RemoveMeta(const std::wstring& httpEquiv);
     std::wstring GetTitle() const;
     CEditorElement GetElementById(const std::wstring& id) const;
     std::size_t GetElementsByTag(const std::wstring& tag, std::vector<CEditorElement>& out) const;
@@ -86,6 +90,12 @@ public:
     void InsertColumn(bool after);
     void InsertRow(bool after);
 
+    // The Enter rule: every "P" becomes a DIV of its content ("&nbsp;" when
+    // empty); the number replaced.
+    int ConvertParagraphsToDivisions();
+    // Removes the FONT elements left empty (after an Enter that converted).
+    int RemoveEmptyFonts();
+
     // The clean-up of everything that enters the editor (see EditorCleanup).
     void Cleanup();
     enum class CleanResult { Kept, Removed, RemoveParent };
@@ -107,3 +117,6 @@ private:
 // html (a pasted or received fragment) cleaned as the editor cleans a
 // document, as the fragment again.
 std::wstring CleanHtmlFragment(const std::wstring& html);
+
+// Whether a link may lead there: the web and mail only.
+bool IsAllowedLinkAddress(const std::string& utf8);
