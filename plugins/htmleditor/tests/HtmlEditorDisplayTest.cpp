@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -100,7 +101,31 @@ protected:
     bool Focus(CHtmlEditor* editor, const wxPoint& point)
     {
         return kvtest::ClickUntil(editor->View()->Window(), point,
-                                  [&] { return Run(editor, L"document.hasFocus()") == L"true"; });
+                                  [&] { return frame->IsActive() && Run(editor, L"document.hasFocus()") == L"true"; });
+    }
+    // Presses keys until done holds: a press that reached the page is not
+    // repeated, but one the X server gave another window before the window
+    // manager activated ours is.
+    bool PressUntil(const std::string& keys, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!Xdotool("key --clearmodifiers " + keys))
+                return false;
+            if (WaitUntil(done, 5000))
+                return true;
+        }
+        return done();
+    }
+
+    // Puts the caret into the first table cell with a click.
+    bool CaretInCell(CHtmlEditor* editor)
+    {
+        return kvtest::ClickUntil(editor->View()->Window(), Centre(editor, L"td"), [&] {
+            return frame->IsActive() &&
+                   Run(editor,
+                       L"(function () { var n = window.getSelection().anchorNode;"
+                       L" while (n && n.nodeName !== 'TD') n = n.parentNode; return !!n; })()") == L"true";
+        });
     }
 
     RecordingOwner owner;
@@ -165,21 +190,19 @@ TEST_F(HtmlEditorWindow, CtrlTInsertsATableThatCtrlRAndCtrlOGrow)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(Ready(editor));
     ASSERT_TRUE(Focus(editor, wxPoint(30, 12)));
-    ASSERT_TRUE(Xdotool("key --clearmodifiers ctrl+t"));
-    ASSERT_TRUE(WaitUntil([&] { return editor->GetHtml().find(L"<TABLE") != std::wstring::npos; }, 10000));
+    ASSERT_TRUE(PressUntil("ctrl+t", [&] { return editor->GetHtml().find(L"<TABLE") != std::wstring::npos; }));
     const std::wstring cell = L"<TD><DIV>&nbsp;</DIV></TD>";
     const std::wstring table = L"<TABLE border=1 cellpadding=3><TBODY><TR>" + cell + cell + L"</TR><TR>" + cell + cell +
                                L"</TR></TBODY></TABLE>";
     EXPECT_NE(editor->GetHtml().find(table), std::wstring::npos) << WCS2UTF8(editor->GetHtml());
 
-    ASSERT_TRUE(Focus(editor, Centre(editor, L"td")));
-    ASSERT_TRUE(Xdotool("key --clearmodifiers ctrl+r"));
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences(editor->GetHtml(), L"<TR>") == 3; }, 10000))
+    ASSERT_TRUE(CaretInCell(editor));
+    ASSERT_TRUE(PressUntil("ctrl+r", [&] { return Occurrences(editor->GetHtml(), L"<TR>") == 3; }))
         << WCS2UTF8(editor->GetHtml());
-    ASSERT_TRUE(Focus(editor, Centre(editor, L"td")));
-    ASSERT_TRUE(Xdotool("key --clearmodifiers ctrl+o"));
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences(editor->GetHtml(), L"<TD>") == 9; }, 10000))
+    ASSERT_TRUE(CaretInCell(editor));
+    ASSERT_TRUE(PressUntil("ctrl+o", [&] { return Occurrences(editor->GetHtml(), L"<TD>") == 9; }))
         << WCS2UTF8(editor->GetHtml());
+    EXPECT_EQ(Occurrences(editor->GetHtml(), L"<TABLE"), 1u);
 }
 
 TEST_F(HtmlEditorWindow, TheSourceViewAndBackCleansWhatWasTyped)
