@@ -249,25 +249,66 @@ CEditorDocument::CleanResult CEditorDocument::CleanElement(CEditorElement elemen
     return CleanResult::Removed;
 }
 
+namespace {
+
+xmlNode* NewElement(xmlDoc* doc, const char* name)
+{
+    return xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
+}
+
+xmlNode* NewDivWithNbsp(xmlDoc* doc)
+{
+    xmlNode* div = NewElement(doc, "div");
+    xmlAddChild(div, xmlNewDocText(doc, reinterpret_cast<const xmlChar*>("\xC2\xA0")));
+    return div;
+}
+
+// Moves the children of from to the end of to; the content is cleaned
+// already, so it is moved rather than written and parsed again.
+void MoveChildren(xmlNode* from, xmlNode* to)
+{
+    while (xmlNode* child = from->children) {
+        xmlUnlinkNode(child);
+        xmlAddChild(to, child);
+    }
+}
+
+}  // namespace
+
 bool CEditorDocument::ConvertHeading(CEditorElement element, const std::wstring& tag)
 {
     const int size = 7 - (tag.size() > 2 ? tag[2] - L'0' : 7);
-    if (size < 1 || size > 6)
+    xmlNode* heading = element.Node();
+    if (size < 1 || size > 6 || !heading || !heading->parent)
         return false;
-    if (!element.InsertHtml(
-            L"<DIV><FONT size=" + std::to_wstring(size) + L"><B>" + element.GetInnerHtml() + L"</B></FONT></DIV>",
-            false, false))
-        return false;
+    // <DIV><FONT size=N><B>content</B></FONT></DIV> after the heading.
+    xmlNode* div = NewElement(m_doc, "div");
+    xmlNode* font = NewElement(m_doc, "font");
+    xmlNode* bold = NewElement(m_doc, "b");
+    xmlNewProp(font, reinterpret_cast<const xmlChar*>("size"),
+               reinterpret_cast<const xmlChar*>(std::to_string(size).c_str()));
+    xmlAddChild(div, font);
+    xmlAddChild(font, bold);
+    MoveChildren(heading, bold);
+    xmlAddNextSibling(heading, div);
     return element.Remove();
 }
 
 bool CEditorDocument::ConvertParagraph(CEditorElement element)
 {
-    // The tree does not remember whether the paragraph was closed; every
-    // paragraph keeps its blank line below as a closed one does.
-    const std::wstring html = L"<DIV>&nbsp;</DIV><DIV>" + element.GetInnerHtml() + L"</DIV><DIV>&nbsp;</DIV>";
-    if (!element.InsertHtml(html, false, false))
+    // <DIV>&nbsp;</DIV><DIV>content</DIV><DIV>&nbsp;</DIV> in its place. The
+    // tree does not remember whether the paragraph was closed; every one
+    // keeps its blank line below as a closed one does.
+    xmlNode* paragraph = element.Node();
+    if (!paragraph || !paragraph->parent)
         return false;
+    xmlNode* above = NewDivWithNbsp(m_doc);
+    xmlNode* content = NewElement(m_doc, "div");
+    xmlNode* below = NewDivWithNbsp(m_doc);
+    MoveChildren(paragraph, content);
+    xmlAddNextSibling(paragraph, above);
+    xmlAddNextSibling(above, content);
+    xmlAddNextSibling(content, below);
     return element.Remove();
 }
 

@@ -3,7 +3,6 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
-#include "base/TextConv.h"
 #include "htmleditor/EditorText.h"
 
 namespace {
@@ -98,7 +97,7 @@ bool CEditorDocument::LoadHtml(const std::wstring& html)
 {
     if (html.size() > kMaxEditorHtmlBytes)
         return false;
-    if (!Parse(WCS2UTF8(html)))
+    if (!Parse(WideToUtf8(html)))
         return false;
     Cleanup();
     return true;
@@ -165,7 +164,7 @@ CEditorElement CEditorDocument::GetBody(bool create)
 
 std::wstring CEditorDocument::GetHtml() const
 {
-    return UTF82WCS(SerializeNode(GetHtmlElement().Node(), false));
+    return Utf8ToWide(SerializeNode(GetHtmlElement().Node(), false));
 }
 
 std::string CEditorDocument::GetPageHtml() const
@@ -230,7 +229,7 @@ CEditorElement CEditorDocument::GetElementById(const std::wstring& id) const
 std::size_t CEditorDocument::GetElementsByTag(const std::wstring& tag, std::vector<CEditorElement>& out) const
 {
     out.clear();
-    const std::string name = AsciiLower(WCS2UTF8(tag));
+    const std::string name = AsciiLower(WideToUtf8(tag));
     for (xmlNode* n = m_doc ? m_doc->children : nullptr; n; n = NextInOrder(n)) {
         if (IsElement(n) && LowerName(n) == name)
             out.emplace_back(n);
@@ -290,7 +289,7 @@ bool CEditorDocument::PasteHtml(const std::wstring& html)
         xmlFreeNode(cur);
         cur = next;
     }
-    LinkFragment(ParseFragment(m_doc, WCS2UTF8(html)), end->parent, end, false);
+    LinkFragment(ParseFragment(m_doc, WideToUtf8(html)), end->parent, end, false);
     xmlUnlinkNode(start);
     xmlAddPrevSibling(end, start);
     return true;
@@ -305,7 +304,7 @@ bool CEditorDocument::SurroundSelection(const std::wstring& prefix, const std::w
     std::string selected;
     for (xmlNode* n = start->next; n && n != end; n = n->next)
         selected += SerializeNode(n, false);
-    const std::wstring inner = StripOuterTag(UTF82WCS(selected), L"Div");
+    const std::wstring inner = StripOuterTag(Utf8ToWide(selected), L"Div");
     if (inner.empty())
         return false;
     return PasteHtml(prefix + inner + suffix);

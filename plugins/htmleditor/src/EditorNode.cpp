@@ -1,12 +1,12 @@
 #include "htmleditor/EditorNode.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
-#include "base/TextConv.h"
 #include "htmleditor/EditorStyle.h"
 #include "htmleditor/EditorText.h"
 
@@ -167,7 +167,12 @@ xmlAttr* FindAttribute(xmlNode* node, const std::string& lowerName)
 
 std::wstring Wide(const std::string& utf8)
 {
-    return UTF82WCS(utf8);
+    return Utf8ToWide(utf8);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return WideToUtf8(text);
 }
 
 }  // namespace
@@ -340,7 +345,7 @@ bool CEditorElement::SetInnerHtml(const std::wstring& html)
         xmlUnlinkNode(child);
         xmlFreeNode(child);
     }
-    LinkFragment(ParseFragment(m_node->doc, WCS2UTF8(html)), m_node, nullptr, false);
+    LinkFragment(ParseFragment(m_node->doc, WideToUtf8(html)), m_node, nullptr, false);
     return true;
 }
 
@@ -351,13 +356,28 @@ bool CEditorElement::SetDivText(const std::wstring& text)
 
 bool CEditorElement::IsEmpty() const
 {
-    const std::wstring inner = GetInnerHtml();
-    return inner.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+    // What GetInnerHtml would write is blank: only blank text, comments and
+    // the selection markers (which are not written) inside.
+    if (!IsValid())
+        return true;
+    for (const xmlNode* c = m_node->children; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            for (const xmlChar* p = c->content; p && *p; ++p) {
+                if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+                    return false;
+            }
+        } else if (c->type == XML_ELEMENT_NODE) {
+            const std::string name = LowerName(c);
+            if (name != kSelectionStart && name != kSelectionEnd)
+                return false;
+        }
+    }
+    return true;
 }
 
 std::wstring CEditorElement::GetAttribute(const std::wstring& name) const
 {
-    const xmlAttr* a = IsValid() ? FindAttribute(m_node, AsciiLower(WCS2UTF8(name))) : nullptr;
+    const xmlAttr* a = IsValid() ? FindAttribute(m_node, AsciiLower(Narrow(name))) : nullptr;
     return a ? Wide(AttributeValue(a)) : std::wstring();
 }
 
@@ -365,15 +385,15 @@ bool CEditorElement::SetAttribute(const std::wstring& name, const std::wstring& 
 {
     if (!IsValid() || name.empty())
         return false;
-    const std::string lower = AsciiLower(WCS2UTF8(name));
+    const std::string lower = AsciiLower(Narrow(name));
     if (xmlAttr* old = FindAttribute(m_node, lower))
         xmlRemoveProp(old);
-    return xmlNewProp(m_node, X(lower.c_str()), X(WCS2UTF8(value).c_str())) != nullptr;
+    return xmlNewProp(m_node, X(lower.c_str()), X(Narrow(value).c_str())) != nullptr;
 }
 
 bool CEditorElement::RemoveAttribute(const std::wstring& name)
 {
-    xmlAttr* a = IsValid() ? FindAttribute(m_node, AsciiLower(WCS2UTF8(name))) : nullptr;
+    xmlAttr* a = IsValid() ? FindAttribute(m_node, AsciiLower(Narrow(name))) : nullptr;
     return a && xmlRemoveProp(a) == 0;
 }
 
@@ -426,7 +446,7 @@ bool CEditorElement::InsertHtml(const std::wstring& html, bool atStart, bool ins
 {
     if (!IsValid() || (!inside && !m_node->parent))
         return false;
-    const EditorFragment fragment = ParseFragment(m_node->doc, WCS2UTF8(html));
+    const EditorFragment fragment = ParseFragment(m_node->doc, WideToUtf8(html));
     if (inside && atStart && m_node->children)
         LinkFragment(fragment, m_node, m_node->children, false);
     else if (inside)
@@ -440,7 +460,7 @@ CEditorElement CEditorElement::AppendNewChild(const std::wstring& tag)
 {
     if (!IsValid())
         return {};
-    xmlNode* n = xmlNewDocNode(m_node->doc, nullptr, X(AsciiLower(WCS2UTF8(tag)).c_str()), nullptr);
+    xmlNode* n = xmlNewDocNode(m_node->doc, nullptr, X(AsciiLower(Narrow(tag)).c_str()), nullptr);
     return CEditorElement(n ? xmlAddChild(m_node, n) : nullptr);
 }
 

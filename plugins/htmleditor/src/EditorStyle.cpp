@@ -2,7 +2,6 @@
 
 #include <libxml/tree.h>
 
-#include "base/TextConv.h"
 #include "htmleditor/EditorText.h"
 
 namespace {
@@ -146,7 +145,7 @@ std::wstring CEditorStyle::GetProperty(int index) const
         return {};
     for (const Declaration& d : ParseDeclarations(Declarations())) {
         if (d.name == name)
-            return UTF82WCS(d.value);
+            return Utf8ToWide(d.value);
     }
     return {};
 }
@@ -157,7 +156,7 @@ bool CEditorStyle::SetProperty(int index, const std::wstring& value)
     if (!IsValid() || name.empty())
         return false;
     // A value cannot end its declaration or the rule it stands in.
-    std::string v = WCS2UTF8(value);
+    std::string v = WideToUtf8(value);
     if (v.find_first_of(";{}<>") != std::string::npos)
         return false;
     std::vector<Declaration> decls = ParseDeclarations(Declarations());
@@ -184,7 +183,7 @@ CEditorStyle CEditorStyleSheet::FindRule(const std::wstring& selector) const
         return {};
     const std::vector<EditorCssRule> rules = ParseStyleSheet(NodeText(m_sheet));
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (EqualsNoCase(UTF82WCS(rules[i].selector), selector))
+        if (EqualsNoCase(Utf8ToWide(rules[i].selector), selector))
             return CEditorStyle(m_sheet, i);
     }
     return {};
@@ -193,8 +192,8 @@ CEditorStyle CEditorStyleSheet::FindRule(const std::wstring& selector) const
 bool CEditorStyleSheet::AddRule(const std::wstring& selector, int index, const std::wstring& value)
 {
     const std::string css = EditorStyleCssName(index);
-    const std::string sel = WCS2UTF8(selector);
-    const std::string v = WCS2UTF8(value);
+    const std::string sel = WideToUtf8(selector);
+    const std::string v = WideToUtf8(value);
     if (!IsValid() || css.empty() || sel.empty() || (sel + v).find_first_of(";{}<>") != std::string::npos)
         return false;
     std::vector<EditorCssRule> rules = ParseStyleSheet(NodeText(m_sheet));

@@ -10,7 +10,6 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
-#include "base/TextConv.h"
 #include "htmleditor/EditorDocument.h"
 #include "htmleditor/EditorText.h"
 
@@ -25,7 +24,7 @@ std::wstring CleanBody(const std::wstring& body, const std::wstring& head = L"")
 
 std::string Narrow(const std::wstring& w)
 {
-    return WCS2UTF8(w);
+    return WideToUtf8(w);
 }
 
 TEST(EditorCleanup, TheTagSetIsReduced)
@@ -57,6 +56,7 @@ TEST(EditorCleanup, TheTagSetIsReduced)
         {"lists stay", L"<UL><LI>a</LI></UL><OL start=3><LI>b</LI></OL>",
          L"<UL><LI>a</LI></UL><OL start=3><LI>b</LI></OL>"},
         {"unknown tags are dissolved", L"<ARTICLE><SECTION>x</SECTION></ARTICLE>", L"x"},
+        {"characters outside GBK stay", L"<DIV>\ud55c\uae00 \U0001F600</DIV>", L"<DIV>\ud55c\uae00 \U0001F600</DIV>"},
         {"text is written escaped", L"<DIV>a &lt;b&gt; &amp; \"q\"</DIV>", L"<DIV>a &lt;b&gt; &amp; \"q\"</DIV>"},
     };
     for (const auto& c : cases) {
@@ -105,7 +105,7 @@ std::wstring Fixture()
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (std::size_t at; (at = text.find("CANARY")) != std::string::npos;)
         text.replace(at, 6, "http://127.0.0.1:9");
-    return UTF82WCS(text);
+    return Utf8ToWide(text);
 }
 
 std::string Lower(const xmlChar* s)
@@ -172,12 +172,12 @@ TEST(EditorCleanup, HostileMarkupKeepsNothingThatRunsOrLoads)
 {
     const std::wstring fixture = Fixture();
     ASSERT_FALSE(fixture.empty());
-    ASSERT_FALSE(Dangers(WCS2UTF8(fixture)).empty()) << "the fixture is hostile to begin with";
+    ASSERT_FALSE(Dangers(WideToUtf8(fixture)).empty()) << "the fixture is hostile to begin with";
 
     CEditorDocument doc;
     ASSERT_TRUE(doc.LoadHtml(fixture));
     const std::wstring once = doc.GetHtml();
-    const std::string utf8 = WCS2UTF8(once);
+    const std::string utf8 = WideToUtf8(once);
     EXPECT_EQ(Dangers(utf8), std::vector<std::string>()) << utf8;
     EXPECT_EQ(utf8.find("127.0.0.1"), std::string::npos) << "no address of the canary is left: " << utf8;
     EXPECT_NE(utf8.find("Hostile fixture text \xE5\xB7\xA5\xE4\xBD\x9C\xE6\x97\xA5\xE5\xBF\x97"), std::string::npos);

@@ -96,4 +96,27 @@ TEST(EditorText, JsonStringLiteralCannotLeaveItsScript)
     EXPECT_EQ(JsonStringLiteral("\xE4\xB8\xAD"), "\"\xE4\xB8\xAD\"") << "other UTF-8 passes";
 }
 
+TEST(EditorText, Utf8BothWaysWithoutACodePage)
+{
+    // Characters that GBK has no code for survive: the text never passes
+    // through the ANSI code page.
+    const std::wstring text = L"a\u00e9\u5de5\ud55c\U0001F600\u00a0z";
+    const std::string utf8 = "a\xC3\xA9\xE5\xB7\xA5\xED\x95\x9C\xF0\x9F\x98\x80\xC2\xA0z";
+    EXPECT_EQ(WideToUtf8(text), utf8);
+    EXPECT_EQ(Utf8ToWide(utf8), text);
+    const struct {
+        std::string bytes;
+        std::wstring wide;
+    } malformed[] = {
+        {"\x80x", L"\ufffdx"},                              // a lone continuation byte
+        {"\xC3", L"\ufffd"},                                // cut short
+        {"\xC0\xAF", L"\ufffd\ufffd"},                      // an overlong "/"
+        {"\xED\xA0\x80", L"\ufffd\ufffd\ufffd"},            // a surrogate
+        {"\xF4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
+    };
+    for (const auto& m : malformed)
+        EXPECT_EQ(Utf8ToWide(m.bytes), m.wide);
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+}
+
 }  // namespace

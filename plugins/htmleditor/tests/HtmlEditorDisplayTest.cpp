@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 
 #include "HtmlEditor.h"
-#include "base/TextConv.h"
 #include "ui/Screenshot.h"
 #include "uitest/DisplayTest.h"
 #include "uitest/LoopbackWeb.h"
@@ -165,14 +164,14 @@ TEST_F(HtmlEditorWindow, ToolBarCommandsReachTheDocument)
     EXPECT_EQ(editor->GetEditMode(), IDM_EDITMODE);
     ASSERT_TRUE(editor->ExecCommand(IDM_SELECTALL, std::int32_t{0}, true));
     ASSERT_TRUE(editor->ExecCommand(IDM_BOLD, std::int32_t{0}, true));
-    EXPECT_NE(editor->GetHtml().find(L"<B>hello world</B>"), std::wstring::npos) << WCS2UTF8(editor->GetHtml());
+    EXPECT_NE(editor->GetHtml().find(L"<B>hello world</B>"), std::wstring::npos) << WideToUtf8(editor->GetHtml());
     EXPECT_EQ(editor->QueryCommandStatus(IDM_BOLD) & kCommandLatched, kCommandLatched);
 
     ASSERT_TRUE(editor->ExecCommand(IDM_FONTSIZE, std::int32_t{5}, true));
-    EXPECT_EQ(editor->GetFontSizePx(), 24u) << WCS2UTF8(editor->GetHtml());
+    EXPECT_EQ(editor->GetFontSizePx(), 24u) << WideToUtf8(editor->GetHtml());
     ASSERT_TRUE(editor->ExecCommand(IDM_FONTSIZE_PX, std::int32_t{22}, true));
     const std::wstring html = editor->GetHtml();
-    EXPECT_NE(html.find(L"font-size:22px"), std::wstring::npos) << WCS2UTF8(html);
+    EXPECT_NE(html.find(L"font-size:22px"), std::wstring::npos) << WideToUtf8(html);
     EXPECT_EQ(html.find(L"kvsel"), std::wstring::npos) << "no marker reaches GetHtml";
     EXPECT_EQ(html.find(L"KVSEL"), std::wstring::npos);
     EXPECT_EQ(editor->GetFontSizePx(), 22u);
@@ -194,14 +193,14 @@ TEST_F(HtmlEditorWindow, CtrlTInsertsATableThatCtrlRAndCtrlOGrow)
     const std::wstring cell = L"<TD><DIV>&nbsp;</DIV></TD>";
     const std::wstring table = L"<TABLE border=1 cellpadding=3><TBODY><TR>" + cell + cell + L"</TR><TR>" + cell + cell +
                                L"</TR></TBODY></TABLE>";
-    EXPECT_NE(editor->GetHtml().find(table), std::wstring::npos) << WCS2UTF8(editor->GetHtml());
+    EXPECT_NE(editor->GetHtml().find(table), std::wstring::npos) << WideToUtf8(editor->GetHtml());
 
     ASSERT_TRUE(CaretInCell(editor));
     ASSERT_TRUE(PressUntil("ctrl+r", [&] { return Occurrences(editor->GetHtml(), L"<TR>") == 3; }))
-        << WCS2UTF8(editor->GetHtml());
+        << WideToUtf8(editor->GetHtml());
     ASSERT_TRUE(CaretInCell(editor));
     ASSERT_TRUE(PressUntil("ctrl+o", [&] { return Occurrences(editor->GetHtml(), L"<TD>") == 9; }))
-        << WCS2UTF8(editor->GetHtml());
+        << WideToUtf8(editor->GetHtml());
     EXPECT_EQ(Occurrences(editor->GetHtml(), L"<TABLE"), 1u);
 }
 
@@ -232,7 +231,7 @@ TEST_F(HtmlEditorWindow, TheSourceViewAndBackCleansWhatWasTyped)
     editor->SetSourceMode(false, true);
     ASSERT_TRUE(WaitUntil([&] { return owner.Count(kEditorCleaned) > before; }, 15000));
     const std::wstring html = editor->GetHtml();
-    EXPECT_NE(html.find(L"<DIV>typed</DIV>"), std::wstring::npos) << WCS2UTF8(html);
+    EXPECT_NE(html.find(L"<DIV>typed</DIV>"), std::wstring::npos) << WideToUtf8(html);
     EXPECT_EQ(html.find(L"CENTER"), std::wstring::npos);
 }
 
@@ -265,7 +264,7 @@ std::wstring Fixture(const kvtest::LoopbackWeb& canary)
     const std::string address = wxString(canary.Url("")).utf8_string();
     for (std::size_t at; (at = text.find("CANARY")) != std::string::npos;)
         text.replace(at, 6, address);
-    return UTF82WCS(text);
+    return Utf8ToWide(text);
 }
 
 TEST_F(HtmlEditorWindow, TheCanaryHearsFromTheRawFixture)
@@ -277,7 +276,7 @@ TEST_F(HtmlEditorWindow, TheCanaryHearsFromTheRawFixture)
     kvtest::LoopbackWeb canary;
     std::unique_ptr<IWebView> plain = kvweb::CreateWebView(panel, wxID_ANY, wxPoint(0, 0), wxSize(340, 240), {});
     ASSERT_NE(plain, nullptr);
-    plain->LoadHtml(WCS2UTF8(Fixture(canary)), kvweb::kBlankUrl);
+    plain->LoadHtml(WideToUtf8(Fixture(canary)), kvweb::kBlankUrl);
     EXPECT_TRUE(WaitUntil([&] { return canary.Requests() >= 3; }, 15000)) << canary.Requests();
 }
 

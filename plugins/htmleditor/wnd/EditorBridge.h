@@ -43,6 +43,28 @@ inline constexpr const wchar_t* kEditorBridgeScript =
     html: function () { return document.documentElement.outerHTML; },
     setBody: function (h) { document.body.innerHTML = h; },
     exec: function (cmd, value) { return document.execCommand(cmd, false, value) ? 1 : 0; },
+    // Cleaned markup in place of the selection, the caret behind it: a
+    // range insertion, which stays quick for a large paste where the
+    // editing command re-renders step by step.
+    insert: function (h) {
+      var s = window.getSelection();
+      if (!s.rangeCount) {
+        document.body.insertAdjacentHTML('beforeend', h);
+        return 1;
+      }
+      var r = s.getRangeAt(0);
+      r.deleteContents();
+      var f = r.createContextualFragment(h);
+      var last = f.lastChild;
+      r.insertNode(f);
+      if (last) {
+        r.setStartAfter(last);
+        r.collapse(true);
+        s.removeAllRanges();
+        s.addRange(r);
+      }
+      return 1;
+    },
     state: function (cmd) {
       return (document.queryCommandSupported(cmd) ? 1 : 0) | (document.queryCommandEnabled(cmd) ? 2 : 0) |
              (document.queryCommandState(cmd) ? 4 : 0);

@@ -10,7 +10,6 @@
 #include <wx/utils.h>
 
 #include "EditorBridge.h"
-#include "base/TextConv.h"
 #include "webview/WebView.h"
 
 namespace {
@@ -35,7 +34,7 @@ std::string WithPolicy(std::string page)
 
 std::wstring ScriptText(const std::wstring& text)
 {
-    return UTF82WCS(JsonStringLiteral(WCS2UTF8(text)));
+    return Utf8ToWide(JsonStringLiteral(WideToUtf8(text)));
 }
 
 struct CommandName {
@@ -205,7 +204,7 @@ bool CHtmlEditor::OnNavigating(const std::wstring& url)
     if (url == m_ownLoad)
         return true;
     // A viewer's link goes to the desktop's browser; nothing else is opened.
-    if (!m_design && m_owner && IsAllowedLinkAddress(WCS2UTF8(url)))
+    if (!m_design && m_owner && IsAllowedLinkAddress(WideToUtf8(url)))
         CallAfter([this, url] { m_owner->OnEditorOpenLink(url); });
     return false;
 }
@@ -246,7 +245,7 @@ bool CHtmlEditor::ReadPage(bool marked)
     if (marked)
         Script(L"kvEditor.mark()");
     std::wstring page;
-    if (!Script(L"kvEditor.html()", &page) || !m_doc->AttachPageHtml(WCS2UTF8(page)))
+    if (!Script(L"kvEditor.html()", &page) || !m_doc->AttachPageHtml(WideToUtf8(page)))
         return false;
     m_doc->RemoveMeta(L"Content-Security-Policy");
     return true;
@@ -259,7 +258,7 @@ bool CHtmlEditor::AtSelection(const std::function<bool(CEditorDocument&)>& op)
     const bool read = ReadPage(true);
     const bool changed = read && op(*m_doc);
     if (changed)
-        Script(L"kvEditor.setBody(" + UTF82WCS(JsonStringLiteral(m_doc->GetPageBodyHtml())) + L")");
+        Script(L"kvEditor.setBody(" + Utf8ToWide(JsonStringLiteral(m_doc->GetPageBodyHtml())) + L")");
     Script(L"kvEditor.restore()");
     return changed;
 }
@@ -286,7 +285,7 @@ bool CHtmlEditor::ExecCommand(int command, const EditorValue& value, bool showUi
         argument = VariantToString(value);
         if (argument.empty() && showUi)
             argument = wxGetTextFromUser(L"URL:", L"Hyperlink", L"http://", this).ToStdWstring();
-        if (!IsAllowedLinkAddress(WCS2UTF8(argument)))
+        if (!IsAllowedLinkAddress(WideToUtf8(argument)))
             return false;
     } else {
         argument = VariantToString(value);
@@ -398,7 +397,7 @@ bool CHtmlEditor::SaveAs()
     if (dialog.ShowModal() != wxID_OK)
         return false;
     std::ofstream out(dialog.GetPath().utf8_string(), std::ios::binary);
-    out << WCS2UTF8(GetHtml());
+    out << WideToUtf8(GetHtml());
     return static_cast<bool>(out);
 }
 
@@ -459,6 +458,6 @@ void CHtmlEditor::OnPaste(const std::wstring& html)
 {
     if (GetEditMode() != IDM_EDITMODE || html.size() > kMaxEditorHtmlBytes)
         return;
-    Script(L"kvEditor.exec('insertHTML', " + ScriptText(CleanHtmlFragment(html)) + L")");
+    Script(L"kvEditor.insert(" + ScriptText(CleanHtmlFragment(html)) + L")");
     Notify(kEditorCleaned);
 }

@@ -38,6 +38,12 @@ std::string JsonStringLiteral(const std::string& utf8);
 // a number. Saturates instead of wrapping.
 std::uint32_t CssLengthToPx(const std::wstring& text);
 
+// The editor's text between the windows' wide strings and libxml2's UTF-8,
+// directly: no code page stands between (a character GBK lacks survives), and
+// a large document converts in one pass. Malformed UTF-8 becomes U+FFFD.
+std::string WideToUtf8(const std::wstring& text);
+std::wstring Utf8ToWide(const std::string& utf8);
+
 // ASCII upper and lower case of a text; other characters as they are.
 std::wstring AsciiUpper(std::wstring text);
 std::string AsciiLower(std::string text);
