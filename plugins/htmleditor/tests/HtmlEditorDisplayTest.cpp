@@ -179,6 +179,14 @@ TEST_F(HtmlEditorWindow, ToolBarCommandsReachTheDocument)
     ASSERT_TRUE(editor->QueryCommandValue(IDM_FONTSIZE_PX, value));
     EXPECT_EQ(std::get<std::int32_t>(value), 22);
     EXPECT_FALSE(editor->ExecCommand(IDM_HYPERLINK, std::wstring(L"javascript:alert(1)"), false));
+
+    // Block formats come from the fixed list only.
+    ASSERT_TRUE(editor->QueryCommandValue(IDM_GETBLOCKFMTS, value));
+    EXPECT_NE(std::get<std::wstring>(value).find(L"Heading 2\n"), std::wstring::npos);
+    EXPECT_FALSE(editor->ExecCommand(IDM_BLOCKFMT, std::wstring(L"script"), false));
+    ASSERT_TRUE(editor->ExecCommand(IDM_BLOCKFMT, std::wstring(L"Heading 2"), false));
+    EXPECT_NE(editor->GetHtml().find(L"<H2>"), std::wstring::npos) << WideToUtf8(editor->GetHtml());
+    EXPECT_FALSE(editor->ExecCommand(2397, std::int32_t{0}, true)) << "no such command in this engine";
 }
 
 TEST_F(HtmlEditorWindow, CtrlTInsertsATableThatCtrlRAndCtrlOGrow)

@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/fontenum.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
@@ -59,6 +61,19 @@ const CommandName kCommands[] = {
     {IDM_HYPERLINK, L"createLink"},
     {IDM_HORIZONTALLINE, L"insertHorizontalRule"},
     {IDM_SELECTALL, L"selectAll"},
+};
+
+// The block formats of the tool bar's list and the tags the engine's
+// formatBlock makes of them.
+struct BlockFormat {
+    const wchar_t* name;
+    const wchar_t* tag;
+};
+
+const BlockFormat kBlockFormats[] = {
+    {L"Normal", L"div"},   {L"Formatted", L"pre"}, {L"Address", L"address"},
+    {L"Heading 1", L"h1"}, {L"Heading 2", L"h2"},  {L"Heading 3", L"h3"},
+    {L"Heading 4", L"h4"}, {L"Heading 5", L"h5"},  {L"Heading 6", L"h6"},
 };
 
 const wchar_t* CommandOf(int id)
@@ -275,6 +290,17 @@ bool CHtmlEditor::ExecCommand(int command, const EditorValue& value, bool showUi
         const std::uint32_t size = static_cast<std::uint32_t>(*px);
         return AtSelection([size](CEditorDocument& d) { return d.SetFontSizePx(size); });
     }
+    if (command == IDM_BLOCKFMT) {
+        // Only a format of the list: the name never reaches the page.
+        const std::wstring wanted = VariantToString(value);
+        for (const BlockFormat& f : kBlockFormats) {
+            std::wstring result;
+            if (wanted == f.name)
+                return Script(L"kvEditor.exec('formatBlock', '" + std::wstring(f.tag) + L"')", &result) &&
+                       result == L"1";
+        }
+        return false;
+    }
     const wchar_t* name = CommandOf(command);
     if (!name)
         return false;
@@ -320,6 +346,13 @@ int CHtmlEditor::QueryCommandStatus(int command)
 
 bool CHtmlEditor::QueryCommandValue(int command, EditorValue& value)
 {
+    if (command == IDM_GETBLOCKFMTS) {
+        std::wstring names;
+        for (const BlockFormat& f : kBlockFormats)
+            names += std::wstring(f.name) + L"\n";
+        value = names;
+        return true;
+    }
     if (command != IDM_FONTSIZE_PX || m_variant == EditorVariant::Older)
         return false;
     value = static_cast<std::int32_t>(GetFontSizePx());
@@ -388,6 +421,15 @@ bool CHtmlEditor::Navigate(const std::wstring& url)
     m_ownLoad = url;
     m_view->LoadUrl(url);
     return true;
+}
+
+bool CHtmlEditor::NavigateResource(const std::wstring& name)
+{
+    if (m_variant == EditorVariant::Older || name.empty() || name.find(L"..") != std::wstring::npos ||
+        name.find(L'/') != std::wstring::npos)
+        return false;
+    const wxFileName file(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), name);
+    return file.FileExists() && Navigate(wxFileSystem::FileNameToURL(file).ToStdWstring());
 }
 
 bool CHtmlEditor::SaveAs()

@@ -47,6 +47,8 @@ inline constexpr int IDM_BROWSEMODE = 2126;
 inline constexpr int IDM_EDITMODE = 2127;
 inline constexpr int IDM_VIEWSOURCE = 2139;
 inline constexpr int IDM_HORIZONTALLINE = 2150;
+inline constexpr int IDM_GETBLOCKFMTS = 2233;
+inline constexpr int IDM_BLOCKFMT = 2234;
 inline constexpr int IDM_ORDERLIST = 2184;
 inline constexpr int IDM_UNORDERLIST = 2185;
 inline constexpr int IDM_INDENT = 2186;
@@ -90,7 +92,8 @@ public:
 
     bool ExecCommand(int command, const EditorValue& value, bool showUi);
     int QueryCommandStatus(int command);
-    // Only the pixel size (IDM_FONTSIZE_PX) has a value here.
+    // The pixel size (IDM_FONTSIZE_PX) and the block formats the tool bar
+    // offers (IDM_GETBLOCKFMTS, one name a line) have a value here.
     bool QueryCommandValue(int command, EditorValue& value);
 
     // Shows html cleaned; false (nothing shown) above kMaxEditorHtmlBytes.
@@ -100,6 +103,8 @@ public:
     std::uint32_t GetFontSizePx();
     // Refused while the source view is shown.
     bool Navigate(const std::wstring& url);
+    // Opens a file of the program's folder.
+    bool NavigateResource(const std::wstring& name);
     // Offers "DhtmlEdit.htm" in the documents folder and writes the document.
     bool SaveAs();
 
