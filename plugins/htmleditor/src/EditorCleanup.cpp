@@ -165,6 +165,15 @@ bool FilterAttributes(xmlNode* element)
     return tag != "img" || hasSafeSrc;
 }
 
+bool Contains(const xmlNode* ancestor, const xmlNode* n)
+{
+    for (; n; n = n->parent) {
+        if (n == ancestor)
+            return true;
+    }
+    return false;
+}
+
 bool InList(const std::wstring& list, const std::wstring& t)
 {
     return list.find(t) != std::wstring::npos;
@@ -175,9 +184,83 @@ bool InList(const std::wstring& list, const std::wstring& t)
 void CEditorDocument::Cleanup()
 {
     GetBody(true);
-    CleanElement(GetHtmlElement());
+    PlaceHeadAndBody();
+    // Broken markup can leave more than one tree at the top: each is
+    // cleaned, whatever of it is written.
+    std::vector<xmlNode*> tops;
+    for (xmlNode* n = m_doc ? m_doc->children : nullptr; n; n = n->next) {
+        if (IsElement(n))
+            tops.push_back(n);
+    }
+    for (xmlNode* top : tops)
+        CleanElement(CEditorElement(top));
+    MoveStrayContentIntoBody();
     if (m_onCleaned)
         m_onCleaned();
+}
+
+void CEditorDocument::PlaceHeadAndBody()
+{
+    // The head and the body as the two children of HTML, wherever broken
+    // markup put them; done before the clean-up, so that what moves is
+    // cleaned where it lands.
+    CEditorElement body = GetBody(false);
+    CEditorElement html = GetHtmlElement();
+    if (!body.IsValid() || !html.IsValid())
+        return;
+    CEditorElement head = GetHead();
+    if (head.IsValid() && head.Node()->parent != html.Node() && !Contains(head.Node(), html.Node())) {
+        xmlUnlinkNode(head.Node());
+        if (html.Node()->children)
+            xmlAddPrevSibling(html.Node()->children, head.Node());
+        else
+            xmlAddChild(html.Node(), head.Node());
+    }
+    if (body.Node()->parent != html.Node() && !Contains(body.Node(), html.Node())) {
+        xmlUnlinkNode(body.Node());
+        xmlAddChild(html.Node(), body.Node());
+    }
+}
+
+void CEditorDocument::MoveStrayContentIntoBody()
+{
+    // What broken markup leaves in the head (text, or the content of a tag
+    // dissolved there) or beside the body shows at the start of the body in
+    // a browser: it goes there, so that the cleaned document reads back as
+    // it was written.
+    CEditorElement body = GetBody(true);
+    if (!body.IsValid())
+        return;
+    std::vector<xmlNode*> stray;
+    for (xmlNode* holder : {GetHead().Node(), GetHtmlElement().Node()}) {
+        for (xmlNode* c = holder ? holder->children : nullptr; c; c = c->next) {
+            const std::string name = LowerName(c);
+            const bool blank =
+                c->type == XML_TEXT_NODE &&
+                (!c->content || std::string(reinterpret_cast<const char*>(c->content)).find_first_not_of(" \t\r\n") ==
+                                    std::string::npos);
+            const bool belongs = c->type != XML_ELEMENT_NODE && c->type != XML_TEXT_NODE;
+            if (!blank && !belongs && name != "head" && name != "body" && name != "meta" && name != "title")
+                stray.push_back(c);
+        }
+    }
+    xmlNode* first = body.Node()->children;
+    for (xmlNode* n : stray) {
+        xmlUnlinkNode(n);
+        // Linked by hand: libxml2's sibling calls merge neighbouring texts.
+        n->parent = body.Node();
+        n->doc = body.Node()->doc;
+        n->next = first;
+        n->prev = first ? first->prev : body.Node()->last;
+        if (n->prev)
+            n->prev->next = n;
+        else
+            body.Node()->children = n;
+        if (first)
+            first->prev = n;
+        else
+            body.Node()->last = n;
+    }
 }
 
 CEditorDocument::CleanResult CEditorDocument::CleanElement(CEditorElement element)
@@ -243,7 +326,13 @@ CEditorDocument::CleanResult CEditorDocument::CleanElement(CEditorElement elemen
         element.Remove();
         return CleanResult::Removed;
     }
-    if (InList(kKept, t))
+    // HTML, HEAD and BODY stay only in their places: a second one that
+    // broken markup left inside the document goes like an unknown tag.
+    const xmlNode* parent = element.Node()->parent;
+    const bool misplaced =
+        (t == L"<HTML>" && parent && parent->type != XML_DOCUMENT_NODE && parent->type != XML_HTML_DOCUMENT_NODE) ||
+        ((t == L"<HEAD>" || t == L"<BODY>") && LowerName(parent) != "html");
+    if (InList(kKept, t) && !misplaced)
         return CleanResult::Kept;
     element.Unwrap();
     return CleanResult::Removed;

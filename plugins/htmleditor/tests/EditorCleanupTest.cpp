@@ -156,7 +156,7 @@ std::vector<std::string> Dangers(const std::string& html)
             }
             if (tag == "meta") {
                 xmlChar* equiv = xmlGetProp(n, reinterpret_cast<const xmlChar*>("http-equiv"));
-                if (Lower(equiv) != "content-type")
+                if (!Lower(equiv).empty() && Lower(equiv) != "content-type")
                     found.push_back("meta " + Lower(equiv));
                 xmlFree(equiv);
             }
@@ -192,6 +192,34 @@ TEST(EditorCleanup, HostileMarkupKeepsNothingThatRunsOrLoads)
     ASSERT_TRUE(again.LoadHtml(once));
     EXPECT_EQ(again.GetHtml(), once);
     EXPECT_EQ(CleanHtmlFragment(doc.GetBody(false).GetInnerHtml()), doc.GetBody(false).GetInnerHtml());
+}
+
+TEST(EditorCleanup, ASecondTreeAndABodyInTheHeadAreCleanedWhereTheyLand)
+{
+    // Found by the fuzzer: libxml2 leaves a second HTML tree at the top, or
+    // puts the body inside the head; both are written in the body, cleaned.
+    const std::wstring inputs[] = {
+        L"<html><head><title>t</title></head></html><html><body><div onclick=x>two</div>"
+        L"<object data=y></object><img src=x onerror=z></body></html>",
+        L"<html><head><meta charset=utf-8><body><div onmouseover=x>in head</div></body></head></html>",
+        L"<html><head>stray <b>text</b><scriptx>z</scriptx></head><body><div>b</div></body></html>",
+    };
+    for (const std::wstring& input : inputs) {
+        CEditorDocument doc;
+        ASSERT_TRUE(doc.LoadHtml(input));
+        const std::string out = WideToUtf8(doc.GetHtml());
+        EXPECT_EQ(Dangers(out), std::vector<std::string>()) << out;
+        EXPECT_NE(out.find("</HEAD><BODY>"), std::string::npos) << out;
+        CEditorDocument again;
+        ASSERT_TRUE(again.LoadHtml(doc.GetHtml()));
+        EXPECT_EQ(WideToUtf8(again.GetHtml()), out);
+    }
+    CEditorDocument doc;
+    ASSERT_TRUE(doc.LoadHtml(inputs[0]));
+    EXPECT_NE(doc.GetHtml().find(L"<DIV>two</DIV>"), std::wstring::npos) << WideToUtf8(doc.GetHtml());
+    ASSERT_TRUE(doc.LoadHtml(inputs[2]));
+    EXPECT_NE(doc.GetHtml().find(L"stray <B>text</B>z"), std::wstring::npos) << WideToUtf8(doc.GetHtml());
+    EXPECT_NE(doc.GetHtml().find(L"<DIV>b</DIV></BODY>"), std::wstring::npos);
 }
 
 TEST(EditorCleanup, MisnestedAndBrokenMarkupCleansToAFixedPoint)

@@ -105,6 +105,8 @@ public:
 
 private:
     bool Parse(const std::string& bytes);
+    void PlaceHeadAndBody();
+    void MoveStrayContentIntoBody();
     _xmlNode* FindMarker(const char* name) const;
     _xmlNode* FirstByName(const char* name) const;
 
