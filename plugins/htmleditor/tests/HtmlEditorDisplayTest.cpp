@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -264,6 +266,33 @@ TEST_F(HtmlEditorWindow, AViewerIsLatchedInBrowseModeAndIgnoresShortcuts)
 }
 
 // --- hostile markup against a canary ---
+
+std::wstring Fixture(const kvtest::LoopbackWeb& canary);
+
+TEST_F(HtmlEditorWindow, APasteIsCleanedBeforeItIsInserted)
+{
+    if (!kvweb::EngineAvailable())
+        GTEST_SKIP() << "no web engine: " << kvweb::EngineError();
+    kvtest::LoopbackWeb canary;
+    CHtmlEditor* editor = Make(true);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Ready(editor));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxHTMLDataObject(Fixture(canary)));
+    wxTheClipboard->Close();
+    ASSERT_TRUE(Focus(editor, wxPoint(30, 12)));
+    const int before = owner.Count(kEditorCleaned);
+    ASSERT_TRUE(PressUntil("ctrl+v", [&] { return owner.Count(kEditorCleaned) > before; }));
+    const std::wstring html = editor->GetHtml();
+    EXPECT_NE(html.find(L"Hostile fixture text"), std::wstring::npos) << WideToUtf8(html);
+    EXPECT_EQ(html.find(L"onerror"), std::wstring::npos) << WideToUtf8(html);
+    EXPECT_EQ(html.find(L"127.0.0.1"), std::wstring::npos) << WideToUtf8(html);
+    EXPECT_EQ(
+        Run(editor, L"document.querySelectorAll('script,iframe,object,embed,link,style,[onerror],[onload]').length"),
+        L"0");
+    ASSERT_TRUE(WaitUntil(Settled()));
+    EXPECT_EQ(canary.Requests(), 0);
+}
 
 std::wstring Fixture(const kvtest::LoopbackWeb& canary)
 {
