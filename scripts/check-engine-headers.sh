@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file of an engine folder (base/, net/, server/, media/,
-# standin/, collab/whiteboard/, platform/vnc/, vodozad/) includes a wx header, or a header of the
+# standin/, collab/whiteboard/, platform/vnc/, vodozad/,
+# plugins/data/, plugins/htmleditor/) includes a wx header, or a header of the
 # window layers that brings wx with it (ui/, skin/, uibase/, uitest/): engines stay free of the
 # window toolkit, so that they build and are tested without it. The windows
 # kept beside an engine live in a folder "wnd", its window tests are named
@@ -12,7 +13,7 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 
 folders=()
-for f in base net server media standin collab/whiteboard platform/vnc vodozad; do
+for f in base net server media standin collab/whiteboard platform/vnc vodozad plugins/data plugins/htmleditor; do
   [ -d "$f" ] && folders+=("$f")
 done
 [ ${#folders[@]} -gt 0 ] || { echo "check-engine-headers: no engine folder under $root" >&2; exit 2; }

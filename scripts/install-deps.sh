@@ -14,7 +14,7 @@ PACKAGES=(
   libcups2-dev cups-daemon cups-client
   libpoppler-glib-dev poppler-utils
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  libpugixml-dev
+  libpugixml-dev libxml2-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev librsvg2-dev libemf2svg-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libasound2-dev

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/TextConv.h"
+#include "base/testing/TzGuard.h"
 #include "chat/ChatHeader.h"
 #include "chat/ChatLogic.h"
 
@@ -167,28 +168,6 @@ TEST(ChatMessage, MissingAttributesReadZeroOrEmpty)
     EXPECT_EQ(m.format.flags, 0);
     EXPECT_EQ(m.time, 0u);
 }
-
-struct TzGuard {
-    explicit TzGuard(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        had = old != nullptr;
-        if (had)
-            saved = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TzGuard()
-    {
-        if (had)
-            setenv("TZ", saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    bool had = false;
-    std::string saved;
-};
 
 TEST(ChatHeader, HeadersAndTimeStampsInLocalTime)
 {

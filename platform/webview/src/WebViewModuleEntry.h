@@ -7,7 +7,7 @@
 
 namespace kvweb {
 
-inline constexpr int kWebViewModuleVersion = 2;
+inline constexpr int kWebViewModuleVersion = 3;
 inline constexpr const char* kWebViewModuleSymbol = "KVWebViewModule";
 
 struct WebViewModuleEntry {

@@ -1,6 +1,10 @@
 // libKVWebView.so: the browser window over wxWebView. Only this module links
 // the web view library of wx, and through it WebKitGTK.
+#include <dlfcn.h>
 #include <glib-object.h>
+
+#include <map>
+
 #include <wx/app.h>
 #include <wx/webview.h>
 #include <wx/weakref.h>
@@ -32,6 +36,13 @@ public:
                 m_events.titleChanged(ev.GetString().ToStdWstring());
             ev.Skip();
         });
+        view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& ev) {
+            if (m_events.navigating && !m_events.navigating(ev.GetURL().ToStdWstring()))
+                ev.Veto();
+            else
+                ev.Skip();
+        });
+        view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& ev) { OnScriptMessage(ev); });
         view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& ev) {
             if (m_events.newWindow)
                 m_events.newWindow(ev.GetURL().ToStdWstring());
@@ -43,18 +54,9 @@ public:
         if (m_events.closing) {
             if (gpointer native = view->GetNativeBackend())
                 m_closeHandler = g_signal_connect(native, "close", G_CALLBACK(&CWxWebView::OnClose), this);
-            if (view->AddScriptMessageHandler(kCloseHandler)) {
+            if (view->AddScriptMessageHandler(kCloseHandler))
                 view->AddUserScript(wxString::Format(kCloseScript, kCloseHandler, kCloseHandler),
                                     wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-                view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& ev) {
-                    // Some wx versions leave the handler's name out of the
-                    // event: the message body names it too.
-                    if (ev.GetMessageHandler() == kCloseHandler || ev.GetString() == kCloseHandler)
-                        OnClose(nullptr, this);
-                    else
-                        ev.Skip();
-                });
-            }
         }
     }
     ~CWxWebView() override
@@ -100,6 +102,40 @@ public:
         if (m_view)
             m_view->LoadURL(url);
     }
+    void LoadHtml(const std::string& utf8, const std::wstring& baseUrl) override
+    {
+        if (m_view)
+            m_view->SetPage(wxString::FromUTF8(utf8.data(), utf8.size()), baseUrl);
+    }
+    void SetPageScripts(bool enabled) override
+    {
+        // WebKit's "enable-javascript-markup": without it the parser drops
+        // every script element, handler attribute and javascript: address,
+        // while scripts run through the engine's own interfaces still work.
+        if (!m_view || !m_view->GetNativeBackend())
+            return;
+        // The view's settings object is not one of its readable properties;
+        // the engine, loaded with this module, hands it out by name.
+        using GetSettings = GObject* (*)(gpointer view);
+        static const auto getSettings =
+            reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_settings"));
+        if (GObject* settings = getSettings ? getSettings(m_view->GetNativeBackend()) : nullptr)
+            g_object_set(settings, "enable-javascript-markup", enabled ? TRUE : FALSE, nullptr);
+    }
+    bool AddUserScript(const std::wstring& script, bool atStart) override
+    {
+        return m_view && m_view->AddUserScript(
+                             script, atStart ? wxWEBVIEW_INJECT_AT_DOCUMENT_START : wxWEBVIEW_INJECT_AT_DOCUMENT_END);
+    }
+    bool AddScriptMessageHandler(const std::wstring& name,
+                                 std::function<void(const std::wstring& message)> handler) override
+    {
+        if (!m_view || name.empty() || name == kCloseHandler || m_handlers.count(name) ||
+            !m_view->AddScriptMessageHandler(name))
+            return false;
+        m_handlers[name] = std::move(handler);
+        return true;
+    }
     void SetSilent(bool silent) override
     {
         m_silent = silent;
@@ -135,6 +171,23 @@ public:
     }
 
 private:
+    void OnScriptMessage(wxWebViewEvent& ev)
+    {
+        const std::wstring name = ev.GetMessageHandler().ToStdWstring();
+        const std::wstring body = ev.GetString().ToStdWstring();
+        // Some wx versions leave the handler's name out of the event: the
+        // close script's message names it too.
+        if (name == kCloseHandler || (name.empty() && body == kCloseHandler)) {
+            if (m_events.closing)
+                OnClose(nullptr, this);
+            return;
+        }
+        auto it = m_handlers.find(name);
+        if (it == m_handlers.end() && name.empty() && m_handlers.size() == 1)
+            it = m_handlers.begin();
+        if (it != m_handlers.end() && it->second)
+            it->second(body);
+    }
     static gboolean OnScriptDialog(GObject*, gpointer, gpointer self)
     {
         auto* me = static_cast<CWxWebView*>(self);
@@ -163,6 +216,7 @@ private:
     bool m_silent = false;
     gulong m_dialogHandler = 0;
     gulong m_closeHandler = 0;
+    std::map<std::wstring, std::function<void(const std::wstring&)>> m_handlers;
 };
 
 bool EngineAvailable()

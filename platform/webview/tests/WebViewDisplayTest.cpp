@@ -15,6 +15,7 @@
 #include "MappedFiles.h"
 #include "TempFolder.h"
 #include "uitest/DisplayTest.h"
+#include "uitest/LoopbackWeb.h"
 #include "webview/WebView.h"
 
 namespace {
@@ -98,6 +99,58 @@ TEST(WebView, AParentDestroyedFirstTakesTheBrowserAlong)
     // Neither a page asked for now nor the object's end reaches the window.
     view->LoadUrl(kvweb::kBlankUrl);
     view.reset();
+    EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
+}
+
+// A page given as text, with the page's own scripts off: only this layer's
+// scripts run and report through the message handler, and a navigation the
+// events refuse asks nothing of the network.
+TEST(WebView, TextPagesRunOnlyTheLayersScriptsAndRefusedNavigationsFetchNothing)
+{
+    if (!kvweb::EngineAvailable())
+        GTEST_SKIP() << "no web engine: " << kvweb::EngineError();
+    kvtest::LoopbackWeb web;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"web", wxPoint(60, 60), wxSize(320, 240));
+    frame->Show();
+    std::vector<std::wstring> asked;
+    WebViewEvents events;
+    events.navigating = [&asked](const std::wstring& url) {
+        asked.push_back(url);
+        return url == kvweb::kBlankUrl;
+    };
+    std::unique_ptr<IWebView> view = kvweb::CreateWebView(frame, wxID_ANY, wxPoint(0, 0), wxSize(320, 240), events);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::wstring> messages;
+    ASSERT_TRUE(
+        view->AddScriptMessageHandler(L"kvtest", [&messages](const std::wstring& m) { messages.push_back(m); }));
+    EXPECT_FALSE(view->AddScriptMessageHandler(L"kvtest", nullptr)) << "a name is taken once";
+    ASSERT_TRUE(
+        view->AddUserScript(L"document.addEventListener('DOMContentLoaded', function () {"
+                            L"  window.webkit.messageHandlers.kvtest.postMessage('user:' + document.body.textContent);"
+                            L"});",
+                            true));
+    view->SetPageScripts(false);
+    view->LoadHtml(
+        "<html><body>hello \xE5\xB7\xA5<script>window.webkit.messageHandlers.kvtest.postMessage('page')"
+        "</script><img src=\"missing.png\" "
+        "onerror=\"window.webkit.messageHandlers.kvtest.postMessage('handler')\"></body></html>",
+        kvweb::kBlankUrl);
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, 15000));
+    EXPECT_EQ(messages.front(), L"user:hello \u5de5");
+    std::wstring result;
+    ASSERT_TRUE(view->RunScript(L"document.querySelectorAll('script').length", &result))
+        << "the layer's own scripts run";
+    EXPECT_EQ(result, L"0") << "the parser dropped the page's script";
+
+    ASSERT_TRUE(view->RunScript(L"location.href = " + std::wstring(L"'") + web.PageUrl() + L"'; 1", nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !asked.empty() && asked.back() == web.PageUrl(); }, 15000));
+    EXPECT_TRUE(WaitUntil(kvtest::Settled()));
+    EXPECT_EQ(web.PageRequests(), 0);
+    EXPECT_EQ(web.Requests(), 0);
+    for (const std::wstring& m : messages)
+        EXPECT_TRUE(m.rfind(L"user:", 0) == 0) << wxString(m).ToStdString();
+    view.reset();
+    frame->Destroy();
     EXPECT_TRUE(kvtest::WaitUntil(kvtest::Settled()));
 }
 

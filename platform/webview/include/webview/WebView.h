@@ -23,6 +23,22 @@ public:
     // the parent has destroyed it.
     virtual wxWindow* Window() const = 0;
     virtual void LoadUrl(const std::wstring& url) = 0;
+    // Shows a document given as text (UTF-8); baseUrl is its address, which
+    // its relative addresses and its events name.
+    virtual void LoadHtml(const std::string& utf8, const std::wstring& baseUrl) = 0;
+    // Off: the scripts a page brings (script elements, handler attributes,
+    // javascript: addresses) never run; this layer's own (user scripts,
+    // RunScript, the message handlers) still do. On at creation.
+    virtual void SetPageScripts(bool enabled) = 0;
+    // A script run in every page loaded from now on, before the page's own
+    // content (atStart) or once its document is parsed.
+    virtual bool AddUserScript(const std::wstring& script, bool atStart) = 0;
+    // What a page script posts with
+    // window.webkit.messageHandlers.<name>.postMessage(text) reaches handler,
+    // as text, on the user-interface thread. False when the engine has no
+    // such channel or the name is taken.
+    virtual bool AddScriptMessageHandler(const std::wstring& name,
+                                         std::function<void(const std::wstring& message)> handler) = 0;
     // Silent: the page's script dialogs (alert, confirm, prompt) are
     // answered at once without showing anything, as cancelled; the script
     // goes on.
@@ -58,6 +74,9 @@ struct WebViewEvents {
     std::function<void(const std::wstring& url)> newWindow;
     // The page closed its window (window.close()).
     std::function<void()> closing;
+    // A navigation of the page or of one of its frames is about to start;
+    // false stops it before anything is asked of the network.
+    std::function<bool(const std::wstring& url)> navigating;
 };
 
 namespace kvweb {

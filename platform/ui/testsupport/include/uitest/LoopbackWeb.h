@@ -1,7 +1,8 @@
 #pragma once
 // A loopback web server for the web panes' display tests: it answers GET of
 // its path with the page and counts those requests, serves the pages added
-// with AddPage, and answers any other path with 404.
+// with AddPage, and answers any other path with 404. It counts every request
+// too, for the tests in which nothing may reach it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -59,6 +60,7 @@ public:
         m_more[path] = std::move(page);
     }
     int PageRequests() const { return m_pages.load(); }
+    int Requests() const { return m_all.load(); }
 
 private:
     void Serve()
@@ -75,6 +77,7 @@ private:
                     break;
                 request.append(buf, static_cast<std::size_t>(n));
             }
+            ++m_all;
             std::string body = m_page;
             std::string status = "200 OK";
             if (request.rfind("GET " + m_path + " ", 0) == 0) {
@@ -113,6 +116,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_pages{0};
+    std::atomic<int> m_all{0};
     std::thread m_thread;
 };
 
