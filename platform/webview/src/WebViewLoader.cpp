@@ -49,6 +49,14 @@ std::unique_ptr<IWebView> CWebViewLoader::CreateWebView(wxWindow* parent, int id
     return std::unique_ptr<IWebView>(m_entry->create(parent, id, pos, size, std::move(events)));
 }
 
+int CWebViewLoader::EngineVersion()
+{
+    int major = 0, minor = 0;
+    if (!EngineAvailable() || !m_entry->engineVersion(major, minor))
+        return 0;
+    return major * 10 + minor;
+}
+
 namespace {
 
 CWebViewLoader& ProcessLoader()
@@ -73,6 +81,11 @@ std::unique_ptr<IWebView> CreateWebView(wxWindow* parent, int id, const wxPoint&
 std::string EngineError()
 {
     return ProcessLoader().Error();
+}
+
+int EngineVersion()
+{
+    return ProcessLoader().EngineVersion();
 }
 
 }  // namespace kvweb

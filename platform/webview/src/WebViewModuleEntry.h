@@ -7,7 +7,7 @@
 
 namespace kvweb {
 
-inline constexpr int kWebViewModuleVersion = 3;
+inline constexpr int kWebViewModuleVersion = 4;
 inline constexpr const char* kWebViewModuleSymbol = "KVWebViewModule";
 
 struct WebViewModuleEntry {
@@ -15,6 +15,8 @@ struct WebViewModuleEntry {
     bool (*engineAvailable)();
     // Owned by the caller; null when the engine cannot make a browser.
     IWebView* (*create)(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, WebViewEvents events);
+    // The engine's major and minor version; false when it has none to give.
+    bool (*engineVersion)(int& major, int& minor);
 };
 
 }  // namespace kvweb

@@ -250,7 +250,17 @@ IWebView* Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& siz
     return new CWxWebView(view, std::move(events));
 }
 
+bool EngineVersion(int& major, int& minor)
+{
+    if (!EngineAvailable())
+        return false;
+    const wxVersionInfo info = wxWebView::GetBackendVersionInfo();
+    major = info.GetMajor();
+    minor = info.GetMinor();
+    return major > 0 || minor > 0;
+}
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default")))
-const kvweb::WebViewModuleEntry KVWebViewModule = {kvweb::kWebViewModuleVersion, &EngineAvailable, &Create};
+extern "C" __attribute__((visibility("default"))) const kvweb::WebViewModuleEntry KVWebViewModule = {
+    kvweb::kWebViewModuleVersion, &EngineAvailable, &Create, &EngineVersion};

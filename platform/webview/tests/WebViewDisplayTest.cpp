@@ -1,6 +1,7 @@
 // The browser made through the module, on a real X server: the engine comes
 // in with the first browser, pages load, and the window goes with its
 // object or with its parent, whichever goes first.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +55,16 @@ TEST(WebView, TheEngineComesWithTheFirstBrowserWhichLoadsPagesAndGoesWithItsObje
     if (!kvweb::EngineAvailable())
         GTEST_SKIP() << "no web engine: " << kvweb::EngineError();
     EXPECT_NE(kvtest::MappedLibraries(kvtest::MappedFiles(), {"libwebkit2gtk"}), "");
+    // The version the editor reports (major * 10 + minor) is the installed
+    // engine package's.
+    if (FILE* p = ::popen("dpkg-query -W -f='${Version}\\n' libwebkit2gtk-4.0-37 2>/dev/null", "r")) {
+        int major = 0, minor = 0;
+        const bool read = std::fscanf(p, "%d.%d", &major, &minor) == 2;
+        ::pclose(p);
+        if (read) {
+            EXPECT_EQ(kvweb::EngineVersion(), major * 10 + minor);
+        }
+    }
 
     CTempFolder tmp;
     std::ofstream(tmp / "page.htm") << "<html><body>page</body></html>";

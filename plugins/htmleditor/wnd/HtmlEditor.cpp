@@ -423,6 +423,11 @@ bool CHtmlEditor::Navigate(const std::wstring& url)
     return true;
 }
 
+int CHtmlEditor::GetMshtmlVersion()
+{
+    return kvweb::EngineVersion();
+}
+
 bool CHtmlEditor::NavigateResource(const std::wstring& name)
 {
     if (m_variant == EditorVariant::Older || name.empty() || name.find(L"..") != std::wstring::npos ||

@@ -103,6 +103,8 @@ public:
     std::uint32_t GetFontSizePx();
     // Refused while the source view is shown.
     bool Navigate(const std::wstring& url);
+    // The web engine's major * 10 + minor; 0 without an engine.
+    static int GetMshtmlVersion();
     // Opens a file of the program's folder.
     bool NavigateResource(const std::wstring& name);
     // Offers "DhtmlEdit.htm" in the documents folder and writes the document.

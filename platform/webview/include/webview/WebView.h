@@ -94,6 +94,9 @@ std::unique_ptr<IWebView> CreateWebView(wxWindow* parent, int id, const wxPoint&
                                         WebViewEvents events);
 // Why the module could not be loaded; empty while it is loaded or untried.
 std::string EngineError();
+// The engine's version as major * 10 + minor (WebKitGTK 2.44 gives 64), 0
+// when the engine is not available.
+int EngineVersion();
 
 // The loading itself, for a module of any name: EngineAvailable and
 // CreateWebView use one over "libKVWebView.so", found as the suite's shared
@@ -108,6 +111,7 @@ public:
     std::unique_ptr<IWebView> CreateWebView(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                                             WebViewEvents events);
     const std::string& Error() const { return m_error; }
+    int EngineVersion();
 
 private:
     const WebViewModuleEntry* Load();
