@@ -9,6 +9,8 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "ui/ControlTable.h"
+
 namespace {
 
 constexpr long kFrameStyle = wxFRAME_SHAPED | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION | wxMINIMIZE_BOX |
@@ -54,6 +56,18 @@ CTopLevelWindow::CTopLevelWindow(wxWindow* parent, const wxString& title, CSize 
     Bind(wxEVT_SIZE, &CTopLevelWindow::OnSizeEvent, this);
     Bind(wxEVT_ACTIVATE, &CTopLevelWindow::OnActivateEvent, this);
     Bind(wxEVT_MOVE, &CTopLevelWindow::OnMoveEvent, this);
+    // A dialog run by DoModal belongs to its caller, mostly on its stack: a
+    // close box ends the modal loop, and a late close request (the window
+    // manager's, after the loop ended) only hides it. The default handler
+    // would have the toolkit delete it a second time on its next idle turn.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& ev) {
+        if (m_modalLoop)
+            EndDialog(IDCANCEL);
+        else if (m_callerOwned)
+            Hide();
+        else
+            ev.Skip();
+    });
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         Bind(type, &CTopLevelWindow::OnMouseEvent, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -181,6 +195,8 @@ int CTopLevelWindow::DoModal()
 {
     wxGUIEventLoop loop;
     m_modalCode = 0;
+    m_modalEnding = false;
+    m_callerOwned = true;
     {
         wxWindowDisabler disabler(this);
         Show(true);
@@ -195,9 +211,13 @@ int CTopLevelWindow::DoModal()
 
 void CTopLevelWindow::EndDialog(int code)
 {
+    // Only the first end counts: a second exit request would reach the loop
+    // under this one.
+    if (!m_modalLoop || m_modalEnding)
+        return;
     m_modalCode = code;
-    if (m_modalLoop)
-        m_modalLoop->Exit(code);
+    m_modalEnding = true;
+    m_modalLoop->Exit(code);
 }
 
 void CTopLevelWindow::SetSmallIcon(const wxImage& image)
