@@ -276,6 +276,15 @@ inline void AddLoginKeys(const CQovFolder& qov, const std::string& keys)
     std::ofstream(ini) << text;
 }
 
+// How often what is in text.
+inline int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // The session library's trace logs of a copy (one file a day), read whole.
 inline std::string SessionLog(const CQovFolder& qov)
 {
