@@ -348,6 +348,8 @@ private:
 
     tagDlgMsgState m_state;
     bool m_remoteAVOpen = false;
+    // What the open call area added to the window's height.
+    int m_callGrowth = 0;
     bool m_released = false;
     int m_handlerDepth = 0;
     int m_refreshes = 0;

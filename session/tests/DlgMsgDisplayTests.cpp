@@ -311,6 +311,32 @@ TEST_F(SessionWindow, CallAreaAndTransferRowsResizeTheWindow)
     ReleaseAndWait(w);
 }
 
+// A call's start and end leave the window as tall as it was before, on a
+// window that the call grew and on one it did not.
+TEST_F(SessionWindow, AfterACallTheWindowHasItsHeightBack)
+{
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+    EXPECT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+    // Each size as the window manager has settled it.
+    const auto reaches = [w](int height) {
+        return WaitUntil([&] { return w->GetSize().y == height; }, 10000) && WaitUntil(kvtest::Placed(w)) &&
+               WaitUntil(Settled()) && w->GetSize().y == height;
+    };
+    for (const int height : {481, 600}) {
+        SCOPED_TRACE(height);
+        w->SetSize(wxSize(520, height));
+        if (!reaches(height)) {
+            ADD_FAILURE() << "the window did not take " << height << ": " << w->GetSize().y;
+            break;
+        }
+        w->ShowAVArea(true);
+        EXPECT_TRUE(reaches(std::max(height, 510))) << w->GetSize().y;
+        w->ShowAVArea(false);
+        EXPECT_TRUE(reaches(height)) << w->GetSize().y;
+    }
+    ReleaseAndWait(w);
+}
+
 TEST_F(SessionWindow, HundredOpenAndReleaseCyclesLeaveNothing)
 {
     const std::size_t before = wxTopLevelWindows.GetCount();
