@@ -29,15 +29,32 @@ GtkWindow* NativeWindow(const wxWindow* w)
 bool EdgeFor(int hit, GdkWindowEdge* edge)
 {
     switch (hit) {
-    case HTLEFT: *edge = GDK_WINDOW_EDGE_WEST; return true;
-    case HTRIGHT: *edge = GDK_WINDOW_EDGE_EAST; return true;
-    case HTTOP: *edge = GDK_WINDOW_EDGE_NORTH; return true;
-    case HTBOTTOM: *edge = GDK_WINDOW_EDGE_SOUTH; return true;
-    case HTTOPLEFT: *edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
-    case HTTOPRIGHT: *edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
-    case HTBOTTOMLEFT: *edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
-    case HTBOTTOMRIGHT: *edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
-    default: return false;
+    case HTLEFT:
+        *edge = GDK_WINDOW_EDGE_WEST;
+        return true;
+    case HTRIGHT:
+        *edge = GDK_WINDOW_EDGE_EAST;
+        return true;
+    case HTTOP:
+        *edge = GDK_WINDOW_EDGE_NORTH;
+        return true;
+    case HTBOTTOM:
+        *edge = GDK_WINDOW_EDGE_SOUTH;
+        return true;
+    case HTTOPLEFT:
+        *edge = GDK_WINDOW_EDGE_NORTH_WEST;
+        return true;
+    case HTTOPRIGHT:
+        *edge = GDK_WINDOW_EDGE_NORTH_EAST;
+        return true;
+    case HTBOTTOMLEFT:
+        *edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+        return true;
+    case HTBOTTOMRIGHT:
+        *edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -70,16 +87,19 @@ CTopLevelWindow::CTopLevelWindow(wxWindow* parent, const wxString& title, CSize 
     });
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         Bind(type, &CTopLevelWindow::OnMouseEvent, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (wxGetMouseState().LeftIsDown()) {
-            m_moveTimer->StartOnce(kMoveSettleMs);
-            return;
-        }
-        if (!IsIconized() && !IsMaximized()) {
-            const wxPoint p = GetPosition();
-            OnWindowMoved(CPoint(p.x, p.y));
-        }
-    }, m_moveTimer->GetId());
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            if (wxGetMouseState().LeftIsDown()) {
+                m_moveTimer->StartOnce(kMoveSettleMs);
+                return;
+            }
+            if (!IsIconized() && !IsMaximized()) {
+                const wxPoint p = GetPosition();
+                OnWindowMoved(CPoint(p.x, p.y));
+            }
+        },
+        m_moveTimer->GetId());
     if (!m_sizable)
         gtk_window_set_resizable(NativeWindow(this), FALSE);
 }
@@ -241,16 +261,25 @@ int CTopLevelWindow::OnNcHitTest(CPoint screen)
     return HTBORDER;
 }
 
-bool CTopLevelWindow::OnNcLButtonDown(int, CPoint) { return false; }
+bool CTopLevelWindow::OnNcLButtonDown(int, CPoint)
+{
+    return false;
+}
 void CTopLevelWindow::OnNcLButtonUp(int, CPoint) {}
-bool CTopLevelWindow::OnNcLButtonDblClk(int, CPoint) { return false; }
+bool CTopLevelWindow::OnNcLButtonDblClk(int, CPoint)
+{
+    return false;
+}
 void CTopLevelWindow::OnNcMouseMove(int, CPoint) {}
 void CTopLevelWindow::OnNcPaint(wxDC& dc)
 {
     dc.SetBackground(GetBackgroundColour());
     dc.Clear();
 }
-void CTopLevelWindow::OnNcActivate(bool) { Refresh(false); }
+void CTopLevelWindow::OnNcActivate(bool)
+{
+    Refresh(false);
+}
 void CTopLevelWindow::OnWindowSized(CSize) {}
 void CTopLevelWindow::OnWindowMoved(CPoint) {}
 
@@ -320,11 +349,24 @@ void CTopLevelWindow::UpdateCursor(int hit)
     wxStockCursor c = wxCURSOR_ARROW;
     if (m_sizable && !IsMaximized()) {
         switch (hit) {
-        case HTLEFT: case HTRIGHT: c = wxCURSOR_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: c = wxCURSOR_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: c = wxCURSOR_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: c = wxCURSOR_SIZENESW; break;
-        default: break;
+        case HTLEFT:
+        case HTRIGHT:
+            c = wxCURSOR_SIZEWE;
+            break;
+        case HTTOP:
+        case HTBOTTOM:
+            c = wxCURSOR_SIZENS;
+            break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT:
+            c = wxCURSOR_SIZENWSE;
+            break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+            c = wxCURSOR_SIZENESW;
+            break;
+        default:
+            break;
         }
     }
     SetCursor(wxCursor(c));
