@@ -316,7 +316,10 @@ TEST_F(SessionWindow, CallAreaAndTransferRowsResizeTheWindow)
 TEST_F(SessionWindow, AfterACallTheWindowHasItsHeightBack)
 {
     CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
-    EXPECT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+    // Placed first: the window manager's placing of a window just shown
+    // may come after a size set meanwhile.
+    EXPECT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }) && WaitUntil(kvtest::Placed(w)) &&
+                WaitUntil(Settled()));
     // Each size as the window manager has settled it.
     const auto reaches = [w](int height) {
         return WaitUntil([&] { return w->GetSize().y == height; }, 10000) && WaitUntil(kvtest::Placed(w)) &&
