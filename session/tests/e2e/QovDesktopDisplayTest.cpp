@@ -279,32 +279,34 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QovDesktopKinds, ::testing::Values(false, true),
 // peer-to-peer links of the first sessions are gone with their sockets).
 TEST_F(QovDesktop, AShareWorksAfterBothSignedInAgainToAServerThatCameBack)
 {
-    ASSERT_NO_FATAL_FAILURE(Share(false));
+    ASSERT_NO_FATAL_FAILURE(SignInBoth());
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ShareNow(false));
+    const auto firstShown = std::chrono::steady_clock::now();
     Tool("wmctrl -i -c " + viewer);
     ASSERT_TRUE(WaitUntil([&] { return WindowTitled("远程桌面").empty(); }, 10000)) << "bob's viewer stayed open";
-    harness.Stop();
-    ASSERT_TRUE(WaitLog(alice, "session ended, reason 0", 20000)) << alice.Log();
-    ASSERT_TRUE(WaitLog(bob, "session ended, reason 0", 20000)) << bob.Log();
-    std::string login;
-    EXPECT_TRUE(WaitUntil([&] { return !(login = WindowTitled("用户登录")).empty(); }, 10000))
-        << "no login window counts down on bob's screen";
-    // Through a reconnect that fails while the servers are still away.
-    EXPECT_TRUE(WaitUntil([&] { return Occurrences(bob.Log(), "session ended, reason 0") >= 2; }, 20000)) << bob.Log();
-    if (!login.empty())
-        KeepScreenshot(login, "QovReconnectCountDown");
-    EXPECT_EQ(Occurrences(bob.Log(), "notice: 由于您网络不稳定"), 1) << bob.Log();
-
-    ASSERT_TRUE(harness.StartAgain()) << harness.LastError();
-    const auto back = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Occurrences(alice.Log(), "signed in as alice") >= 2 && Occurrences(bob.Log(), "signed in as bob") >= 2; },
-        30000))
-        << alice.Log() << bob.Log();
-    ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(kAlice) && harness.Server().IsOnline(kBob); }));
+    auto back = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ServersComeBack([&] {
+        std::string login;
+        EXPECT_TRUE(WaitUntil([&] { return !(login = WindowTitled("用户登录")).empty(); }, 20000))
+            << "no login window counts down on bob's screen";
+        // Through a reconnect that fails while the servers are still away.
+        EXPECT_TRUE(WaitUntil([&] { return Occurrences(bob.Log(), "session ended, reason 0") >= 2; }, 20000))
+            << bob.Log();
+        if (!login.empty())
+            KeepScreenshot(login, "QovReconnectCountDown");
+        EXPECT_EQ(Occurrences(bob.Log(), "notice: 由于您网络不稳定"), 1) << bob.Log();
+        back = std::chrono::steady_clock::now();
+    }));
+    const auto signedIn = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(ShareNow(false));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
-    std::printf("servers back to the share's first picture: %lld ms (reconnect interval 5 s)\n",
-                static_cast<long long>(ms.count()));
+    const auto ms = [](auto from, auto to) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+    };
+    std::printf(
+        "servers back to both signed in: %lld ms, to the share's first picture: %lld ms (reconnect "
+        "interval 5 s; the first share took %lld ms from the menu)\n",
+        ms(back, signedIn), ms(back, std::chrono::steady_clock::now()), ms(first, firstShown));
     EXPECT_EQ(Occurrences(alice.Log() + bob.Log(), "dropped NAT answer length"), 0) << alice.Log() << bob.Log();
 }
 
