@@ -16,7 +16,9 @@
 #include "DlgMainRight.h"
 #include "DlgMsg.h"
 #include "DlgMsgEdit.h"
+#include "DlgMsgView.h"
 #include "HtmlWnd.h"
+#include "MsgRichEditView.h"
 #include "NullDlgMsgNotify.h"
 #include "OrbHtmlView.h"
 #include "TempFolder.h"
@@ -312,7 +314,8 @@ TEST_F(SessionWindow, CallAreaAndTransferRowsResizeTheWindow)
 }
 
 // A call's start and end leave the window as tall as it was before, on a
-// window that the call grew and on one it did not.
+// window that the call grew and on one it did not, and the history at its
+// newest line unless the user scrolled it up.
 TEST_F(SessionWindow, AfterACallTheWindowHasItsHeightBack)
 {
     CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
@@ -337,6 +340,27 @@ TEST_F(SessionWindow, AfterACallTheWindowHasItsHeightBack)
         w->ShowAVArea(false);
         EXPECT_TRUE(reaches(height)) << w->GetSize().y;
     }
+    // The history shows its newest line after the call's panes went: the
+    // line that came last, and one that comes after.
+    CMsgRichEditView* history = w->GetView()->GetHistory();
+    for (int i = 0; i < 60; ++i)
+        history->AppendSystemLine(L"系统消息", L"line " + std::to_wstring(i));
+    w->SetSize(wxSize(520, 481));
+    EXPECT_TRUE(reaches(481));
+    EXPECT_TRUE(history->IsPositionVisible(history->GetLastPosition()));
+    w->ShowAVArea(true);
+    EXPECT_TRUE(reaches(510));
+    w->ShowAVArea(false);
+    EXPECT_TRUE(reaches(481));
+    EXPECT_TRUE(history->IsPositionVisible(history->GetLastPosition())) << "the newest line went out of view";
+    // Scrolled up by the user, the view stays where he put it.
+    history->Scroll(0, 0);
+    EXPECT_TRUE(WaitUntil(Settled()));
+    w->ShowAVArea(true);
+    EXPECT_TRUE(reaches(510));
+    EXPECT_FALSE(history->IsPositionVisible(history->GetLastPosition())) << "the view jumped to its end";
+    w->ShowAVArea(false);
+    EXPECT_TRUE(reaches(481));
     ReleaseAndWait(w);
 }
 
