@@ -14,6 +14,15 @@ ROOT=$PWD
 ./scripts/install-deps.sh
 
 BUILD=${BUILD_DIR:-build}
+# One run a build folder: the settings beside the programs, the stand-in's
+# ports and the programs themselves belong to the run that holds the lock,
+# which a second run leaves untouched. The lock goes with this script.
+mkdir -p "$BUILD"
+exec 9>"$BUILD/run.lock"
+if ! flock -n 9; then
+  echo "run.sh: another ./run.sh runs with $BUILD (its settings $BUILD/bin/VUVIVI.INI and its servers are left as they are); give this one BUILD_DIR=<another folder>" >&2
+  exit 1
+fi
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD"
 
@@ -92,7 +101,7 @@ fi
 grep 'signed in as' "$RUN/qov.log"
 # The relay endpoint that "MCU_ITEM" gave qov answers a NAT query: [7] comes
 # back as [7][address][port], where the query came from.
-ENDPOINT=$(grep -o 'has the relay endpoint [0-9.]*:[0-9]*' "$RUN/standin.log" | tail -n1 | awk '{print $NF}')
+ENDPOINT=$(grep -o 'has the relay endpoint [0-9.]*:[0-9]*' "$RUN/standin.log" | tail -n1 | awk '{print $NF}' || true)
 if [ -n "$ENDPOINT" ]; then
   exec 4<>"/dev/udp/${ENDPOINT%:*}/${ENDPOINT#*:}"
   printf '\007' >&4

@@ -16,7 +16,7 @@ PACKAGES=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpugixml-dev libxml2-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev librsvg2-dev libemf2svg-dev
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev wx3.2-i18n
   libasound2-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpostproc-dev libavformat-dev libavdevice-dev
   libvo-amrwbenc-dev libopencore-amrwb-dev

@@ -125,6 +125,21 @@ void CMTP2P::OnP2PCommand(CCmdPacket& packet)
     }
 }
 
+void CMTP2P::OnUserOffline(std::uint32_t userid)
+{
+    CAutoLock lock(&m_cs);
+    if (m_pending.find(userid) == m_pending.end())
+        m_peers.erase(userid);
+}
+
+void CMTP2P::OnSignedOut()
+{
+    m_natPending.store(false);
+    CAutoLock lock(&m_cs);
+    m_peers.clear();
+    m_pending.clear();
+}
+
 void CMTP2P::ReplaceRecord(std::uint32_t peer, const CCmdPacket& packet)
 {
     P2P_PEER record;

@@ -397,6 +397,15 @@ TEST(P2PNat, OneQueryASecondUntilTheServersAnswerWhichIsReportedOnceOnTheHostsTh
     loop.RunPending();
     EXPECT_EQ(host.natAddresses, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{0x7f000001, 12345}}));
 
+    // A new session asks its server again; the own sign-out ends a query
+    // still pending.
+    p2p->SetNATServer(nettest::kLoopback, server.Port());
+    second();
+    ASSERT_TRUE(server.Receive(bytes));
+    p2p->OnSignedOut();
+    second();
+    EXPECT_FALSE(server.Receive(bytes, 200)) << "a query of the ended session";
+
     p2p->Release();
     relay->ReleaseConnections();
 }
@@ -465,6 +474,48 @@ TEST_F(P2PTest, AnAddressRequestUnansweredFor20sCountsAsFailed)
     EXPECT_FALSE(manager2p->IsPeerFailed(kPeer));
     ASSERT_TRUE(manager2p->FetchPeer(kPeer));
     EXPECT_EQ(manager2p->FetchPeer(kPeer)->natport, 4000);
+}
+
+// What a session's end leaves: a peer that went offline, or the own sign-out.
+TEST_F(P2PTest, RecordsOfAnEndedSessionGoAndTheNextRequestAsksAfresh)
+{
+    struct Row {
+        const char* note;
+        bool ownSignOut;      // else the peer went offline
+        bool waitingForPeer;  // an endpoint's address request for the peer is unanswered
+        bool recordAfter;
+    };
+    const Row rows[] = {
+        {"the peer went offline", false, false, false},
+        {"the peer went offline while an endpoint waits for him", false, true, true},
+        {"the own sign-out", true, false, false},
+        {"the own sign-out while an endpoint waits", true, true, false},
+    };
+    constexpr std::uint32_t kOther = 43;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        Run(WithAddresses(Command("P2P_FETCH_ACK", kPeer), nettest::kLoopback, 4000, nettest::kLoopback, 4000));
+        Run(WithAddresses(Command("P2P_FETCH_ACK", kOther), nettest::kLoopback, 4100, nettest::kLoopback, 4100));
+        if (row.waitingForPeer)
+            manager2p->StartLink(kPeer, "VUD_IM");
+        loop.RunPending();
+        host.sent.clear();
+        if (row.ownSignOut)
+            p2p->OnSignedOut();
+        else
+            p2p->OnUserOffline(kPeer);
+        EXPECT_EQ(manager2p->GetPeer(kPeer).has_value(), row.recordAfter);
+        EXPECT_EQ(manager2p->GetPeer(kOther).has_value(), !row.ownSignOut) << "another peer's record";
+        if (!row.recordAfter) {
+            // The next session's addresses are asked for, not the old ones used.
+            EXPECT_FALSE(manager2p->FetchPeer(kPeer));
+            loop.RunPending();
+            ASSERT_EQ(host.sent.size(), 1u);
+            EXPECT_EQ(host.sent[0].type, "P2P_FETCH");
+        }
+        p2p->OnSignedOut();
+        host.sent.clear();
+    }
 }
 
 struct CBoardNotify : IWBSessionClientNotify {

@@ -279,7 +279,9 @@ void CDlgMsg::ShowAVArea(bool open)
     if (m_rightPane)
         m_rightPane->ShowAV(open);
     const wxSize now = GetSize();
-    ResizeForState(CDlgMsgLayout::AfterCallArea(CSize(now.x, now.y), open, m_state.hasTransferRows));
+    const CSize after = CDlgMsgLayout::AfterCallArea(CSize(now.x, now.y), open, m_state.hasTransferRows, m_callGrowth);
+    m_callGrowth = open ? after.cy - now.y : 0;
+    ResizeForState(after);
 }
 
 void CDlgMsg::OnTransferPaneChanged(bool hasRows)

@@ -364,6 +364,8 @@ private:
 
     tagDlgMsgState m_state;
     bool m_remoteAVOpen = false;
+    // What the open call area added to the window's height.
+    int m_callGrowth = 0;
     bool m_released = false;
     bool m_peerGoneShown = false;  // "对方已下线" since the peer was last on line
     int m_handlerDepth = 0;

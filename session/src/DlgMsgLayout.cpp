@@ -44,9 +44,9 @@ CSize Resized(CSize window, int shrinkBy, int minHeight)
 
 }  // namespace
 
-CSize CDlgMsgLayout::AfterCallArea(CSize window, bool callOpen, bool hasRows)
+CSize CDlgMsgLayout::AfterCallArea(CSize window, bool callOpen, bool hasRows, int openedBy)
 {
-    return Resized(window, callOpen ? 0 : kCallAreaHeight, MinHeight(callOpen, hasRows));
+    return Resized(window, callOpen ? 0 : std::max(openedBy, 0), MinHeight(callOpen, hasRows));
 }
 
 CSize CDlgMsgLayout::AfterTransferRows(CSize window, bool callOpen, bool hasRows)

@@ -27,9 +27,8 @@ struct tagDlgMsgRects {
 class CDlgMsgLayout {
 public:
     static constexpr int kMinWidth = 500;
-    // What a call's end and the last transfer row's going take off the
-    // height before the minimum of the new state is applied.
-    static constexpr int kCallAreaHeight = 80;
+    // What the last transfer row's going takes off the height before the
+    // minimum of the new state is applied.
     static constexpr int kTransferRowsHeight = 132;
 
     // 2 while the side column is hidden, 195 during a call, else 157.
@@ -39,8 +38,10 @@ public:
     static int MinHeight(bool callOpen, bool hasRows);
     // The window size after the call area opened or closed (callOpen is the
     // new state), or after the transfer rows came or went (hasRows is the
-    // new state); window is the size before.
-    static CSize AfterCallArea(CSize window, bool callOpen, bool hasRows);
+    // new state); window is the size before. A call's end gives back the
+    // height its start added (openedBy), no more: the call panes take no
+    // height of the conversation column.
+    static CSize AfterCallArea(CSize window, bool callOpen, bool hasRows, int openedBy = 0);
     static CSize AfterTransferRows(CSize window, bool callOpen, bool hasRows);
 };
 

@@ -44,7 +44,12 @@ void CDlgMsgView::RecalcLayout()
         bar->SetSize(0, 0, c.x, kTitleHeight);
         bar->Refresh();
     }
+    // A view that showed its newest line keeps showing it at its new
+    // height; one the user scrolled up stays where he put it.
+    const bool atEnd = m_history->IsPositionVisible(m_history->GetLastPosition());
     m_history->SetSize(0, kTitleHeight, c.x, std::max(0, c.y - kTitleHeight));
+    if (atEnd)
+        m_history->ScrollToBottom();
     m_history->Raise();
     m_history->Show();
 }

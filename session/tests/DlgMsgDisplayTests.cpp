@@ -20,7 +20,9 @@
 #include "DlgMsg.h"
 #include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
+#include "DlgMsgView.h"
 #include "HtmlWnd.h"
+#include "MsgRichEditView.h"
 #include "NullDlgMsgNotify.h"
 #include "OrbHtmlView.h"
 #include "TempFolder.h"
@@ -452,6 +454,57 @@ TEST_F(SessionWindow, CallAreaAndTransferRowsResizeTheWindow)
         EXPECT_EQ(w->GetTransferPane()->IsShown(), s.rows);
     }
     EXPECT_EQ(w->GetRightPane()->GetRemote()->GetSize().y, 155);
+    ReleaseAndWait(w);
+}
+
+// A call's start and end leave the window as tall as it was before, on a
+// window that the call grew and on one it did not, and the history at its
+// newest line unless the user scrolled it up.
+TEST_F(SessionWindow, AfterACallTheWindowHasItsHeightBack)
+{
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+    // Placed first: the window manager's placing of a window just shown
+    // may come after a size set meanwhile.
+    EXPECT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }) && WaitUntil(kvtest::Placed(w)) &&
+                WaitUntil(Settled()));
+    // Each size as the window manager has settled it.
+    const auto reaches = [w](int height) {
+        return WaitUntil([&] { return w->GetSize().y == height; }, 10000) && WaitUntil(kvtest::Placed(w)) &&
+               WaitUntil(Settled()) && w->GetSize().y == height;
+    };
+    for (const int height : {481, 600}) {
+        SCOPED_TRACE(height);
+        w->SetSize(wxSize(520, height));
+        if (!reaches(height)) {
+            ADD_FAILURE() << "the window did not take " << height << ": " << w->GetSize().y;
+            break;
+        }
+        w->ShowAVArea(true);
+        EXPECT_TRUE(reaches(std::max(height, 510))) << w->GetSize().y;
+        w->ShowAVArea(false);
+        EXPECT_TRUE(reaches(height)) << w->GetSize().y;
+    }
+    // The history shows its newest line after the call's panes went: the
+    // line that came last, and one that comes after.
+    CMsgRichEditView* history = w->GetView()->GetHistory();
+    for (int i = 0; i < 60; ++i)
+        history->AppendSystemLine(L"系统消息", L"line " + std::to_wstring(i));
+    w->SetSize(wxSize(520, 481));
+    EXPECT_TRUE(reaches(481));
+    EXPECT_TRUE(history->IsPositionVisible(history->GetLastPosition()));
+    w->ShowAVArea(true);
+    EXPECT_TRUE(reaches(510));
+    w->ShowAVArea(false);
+    EXPECT_TRUE(reaches(481));
+    EXPECT_TRUE(history->IsPositionVisible(history->GetLastPosition())) << "the newest line went out of view";
+    // Scrolled up by the user, the view stays where he put it.
+    history->Scroll(0, 0);
+    EXPECT_TRUE(WaitUntil(Settled()));
+    w->ShowAVArea(true);
+    EXPECT_TRUE(reaches(510));
+    EXPECT_FALSE(history->IsPositionVisible(history->GetLastPosition())) << "the view jumped to its end";
+    w->ShowAVArea(false);
+    EXPECT_TRUE(reaches(481));
     ReleaseAndWait(w);
 }
 

@@ -58,14 +58,17 @@ TEST(DlgMsgLayout, CallAreaAndTransferRowsResizeTheWindow)
         CSize before;
         bool callOpen, hasRows;
         CSize after;
+        int openedBy = 0;  // what the call's start added, for its end
     };
     const Row rows[] = {
         {"a call opens on a narrow window", false, {400, 300}, true, false, {500, 510}},
         {"a call opens with rows", false, {400, 300}, true, true, {500, 642}},
         {"a call opens on a big window", false, {800, 700}, true, false, {800, 700}},
-        {"a call ends: 80 off, then 450", false, {500, 510}, false, false, {500, 450}},
-        {"a call ends with rows: 80 off, then 582", false, {500, 642}, false, true, {500, 582}},
-        {"a call ends on a tall window", false, {600, 800}, false, false, {600, 720}},
+        {"a call ends: its 60 off, then 450", false, {500, 510}, false, false, {500, 450}, 60},
+        {"a call ends with rows: then 582", false, {500, 642}, false, true, {500, 582}, 60},
+        {"a call ends on a window it did not grow", false, {600, 800}, false, false, {600, 800}},
+        {"a call ends: the 29 its start added off", false, {500, 510}, false, false, {500, 481}, 29},
+        {"a call ends on a window the user made shorter", false, {500, 510}, false, false, {500, 450}, 200},
         {"the first row comes", true, {500, 450}, false, true, {500, 582}},
         {"the first row comes during a call", true, {500, 510}, true, true, {500, 642}},
         {"the last row goes: 132 off, then 450", true, {500, 582}, false, false, {500, 450}},
@@ -75,8 +78,13 @@ TEST(DlgMsgLayout, CallAreaAndTransferRowsResizeTheWindow)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const CSize got = r.transfer ? CDlgMsgLayout::AfterTransferRows(r.before, r.callOpen, r.hasRows)
-                                     : CDlgMsgLayout::AfterCallArea(r.before, r.callOpen, r.hasRows);
+                                     : CDlgMsgLayout::AfterCallArea(r.before, r.callOpen, r.hasRows, r.openedBy);
         EXPECT_EQ(got, r.after);
+    }
+    // Round trips: a call's start and end give the window its height back.
+    for (const CSize start : {CSize(500, 450), CSize(500, 481), CSize(640, 700)}) {
+        const CSize open = CDlgMsgLayout::AfterCallArea(start, true, false);
+        EXPECT_EQ(CDlgMsgLayout::AfterCallArea(open, false, false, open.cy - start.cy), start) << start.cy;
     }
 }
 

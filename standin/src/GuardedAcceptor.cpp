@@ -25,13 +25,12 @@ bool IsOutOfDescriptors(const boost::system::error_code& ec)
 
 CGuardedAcceptor::CGuardedAcceptor(asio::io_context& io, const tcp::endpoint& endpoint, std::string name,
                                    CStandinLog& log, OnAccepted onAccepted)
-    : m_acceptor(io, endpoint),
-      m_backOff(io),
-      m_name(std::move(name)),
-      m_log(log),
-      m_onAccepted(std::move(onAccepted))
+    : m_acceptor(io, endpoint), m_backOff(io), m_name(std::move(name)), m_log(log), m_onAccepted(std::move(onAccepted))
 {
     m_acceptor.non_blocking(true);
+    // Programs started by the process that runs the servers (the tests'
+    // clients) must not keep the port listening after the servers stop.
+    ::fcntl(m_acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
     TakeSpare();
 }
 
@@ -74,6 +73,9 @@ void CGuardedAcceptor::Accept()
         if (!ec) {
             m_backOffMs = kFirstBackOffMs;
             TakeSpare();
+            // A copy in a started program would keep the connection up after
+            // the server closed it.
+            ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
             m_onAccepted(std::move(socket));
             Accept();
             return;

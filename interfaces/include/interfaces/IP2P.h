@@ -43,9 +43,14 @@ public:
     // Starts the NAT query to that server (the first relay), once a second
     // until it answers.
     virtual void SetNATServer(std::uint32_t ip, std::uint16_t port) = 0;
-    // Does nothing: endpoints read a link's state, and the 20 s limit on an
-    // unanswered link ends their wait for a peer that went offline.
+    // The user's record goes, unless an endpoint still waits for an answer
+    // from him (the 20 s limit on an unanswered link ends that wait): his
+    // next session has another media socket.
     virtual void OnUserOffline(std::uint32_t userid) = 0;
+    // The host's session ended: its media socket and the public address
+    // found for it went with it, and so do every record, request and the
+    // NAT query made through them. The next sign-in links afresh.
+    virtual void OnSignedOut() = 0;
 
 protected:
     ~IP2P() = default;

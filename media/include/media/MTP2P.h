@@ -71,8 +71,8 @@ public:
     void OnP2PCommand(CCmdPacket& packet) override;
     void Release() override;
     void SetNATServer(std::uint32_t ip, std::uint16_t port) override;
-    // A peer that went offline keeps its record: endpoints read its state.
-    void OnUserOffline(std::uint32_t) override {}
+    void OnUserOffline(std::uint32_t userid) override;
+    void OnSignedOut() override;
 
     // For the endpoints, any thread.
     void StartLink(std::uint32_t peer, const std::string& vud);

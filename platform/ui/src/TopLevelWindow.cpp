@@ -9,6 +9,8 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "ui/ControlTable.h"
+
 namespace {
 
 constexpr long kFrameStyle = wxFRAME_SHAPED | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION | wxMINIMIZE_BOX |
@@ -27,15 +29,32 @@ GtkWindow* NativeWindow(const wxWindow* w)
 bool EdgeFor(int hit, GdkWindowEdge* edge)
 {
     switch (hit) {
-    case HTLEFT: *edge = GDK_WINDOW_EDGE_WEST; return true;
-    case HTRIGHT: *edge = GDK_WINDOW_EDGE_EAST; return true;
-    case HTTOP: *edge = GDK_WINDOW_EDGE_NORTH; return true;
-    case HTBOTTOM: *edge = GDK_WINDOW_EDGE_SOUTH; return true;
-    case HTTOPLEFT: *edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
-    case HTTOPRIGHT: *edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
-    case HTBOTTOMLEFT: *edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
-    case HTBOTTOMRIGHT: *edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
-    default: return false;
+    case HTLEFT:
+        *edge = GDK_WINDOW_EDGE_WEST;
+        return true;
+    case HTRIGHT:
+        *edge = GDK_WINDOW_EDGE_EAST;
+        return true;
+    case HTTOP:
+        *edge = GDK_WINDOW_EDGE_NORTH;
+        return true;
+    case HTBOTTOM:
+        *edge = GDK_WINDOW_EDGE_SOUTH;
+        return true;
+    case HTTOPLEFT:
+        *edge = GDK_WINDOW_EDGE_NORTH_WEST;
+        return true;
+    case HTTOPRIGHT:
+        *edge = GDK_WINDOW_EDGE_NORTH_EAST;
+        return true;
+    case HTBOTTOMLEFT:
+        *edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+        return true;
+    case HTBOTTOMRIGHT:
+        *edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -54,18 +73,33 @@ CTopLevelWindow::CTopLevelWindow(wxWindow* parent, const wxString& title, CSize 
     Bind(wxEVT_SIZE, &CTopLevelWindow::OnSizeEvent, this);
     Bind(wxEVT_ACTIVATE, &CTopLevelWindow::OnActivateEvent, this);
     Bind(wxEVT_MOVE, &CTopLevelWindow::OnMoveEvent, this);
+    // A dialog run by DoModal belongs to its caller, mostly on its stack: a
+    // close box ends the modal loop, and a late close request (the window
+    // manager's, after the loop ended) only hides it. The default handler
+    // would have the toolkit delete it a second time on its next idle turn.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& ev) {
+        if (m_modalLoop)
+            EndDialog(IDCANCEL);
+        else if (m_callerOwned)
+            Hide();
+        else
+            ev.Skip();
+    });
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         Bind(type, &CTopLevelWindow::OnMouseEvent, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (wxGetMouseState().LeftIsDown()) {
-            m_moveTimer->StartOnce(kMoveSettleMs);
-            return;
-        }
-        if (!IsIconized() && !IsMaximized()) {
-            const wxPoint p = GetPosition();
-            OnWindowMoved(CPoint(p.x, p.y));
-        }
-    }, m_moveTimer->GetId());
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            if (wxGetMouseState().LeftIsDown()) {
+                m_moveTimer->StartOnce(kMoveSettleMs);
+                return;
+            }
+            if (!IsIconized() && !IsMaximized()) {
+                const wxPoint p = GetPosition();
+                OnWindowMoved(CPoint(p.x, p.y));
+            }
+        },
+        m_moveTimer->GetId());
     if (!m_sizable)
         gtk_window_set_resizable(NativeWindow(this), FALSE);
 }
@@ -181,6 +215,8 @@ int CTopLevelWindow::DoModal()
 {
     wxGUIEventLoop loop;
     m_modalCode = 0;
+    m_modalEnding = false;
+    m_callerOwned = true;
     {
         wxWindowDisabler disabler(this);
         Show(true);
@@ -195,9 +231,13 @@ int CTopLevelWindow::DoModal()
 
 void CTopLevelWindow::EndDialog(int code)
 {
+    // Only the first end counts: a second exit request would reach the loop
+    // under this one.
+    if (!m_modalLoop || m_modalEnding)
+        return;
     m_modalCode = code;
-    if (m_modalLoop)
-        m_modalLoop->Exit(code);
+    m_modalEnding = true;
+    m_modalLoop->Exit(code);
 }
 
 void CTopLevelWindow::SetSmallIcon(const wxImage& image)
@@ -221,16 +261,25 @@ int CTopLevelWindow::OnNcHitTest(CPoint screen)
     return HTBORDER;
 }
 
-bool CTopLevelWindow::OnNcLButtonDown(int, CPoint) { return false; }
+bool CTopLevelWindow::OnNcLButtonDown(int, CPoint)
+{
+    return false;
+}
 void CTopLevelWindow::OnNcLButtonUp(int, CPoint) {}
-bool CTopLevelWindow::OnNcLButtonDblClk(int, CPoint) { return false; }
+bool CTopLevelWindow::OnNcLButtonDblClk(int, CPoint)
+{
+    return false;
+}
 void CTopLevelWindow::OnNcMouseMove(int, CPoint) {}
 void CTopLevelWindow::OnNcPaint(wxDC& dc)
 {
     dc.SetBackground(GetBackgroundColour());
     dc.Clear();
 }
-void CTopLevelWindow::OnNcActivate(bool) { Refresh(false); }
+void CTopLevelWindow::OnNcActivate(bool)
+{
+    Refresh(false);
+}
 void CTopLevelWindow::OnWindowSized(CSize) {}
 void CTopLevelWindow::OnWindowMoved(CPoint) {}
 
@@ -300,11 +349,24 @@ void CTopLevelWindow::UpdateCursor(int hit)
     wxStockCursor c = wxCURSOR_ARROW;
     if (m_sizable && !IsMaximized()) {
         switch (hit) {
-        case HTLEFT: case HTRIGHT: c = wxCURSOR_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: c = wxCURSOR_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: c = wxCURSOR_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: c = wxCURSOR_SIZENESW; break;
-        default: break;
+        case HTLEFT:
+        case HTRIGHT:
+            c = wxCURSOR_SIZEWE;
+            break;
+        case HTTOP:
+        case HTBOTTOM:
+            c = wxCURSOR_SIZENS;
+            break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT:
+            c = wxCURSOR_SIZENWSE;
+            break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+            c = wxCURSOR_SIZENESW;
+            break;
+        default:
+            break;
         }
     }
     SetCursor(wxCursor(c));

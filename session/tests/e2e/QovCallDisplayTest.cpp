@@ -335,6 +335,19 @@ TEST_F(QovCall, WithTheDirectWayBlockedBobsToneTakesTheUdpRelayAndHisHangUpEndsT
     HangUpFrom(true, 'v');
 }
 
+// The servers away and back on the same ports, both signed in again: a
+// voice call carries alice's tone to bob.
+TEST_F(QovCall, AVoiceCallAfterBothSignedInAgainToAServerThatCameBack)
+{
+    KV_REQUIRE_PULSEAUDIO();
+    pulsetest::CPulseDaemon pulse({"micA", "spkA", "micB", "spkB"}, kRate, 1);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(pulse));
+    ASSERT_NO_FATAL_FAILURE(ServersComeBack());
+    ASSERT_NO_FATAL_FAILURE(StartCall('a'));
+    ExpectHeard("micA", "spkB", 1000, bob);
+    HangUpFrom(false, 'a');
+}
+
 // Both copies behind a SOCKS5 proxy (microsocks) and the direct way
 // blocked: a voice call's sound takes the relay over TCP. The remote pane's
 // menu offers no video in a voice call: its 接收视频 does nothing, where

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -145,9 +146,9 @@ protected:
             << alice.Log() << bob.Log();
         return viewer;
     }
-    // Alice, on her display beside a window of the colour, invites bob to a
-    // share of the kind; bob takes it and his viewer shows her screen.
-    void Share(bool control)
+    // Alice on her display beside a window of the colour, and bob on the
+    // test's, both signed in.
+    void SignInBoth()
     {
         {
             const COnDisplay on(aliceDisplay.name);
@@ -158,14 +159,27 @@ protected:
             pattern = pattern.substr(0, pattern.find('\n'));
             ASSERT_FALSE(pattern.empty()) << "no window on alice's display";
             ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+        ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
+    }
+    // Alice, on her display beside a window of the colour, invites bob to a
+    // share of the kind; bob takes it and his viewer shows her screen.
+    void Share(bool control)
+    {
+        ASSERT_NO_FATAL_FAILURE(SignInBoth());
+        ASSERT_NO_FATAL_FAILURE(ShareNow(control));
+    }
+    // The share from alice's session window with bob, opened now.
+    void ShareNow(bool control)
+    {
+        {
+            const COnDisplay on(aliceDisplay.name);
             aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
             ASSERT_FALSE(aliceWindow.empty());
             Tool("xdotool windowmove --sync " + aliceWindow + " 0 0");
             Tool("xdotool windowfocus --sync " + aliceWindow);
         }
-        ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
-        ASSERT_EQ(RootColoured(GrabScreen(CRect(0, 0, 1024, 768))), 0) << "alice's colour is on bob's screen already";
-
         ASSERT_NO_FATAL_FAILURE(AliceChooses(control ? 1 : 0));
         viewer = BobAccepts();
         ASSERT_FALSE(viewer.empty());
@@ -207,15 +221,7 @@ protected:
     // Waits until alice's session log holds the text count times.
     bool LogWait(const std::string& text, int count = 1)
     {
-        return WaitUntil(
-            [&] {
-                const std::string log = SessionLog(alice);
-                int n = 0;
-                for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-                    ++n;
-                return n >= count;
-            },
-            10000);
+        return WaitUntil([&] { return Occurrences(SessionLog(alice), text) >= count; }, 10000);
     }
     // Whether alice's session log holds the texts one after another; false when one
     // of them does not follow the one before.
@@ -266,6 +272,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QovDesktopKinds, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "RemoteControl" : "ViewOnly";
                          });
+
+// After a share, the servers go away and come back on the same ports: both
+// copies count down in their login windows, with the notice once, sign in
+// again, and a share between them works as after a first sign-in (the
+// peer-to-peer links of the first sessions are gone with their sockets).
+TEST_F(QovDesktop, AShareWorksAfterBothSignedInAgainToAServerThatCameBack)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInBoth());
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ShareNow(false));
+    const auto firstShown = std::chrono::steady_clock::now();
+    Tool("wmctrl -i -c " + viewer);
+    ASSERT_TRUE(WaitUntil([&] { return WindowTitled("远程桌面").empty(); }, 10000)) << "bob's viewer stayed open";
+    auto back = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ServersComeBack([&] {
+        std::string login;
+        EXPECT_TRUE(WaitUntil([&] { return !(login = WindowTitled("用户登录")).empty(); }, 20000))
+            << "no login window counts down on bob's screen";
+        // Through a reconnect that fails while the servers are still away.
+        EXPECT_TRUE(WaitUntil([&] { return Occurrences(bob.Log(), "session ended, reason 0") >= 2; }, 20000))
+            << bob.Log();
+        if (!login.empty())
+            KeepScreenshot(login, "QovReconnectCountDown");
+        EXPECT_EQ(Occurrences(bob.Log(), "notice: 由于您网络不稳定"), 1) << bob.Log();
+        back = std::chrono::steady_clock::now();
+    }));
+    const auto signedIn = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ShareNow(false));
+    const auto ms = [](auto from, auto to) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+    };
+    std::printf(
+        "servers back to both signed in: %lld ms, to the share's first picture: %lld ms (reconnect "
+        "interval 5 s; the first share took %lld ms from the menu)\n",
+        ms(back, signedIn), ms(back, std::chrono::steady_clock::now()), ms(first, firstShown));
+    EXPECT_EQ(Occurrences(alice.Log() + bob.Log(), "dropped NAT answer length"), 0) << alice.Log() << bob.Log();
+}
 
 // Which side ends the share: bob closing his viewer, or alice by her
 // running share's menu.

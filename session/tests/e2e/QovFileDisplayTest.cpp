@@ -214,6 +214,30 @@ TEST_F(QovFiles, A64MiBFileArrivesWholeInBobsFolderWhileBothRowsMove)
               std::string::npos);
 }
 
+// A file, the servers away and back on the same ports, both signed in
+// again: another file arrives as straight as the first.
+TEST_F(QovFiles, AFileAfterBothSignedInAgainToAServerThatCameBack)
+{
+    constexpr std::uint32_t kSize = 1u << 20;
+    for (const char* name : {"first.bin", "second.bin"})
+        WriteFile(fs::path(alice.Tmp().Path()) / name, kSize);
+    ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
+    ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+    for (const char* name : {"first.bin", "second.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(OpenAlicesWindow());
+        ASSERT_NO_FATAL_FAILURE(SendFromMenu(fs::path(alice.Tmp().Path()) / name));
+        ASSERT_NO_FATAL_FAILURE(AcceptInBobsWindow());
+        ASSERT_TRUE(Arrived(name, kSize, 30000)) << SessionLog(bob);
+        EXPECT_NE(SessionLog(bob).find(std::string("file receive: ") + name + " from 0 of " + std::to_string(kSize) +
+                                       " directly"),
+                  std::string::npos);
+        if (std::string(name) == "first.bin") {
+            ASSERT_NO_FATAL_FAILURE(ServersComeBack());
+        }
+    }
+}
+
 // The direct way blocked (the stand-in withholds the peer-to-peer set-up)
 // and the transport set to UDP, the file goes through the relay, whose endpoints hold each datagram back
 // a few milliseconds: one block a round trip, it takes seconds. Bob's

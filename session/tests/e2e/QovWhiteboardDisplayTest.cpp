@@ -5,7 +5,7 @@
 // bob's board, and closing either window ends the call on both sides. Once
 // straight between the two programs, once with the direct way blocked (the
 // stand-in withholds their peer-to-peer set-up), so that the boards meet in
-// the stand-in relay.
+// the stand-in relay. Once more after the servers went away and came back.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,6 +58,11 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(SignIn(alice, alicePid, "alice", kAlice));
         ASSERT_NO_FATAL_FAILURE(SignIn(bob, bobPid, "bob", kBob));
+        ASSERT_NO_FATAL_FAILURE(Call(direct));
+    }
+    // Alice's whiteboard call with bob, both signed in.
+    void Call(bool direct)
+    {
         if (!direct)
             harness.WithholdPeerLink(kAlice, kBob);
         const std::string aliceWindow = OpenWindow(alice, "1002", "与 鲍勃 交谈中");
@@ -130,6 +135,15 @@ protected:
 TEST_P(QovWhiteboard, ARectangleOnAlicesBoardShowsOnBobsAndClosingEndsBoth)
 {
     Run(GetParam());
+}
+
+// A whiteboard call, the servers away and back on the same ports, both
+// signed in again: a second call meets as straight as the first.
+TEST_F(QovWhiteboard, ACallAfterBothSignedInAgainToAServerThatCameBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Run(true));
+    ASSERT_NO_FATAL_FAILURE(ServersComeBack());
+    ASSERT_NO_FATAL_FAILURE(Call(true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QovWhiteboard, ::testing::Values(true, false),

@@ -75,6 +75,13 @@ bool CStandinHarness::Start()
     return m_server.Start(m_settings, m_error);
 }
 
+bool CStandinHarness::StartAgain()
+{
+    m_settings.nodePort = m_server.NodePort();
+    m_settings.commandPort = m_server.CommandPort();
+    return Start();
+}
+
 void CStandinHarness::Stop()
 {
     // The server first: its sessions give their endpoints back as they end.

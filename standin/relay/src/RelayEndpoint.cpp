@@ -1,5 +1,7 @@
 #include "RelayEndpoint.h"
 
+#include <fcntl.h>
+
 #include "RelayWire.h"
 
 namespace asio = boost::asio;
@@ -39,6 +41,8 @@ bool CRelayEndpoint::Open(std::uint16_t port)
                                                                        self->OnAccepted(std::move(s));
                                                                });
             socket->non_blocking(true);
+            // Not inherited by programs that the servers' process starts.
+            ::fcntl(socket->native_handle(), F_SETFD, FD_CLOEXEC);
             m_udp = std::move(socket);
             m_acceptor = std::move(acceptor);
             m_port = bound;

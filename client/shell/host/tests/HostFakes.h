@@ -247,6 +247,7 @@ public:
         m_log.push_back("p2p.SetNATServer " + U(ip) + " " + U(port));
     }
     void OnUserOffline(std::uint32_t u) override { m_log.push_back("p2p.OnUserOffline " + U(u)); }
+    void OnSignedOut() override { m_log.push_back("p2p.OnSignedOut"); }
 
 private:
     CallLog& m_log;

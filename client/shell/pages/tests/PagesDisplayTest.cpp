@@ -20,6 +20,7 @@
 #include <wx/choice.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "FakeOwner.h"
 #include "base/TestClock.h"
@@ -422,6 +423,49 @@ TEST(Dialogs, Sms)
     EXPECT_TRUE(dlg->IsShown());
     dlg->Destroy();
     ASSERT_TRUE(WaitUntil(Settled()));
+}
+
+// The main window runs the SMS dialog modally on its own stack: whichever
+// close box ends it, the dialog is only hidden, the toolkit never deletes
+// it, and the program goes on.
+TEST(Dialogs, SmsModalEndsByEachCloseBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDlgSms&)> close;
+    };
+    const Case cases[] = {
+        {"its own close box", [](CDlgSms& d) { d.PostSysCommand(SC_CLOSE); }},
+        {"the window manager's", [](CDlgSms& d) { kvtest::CloseByWindowManager(&d); }},
+        {"both, one after the other",
+         [](CDlgSms& d) {
+             d.PostSysCommand(SC_CLOSE);
+             kvtest::CloseByWindowManager(&d);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOwner owner;
+        CDlgSms dlg(owner, nullptr);
+        bool placed = false;
+        dlg.CallAfter([&] {
+            placed = WaitUntil(kvtest::Placed(&dlg), 10000);
+            c.close(dlg);
+        });
+        // Ends a loop that no close reached, so that a failure is reported.
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndDialog(-1); });
+        guard.StartOnce(20000);
+        EXPECT_EQ(dlg.DoModal(), static_cast<int>(IDCANCEL));
+        guard.Stop();
+        EXPECT_TRUE(placed);
+        EXPECT_FALSE(dlg.IsShown());
+        // The toolkit's idle turns, where a window it took as its own would
+        // be deleted.
+        ASSERT_TRUE(WaitUntil(Settled()));
+        wxTheApp->ProcessIdle();
+        EXPECT_FALSE(dlg.IsBeingDeleted());
+    }
 }
 
 TEST(Dialogs, PhoneWindowAndUserIdPrompt)

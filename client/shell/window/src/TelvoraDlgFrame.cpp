@@ -28,6 +28,7 @@
 #include "shell/host/ShellCommands.h"
 #include "skin/SkinApi.h"
 #include "ui/ControlTable.h"
+#include "ui/ToolkitLanguage.h"
 
 namespace {
 
@@ -214,6 +215,8 @@ void CTelvoraDlg::ApplySkin(const std::wstring& lang, const std::wstring& skin)
 {
     m_settings.skin = skin;
     m_settings.lang = lang;
+    if (!UseToolkitLanguage(lang))
+        m_host.Log(L"the toolkit's own texts stay English for " + lang);
 
     m_menuBar.SetMenu(nullptr);
     m_bottomBar.Clear();

@@ -139,6 +139,7 @@ void CTelvoraDlg::CompleteLogin()
 {
     if (m_sessionState == SESSION_LOGGED_IN)
         return;
+    m_outageNoticed = false;
     if (m_dlgLogin)
         m_dlgLogin->SetStatusText(L"登陆成功,正在初始化...");
     SetTrayTip(GetSkinString(2071) + L":" + GetLocalDisplayName());
@@ -193,7 +194,11 @@ void CTelvoraDlg::OnDisconnected(int reason)
     DoLogout();
     switch (reason) {
     case 0:
-        ShowTaskbarNotice(L"由于您网络不稳定，造成连接不顺畅，网络连接中……");
+        // Once an outage: every failed attempt of the count-down ends here
+        // again until a sign-in succeeds.
+        if (!m_outageNoticed)
+            ShowTaskbarNotice(L"由于您网络不稳定，造成连接不顺畅，网络连接中……");
+        m_outageNoticed = true;
         StartReconnect();
         break;
     case 2:
@@ -213,6 +218,12 @@ void CTelvoraDlg::StartReconnect()
         return;
     m_reconnectCount = m_settings.reconnectInterval;
     m_reconnectTimer = m_loop.SetTimer(1000, [this] { OnReconnectTick(); });
+    // The count-down is the login window's status line: the user sees it
+    // there, with the main window hidden by the logout.
+    if (m_dlgLogin && !m_dlgLogin->IsShown()) {
+        m_dlgLogin->CentreOnScreen();
+        m_dlgLogin->Show();
+    }
 }
 
 void CTelvoraDlg::OnReconnectTick()
@@ -287,6 +298,10 @@ void CTelvoraDlg::DoLogout()
     if (m_pKVClient) {
         m_pKVClient->Release();
         m_pKVClient = nullptr;
+        // The local relay went with the client: the links made through its
+        // socket are no more.
+        if (m_plugins.p2p)
+            m_plugins.p2p->OnSignedOut();
     }
     m_earlyLoginUid = 0;
     m_haveLocalUser = false;

@@ -234,6 +234,28 @@ TEST_F(MainWindowTest, ADroppedConnectionCountsDownAndSignsInAgain)
     EXPECT_TRUE(kvtest::WaitUntil([&] { return harness.Server().IsOnline(uid); }));
 }
 
+// The servers away for several attempts: the login window shows the
+// count-down all along, the notice comes once, and the sign-in once the
+// servers are back hides the login window again.
+TEST_F(MainWindowTest, WhileTheServersAreAwayTheLoginWindowCountsDownWithOneNotice)
+{
+    WriteIni({.reconnect = 1});
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return SignedIn(); }));
+    harness.Stop();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.LogCount(L"session ended, reason 0") >= 3; }, 20000));
+    EXPECT_EQ(host.LogCount(L"notice: 由于您网络不稳定，造成连接不顺畅，网络连接中……"), 1);
+    EXPECT_TRUE(Wnd().GetLoginWindow()->IsShown());
+    EXPECT_FALSE(Wnd().IsShown());
+    ASSERT_TRUE(harness.StartAgain()) << harness.LastError();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.LogCount(L"signed in as") == 2; }, 20000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !Wnd().GetLoginWindow()->IsShown(); }));
+    // A later outage is told again.
+    harness.Stop();
+    EXPECT_TRUE(kvtest::WaitUntil(
+        [&] { return host.LogCount(L"notice: 由于您网络不稳定，造成连接不顺畅，网络连接中……") == 2; }, 20000));
+}
+
 TEST_F(MainWindowTest, AFailedConnectIsShownAndTheCountDownGoesOn)
 {
     WriteIni({.reconnect = 1});

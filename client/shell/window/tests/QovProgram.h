@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -299,6 +300,15 @@ inline void AddLoginKeys(const CQovFolder& qov, const std::string& keys)
     std::ofstream(ini) << text;
 }
 
+// How often what is in text.
+inline int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // The session library's trace logs of a copy (one file a day), read whole.
 inline std::string SessionLog(const CQovFolder& qov)
 {
@@ -357,6 +367,25 @@ protected:
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitLog(qov, "signed in as " + name)) << qov.Log();
         ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(id); }));
+    }
+    // The stand-in servers go away and come back on the same ports: both
+    // copies lose their session (whileAway runs then) and sign in again.
+    void ServersComeBack(const std::function<void()>& whileAway = {})
+    {
+        harness.Stop();
+        ASSERT_TRUE(WaitLog(alice, "session ended, reason 0", 20000)) << alice.Log();
+        ASSERT_TRUE(WaitLog(bob, "session ended, reason 0", 20000)) << bob.Log();
+        if (whileAway)
+            whileAway();
+        ASSERT_TRUE(harness.StartAgain()) << harness.LastError();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Occurrences(alice.Log(), "signed in as alice") >= 2 &&
+                       Occurrences(bob.Log(), "signed in as bob") >= 2;
+            },
+            30000))
+            << alice.Log() << bob.Log();
+        ASSERT_TRUE(WaitUntil([&] { return harness.Server().IsOnline(kAlice) && harness.Server().IsOnline(kBob); }));
     }
     // A second start of the signed-in copy opens its session window with
     // peer, titled title; its id, empty when none shows.

@@ -58,7 +58,9 @@ public:
     const std::vector<UINT>& GetIssuedCommands() const { return m_issued; }
 
     // Runs a modal loop until EndDialog; other top-level windows are disabled
-    // meanwhile. Returns the EndDialog code.
+    // meanwhile. Returns the EndDialog code: the first one given, IDCANCEL
+    // when a close box ended the loop. The window stays the caller's: it is
+    // only hidden at the end.
     int DoModal();
     void EndDialog(int code);
     bool IsModalRunning() const { return m_modalLoop != nullptr; }
@@ -105,5 +107,7 @@ private:
     std::vector<UINT> m_issued;
     wxEventLoopBase* m_modalLoop = nullptr;
     int m_modalCode = 0;
+    bool m_modalEnding = false;
+    bool m_callerOwned = false;
     wxTimer* m_moveTimer = nullptr;
 };

@@ -256,6 +256,24 @@ bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>&
     return done();
 }
 
+void CloseByWindowManager(wxWindow* top)
+{
+    GtkWidget* widget = top ? top->GetHandle() : nullptr;
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window || !GDK_IS_X11_WINDOW(window))
+        return;
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = GDK_WINDOW_XID(window);
+    ev.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = 2;  // source: a pager or other direct user action
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(d);
+}
+
 namespace {
 
 // A display serves one test after another: the pointer starts in the bottom

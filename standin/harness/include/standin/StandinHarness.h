@@ -86,6 +86,9 @@ public:
     // False (with the message in LastError) when the servers cannot start.
     bool Start();
     void Stop();
+    // After Stop: the servers back on the node and command ports they had, as
+    // a server that comes back after an outage, with a fresh database.
+    bool StartAgain();
     const std::string& LastError() const
     {
         return m_error;

@@ -441,6 +441,8 @@ private:
 
     int m_reconnectCount = 0;
     IThreadLoop::TimerId m_reconnectTimer = 0;
+    // The lost-connection notice was shown since the last sign-in.
+    bool m_outageNoticed = false;
     bool m_vodozadListRequested = false;
     // The room of the last join that carried a password, until its answer.
     std::uint32_t m_passwordJoin = 0;

@@ -50,6 +50,11 @@ std::function<bool()> Placed(wxWindow* w);
 bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>& done, int attempts = 3,
                 int timeoutMs = 5000);
 
+// Asks the window manager to close top's window, as its close box does
+// (_NET_CLOSE_WINDOW): the window gets the close request from the window
+// manager.
+void CloseByWindowManager(wxWindow* top);
+
 struct GuiOptions {
     std::string programName = "display_tests";
     // Off for the programs whose reference pictures were taken without one.
