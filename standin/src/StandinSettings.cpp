@@ -52,6 +52,7 @@ const CSettingKey kSettingKeys[] = {
     {"SecondRelayAddress", &CStandinSettings::secondRelayAddress},
     {"RelayEnableRepeatMs", &CStandinSettings::relayEnableRepeatMs, kU32},
     {"RelaySilenceMs", &CStandinSettings::relaySilenceMs, kU32},
+    {"RelayBandwidthPaceBps", &CStandinSettings::relayBandwidthPaceBps, kU32},
     {"Version", &CStandinSettings::versionText},
     {"Database", &CStandinSettings::databasePath},
     {"Seed", &CStandinSettings::seedPath},

@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     CRelaySettings relaySettings;
     relaySettings.enableRepeatMs = settings.relayEnableRepeatMs;
     relaySettings.silenceMs = settings.relaySilenceMs;
+    relaySettings.bandwidthPaceBitsPerSecond = settings.relayBandwidthPaceBps;
     relaySettings.address = settings.listenAddress;
     if (!first.Start(relaySettings, error)) {
         std::fprintf(stderr, "standin: %s\n", error.c_str());

@@ -4,7 +4,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,6 +154,15 @@ int CSyncSocket::ReceiveAll(char* buf, int len, int seconds)
         done += got;
     }
     return len;
+}
+
+std::uint64_t CSyncSocket::Unacknowledged() const
+{
+    int queued = 0;
+    const int fd = m_socket.load();
+    if (fd == -1 || ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<std::uint64_t>(queued);
 }
 
 std::uint32_t CSyncSocket::Resolve(const char* name)

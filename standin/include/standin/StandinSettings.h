@@ -21,6 +21,9 @@ struct CStandinSettings {
     // file senders alive), and how long a silent leg of a relay lives.
     std::uint32_t relayEnableRepeatMs = 5000;
     std::uint32_t relaySilenceMs = 180000;
+    // The pace of the relays' bandwidth tests in bits per second, either
+    // direction (0: as fast as the connection goes).
+    std::uint32_t relayBandwidthPaceBps = 0;
 
     // The command server's version text in its handshake answer. The client
     // compares it exactly with the text it derives from its version.xml

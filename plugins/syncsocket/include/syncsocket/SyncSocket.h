@@ -49,6 +49,10 @@ public:
     int SendAll(const char* data, int len, int seconds);
     int ReceiveAll(char* buf, int len, int seconds);
 
+    // Bytes sent that the peer has not acknowledged yet (0 without a
+    // socket): what of the bytes Send accepted has not crossed the link.
+    std::uint64_t Unacknowledged() const;
+
     // Any thread: shuts the connection down and wakes every wait, this one
     // and all later ones, which then give -1. The descriptor stays held.
     void Stop();
