@@ -49,6 +49,8 @@ const CSettingKey kSettingKeys[] = {
     {"ListenAddress", &CStandinSettings::listenAddress},
     {"NodePort", &CStandinSettings::nodePort, 65535},
     {"CommandPort", &CStandinSettings::commandPort, 65535},
+    {"WeatherPort", &CStandinSettings::weatherPort, 65535},
+    {"WeatherGzip", &CStandinSettings::weatherGzip, 1},
     {"SecondRelayAddress", &CStandinSettings::secondRelayAddress},
     {"RelayEnableRepeatMs", &CStandinSettings::relayEnableRepeatMs, kU32},
     {"RelaySilenceMs", &CStandinSettings::relaySilenceMs, kU32},

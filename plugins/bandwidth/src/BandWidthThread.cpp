@@ -6,24 +6,11 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/DataPacket.h"
 
 namespace {
 
 constexpr int kBlock = 1036;
-
-void PutBig32(char* p, std::uint32_t v)
-{
-    p[0] = static_cast<char>(v >> 24);
-    p[1] = static_cast<char>(v >> 16);
-    p[2] = static_cast<char>(v >> 8);
-    p[3] = static_cast<char>(v);
-}
-
-std::uint32_t Big32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
-}
 
 }  // namespace
 
@@ -82,12 +69,16 @@ void CBandWidthThread::ThreadProcMain()
         return;
     }
     Post(kBandWidthConnected, 0);
-    char request[8];
-    PutBig32(request, static_cast<std::uint32_t>(m_mode));
-    PutBig32(request + 4, 0);
+    CDataOutPacket request(true, 8);
+    request << static_cast<std::uint32_t>(m_mode) << std::uint32_t{0};
     char answer[8];
-    if (m_socket.SendAll(request, 8, m_seconds) != 8 || m_socket.ReceiveAll(answer, 8, m_seconds) != 8 ||
-        Big32(answer) != static_cast<std::uint32_t>(m_mode) || Big32(answer + 4) != 0) {
+    std::uint32_t mode = 0;
+    std::uint32_t zero = 1;
+    const bool answered = m_socket.SendAll(reinterpret_cast<const char*>(request.GetData()), 8, m_seconds) == 8 &&
+                          m_socket.ReceiveAll(answer, 8, m_seconds) == 8;
+    if (answered)
+        CDataInPacket(answer, 8) >> mode >> zero;
+    if (!answered || mode != static_cast<std::uint32_t>(m_mode) || zero != 0) {
         Post(kBandWidthVerifyFailed, 0);
         return;
     }

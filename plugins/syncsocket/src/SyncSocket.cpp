@@ -99,14 +99,8 @@ bool CSyncSocket::Connect(const sockaddr_in& address, int seconds)
 
 int CSyncSocket::Send(const char* data, int len, int seconds)
 {
-    switch (Wait(POLLOUT, seconds)) {
-    case EWait::Fail:
-        return -1;
-    case EWait::Slice:
-        return 0;
-    case EWait::Ready:
-        break;
-    }
+    if (const EWait w = Wait(POLLOUT, seconds); w != EWait::Ready)
+        return w == EWait::Slice ? 0 : -1;
     const ssize_t sent = send(m_socket.load(), data, static_cast<std::size_t>(len < 0 ? 0 : len), MSG_NOSIGNAL);
     if (sent < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
@@ -115,14 +109,8 @@ int CSyncSocket::Send(const char* data, int len, int seconds)
 
 int CSyncSocket::Receive(char* buf, int size, int seconds)
 {
-    switch (Wait(POLLIN, seconds)) {
-    case EWait::Fail:
-        return -1;
-    case EWait::Slice:
-        return 0;
-    case EWait::Ready:
-        break;
-    }
+    if (const EWait w = Wait(POLLIN, seconds); w != EWait::Ready)
+        return w == EWait::Slice ? 0 : -1;
     const ssize_t got = recv(m_socket.load(), buf, static_cast<std::size_t>(size < 0 ? 0 : size), 0);
     if (got < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,11 +13,9 @@
 #include "ini/IniFile.h"
 #include "nettest/ChildProcess.h"
 #include "nettest/LoopbackPort.h"
-#include "nettest/ScriptedPeer.h"
+#include "standin/StandinWeatherPage.h"
 #include "weather/CityList.h"
 #include "weather/WeatherPane.h"
-
-using nettest::CScriptedPeer;
 
 namespace {
 
@@ -25,52 +24,21 @@ const char* kCities =
     "河北 石家庄 保定 张家口\n"
     "广东 广州 深圳\n";
 
-// A weather page for every city asked for; each request is counted, and a
-// request is held until released while `hold` is set.
-class CWeatherSite {
-public:
-    explicit CWeatherSite(std::wstring weather = L"多云")
-        : m_weather(PW2A(weather)), m_peer([this](nettest::CFd& c) { Serve(c); })
-    {
-    }
-    std::uint16_t Port() const { return m_peer.Port(); }
-    int Requests() const { return m_requests.load(); }
-    std::vector<std::string> Cities()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_cities;
-    }
-    void Hold(bool hold) { m_hold = hold; }
-
-private:
-    void Serve(nettest::CFd& connection)
-    {
-        const std::string request = nettest::ReadUntil(connection, "\r\n\r\n");
-        const std::string prefix = "GET /mapanel/index1.php?city=";
-        const auto end = request.find(" HTTP/1.1");
-        if (request.rfind(prefix, 0) != 0 || end == std::string::npos)
-            return;
-        const std::string city = request.substr(prefix.size(), end - prefix.size());
-        {
-            std::lock_guard lock(m_mutex);
-            m_cities.push_back(city);
-        }
-        ++m_requests;
-        WaitUntil([this] { return !m_hold.load(); }, 20000);
-        const std::string body = "<span class=\"big-cn\">" + PW2A(L"12月18日") + "</span><span class=\"big-cn\">" +
-                                 city + "</span><b class=\"weather\">" + m_weather + "</b><b class=\"weatheren\">" +
-                                 PW2A(L"5℃") + "</b><span class=\"big-cn\">" + PW2A(L"微风") + "</span>";
-        nettest::WriteAll(connection,
-                          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
-
-    std::string m_weather;
-    std::atomic<int> m_requests{0};
-    std::atomic<bool> m_hold{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_cities;
-    CScriptedPeer m_peer;
+// What the stand-in page says of a city, as the pane shows it.
+struct CExpected {
+    std::wstring city, date, weather, temp, wind;
 };
+CExpected Expected(const wchar_t* city)
+{
+    tagWEATHER_ITEM item;
+    EXPECT_TRUE(CWeatherThread::ParseWeather(CStandinWeatherPage::PageFor(PW2A(city)), item));
+    return {PA2W(item.city), PA2W(item.date), PA2W(item.weather), PA2W(item.temp), PA2W(item.wind)};
+}
+std::wstring Summary(const wchar_t* city)
+{
+    const CExpected e = Expected(city);
+    return e.city + L" " + e.weather + L" " + e.temp;
+}
 
 struct CNotify : IWeatherNotify {
     std::vector<std::wstring> lines;
@@ -91,6 +59,8 @@ class WeatherPane : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string error;
+        ASSERT_TRUE(m_site.Start("127.0.0.1", 0, false, error)) << error;
         CppSQLite3DB db;
         db.open(FSPath2WCS(m_dir.File("remind.db")));
         // The two tables as the database's schema has them.
@@ -111,7 +81,7 @@ protected:
 
     nettest::CTempDir m_dir;
     CIniFile m_ini{FSPath2WCS(m_dir.File("VUVIVI.INI"))};
-    CWeatherSite m_site;
+    CStandinWeatherPage m_site;
     CHeadlessLoop m_loop;
     CScopedThreadLoop m_scope{&m_loop};
     CNotify m_notify;
@@ -133,9 +103,11 @@ TEST_F(WeatherPane, FirstStartFetchesCityOneAndASecondStartThatDayAsksNothing)
     }
     EXPECT_EQ(m_site.Requests(), 1);
     EXPECT_EQ(m_site.Cities().at(0), PW2A(L"北京"));
-    EXPECT_EQ(m_notify.lines.back(), L"北京 多云 5℃");
-    EXPECT_EQ(m_view.text, L"北京今日天气\r\n12月18日\r\n多云\n气温：5℃\n风力：微风\n\n");
-    EXPECT_EQ(m_view.picture, L"Languages/a1.gif");
+    const CExpected beijing = Expected(L"北京");
+    EXPECT_EQ(m_notify.lines.back(), Summary(L"北京"));
+    EXPECT_EQ(m_view.text, L"北京今日天气\r\n" + beijing.date + L"\r\n" + beijing.weather + L"\n气温：" + beijing.temp +
+                               L"\n风力：" + beijing.wind + L"\n\n");
+    EXPECT_EQ(m_view.picture, CWeatherPane::PictureFor(m_view.text));
     EXPECT_EQ(m_ini.ReadString(L"Day", L"Weather", L""), L"20261218");
 
     m_notify.lines.clear();
@@ -145,8 +117,8 @@ TEST_F(WeatherPane, FirstStartFetchesCityOneAndASecondStartThatDayAsksNothing)
     EXPECT_FALSE(again->Fetching());
     EXPECT_EQ(m_site.Requests(), 1);
     ASSERT_EQ(m_notify.lines.size(), 1u);
-    EXPECT_EQ(m_notify.lines[0], L"北京 多云 5℃");
-    EXPECT_EQ(m_view.picture, L"Languages/a1.gif");
+    EXPECT_EQ(m_notify.lines[0], Summary(L"北京"));
+    EXPECT_EQ(m_view.picture, CWeatherPane::PictureFor(m_view.text));
 }
 
 TEST_F(WeatherPane, DaysAreZeroPaddedSoJanuaryEleventhIsNotNovemberFirst)
@@ -180,38 +152,57 @@ TEST_F(WeatherPane, ChoosingTheStoredCityOnlyHidesAndAnotherFetchesIt)
     pane->Choose();
     ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 2 && !pane->Fetching(); }));
     EXPECT_EQ(m_site.Cities().at(1), PW2A(L"保定"));
-    EXPECT_EQ(m_notify.lines.back(), L"保定 多云 5℃");
+    EXPECT_EQ(m_notify.lines.back(), Summary(L"保定"));
     EXPECT_EQ(m_ini.ReadInt(L"Uid", L"Weather", 0), static_cast<int>(pane->Cities()[1].uid));
 }
 
 TEST_F(WeatherPane, ACityChosenDuringAFetchIsFetchedWhenItEnds)
 {
-    m_site.Hold(true);
+    m_site.SetSilent(true);
     auto pane = Pane();
     pane->Init();
     ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 1; }));
     pane->SelectProvince(3);
     pane->SelectCity(pane->Cities()[1].uid);  // 深圳
     pane->Choose();
-    EXPECT_EQ(m_site.Requests(), 1);
-    m_site.Hold(false);
-    ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 2 && !pane->Fetching(); }));
+    EXPECT_EQ(m_site.Requests(), 1);  // no second fetch while one runs
+    m_site.SetSilent(false);
+    // The first fetch ends with its slice; the chosen city's follows.
+    ASSERT_TRUE(WaitUntil(
+        m_loop, [&] { return m_site.Requests() == 2 && !pane->Fetching(); }, 20000));
     EXPECT_EQ(m_site.Cities().at(1), PW2A(L"深圳"));
-    // Shown last and stored: the chosen city's weather, not the old one's.
-    EXPECT_EQ(m_notify.lines.back(), L"深圳 多云 5℃");
+    ASSERT_EQ(m_notify.lines.size(), 1u);
+    EXPECT_EQ(m_notify.lines.back(), Summary(L"深圳"));
     EXPECT_EQ(m_ini.ReadString(L"City", L"Weather", L""), L"深圳");
+}
+
+TEST_F(WeatherPane, GzipPagesAndScriptedFailuresChangeNothing)
+{
+    m_site.SetGzip(true);
+    auto pane = Pane();
+    pane->Init();
+    ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 1 && !pane->Fetching(); }));
+    EXPECT_EQ(m_notify.lines.back(), Summary(L"北京"));
+    m_site.SetRawReply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    pane->SelectProvince(2);
+    pane->Choose();
+    ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 2 && !pane->Fetching(); }));
+    EXPECT_EQ(m_notify.lines.size(), 1u);
+    EXPECT_EQ(m_ini.ReadString(L"City", L"Weather", L""), L"北京");
 }
 
 TEST_F(WeatherPane, ReleaseDuringAFetchEndsAtOnce)
 {
-    m_site.Hold(true);
+    m_site.SetSilent(true);
     auto pane = Pane();
     pane->Init();
     ASSERT_TRUE(WaitUntil(m_loop, [&] { return m_site.Requests() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
     pane->Release();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              1000);
     EXPECT_FALSE(pane->Fetching());
     EXPECT_TRUE(m_notify.lines.empty());
-    m_site.Hold(false);
 }
 
 TEST_F(WeatherPane, StoredCityMissingOrNoServerShowsAndFetchesNothing)

@@ -12,6 +12,10 @@ struct CStandinSettings {
     // 0 asks the system for a free port (tests do so).
     std::uint16_t nodePort = 26500;
     std::uint16_t commandPort = 26501;
+    // The stand-in weather page on the listen address (0: none), and
+    // whether its pages go gzip-encoded (0 or 1).
+    std::uint16_t weatherPort = 0;
+    std::uint32_t weatherGzip = 0;
     // A second media relay on another loopback address (say 127.0.0.2),
     // named in a second "MCU_ITEM"; empty for none. The first relay listens
     // on listenAddress. Each signed-in session gets an endpoint of its own

@@ -195,9 +195,10 @@ private:
             const double seconds = std::chrono::duration<double>(now - m_last).count();
             m_last = now;
             const double rate = static_cast<double>(m_owner->pace) / 8;
-            // At most about 20 ms of budget saved up, so that a pause does
-            // not become a burst.
-            m_budget = std::min(m_budget + rate * seconds, std::max(rate / 50, 2.0 * kBlock));
+            // At most 200 ms of budget saved up: enough to make up for a
+            // late turn of a loaded relay thread, too little for a burst
+            // that a one-second reading would notice.
+            m_budget = std::min(m_budget + rate * seconds, std::max(rate / 5, 2.0 * kBlock));
             const std::size_t allowed = static_cast<std::size_t>(m_budget);
             n = std::min(kChunk, m_mode == kDownstream ? allowed / kBlock * kBlock : allowed);
             if (n == 0) {
