@@ -49,10 +49,10 @@ void Direction(CStandinRelay& relay, std::uint16_t port, int mode, const char* p
     bool done = false;
     CBandWidthThread thread(token, [&](int stage, std::uint64_t value) {
         if (stage == kBandWidthVerified) {
-            fromBytes = relay.BandwidthBytes(port);
+            fromBytes = relay.BandwidthBytes(port, mode == kBandWidthDownstream);
             from = Clock::now();
         } else if (stage == kBandWidthFinished) {
-            toBytes = relay.BandwidthBytes(port);
+            toBytes = relay.BandwidthBytes(port, mode == kBandWidthDownstream);
             to = Clock::now();
             average = value;
             done = true;
@@ -83,7 +83,8 @@ void Iperf()
     nettest::CTempDir dir;
     const std::uint16_t port = nettest::FreeLoopbackPort();
     nettest::CChildProcess server;
-    server.Start({"iperf3", "-s", "-1", "-B", "127.0.0.1", "-p", std::to_string(port)}, dir.File("server.log"));
+    // Not one-off (-1): the listener check below is a connection of its own.
+    server.Start({"iperf3", "-s", "-B", "127.0.0.1", "-p", std::to_string(port)}, dir.File("server.log"));
     nettest::WaitForListener(port);
     const std::string out = dir.File("client.json");
     nettest::RunToEnd({"iperf3", "-c", "127.0.0.1", "-p", std::to_string(port), "-t", "3", "-J"}, out);

@@ -131,7 +131,8 @@ TEST_F(BandWidth, UpstreamThenDownstreamAgainstTheRelay)
     EXPECT_TRUE(m_view.red);
     for (int id = 10002; id <= 10007; ++id)
         EXPECT_FALSE(m_view.fields[id].empty()) << id;
-    EXPECT_GT(relay.Get().BandwidthBytes(relay.Port()), 0u);
+    EXPECT_GT(relay.Get().BandwidthBytes(relay.Port(), false), 0u);
+    EXPECT_GT(relay.Get().BandwidthBytes(relay.Port(), true), 0u);
 }
 
 TEST_F(BandWidth, AnswersThatAreNotTheModeAndZeroFailTheVerification)
@@ -229,7 +230,7 @@ TEST_F(BandWidth, UnpacedAverageIsTheBytesOverTheTime)
     ASSERT_TRUE(WaitUntil(
         m_loop, [&] { return !m_view.fields[10002].empty(); }, 30000));
     const double average = std::stod(m_view.fields[10002]) * 1024;
-    const double counted = static_cast<double>(relay.Get().BandwidthBytes(relay.Port())) * 8 / 2.0;
+    const double counted = static_cast<double>(relay.Get().BandwidthBytes(relay.Port(), false)) * 8 / 2.0;
     EXPECT_GT(average, 0);
     EXPECT_NEAR(average, counted, counted * 0.05);
     ASSERT_TRUE(RunToEnd(*test));

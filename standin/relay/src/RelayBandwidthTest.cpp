@@ -49,7 +49,8 @@ struct CRelayBandwidthTests::CState {
     const std::uint32_t maxTests;
     const std::uint32_t firstBytesMs;
     bool closed = false;
-    std::uint64_t bytes = 0;
+    std::uint64_t read = 0;
+    std::uint64_t sent = 0;
     std::uint64_t refused = 0;
     std::uint64_t nextId = 0;
     std::map<std::uint64_t, std::shared_ptr<CProbe>> probes;
@@ -213,7 +214,7 @@ private:
         auto done = [self = shared_from_this()](const boost::system::error_code& ec, std::size_t moved) {
             if (ec)
                 return self->End();
-            self->m_owner->bytes += moved;
+            (self->m_mode == kDownstream ? self->m_owner->sent : self->m_owner->read) += moved;
             self->m_budget -= static_cast<double>(moved);
             self->Next();
         };
@@ -302,9 +303,9 @@ void CRelayBandwidthTests::Close()
         test->Close();
 }
 
-std::uint64_t CRelayBandwidthTests::Bytes() const
+std::uint64_t CRelayBandwidthTests::Bytes(bool sent) const
 {
-    return m_state->bytes;
+    return sent ? m_state->sent : m_state->read;
 }
 
 std::size_t CRelayBandwidthTests::Running() const

@@ -33,8 +33,8 @@ public:
     void Sort(boost::asio::ip::tcp::socket socket, std::uint64_t acceptedAt, Other other);
     void Close();
 
-    // Test bytes the relay has read (2000) and sent (2001) so far.
-    std::uint64_t Bytes() const;
+    // Test bytes the relay has read (2000) or sent (2001) so far.
+    std::uint64_t Bytes(bool sent) const;
     std::size_t Running() const;
     // Tests refused because the endpoint ran its most.
     std::uint64_t Refused() const;

@@ -98,7 +98,7 @@ public:
     // to OnFrameSocket.
     void OnAccepted(boost::asio::ip::tcp::socket socket);
     void OnFrameSocket(boost::asio::ip::tcp::socket socket, std::uint64_t acceptedAt);
-    std::uint64_t BandwidthBytes() const { return m_bandwidth ? m_bandwidth->Bytes() : 0; }
+    std::uint64_t BandwidthBytes(bool sent) const { return m_bandwidth ? m_bandwidth->Bytes(sent) : 0; }
     void OnFirstFrame(CFrameConnection& connection, std::uint32_t type, const std::string& data);
     void OnTcpFrame(CFrameConnection& connection, const char* data, std::uint32_t len);
     void OnTcpClosed(CFrameConnection& connection);

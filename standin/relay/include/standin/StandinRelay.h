@@ -129,8 +129,9 @@ public:
     // Objects in the store of a channel at an endpoint.
     std::size_t StoreObjects(std::uint16_t port, std::uint32_t channel);
     std::uint64_t HeldBytes();
-    // Bandwidth-test bytes an endpoint has read and sent.
-    std::uint64_t BandwidthBytes(std::uint16_t port);
+    // Bandwidth-test bytes an endpoint has sent (downstream tests) or read
+    // (upstream).
+    std::uint64_t BandwidthBytes(std::uint16_t port, bool sent);
     std::uint64_t PeakHeldBytes();
 
 private:
