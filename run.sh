@@ -45,11 +45,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-read -r NODE_PORT COMMAND_PORT < <(scripts/free-port.sh 2)
+read -r NODE_PORT COMMAND_PORT WEATHER_PORT < <(scripts/free-port.sh 3)
 cat >"$RUN/standin.ini" <<INI
 [Standin]
 NodePort = $NODE_PORT
 CommandPort = $COMMAND_PORT
+WeatherPort = $WEATHER_PORT
 Database = $RUN/standin.db
 INI
 : >"$RUN/standin.log"
@@ -70,6 +71,8 @@ else
 fi
 
 scripts/demo-settings.sh "$BIN/VUVIVI.INI" "$NODE_PORT" "$ACCOUNT" "$PASSWORD"
+# The weather pane asks the stand-in's page.
+printf '\n[Weather]\nServer=http://127.0.0.1:%s\n' "$WEATHER_PORT" >>"$BIN/VUVIVI.INI"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3>"$RUN/display"

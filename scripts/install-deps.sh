@@ -27,7 +27,7 @@ PACKAGES=(
   vncsnapshot xtightvncviewer x11vnc
   xvfb xauth x11-apps x11-utils xdotool wmctrl imagemagick xdg-utils adwaita-icon-theme
   openbox fonts-wqy-zenhei libgtk-3-dev
-  tinyproxy microsocks
+  tinyproxy microsocks iperf3 curl
   stress-ng jq
   libc-bin
 )

@@ -14,6 +14,7 @@
 #include "standin/RelayAssignment.h"
 #include "standin/StandinRelay.h"
 #include "standin/StandinServer.h"
+#include "standin/StandinWeatherPage.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     CRelaySettings relaySettings;
     relaySettings.enableRepeatMs = settings.relayEnableRepeatMs;
     relaySettings.silenceMs = settings.relaySilenceMs;
+    relaySettings.bandwidthPaceBitsPerSecond = settings.relayBandwidthPaceBps;
     relaySettings.address = settings.listenAddress;
     if (!first.Start(relaySettings, error)) {
         std::fprintf(stderr, "standin: %s\n", error.c_str());
@@ -85,6 +87,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "standin: %s\n", error.c_str());
         return 1;
     }
+    CStandinWeatherPage weather;
+    if (settings.weatherPort != 0) {
+        if (!weather.Start(settings.listenAddress, settings.weatherPort, settings.weatherGzip != 0, error)) {
+            std::fprintf(stderr, "standin: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "standin: weather page on %s:%u\n", settings.listenAddress.c_str(), weather.Port());
+    }
     // One line on stdout that scripts wait for.
     std::printf("standin ready: node %s:%u command %s:%u relay %s (an endpoint per signed-in session)\n",
                 settings.listenAddress.c_str(), server.NodePort(), settings.listenAddress.c_str(), server.CommandPort(),
@@ -94,6 +104,7 @@ int main(int argc, char** argv)
     while (sigwait(&stops, &received) != 0) {
     }
     std::fprintf(stderr, "standin: stopping on signal %d\n", received);
+    weather.Stop();
     server.Stop();
     second.Stop();
     first.Stop();

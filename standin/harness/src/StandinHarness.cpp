@@ -72,6 +72,8 @@ bool CStandinHarness::Start()
     }
     m_assignment = std::make_unique<CRelayAssignment>(order, m_relayOptions.impostor ? &m_impostor : nullptr);
     m_server.SetRelayAssigner(m_assignment.get());
+    if (!m_weather.Start("127.0.0.1", m_settings.weatherPort, m_settings.weatherGzip != 0, m_error))
+        return false;
     return m_server.Start(m_settings, m_error);
 }
 
@@ -86,6 +88,7 @@ void CStandinHarness::Stop()
 {
     // The server first: its sessions give their endpoints back as they end.
     m_server.Stop();
+    m_weather.Stop();
     m_impostor.Stop();
     m_second.Stop();
     m_relay.Stop();

@@ -12,6 +12,10 @@ struct CStandinSettings {
     // 0 asks the system for a free port (tests do so).
     std::uint16_t nodePort = 26500;
     std::uint16_t commandPort = 26501;
+    // The stand-in weather page on the listen address (0: none), and
+    // whether its pages go gzip-encoded (0 or 1).
+    std::uint16_t weatherPort = 0;
+    std::uint32_t weatherGzip = 0;
     // A second media relay on another loopback address (say 127.0.0.2),
     // named in a second "MCU_ITEM"; empty for none. The first relay listens
     // on listenAddress. Each signed-in session gets an endpoint of its own
@@ -21,6 +25,9 @@ struct CStandinSettings {
     // file senders alive), and how long a silent leg of a relay lives.
     std::uint32_t relayEnableRepeatMs = 5000;
     std::uint32_t relaySilenceMs = 180000;
+    // The pace of the relays' bandwidth tests in bits per second, either
+    // direction (0: as fast as the connection goes).
+    std::uint32_t relayBandwidthPaceBps = 0;
 
     // The command server's version text in its handshake answer. The client
     // compares it exactly with the text it derives from its version.xml

@@ -66,6 +66,8 @@ void CRelayEndpoint::Close()
         m_udp->close(ec);
     if (m_acceptor)
         m_acceptor->Close();
+    if (m_bandwidth)
+        m_bandwidth->Close();
     for (auto& [id, entry] : m_unvalidated)
         entry.first->CloseNow("the endpoint closed");
     for (auto& [key, leg] : m_legs)
@@ -372,6 +374,21 @@ void CRelayEndpoint::OnAccepted(tcp::socket socket)
 {
     if (m_closed)
         return;
+    if (!m_bandwidth)
+        m_bandwidth = std::make_unique<CRelayBandwidthTests>(m_core.Io(), m_core.Settings().bandwidthPaceBitsPerSecond,
+                                                             m_core.Settings().maxBandwidthTestsPerEndpoint,
+                                                             m_core.Settings().firstFrameMs);
+    m_bandwidth->Sort(std::move(socket), CRelayCore::Now(),
+                      [weak = weak_from_this()](tcp::socket s, std::uint64_t acceptedAt) {
+                          if (auto self = weak.lock())
+                              self->OnFrameSocket(std::move(s), acceptedAt);
+                      });
+}
+
+void CRelayEndpoint::OnFrameSocket(tcp::socket socket, std::uint64_t acceptedAt)
+{
+    if (m_closed)
+        return;
     if (const std::uint32_t bytes = m_core.Settings().tcpSendBufferBytes; bytes > 0) {
         boost::system::error_code ec;
         socket.set_option(tcp::socket::send_buffer_size(static_cast<int>(bytes)), ec);
@@ -380,7 +397,7 @@ void CRelayEndpoint::OnAccepted(tcp::socket socket)
     auto connection =
         std::make_shared<CFrameConnection>(std::move(socket), m_core, id, m_core.Limits(), m_core.Script());
     m_core.Route(id, weak_from_this());
-    m_unvalidated[id] = {connection, CRelayCore::Now()};
+    m_unvalidated[id] = {connection, acceptedAt};
     connection->Start();
 }
 

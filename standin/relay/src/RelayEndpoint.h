@@ -22,6 +22,7 @@
 #include <string>
 
 #include "GuardedAcceptor.h"
+#include "RelayBandwidthTest.h"
 #include "RelayCore.h"
 #include "RelaySession.h"
 #include "WbStore.h"
@@ -93,7 +94,11 @@ public:
     std::size_t StoreObjects(std::uint32_t channel) const;
 
     // TCP, from the core.
+    // A bandwidth test is told apart here; every other connection goes on
+    // to OnFrameSocket.
     void OnAccepted(boost::asio::ip::tcp::socket socket);
+    void OnFrameSocket(boost::asio::ip::tcp::socket socket, std::uint64_t acceptedAt);
+    std::uint64_t BandwidthBytes(bool sent) const { return m_bandwidth ? m_bandwidth->Bytes(sent) : 0; }
     void OnFirstFrame(CFrameConnection& connection, std::uint32_t type, const std::string& data);
     void OnTcpFrame(CFrameConnection& connection, const char* data, std::uint32_t len);
     void OnTcpClosed(CFrameConnection& connection);
@@ -237,4 +242,5 @@ private:
     std::set<ChannelKey> m_pacing;                     // channels and boards with a leg held back
     std::set<std::uint32_t> m_cuts;                    // legs to cut on the next pass
     std::uint64_t m_lastRepeat = 0;
+    std::unique_ptr<CRelayBandwidthTests> m_bandwidth;
 };

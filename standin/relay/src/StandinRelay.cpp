@@ -273,6 +273,16 @@ std::size_t CStandinRelay::SinkCount(std::uint16_t port)
     return n;
 }
 
+std::uint64_t CStandinRelay::BandwidthBytes(std::uint16_t port, bool sent)
+{
+    std::uint64_t n = 0;
+    m_impl->Run([&] {
+        if (CRelayEndpoint* e = m_impl->ByPort(port))
+            n = e->BandwidthBytes(sent);
+    });
+    return n;
+}
+
 std::size_t CStandinRelay::ChannelCount(std::uint16_t port)
 {
     std::size_t n = 0;

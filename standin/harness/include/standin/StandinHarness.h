@@ -18,6 +18,7 @@
 #include "standin/RelayAssignment.h"
 #include "standin/StandinRelay.h"
 #include "standin/StandinServer.h"
+#include "standin/StandinWeatherPage.h"
 
 enum class StandinScenario {
     Normal,
@@ -114,6 +115,12 @@ public:
     std::uint16_t RelayPort(std::uint32_t uid);
     // The command server passes no peer-to-peer link set-up between the two.
     void WithholdPeerLink(std::uint32_t a, std::uint32_t b);
+    // The weather page, on a port of its own (WeatherPort, else one the
+    // system picks).
+    CStandinWeatherPage& Weather()
+    {
+        return m_weather;
+    }
     std::uint16_t NodePort() const
     {
         return m_server.NodePort();
@@ -172,5 +179,6 @@ private:
     std::unique_ptr<CRelayAssignment> m_assignment;
     CServerScript m_script;
     CStandinServer m_server;
+    CStandinWeatherPage m_weather;
     std::string m_error;
 };

@@ -64,6 +64,12 @@ struct CRelaySettings {
     // than one full store.
     std::uint64_t heldBytes = 1ull << 30;
 
+    // Bandwidth tests on an endpoint's TCP port: their pace in bits per
+    // second in either direction (0: as fast as the connection goes) and how
+    // many run at once.
+    std::uint64_t bandwidthPaceBitsPerSecond = 0;
+    std::uint32_t maxBandwidthTestsPerEndpoint = 4;
+
     // Test control: answers every connect, also for channels it does not
     // hold, with ids of its own (a relay that clients must ignore).
     bool impostor = false;
@@ -123,6 +129,9 @@ public:
     // Objects in the store of a channel at an endpoint.
     std::size_t StoreObjects(std::uint16_t port, std::uint32_t channel);
     std::uint64_t HeldBytes();
+    // Bandwidth-test bytes an endpoint has sent (downstream tests) or read
+    // (upstream).
+    std::uint64_t BandwidthBytes(std::uint16_t port, bool sent);
     std::uint64_t PeakHeldBytes();
 
 private:
