@@ -175,15 +175,25 @@ CDemoAccount CStandinHarness::Demo(const std::string& username)
     return CDemoAccount{};
 }
 
+std::string CStandinHarness::UserAddress(const std::string& username)
+{
+    const std::vector<CDemoAccount> accounts = DemoAccounts();
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].username == username)
+            return "127.0.0." + std::to_string(11 + i);
+    return "127.0.0.1";
+}
+
 std::unique_ptr<CRawClient> CStandinHarness::SignIn(const std::string& username, const std::string& password,
-                                                    std::uint32_t* uid, std::uint32_t timeoutMs)
+                                                    std::uint32_t* uid, std::uint32_t timeoutMs,
+                                                    const std::string& source)
 {
     auto node = QueryNode(NodePort(), timeoutMs);
     if (!node)
         return nullptr;
     auto client = std::make_unique<CRawClient>();
     std::string version;
-    if (!OpenCommandConnection(*client, node->port, version, timeoutMs))
+    if (!OpenCommandConnection(*client, node->port, version, timeoutMs, source))
         return nullptr;
     if (!client->SendPacket(MakeLogin(username, password, DemoDomain(), version)))
         return nullptr;
