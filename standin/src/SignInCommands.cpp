@@ -194,7 +194,7 @@ void CSignInCommands::Admit(CSession& session, const CAccount& account)
     // An endpoint of each relay for this session alone: its port is what
     // the client sends to and hands its peers, so it serves this session's
     // channels and nobody else's, and closes with the session.
-    for (const CRelayItem& item : m_ctx.Sender().OpenRelayEndpoints(session.id, uid)) {
+    for (const CRelayItem& item : m_ctx.Sender().OpenRelayEndpoints(session.id, uid, session.remoteIp)) {
         CCmdPacket mcu("VUD_IM", "MCU_ITEM", uid, uid);
         mcu.PutAttrib("ip0", item.address);
         mcu.PutAttrib("ip1", item.address1.empty() ? item.address : item.address1);

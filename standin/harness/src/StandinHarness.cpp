@@ -55,11 +55,14 @@ bool CStandinHarness::Start()
     m_error.clear();
     CRelaySettings s = m_relayOptions.relay;
     s.address = "127.0.0.1";
+    if (m_relayOptions.second)
+        s.cascadeRelays = {"127.0.0.2"};
     if (!m_relay.Start(s, m_error))
         return false;
     std::vector<CStandinRelay*> order{&m_relay};
     if (m_relayOptions.second) {
         s.address = "127.0.0.2";
+        s.cascadeRelays = {"127.0.0.1"};
         if (!m_second.Start(s, m_error))
             return false;
         order.insert(m_relayOptions.secondFirst ? order.begin() : order.end(), &m_second);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "standin/StandinLog.h"
 
@@ -64,6 +65,17 @@ struct CRelaySettings {
     // than one full store.
     std::uint64_t heldBytes = 1ull << 30;
 
+    // The other relays of the set (dotted, loopback): besides its own
+    // address the only ones a cascade fetches from, and whose endpoints may
+    // send to this relay's without being a signed-in client.
+    std::vector<std::string> cascadeRelays;
+    // A source whose connects name more than this many channels not held
+    // within unknownConnectWindowMs is guessing ids: everything it sends is
+    // dropped for refuseMs.
+    std::uint32_t unknownConnectsPerSource = 64;
+    std::uint32_t unknownConnectWindowMs = 10000;
+    std::uint32_t refuseMs = 30000;
+
     // Test control: answers every connect, also for channels it does not
     // hold, with ids of its own (a relay that clients must ignore).
     bool impostor = false;
@@ -98,8 +110,13 @@ public:
 
     // Opens the endpoint of a session (key: the command server's session);
     // port 0 lets the system choose a number free for both UDP and TCP. The
-    // port, or 0 when none could be opened.
-    std::uint16_t OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port = 0);
+    // port, or 0 when none could be opened. client is the address of the
+    // session's command connection (host order): the endpoint's senders,
+    // channels and whiteboard stores are made from there only, from the
+    // port of the first datagram that came from it; receivers come from
+    // there, from other signed-in clients and from the set's relays. 0 (an
+    // endpoint of no session) checks no address.
+    std::uint16_t OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port = 0, std::uint32_t client = 0);
     // Closes it with its channels, sinks and whiteboard sessions at once.
     void CloseEndpoint(std::uint64_t key);
     std::uint16_t EndpointPort(std::uint64_t key);

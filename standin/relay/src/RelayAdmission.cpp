@@ -1,0 +1,31 @@
+// Which sources an endpoint takes datagrams and connections from (see
+// RelaySources.h).
+#include "RelayEndpoint.h"
+
+bool CRelayEndpoint::FromClient(std::uint32_t ip, std::uint16_t port)
+{
+    if (m_client == 0)
+        return true;
+    if (ip != m_client) {
+        Drop("sender datagram from another address than the endpoint's client");
+        return false;
+    }
+    // The client's media socket is one per process: the first port heard
+    // stays the endpoint's.
+    if (m_clientPort == 0)
+        m_clientPort = port;
+    if (port != m_clientPort) {
+        Drop("sender datagram from another port than the endpoint's client");
+        return false;
+    }
+    return true;
+}
+
+bool CRelayEndpoint::FromReceiverSide(std::uint32_t ip, std::uint16_t port)
+{
+    const CRelaySources& sources = m_core.Sources();
+    if (m_client == 0 || ip == m_client || sources.IsClient(ip) || sources.IsRelayEndpoint(ip, port))
+        return true;
+    Drop("datagram from an address that is no signed-in client");
+    return false;
+}
