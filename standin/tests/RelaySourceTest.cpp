@@ -5,6 +5,8 @@
 // channel ids is refused without locking out the users.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RelayClientLeg.h"
 #include "base/testing/WaitUntil.h"
 #include "standin/StandinHarness.h"
@@ -134,4 +136,32 @@ TEST_F(RelaySources, AGuesserOfChannelIdsIsRefusedAndTheUsersAreNot)
     EXPECT_TRUE(CallGoesOn());
     bobMedia.Send(alicePort, Dg(0, 0, {kReceiver + 4, kChannel}, kDirect));
     EXPECT_TRUE(bobMedia.WaitFor(Dg(0, 1, {kReceiver + 4})));
+}
+
+TEST_F(RelaySources, ASignedInSourceCannotTakeAnEndpointsSinks)
+{
+    StartCall();
+    std::uint16_t malloryPort = 0;
+    auto mallory = SignIn("mallory", malloryPort);
+    ASSERT_TRUE(mallory);
+    CUdpPeer flood(CStandinHarness::UserAddress("mallory").c_str());
+    const std::uint32_t cap = CRelaySettings().maxLegsPerSource;
+    std::set<std::uint32_t> answered;
+    const auto take = [&](int quietMs) {
+        while (auto d = flood.Receive(quietMs))
+            if (d->bytes.size() >= 6 && d->bytes[1] == 1)
+                answered.insert(ReadBe32(d->bytes, 2));
+    };
+    for (std::uint32_t i = 0; i < cap + 50; ++i) {
+        flood.Send(alicePort, Dg(0, 0, {0x9000 + i, kChannel}, kDirect));
+        if (i % 16 == 15)
+            take(100);
+    }
+    take(300);
+    EXPECT_EQ(answered.size(), cap);
+    EXPECT_GT(harness.Relay().Dropped("cap: sinks and whiteboard sessions per source"), 0u);
+    // bob, at his own address, still gets a sink, and the call goes on.
+    bobMedia.Send(alicePort, Dg(0, 0, {kReceiver + 5, kChannel}, kDirect));
+    EXPECT_TRUE(bobMedia.WaitFor(Dg(0, 1, {kReceiver + 5})));
+    EXPECT_TRUE(CallGoesOn());
 }

@@ -21,6 +21,20 @@ bool CRelayEndpoint::FromClient(std::uint32_t ip, std::uint16_t port)
     return true;
 }
 
+bool CRelayEndpoint::RoomForSource(ELegRole role, std::uint32_t ip, std::uint16_t port)
+{
+    if (m_core.Sources().IsRelayEndpoint(ip, port))
+        return true;
+    std::uint32_t n = 0;
+    for (const auto& [key, leg] : m_legs)
+        if (leg->role == role && (leg->tcp ? leg->tcp->RemoteIp() : leg->ip) == ip)
+            ++n;
+    if (n < m_core.Settings().maxLegsPerSource)
+        return true;
+    Drop("cap: sinks and whiteboard sessions per source");
+    return false;
+}
+
 bool CRelayEndpoint::FromReceiverSide(std::uint32_t ip, std::uint16_t port)
 {
     const CRelaySources& sources = m_core.Sources();

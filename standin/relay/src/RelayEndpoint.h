@@ -134,6 +134,8 @@ private:
     // the client, another signed-in client or an endpoint of the set's
     // relays.
     bool FromReceiverSide(std::uint32_t ip, std::uint16_t port);
+    // Whether a source may have one more sink or whiteboard session here.
+    bool RoomForSource(ELegRole role, std::uint32_t ip, std::uint16_t port);
     void SendTo(std::uint32_t ip, std::uint16_t port, std::string bytes);
     void SendTwice(std::uint32_t ip, std::uint16_t port, const std::string& bytes);
     void Drop(const std::string& reason) { m_core.Drop(reason); }

@@ -192,6 +192,8 @@ CRelayLeg* CRelayEndpoint::NewSink(CChannel& channel, std::uint32_t receiver, st
         Drop("cap: sinks per endpoint");
         return nullptr;
     }
+    if (!RoomForSource(ELegRole::Sink, ip, port))
+        return nullptr;
     CRelayLeg& sink = NewLeg(ELegRole::Sink, channel.medium, channel.id);
     sink.peerId = receiver;
     sink.ip = ip;

@@ -40,7 +40,11 @@ struct CRelaySettings {
     std::uint32_t maxChannelsPerEndpoint = 256;   // streams and whiteboards
     std::uint32_t maxSinksPerEndpoint = 1024;     // sinks and cascade legs
     std::uint32_t maxSessionsPerEndpoint = 1024;  // whiteboard sessions
-    std::uint32_t reorderWindow = 256;            // packets held out of order per session
+    // Sinks, and whiteboard sessions, one source address (other than the
+    // set's relays) may have at one endpoint, so that one source cannot
+    // take the endpoint's caps from the others.
+    std::uint32_t maxLegsPerSource = 128;
+    std::uint32_t reorderWindow = 256;  // packets held out of order per session
     std::uint32_t maxFrameBytes = 16u << 20;
     // Queued bytes per sink. A video sink past it drops to the next key
     // frame. Desktop, file and whiteboard streams are byte streams and lose
