@@ -174,7 +174,8 @@ void Conversions(int frames)
     }
     // The play path's I420 -> bottom-up RGB24.
     const int w = 640, h = 480;
-    Bytes i420(w * h * 3 / 2), rgb(w * h * 3);
+    // Both with the room to be converted in place.
+    Bytes i420(w * h * 3 / 2 + videoctrl::kSwsTailBytes), rgb(w * h * 3 + videoctrl::kSwsTailBytes);
     videoctrl::DrawTestPattern(1, w, h, i420.data());
     videoctrl::CPictureToRGB ours;
     SwsContext* sws =
@@ -183,7 +184,7 @@ void Conversions(int frames)
         frames,
         [&] {
             for (int i = 0; i < frames; ++i)
-                ours.Convert(COLOR_SPACE_I420, w, h, i420.data(), rgb.data(), true);
+                ours.Convert(COLOR_SPACE_I420, w, h, i420.data(), i420.size(), rgb.data(), rgb.size(), true);
         },
         [&] {
             const std::uint8_t* in[4] = {i420.data(), i420.data() + w * h, i420.data() + w * h * 5 / 4, nullptr};
@@ -223,7 +224,8 @@ void PlayPath(int frames, const std::string& dir)
             const auto t = Clock::now();
             for (const Bytes& f : stream)
                 if (decoder.Decode(f.data(), static_cast<std::uint32_t>(f.size())))
-                    convert.Convert(COLOR_SPACE_I420, w, h, decoder.Output(), rgb.data(), true);
+                    convert.Convert(COLOR_SPACE_I420, w, h, decoder.Output(), decoder.OutputLength(), rgb.data(),
+                                    rgb.size(), true);
             ours = std::min(ours, Seconds(t));
             theirs = std::min(theirs, codectest::FFmpegSeconds({"-threads", "0", "-thread_type", "slice", "-f", "h264",
                                                                 "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"}));

@@ -24,10 +24,44 @@ if [ ! -d "$seeds" ] && command -v ffmpeg >/dev/null; then
   { printf '\1'; cat "$tmp/c.asf"; } >"$seeds/c.asf"
   rm -rf "$tmp"
 fi
+# The suite's leak suppressions hold here too; a crash leaves its input in
+# artifacts/ and its report (stack included) is printed.
+export ASAN_OPTIONS=detect_leaks=1:${ASAN_OPTIONS:-}
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1
+artifacts="$BUILD/artifacts"; mkdir -p "$artifacts"
+# Slow targets: inputs kept small, so that a run does real work in its time.
+limits() {
+  case "$1" in
+    fuzz_h264_decoder|fuzz_mpeg4_decoder|fuzz_xvid_decoder|fuzz_wmv9_decoder|fuzz_video_play) echo -max_len=2048 ;;
+    fuzz_card_player) echo -max_len=4096 ;;
+    fuzz_media_file) echo -max_len=16384 ;;
+    *) ;;
+  esac
+}
+failed=0
 for f in "$BUILD"/bin/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus="$BUILD/corpus/$name"; mkdir -p "$corpus"
+  log="$artifacts/$name.log"
+  # Inputs that once crashed a target run first, each once.
+  if [ -d "fuzz/regressions/$name" ]; then
+    echo "== $name: regressions"
+    if ! "$f" fuzz/regressions/"$name"/* >"$log" 2>&1; then
+      sed -n '/==ERROR\|runtime error/,/SUMMARY/p' "$log"
+      failed=1
+    fi
+  fi
   echo "== $name ($secs s)"
-  "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|ERROR|SUMMARY' || true
+  # shellcheck disable=SC2046
+  if "$f" -max_total_time="$secs" -print_final_stats=1 $(limits "$name") -artifact_prefix="$artifacts/$name-" \
+    "$corpus" >"$log" 2>&1; then
+    grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
+  else
+    sed -n '/==ERROR\|runtime error\|deadly signal/,/SUMMARY/p' "$log"
+    grep -E 'Test unit written to|artifact_prefix' "$log" || true
+    failed=1
+  fi
 done
+exit "$failed"

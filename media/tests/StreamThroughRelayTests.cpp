@@ -117,6 +117,8 @@ TEST_P(FileOverUdp, AFileArrivesWholeAndEveryFrameIsAcknowledgedUpstream)
     if (c.cascade) {
         CRelaySettings settings;
         settings.address = "127.0.0.2";
+        // It fetches the channel from the first relay, of its set.
+        settings.cascadeRelays = {"127.0.0.1"};
         std::string error;
         ASSERT_TRUE(second.Start(settings, error)) << error;
         // Relays of one set share port numbers: a file connect names none.

@@ -193,10 +193,13 @@ int main()
         std::fprintf(stderr, "relay_bench: %s\n", harness.LastError().c_str());
         return 1;
     }
-    const std::uint16_t port = harness.Relay().OpenEndpoint(1, 1);
-    const double one = RelayRate(port, 1);
-    const double fan = RelayRate(port, 32);
-    const double video = VideoRate(port);
+    // Endpoints of a session whose client is the peers' address, so that
+    // every datagram passes the source checks; one per measurement, as an
+    // endpoint keeps the sender port it heard first.
+    const std::uint32_t client = 0x7F000001;
+    const double one = RelayRate(harness.Relay().OpenEndpoint(1, 1, 0, client), 1);
+    const double fan = RelayRate(harness.Relay().OpenEndpoint(2, 1, 0, client), 32);
+    const double video = VideoRate(harness.Relay().OpenEndpoint(3, 1, 0, client));
     std::printf("raw UDP echo:                %10.0f packets/s\n", echo);
     std::printf("relay, one sender, one sink: %10.0f packets/s (%.2f of the echo, limit 0.50)\n", one, one / echo);
     std::printf("relay, 32 sinks:             %10.0f packets/s to each sink, %.0f datagrams/s out\n", fan, fan * 32);

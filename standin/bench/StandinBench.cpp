@@ -13,8 +13,16 @@ namespace {
 
 constexpr int kClients = 1000;
 
+CStandinSettings LoadSettings()
+{
+    // A thousand registrations from one address: its hourly limit is off.
+    CStandinSettings settings = CStandinHarness::TestSettings();
+    settings.registrationsPerAddress = 0;
+    return settings;
+}
+
 struct CLoad {
-    CStandinHarness harness;
+    CStandinHarness harness{LoadSettings()};
     std::vector<std::unique_ptr<CRawClient>> clients;
     std::vector<std::uint32_t> ids;
     bool ok = false;

@@ -35,7 +35,11 @@ public:
     virtual void SessionSignedIn(SessionId) {}
     // The session's media relay endpoints, one per relay in "MCU_ITEM"
     // order; given back when the session ends.
-    virtual std::vector<CRelayItem> OpenRelayEndpoints(SessionId, std::uint32_t) { return {}; }
+    // client: the session's address, host order.
+    virtual std::vector<CRelayItem> OpenRelayEndpoints(SessionId, std::uint32_t /*uid*/, std::uint32_t /*client*/)
+    {
+        return {};
+    }
     virtual void CloseRelayEndpoints(SessionId) {}
 };
 

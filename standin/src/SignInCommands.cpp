@@ -45,6 +45,11 @@ constexpr CProfileField kProfile[] = {
     {"gender", &CAccount::gender, fields::kGender, true},
 };
 
+std::uint64_t AccountAt(std::uint32_t address, std::uint32_t uid)
+{
+    return std::uint64_t{address} << 32 | uid;
+}
+
 // Refusal codes of "LOGIN".
 constexpr std::uint16_t kDatabaseFailed = 2;
 constexpr std::uint16_t kNoAccount = 3;
@@ -72,7 +77,8 @@ CSignInCommands::CSignInCommands(CCommandContext& context, CVodozadCommands& roo
       m_byAccount(context.Settings().loginFailuresPerAccount, context.Settings().loginDelayMs,
                   context.Settings().loginDelayMaxMs),
       m_byAddress(context.Settings().loginFailuresPerAddress, context.Settings().loginDelayMs,
-                  context.Settings().loginDelayMaxMs)
+                  context.Settings().loginDelayMaxMs),
+      m_registrations(context.Settings().registrationsPerAddress)
 {
 }
 
@@ -123,7 +129,7 @@ void CSignInCommands::Login(CSession& session, const CCmdPacket& packet)
     }
     std::uint32_t delay = m_byAddress.Begin(attempt->address);
     if (attempt->uid != 0)
-        delay = std::max(delay, m_byAccount.Begin(attempt->uid));
+        delay = std::max(delay, m_byAccount.Begin(AccountAt(attempt->address, attempt->uid)));
     auto verified = std::make_shared<bool>(false);
     session.signInPending = true;
     m_ctx.Sender().HoldSession(session.id);
@@ -141,7 +147,7 @@ void CSignInCommands::FinishLogin(const CAttempt& attempt, bool verified)
     const bool admitted = attempt.uid != 0 && verified;
     m_byAddress.End(attempt.address, admitted);
     if (attempt.uid != 0)
-        m_byAccount.End(attempt.uid, admitted);
+        m_byAccount.End(AccountAt(attempt.address, attempt.uid), admitted);
     CSession* session = Settle(attempt.session);
     if (!session)
         return;
@@ -188,7 +194,7 @@ void CSignInCommands::Admit(CSession& session, const CAccount& account)
     // An endpoint of each relay for this session alone: its port is what
     // the client sends to and hands its peers, so it serves this session's
     // channels and nobody else's, and closes with the session.
-    for (const CRelayItem& item : m_ctx.Sender().OpenRelayEndpoints(session.id, uid)) {
+    for (const CRelayItem& item : m_ctx.Sender().OpenRelayEndpoints(session.id, uid, session.remoteIp)) {
         CCmdPacket mcu("VUD_IM", "MCU_ITEM", uid, uid);
         mcu.PutAttrib("ip0", item.address);
         mcu.PutAttrib("ip1", item.address1.empty() ? item.address : item.address1);
@@ -257,6 +263,10 @@ void CSignInCommands::Register(CSession& session, const CCmdPacket& packet)
     a.showemail = packet.GetAttribUC("showemail");
     if (m_ctx.Store().FindAccount(a.username, a.domain))
         return AnswerRegister(session, "exist");
+    if (!m_registrations.Take(session.remoteIp)) {
+        m_ctx.Log().Info("registration refused: the address has made its registrations of the hour");
+        return AnswerRegister(session, "limit");
+    }
     HashThen(session, password, a, &CSignInCommands::FinishRegister);
 }
 

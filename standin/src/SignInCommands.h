@@ -9,9 +9,12 @@
 //
 // Password hashes are computed as slow work (off the I/O thread); the
 // session is held meanwhile, so that its later packets keep their order.
-// Failed logins are counted per account and per address: past the free
-// failures of the settings, the next attempt is checked only after a delay
-// that doubles with each failure (CAttemptThrottle).
+// Failed logins are counted per account at one address and per address:
+// past the free failures of the settings, the next attempt is checked only
+// after a delay that doubles with each failure (CAttemptThrottle). A guesser
+// thus holds back its own address only, never the account's owner signing
+// in from another. Registrations are limited per address
+// (CRegistrationLimit).
 //
 // Threads: the server's I/O thread only.
 #include <cstdint>
@@ -19,6 +22,7 @@
 
 #include "AttemptThrottle.h"
 #include "CommandContext.h"
+#include "RegistrationLimit.h"
 
 class CVodozadCommands;
 
@@ -56,6 +60,8 @@ private:
 
     CCommandContext& m_ctx;
     CVodozadCommands& m_rooms;
+    // Keyed by address and account together.
     CAttemptThrottle m_byAccount;
     CAttemptThrottle m_byAddress;
+    CRegistrationLimit m_registrations;
 };

@@ -53,9 +53,9 @@ public:
     void HoldSession(SessionId id) override;
     void ResumeSession(SessionId id) override;
     void SessionSignedIn(SessionId id) override;
-    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t uid) override
+    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t uid, std::uint32_t client) override
     {
-        return m_relays ? m_relays->OpenEndpoints(id, uid) : std::vector<CRelayItem>();
+        return m_relays ? m_relays->OpenEndpoints(id, uid, client) : std::vector<CRelayItem>();
     }
     void CloseRelayEndpoints(SessionId id) override
     {

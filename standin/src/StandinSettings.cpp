@@ -82,6 +82,7 @@ const CSettingKey kSettingKeys[] = {
     {"LoginFailuresPerAddress", &CStandinSettings::loginFailuresPerAddress, kU32},
     {"LoginDelayMs", &CStandinSettings::loginDelayMs, kU32},
     {"LoginDelayMaxMs", &CStandinSettings::loginDelayMaxMs, kU32},
+    {"RegistrationsPerAddress", &CStandinSettings::registrationsPerAddress, kU32},
 };
 
 }  // namespace

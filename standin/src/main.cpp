@@ -67,6 +67,8 @@ int main(int argc, char** argv)
     relaySettings.silenceMs = settings.relaySilenceMs;
     relaySettings.bandwidthPaceBitsPerSecond = settings.relayBandwidthPaceBps;
     relaySettings.address = settings.listenAddress;
+    if (!settings.secondRelayAddress.empty())
+        relaySettings.cascadeRelays = {settings.secondRelayAddress};
     if (!first.Start(relaySettings, error)) {
         std::fprintf(stderr, "standin: %s\n", error.c_str());
         return 1;
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
     std::string relayNames = settings.listenAddress;
     if (!settings.secondRelayAddress.empty()) {
         relaySettings.address = settings.secondRelayAddress;
+        relaySettings.cascadeRelays = {settings.listenAddress};
         if (!second.Start(relaySettings, error)) {
             std::fprintf(stderr, "standin: %s\n", error.c_str());
             return 1;

@@ -19,7 +19,7 @@ namespace {
 class CRecordingSender : public ISessionSender {
 public:
     void SendPacket(SessionId id, const CCmdPacket& packet) override { sent[id].push_back(packet); }
-    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t) override
+    std::vector<CRelayItem> OpenRelayEndpoints(SessionId id, std::uint32_t, std::uint32_t) override
     {
         opened.insert(id);
         CRelayItem item;

@@ -322,6 +322,83 @@ TEST_F(HostileLoad, GuessedPasswordsNeitherStallOthersNorGetChecksAtOnce)
     ExpectPairStillServed();
 }
 
+// A guesser at one address fails carol's password a hundred times. Its own
+// attempts wait, whatever they name; alice at another address signs in at
+// once, and so does carol at her own with her password.
+TEST_F(HostileLoad, AHundredFailedLoginsHoldBackOnlyTheirAddress)
+{
+    CStandinSettings settings = CStandinHarness::TestSettings();
+    settings.loginDelayMs = 1000;
+    settings.loginDelayMaxMs = 15000;
+    Start(settings);
+    const std::string guesser = "127.0.0.99";
+    const CDemoAccount carol = CStandinHarness::Demo("carol");
+    std::vector<std::unique_ptr<CRawClient>> guesses;
+    for (int i = 0; i < 100; ++i) {
+        auto guess = std::make_unique<CRawClient>();
+        std::string version;
+        ASSERT_TRUE(OpenCommandConnection(*guess, harness->CommandPort(), version, 5000, guesser));
+        ASSERT_TRUE(guess->SendPacket(MakeLogin("carol", "guess-" + std::to_string(i), "demo")));
+        guesses.push_back(std::move(guess));
+    }
+    // The free failures are answered (and counted) before the others wait.
+    int answered = 0;
+    std::vector<bool> done(guesses.size());
+    EXPECT_TRUE(WaitUntil([&] {
+        for (std::size_t i = 0; i < guesses.size(); ++i)
+            if (!done[i] && guesses[i]->WaitFor("VUD_IM", "LOGIN", 0)) {
+                done[i] = true;
+                ++answered;
+            }
+        return answered >= int(settings.loginFailuresPerAccount);
+    }));
+    for (const std::string& user : {std::string("alice"), std::string("carol")}) {
+        SCOPED_TRACE(user);
+        const auto started = std::chrono::steady_clock::now();
+        auto client = harness->SignIn(user, CStandinHarness::Demo(user).password, nullptr, 5000,
+                                      CStandinHarness::UserAddress(user));
+        ASSERT_TRUE(client);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+    // At the guesser's address even the right password waits.
+    CRawClient late;
+    std::string version;
+    ASSERT_TRUE(OpenCommandConnection(late, harness->CommandPort(), version, 5000, guesser));
+    ASSERT_TRUE(late.SendPacket(MakeLogin("carol", carol.password, "demo")));
+    EXPECT_FALSE(late.WaitFor("VUD_IM", "LOGIN", 1000));
+    ExpectPairStillServed();
+}
+
+// Registrations per address and hour: past the limit an address is refused
+// with "limit", another address is not; a limit of 0 counts nothing.
+TEST_F(HostileLoad, RegistrationsAreLimitedPerAddress)
+{
+    for (std::uint32_t limit : {3u, 0u}) {
+        SCOPED_TRACE(limit);
+        CStandinSettings settings = CStandinHarness::TestSettings();
+        settings.registrationsPerAddress = limit;
+        Start(settings);
+        const auto registerFrom = [&](const std::string& source, const std::string& name) {
+            CRawClient client;
+            std::string version;
+            EXPECT_TRUE(OpenCommandConnection(client, harness->CommandPort(), version, 5000, source));
+            CCmdPacket reg("VUD_IM", "REG", 0, 0);
+            reg.PutAttrib("username", name);
+            reg.PutAttrib("password", "pw-12345");
+            reg.PutAttrib("domain", "demo");
+            EXPECT_TRUE(client.SendPacket(reg));
+            auto answer = client.WaitFor("VUD_IM", "REG");
+            return answer ? answer->GetAttrib("ret") : std::string("no answer");
+        };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(registerFrom("127.0.0.41", "many-" + std::to_string(i)),
+                      limit == 0 || i < int(limit) ? "ok" : "limit")
+                << i;
+        EXPECT_EQ(registerFrom("127.0.0.42", "other"), "ok");
+        harness.reset();
+    }
+}
+
 TEST_F(HostileLoad, OversizedFieldsAreRefused)
 {
     CStandinSettings settings = CStandinHarness::TestSettings();

@@ -19,7 +19,10 @@ TEST(ManyClients, ThousandSignedInExchangeMessagesWithoutLoss)
     constexpr int kDescriptors = 4 * kClients + 100;
     if (!CStandinHarness::RaiseOpenFileLimit(kDescriptors))
         GTEST_SKIP() << "the hard limit of open files is below " << kDescriptors;
-    CStandinHarness harness;
+    // A thousand registrations from one address: its hourly limit is off.
+    CStandinSettings settings = CStandinHarness::TestSettings();
+    settings.registrationsPerAddress = 0;
+    CStandinHarness harness(settings);
     ASSERT_TRUE(harness.Start()) << harness.LastError();
     auto started = std::chrono::steady_clock::now();
 

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(harness.Start()) << harness.LastError();
-        auto items = assignment.OpenEndpoints(77, kUser);
+        auto items = assignment.OpenEndpoints(77, kUser, 0);
         ASSERT_EQ(items.size(), 2u);
         EXPECT_EQ(items[0].address, "127.0.0.1");
         EXPECT_EQ(items[1].address, "127.0.0.2");

@@ -177,12 +177,21 @@ class CTcpPeer {
 public:
     ~CTcpPeer() { Close(); }
     // receiveBuffer: the socket's receive buffer in bytes (0: the system's),
-    // small for a peer whose reading is to hold the relay back.
-    bool Connect(std::uint16_t port, const char* address = "127.0.0.1", int receiveBuffer = 0)
+    // small for a peer whose reading is to hold the relay back; source: the
+    // local address to come from (null: the system's choice).
+    bool Connect(std::uint16_t port, const char* address = "127.0.0.1", int receiveBuffer = 0,
+                 const char* source = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (source) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &local.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+                return false;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);

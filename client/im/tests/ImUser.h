@@ -120,7 +120,8 @@ public:
         client = CreateKVClient(*this);
         host.client = client;
     }
-    ~CImUser()
+    // Virtual: the scenario tests keep users of derived kinds as CImUser.
+    virtual ~CImUser()
     {
         imc.Stop();
         host.client = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "interfaces/I420Converter.h"
 #include "avcommon/AVLibrary.h"
@@ -23,11 +24,22 @@ inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, int n)
         dst[i] = src[i];
 }
 
+}  // namespace
+
 void CopyPlane(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int rows, bool flip)
 {
     for (int r = 0; r < rows; ++r)
         CopyRow(dst + static_cast<std::ptrdiff_t>(r) * dstStride,
                 src + static_cast<std::ptrdiff_t>(flip ? rows - 1 - r : r) * srcStride, width);
+}
+
+namespace {
+
+// 4:2:0 halves both sizes: an odd one has no place in the block layout, and
+// a size past this bound would overflow a 32-bit picture length.
+bool ConvertibleSize(int width, int height)
+{
+    return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 && width <= 8192 && height <= 8192;
 }
 
 struct SwsDeleter {
@@ -36,26 +48,28 @@ struct SwsDeleter {
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 // A packed source of bpp bytes per pixel into I420 of the same size. A
-// bottom-up source is read from its last row upwards (a negative stride),
-// which turns it upright; without flip it is read as it lies.
+// bottom-up source is turned upright with flip; without it it is read as it
+// lies.
 bool PackedToI420(AVPixelFormat format, int bpp, int width, int height, const std::uint8_t* src, std::uint8_t* dst,
                   bool flip)
 {
     const AVLibrary* av = LoadAVLibrary();
-    if (!av)
+    if (!av || !src || !dst || !ConvertibleSize(width, height))
         return false;
-    SwsPtr sws(av->sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
-                                  nullptr));
+    const int columns = CSwsPicture::RoundedWidth(width);
+    SwsPtr sws(av->sws_getContext(columns, height, format, columns, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                  nullptr, nullptr));
     if (!sws)
         return false;
-    const int stride = width * bpp;
-    const std::uint8_t* in[4] = {flip ? src + static_cast<std::ptrdiff_t>(height - 1) * stride : src, nullptr, nullptr,
-                                 nullptr};
-    const int inStride[4] = {flip ? -stride : stride, 0, 0, 0};
-    const std::size_t y = static_cast<std::size_t>(width) * height;
-    std::uint8_t* out[4] = {dst, dst + y, dst + y + y / 4, nullptr};
-    const int outStride[4] = {width, width / 2, width / 2, 0};
-    return av->sws_scale(sws.get(), in, inStride, 0, height, out, outStride) > 0;
+    CSwsPicture in;
+    in.SetPacked(width, height, bpp, columns);
+    in.CopyFrom(src, flip);
+    CSwsPicture out;
+    out.SetI420(width, height, columns);
+    if (av->sws_scale(sws.get(), in.Planes(), in.Strides(), 0, height, out.Planes(), out.Strides()) <= 0)
+        return false;
+    out.CopyTo(dst, false);
+    return true;
 }
 
 }  // namespace
@@ -104,8 +118,12 @@ bool ConvertYUY2ToI420(int width, int height, const std::uint8_t* src, std::uint
 
 bool ConvertI420ToRGB24(int width, int height, const std::uint8_t* src, std::uint8_t* dst)
 {
+    if (!ConvertibleSize(width, height))
+        return false;
     CPictureToRGB convert;
-    return convert.Convert(COLOR_SPACE_I420, width, height, src, dst, true);
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    return convert.Convert(COLOR_SPACE_I420, width, height, src, PictureSize(COLOR_SPACE_I420, w, h), dst,
+                           PictureSize(COLOR_SPACE_RGB24, w, h), true);
 }
 
 CPictureToRGB::~CPictureToRGB()
@@ -114,10 +132,13 @@ CPictureToRGB::~CPictureToRGB()
         LoadAVLibrary()->sws_freeContext(m_sws);
 }
 
-bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src, std::uint8_t* dst,
-                            bool bottomUp)
+bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src,
+                            std::size_t srcLength, std::uint8_t* dst, std::size_t dstLength, bool bottomUp)
 {
-    if (!src || !dst || width <= 0 || height <= 0 || (type != COLOR_SPACE_I420 && type != COLOR_SPACE_YV12))
+    if (!src || !dst || !ConvertibleSize(width, height) || (type != COLOR_SPACE_I420 && type != COLOR_SPACE_YV12))
+        return false;
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    if (srcLength < PictureSize(COLOR_SPACE_I420, w, h) || dstLength < PictureSize(COLOR_SPACE_RGB24, w, h))
         return false;
     const AVLibrary* av = LoadAVLibrary();
     if (!av)
@@ -125,27 +146,60 @@ bool CPictureToRGB::Convert(COLOR_SPACE_TYPE type, int width, int height, const 
     const int format = bottomUp ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24;
     if (!m_sws || m_width != width || m_height != height || m_format != format) {
         av->sws_freeContext(m_sws);
-        m_sws = av->sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, static_cast<AVPixelFormat>(format),
-                                   SWS_POINT, nullptr, nullptr, nullptr);
-        m_width = width;
-        m_height = height;
+        const int columns = CSwsPicture::RoundedWidth(width);
+        m_sws = av->sws_getContext(columns, height, AV_PIX_FMT_YUV420P, columns, height,
+                                   static_cast<AVPixelFormat>(format), SWS_POINT, nullptr, nullptr, nullptr);
+        m_width = m_sws ? width : 0;
+        m_height = m_sws ? height : 0;
         m_format = format;
         if (!m_sws)
             return false;
+        m_in.SetI420(width, height, columns);
+        m_out.SetPacked(width, height, 3, columns);
     }
-    const std::size_t y = static_cast<std::size_t>(width) * height;
-    const std::uint8_t* u = src + y;
-    const std::uint8_t* v = src + y + y / 4;
-    if (type == COLOR_SPACE_YV12)
-        std::swap(u, v);
-    // A bottom-up picture is written from its last row upwards.
-    const int stride = width * 3;
-    const std::uint8_t* in[4] = {src, u, v, nullptr};
-    const int inStride[4] = {width, width / 2, width / 2, 0};
-    std::uint8_t* out[4] = {bottomUp ? dst + static_cast<std::ptrdiff_t>(height - 1) * stride : dst, nullptr, nullptr,
-                            nullptr};
-    const int outStride[4] = {bottomUp ? -stride : stride, 0, 0, 0};
-    return av->sws_scale(m_sws, in, inStride, 0, height, out, outStride) > 0;
+    // Rows of whole blocks are read and written in place when the caller's
+    // buffers have the room libswscale may go past them; a bottom-up
+    // picture is then made by reading the source from its last row, so that
+    // the rows are written in memory order and only the last can run over.
+    const std::size_t inSize = PictureSize(COLOR_SPACE_I420, w, h), outSize = PictureSize(COLOR_SPACE_RGB24, w, h);
+    const bool blocks = width % 16 == 0;
+    const bool directOut = blocks && dstLength >= outSize + kSwsTailBytes;
+    const bool flipIn = directOut && bottomUp;
+    const std::uint8_t* in[4] = {};
+    int inStride[4] = {};
+    if (blocks && srcLength >= inSize + kSwsTailBytes) {
+        const std::size_t y = std::size_t{w} * h;
+        in[0] = src;
+        in[1] = src + y;
+        in[2] = src + y + y / 4;
+        inStride[0] = width;
+        inStride[1] = inStride[2] = width / 2;
+        if (flipIn)
+            for (int i = 0; i < 3; ++i) {
+                in[i] += static_cast<std::ptrdiff_t>((i ? height / 2 : height) - 1) * inStride[i];
+                inStride[i] = -inStride[i];
+            }
+    } else {
+        m_in.CopyFrom(src, flipIn);
+        for (int i = 0; i < 3; ++i) {
+            in[i] = m_in.Planes()[i];
+            inStride[i] = m_in.Strides()[i];
+        }
+    }
+    if (type == COLOR_SPACE_YV12) {
+        std::swap(in[1], in[2]);
+        std::swap(inStride[1], inStride[2]);
+    }
+    if (directOut) {
+        std::uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
+        const int outStride[4] = {width * 3, 0, 0, 0};
+        return av->sws_scale(m_sws, in, inStride, 0, height, out, outStride) > 0;
+    }
+    if (av->sws_scale(m_sws, in, inStride, 0, height, m_out.Planes(), m_out.Strides()) <= 0)
+        return false;
+    // A bottom-up picture has its last row first.
+    m_out.CopyTo(dst, bottomUp);
+    return true;
 }
 
 }  // namespace videoctrl

@@ -83,12 +83,15 @@ void CI420Converter::Release()
     m_decoded.shrink_to_fit();
 }
 
-bool CI420Converter::Scale(const std::uint8_t* const in[4], const int inStride[4], std::uint8_t* dst)
+bool CI420Converter::Scale(std::uint8_t* dst)
 {
-    const std::size_t y = static_cast<std::size_t>(m_dstWidth) * m_dstHeight;
-    std::uint8_t* out[4] = {dst, dst + y, dst + y + y / 4, nullptr};
-    const int outStride[4] = {m_dstWidth, m_dstWidth / 2, m_dstWidth / 2, 0};
-    return m_sws && LoadAVLibrary()->sws_scale(m_sws, in, inStride, 0, m_srcHeight, out, outStride) > 0;
+    const AVLibrary* av = LoadAVLibrary();
+    m_out.SetI420(m_dstWidth, m_dstHeight, m_dstWidth);
+    if (!m_sws || !av ||
+        av->sws_scale(m_sws, m_in.Planes(), m_in.Strides(), 0, m_srcHeight, m_out.Planes(), m_out.Strides()) <= 0)
+        return false;
+    m_out.CopyTo(dst, false);
+    return true;
 }
 
 bool CI420Converter::ConvertToI420(const std::uint8_t* src, std::uint32_t srcLength, std::uint8_t* dst,
@@ -122,28 +125,23 @@ bool CI420Converter::ConvertToI420(const std::uint8_t* src, std::uint32_t srcLen
     const int h = m_srcHeight;
     switch (type) {
     case COLOR_SPACE_RGB24:
-    case COLOR_SPACE_RGB32: {
-        // Bottom-up: read from the last row upwards, so it comes out upright.
-        const int stride = w * (type == COLOR_SPACE_RGB24 ? 3 : 4);
-        const std::uint8_t* in[4] = {picture + static_cast<std::ptrdiff_t>(h - 1) * stride, nullptr, nullptr, nullptr};
-        const int inStride[4] = {-stride, 0, 0, 0};
-        return Scale(in, inStride, dst);
-    }
-    case COLOR_SPACE_YUY2: {
-        const std::uint8_t* in[4] = {picture, nullptr, nullptr, nullptr};
-        const int inStride[4] = {w * 2, 0, 0, 0};
-        return Scale(in, inStride, dst);
-    }
-    default: {
+    case COLOR_SPACE_RGB32:
+        // Bottom-up: flipped on the way in, so it comes out upright.
+        m_in.SetPacked(w, h, type == COLOR_SPACE_RGB24 ? 3 : 4, w);
+        m_in.CopyFrom(picture, true);
+        return Scale(dst);
+    case COLOR_SPACE_YUY2:
+        m_in.SetPacked(w, h, 2, w);
+        m_in.CopyFrom(picture, false);
+        return Scale(dst);
+    default:
         if (w == m_dstWidth && h == m_dstHeight) {
             std::memcpy(dst, picture, dstSize);
             return true;
         }
-        const std::size_t y = static_cast<std::size_t>(w) * h;
-        const std::uint8_t* in[4] = {picture, picture + y, picture + y + y / 4, nullptr};
-        const int inStride[4] = {w, w / 2, w / 2, 0};
-        return Scale(in, inStride, dst);
-    }
+        m_in.SetI420(w, h, w);
+        m_in.CopyFrom(picture, false);
+        return Scale(dst);
     }
 }
 

@@ -181,8 +181,7 @@ bool CVideoPlayGraph::Build(wxWindow* window, std::uint16_t width, std::uint16_t
     return true;
 }
 
-bool CVideoPlayGraph::Push(const std::uint8_t* picture, std::uint32_t length, int width, int height,
-                           std::uint64_t tag)
+bool CVideoPlayGraph::Push(const std::uint8_t* picture, std::uint32_t length, int width, int height, std::uint64_t tag)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_surface || !picture)
@@ -193,8 +192,9 @@ bool CVideoPlayGraph::Push(const std::uint8_t* picture, std::uint32_t length, in
         return false;
     if (f.colourSpace != COLOR_SPACE_RGB24)
         return PushLocked(picture, length);
-    m_rgb.resize(f.sampleSize);
-    if (!m_toRGB.Convert(COLOR_SPACE_I420, width, height, picture, m_rgb.data(), true))
+    // Room for libswscale to write the picture in place.
+    m_rgb.resize(f.sampleSize + kSwsTailBytes);
+    if (!m_toRGB.Convert(COLOR_SPACE_I420, width, height, picture, length, m_rgb.data(), m_rgb.size(), true))
         return false;
     return PushLocked(m_rgb.data(), f.sampleSize);
 }

@@ -12,7 +12,7 @@ bool SampleToRGB(const VideoSurfaceFormat& format, const std::uint8_t* data, std
         return false;
     rgb.resize(static_cast<std::size_t>(w) * h * 3);
     if (format.colourSpace != COLOR_SPACE_RGB24)
-        return convert.Convert(format.colourSpace, w, h, data, rgb.data(), false);
+        return convert.Convert(format.colourSpace, w, h, data, length, rgb.data(), rgb.size(), false);
     // Bottom-up B, G, R into upright R, G, B.
     const std::size_t stride = static_cast<std::size_t>(w) * 3;
     for (int y = 0; y < h; ++y) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,8 +101,8 @@ TEST(ConvertToI420, BottomUpRedRowComesOutLast)
         rgb[x * 3 + 2] = 255;  // first row in memory: red (B, G, R)
     std::uint8_t* out = nullptr;
     std::uint32_t length = 0;
-    ASSERT_TRUE(ConvertToI420(w, h, rgb.data(), static_cast<std::uint32_t>(rgb.size()), COLOR_SPACE_RGB24, &out,
-                              length));
+    ASSERT_TRUE(
+        ConvertToI420(w, h, rgb.data(), static_cast<std::uint32_t>(rgb.size()), COLOR_SPACE_RGB24, &out, length));
     std::unique_ptr<std::uint8_t[]> picture(out);
     // Red is Y 81, V 240 in limited range; black Y 16.
     EXPECT_NEAR(out[(h - 1) * w], 81, 2);
@@ -116,11 +118,16 @@ TEST(I420Converter, CreationRefusals)
         bool ok;
     };
     const Row rows[] = {
-        {COLOR_SPACE_I420, 352, 288, 352, 288, true}, {COLOR_SPACE_RGB24, 640, 480, 352, 288, true},
-        {COLOR_SPACE_RGB32, 320, 240, 320, 240, true}, {COLOR_SPACE_YUY2, 640, 480, 176, 144, true},
-        {COLOR_SPACE_MJPG, 640, 480, 352, 288, true},  {COLOR_SPACE_YV12, 352, 288, 352, 288, false},
-        {6, 352, 288, 352, 288, false},                {COLOR_SPACE_I420, 0, 288, 352, 288, false},
-        {COLOR_SPACE_I420, 352, 288, -2, 288, false},  {COLOR_SPACE_I420, 351, 288, 352, 288, false},
+        {COLOR_SPACE_I420, 352, 288, 352, 288, true},
+        {COLOR_SPACE_RGB24, 640, 480, 352, 288, true},
+        {COLOR_SPACE_RGB32, 320, 240, 320, 240, true},
+        {COLOR_SPACE_YUY2, 640, 480, 176, 144, true},
+        {COLOR_SPACE_MJPG, 640, 480, 352, 288, true},
+        {COLOR_SPACE_YV12, 352, 288, 352, 288, false},
+        {6, 352, 288, 352, 288, false},
+        {COLOR_SPACE_I420, 0, 288, 352, 288, false},
+        {COLOR_SPACE_I420, 352, 288, -2, 288, false},
+        {COLOR_SPACE_I420, 351, 288, 352, 288, false},
     };
     for (const Row& row : rows) {
         ConverterPtr c(CreateI420Converter(static_cast<COLOR_SPACE_TYPE>(row.type), row.sw, row.sh, row.dw, row.dh));
@@ -170,6 +177,109 @@ TEST(I420Converter, ShortSourcesAndSmallDestinations)
     }
 }
 
+// libswscale writes whole blocks of pixels past a row's end; a destination
+// of exactly the picture's size is followed here by guard bytes that must
+// come back untouched. The sizes are those a peer's key frame may announce:
+// the 42 x 256 of a frame that once overran the play path's RGB24 picture,
+// the smallest ones, widths that are no multiple of 16, and the largest the
+// player takes; odd ones have no 4:2:0 layout and are refused.
+TEST(PictureToRGB, EverySizeStaysInsideItsBuffers)
+{
+    struct Row {
+        int w, h;
+        bool ok;
+    };
+    const Row rows[] = {
+        {42, 256, true}, {2, 2, true},     {16, 16, true},   {18, 14, true}, {350, 290, true}, {1920, 728, true},
+        {1, 1, false},   {43, 256, false}, {42, 255, false}, {0, 2, false},  {8194, 2, false},
+    };
+    constexpr std::size_t kGuard = 256;
+    constexpr std::uint8_t kMark = 0xA5;
+    const auto guardIntact = [](const Bytes& b, std::size_t from) {
+        for (std::size_t i = from; i < b.size(); ++i)
+            if (b[i] != kMark)
+                return false;
+        return true;
+    };
+    videoctrl::CPictureToRGB convert;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
+        const auto w = static_cast<std::uint32_t>(std::max(row.w, 0)), h = static_cast<std::uint32_t>(row.h);
+        const std::size_t in = PictureSize(COLOR_SPACE_I420, w, h), out = PictureSize(COLOR_SPACE_RGB24, w, h);
+        const Bytes i420 = Noise(in);
+        Bytes yv12 = i420;
+        if (row.ok) {
+            const std::size_t y = std::size_t{w} * h, c = y / 4;
+            std::copy(i420.begin() + static_cast<std::ptrdiff_t>(y), i420.begin() + static_cast<std::ptrdiff_t>(y + c),
+                      yv12.begin() + static_cast<std::ptrdiff_t>(y + c));
+            std::copy(i420.begin() + static_cast<std::ptrdiff_t>(y + c), i420.end(),
+                      yv12.begin() + static_cast<std::ptrdiff_t>(y));
+        }
+        Bytes bottomUp(out + kGuard, kMark), topDown(out + kGuard, kMark), fromYV12(out + kGuard, kMark);
+        EXPECT_EQ(convert.Convert(COLOR_SPACE_I420, row.w, row.h, i420.data(), in, bottomUp.data(), out, true), row.ok);
+        EXPECT_EQ(convert.Convert(COLOR_SPACE_I420, row.w, row.h, i420.data(), in, topDown.data(), out, false), row.ok);
+        EXPECT_EQ(convert.Convert(COLOR_SPACE_YV12, row.w, row.h, yv12.data(), in, fromYV12.data(), out, true), row.ok);
+        EXPECT_TRUE(guardIntact(bottomUp, row.ok ? out : 0));
+        EXPECT_TRUE(guardIntact(topDown, row.ok ? out : 0));
+        EXPECT_TRUE(guardIntact(fromYV12, row.ok ? out : 0));
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(fromYV12, bottomUp);
+        // Bottom-up B, G, R rows are the top-down R, G, B rows in reverse, to
+        // the last pixel of a row that is no whole number of blocks.
+        const std::size_t stride = std::size_t{w} * 3;
+        int worst = 0;
+        const auto off = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}); };
+        for (std::size_t r = 0; r < h; ++r)
+            for (std::size_t x = 0; x < stride; x += 3) {
+                const std::uint8_t* a = bottomUp.data() + r * stride + x;
+                const std::uint8_t* b = topDown.data() + (h - 1 - r) * stride + x;
+                worst = std::max({worst, off(a[0], b[2]), off(a[1], b[1]), off(a[2], b[0])});
+            }
+        EXPECT_EQ(worst, 0);
+        // Buffers with the room to be converted in place give the same
+        // pictures and nothing past the room.
+        const std::size_t room = videoctrl::kSwsTailBytes;
+        Bytes roomy = i420;
+        roomy.resize(in + room);
+        for (bool up : {true, false}) {
+            Bytes inPlace(out + room + kGuard, kMark);
+            EXPECT_TRUE(convert.Convert(COLOR_SPACE_I420, row.w, row.h, roomy.data(), roomy.size(), inPlace.data(),
+                                        out + room, up));
+            EXPECT_TRUE(guardIntact(inPlace, out + room));
+            EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(out),
+                                   (up ? bottomUp : topDown).begin()));
+        }
+        // A source or a destination one byte short is refused untouched.
+        Bytes small(out - 1 + kGuard, kMark);
+        EXPECT_FALSE(convert.Convert(COLOR_SPACE_I420, row.w, row.h, i420.data(), in - 1, topDown.data(), out, true));
+        EXPECT_FALSE(convert.Convert(COLOR_SPACE_I420, row.w, row.h, i420.data(), in, small.data(), out - 1, true));
+        EXPECT_TRUE(guardIntact(small, 0));
+
+        // The conversions into I420, fixed-size and through a converter.
+        Bytes rgb(out);
+        std::copy(bottomUp.begin(), bottomUp.begin() + static_cast<std::ptrdiff_t>(out), rgb.begin());
+        const Bytes rgb32 = Noise(PictureSize(COLOR_SPACE_RGB32, w, h)),
+                    yuy2 = Noise(PictureSize(COLOR_SPACE_YUY2, w, h));
+        Bytes back(in + kGuard, kMark);
+        EXPECT_TRUE(videoctrl::ConvertRGB24ToI420(row.w, row.h, rgb.data(), back.data(), true));
+        EXPECT_TRUE(guardIntact(back, in));
+        EXPECT_TRUE(videoctrl::ConvertRGB32ToI420(row.w, row.h, rgb32.data(), back.data(), true));
+        EXPECT_TRUE(guardIntact(back, in));
+        EXPECT_TRUE(videoctrl::ConvertYUY2ToI420(row.w, row.h, yuy2.data(), back.data()));
+        EXPECT_TRUE(guardIntact(back, in));
+        for (int type : {COLOR_SPACE_I420, COLOR_SPACE_RGB24}) {
+            ConverterPtr scaler(CreateI420Converter(static_cast<COLOR_SPACE_TYPE>(type), 352, 288, row.w, row.h));
+            ASSERT_TRUE(scaler);
+            const Bytes source = Noise(PictureSize(static_cast<COLOR_SPACE_TYPE>(type), 352, 288));
+            std::uint32_t length = static_cast<std::uint32_t>(in);
+            EXPECT_TRUE(
+                scaler->ConvertToI420(source.data(), static_cast<std::uint32_t>(source.size()), back.data(), &length));
+            EXPECT_TRUE(guardIntact(back, in));
+        }
+    }
+}
+
 class ConversionPeer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -185,9 +295,27 @@ protected:
     {
         const std::string in = m_dir.File("in.raw"), out = m_dir.File("out.yuv");
         codectest::WriteFile(in, raw);
-        const auto r = codectest::Run({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", pixFmt, "-s",
-                                       std::to_string(w) + "x" + std::to_string(h), "-i", in, "-filter_threads", "1", "-vf", filters,
-                                       "-pix_fmt", "yuv420p", "-f", "rawvideo", out});
+        const auto r = codectest::Run({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "rawvideo",
+                                       "-pix_fmt",
+                                       pixFmt,
+                                       "-s",
+                                       std::to_string(w) + "x" + std::to_string(h),
+                                       "-i",
+                                       in,
+                                       "-filter_threads",
+                                       "1",
+                                       "-vf",
+                                       filters,
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-f",
+                                       "rawvideo",
+                                       out});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return codectest::ReadFile(out);
     }
@@ -203,8 +331,8 @@ TEST_F(ConversionPeer, EachConversionAsTheCommandLineMakesIt)
         int sw, sh, dw, dh;
     };
     const Row rows[] = {
-        {COLOR_SPACE_RGB24, "bgr24", 320, 240, 320, 240}, {COLOR_SPACE_RGB24, "bgr24", 640, 480, 352, 288},
-        {COLOR_SPACE_RGB32, "bgr0", 320, 240, 320, 240},  {COLOR_SPACE_RGB32, "bgr0", 352, 288, 176, 144},
+        {COLOR_SPACE_RGB24, "bgr24", 320, 240, 320, 240},  {COLOR_SPACE_RGB24, "bgr24", 640, 480, 352, 288},
+        {COLOR_SPACE_RGB32, "bgr0", 320, 240, 320, 240},   {COLOR_SPACE_RGB32, "bgr0", 352, 288, 176, 144},
         {COLOR_SPACE_YUY2, "yuyv422", 320, 240, 320, 240}, {COLOR_SPACE_YUY2, "yuyv422", 640, 480, 352, 288},
         {COLOR_SPACE_I420, "yuv420p", 640, 480, 320, 240},
     };
@@ -232,8 +360,7 @@ TEST_F(ConversionPeer, EachConversionAsTheCommandLineMakesIt)
                 if (ours[i] != expected[i] && !diff++)
                     first = i;
             EXPECT_EQ(diff, 0u) << "first at " << first << " of " << ours.size();
-        }
-        else
+        } else
             EXPECT_GE(codectest::Psnr(ours, expected), 45);
 
         if (same && type != COLOR_SPACE_I420) {
@@ -254,8 +381,27 @@ TEST_F(ConversionPeer, PlayPathRGB24AsTheCommandLineMakesIt)
     const Bytes i420 = codectest::TestPictures(m_dir.Path(), w, h, 1).at(0);
     const std::string in = m_dir.File("pic.yuv"), out = m_dir.File("pic.rgb");
     codectest::WriteFile(in, i420);
-    ASSERT_EQ(codectest::Run({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "352x288",
-                              "-i", in, "-filter_threads", "1", "-vf", "scale=flags=neighbor,vflip", "-pix_fmt", "bgr24", "-f", "rawvideo", out})
+    ASSERT_EQ(codectest::Run({"ffmpeg",
+                              "-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "rawvideo",
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-s",
+                              "352x288",
+                              "-i",
+                              in,
+                              "-filter_threads",
+                              "1",
+                              "-vf",
+                              "scale=flags=neighbor,vflip",
+                              "-pix_fmt",
+                              "bgr24",
+                              "-f",
+                              "rawvideo",
+                              out})
                   .exitCode,
               0);
     Bytes ours(PictureSize(COLOR_SPACE_RGB24, w, h));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,60 @@ TEST_F(PlayFixture, PicturesMatchTheOnesSent)
         m_factory.log->samples.clear();
         ASSERT_EQ(Shown(), 0u);
     }
+}
+
+// Key frames of every size a peer may announce, through decode and the
+// conversion to RGB24: the sizes the player takes are shown at their size,
+// the others dropped before a decoder opens.
+TEST_F(PlayFixture, PeerFrameSizesThroughDecodeAndConversion)
+{
+    struct Row {
+        int w, h;
+        bool shown;
+    };
+    const Row rows[] = {
+        {42, 256, true}, {16, 16, true},   {18, 16, true},   {350, 290, true}, {1920, 728, true},
+        {1, 1, false},   {43, 256, false}, {42, 255, false}, {14, 16, false},  {1920, 1088, false},
+    };
+    const auto sixteen = Stream(VIDEO_CODEC_H264, 16, 16, 3);
+    ASSERT_EQ(sixteen.size(), 3u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
+        const std::size_t before = Shown();
+        if (!row.shown) {
+            const std::uint16_t width = m_player->GetVideoWidth();
+            Play(Relabel(sixteen[0], VIDEO_CODEC_H264, row.w, row.h));
+            EXPECT_EQ(Shown(), before);
+            EXPECT_EQ(m_player->GetVideoWidth(), width);
+            continue;
+        }
+        const auto frames = Stream(VIDEO_CODEC_H264, row.w, row.h, 3);
+        ASSERT_EQ(frames.size(), 3u);
+        for (const Bytes& f : frames)
+            Play(f);
+        ASSERT_EQ(Shown(), before + frames.size() - 1);
+        EXPECT_EQ(m_factory.log->samples.back().bytes.size(), std::size_t(row.w) * row.h * 3);
+        EXPECT_EQ(m_player->GetVideoWidth(), row.w);
+        EXPECT_EQ(m_player->GetVideoHeight(), row.h);
+        m_factory.log->samples.clear();
+    }
+}
+
+// A Windows Media Video 9 key frame of 42 x 256, as a fuzzed peer sent it,
+// once wrote past the RGB24 picture of the play path; then more frames of
+// the same stream and of garbage.
+TEST_F(PlayFixture, FuzzedWMV9FrameOf42x256)
+{
+    const Bytes key = {0x0a, 0x49, 0x7a, 0x00, 0x00, 0x2a, 0x01, 0x00, 0xff, 0x04, 0xff, 0xff, 0x5f,
+                       0x40, 0x00, 0x00, 0xc9, 0xd1, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    Play(key);
+    Play(key);
+    Play(Bytes{0x00, 0x49, 0x7b, 0xff, 0x04, 0xff, 0xff, 0x5f, 0x40, 0x00});
+    Play(key);
+    EXPECT_EQ(m_player->GetVideoWidth(), 42);
+    for (const auto& s : m_factory.log->samples)
+        EXPECT_EQ(s.bytes.size(), 42u * 256 * 3);
 }
 
 TEST(VideoPlayMgr, ReleaseWhileTheReceiverSendsNeverWaitsForIt)

@@ -384,23 +384,26 @@ int main(int argc, char** argv)
         return 2;
     }
     PeerArgs args{argv[1], static_cast<std::uint16_t>(std::stoul(argv[2])), argv[3], argv[4], argv[5], argv[6]};
-    // Never destroyed: the stdin thread may still post a line while the
-    // process ends.
-    auto& loop = *new CHeadlessLoop;
-    SetCurrentThreadLoop(&loop);
-    auto& peer = *new CMediaPeer(loop, args);
-    if (!peer.Start()) {
+    // Held to the process's end by a static pointer: the stdin thread may
+    // still post a line while the process ends. What it posts after the
+    // loop stopped never runs, so the peer goes before the end.
+    static CHeadlessLoop* const loop = new CHeadlessLoop;
+    SetCurrentThreadLoop(loop);
+    auto peer = std::make_unique<CMediaPeer>(*loop, args);
+    if (!peer->Start()) {
         Print("error cannot connect");
+        peer->Stop();
         return 1;
     }
     Print("ready");
-    std::thread([&loop, &peer] {
+    std::thread([target = peer.get()] {
         std::string line;
         while (std::getline(std::cin, line))
-            loop.Post([&peer, line] { peer.Command(line); });
-        loop.Post([&loop] { loop.Quit(); });
+            loop->Post([target, line] { target->Command(line); });
+        loop->Post([] { loop->Quit(); });
     }).detach();
-    loop.Run();
-    peer.Stop();
+    loop->Run();
+    peer->Stop();
+    peer.reset();
     return 0;
 }

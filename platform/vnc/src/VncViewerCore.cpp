@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(LIBVNCSERVER_HAVE_LIBZ) && defined(LIBVNCSERVER_HAVE_LIBJPEG)
+// libvncclient's own TurboJPEG wrapper, which made the Tight decoder's
+// handle; its header is not installed.
+extern "C" int tjDestroy(void* handle);
+#endif
+
 namespace kvvnc {
 namespace {
 
@@ -251,6 +257,14 @@ void CVncViewerCore::RunClient(std::shared_ptr<Conn> c)
     }
     std::uint8_t* fb = cl->frameBuffer;
     cl->frameBuffer = nullptr;
+#if defined(LIBVNCSERVER_HAVE_LIBZ) && defined(LIBVNCSERVER_HAVE_LIBJPEG)
+    // The Tight decoder's JPEG state, made on the first JPEG rectangle:
+    // rfbClientCleanup of this libvncclient leaves it.
+    if (cl->tjhnd) {
+        tjDestroy(cl->tjhnd);
+        cl->tjhnd = nullptr;
+    }
+#endif
     rfbClientCleanup(cl);
     std::free(fb);
     c->done = true;

@@ -44,12 +44,21 @@ CRawClient::~CRawClient()
     Close();
 }
 
-bool CRawClient::Connect(std::uint16_t port, const std::string& host)
+bool CRawClient::Connect(std::uint16_t port, const std::string& host, const std::string& source)
 {
     Close();
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return false;
+    if (!source.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            Close();
+            return false;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -219,13 +228,13 @@ std::optional<CNodeAnswer> QueryNode(std::uint16_t nodePort, std::uint32_t timeo
     return CNodeAnswer{answer->GetAttrib("ip"), answer->GetAttribUS("port")};
 }
 
-bool OpenCommandConnection(CRawClient& client, std::uint16_t commandPort, std::string& version,
-                           std::uint32_t timeoutMs)
+bool OpenCommandConnection(CRawClient& client, std::uint16_t commandPort, std::string& version, std::uint32_t timeoutMs,
+                           const std::string& source)
 {
     std::uint32_t type = 1;
     std::string data;
-    if (!client.Connect(commandPort) || !client.SendHandshake(0) || !client.ReadHandshake(type, data, timeoutMs) ||
-        type != 0)
+    if (!client.Connect(commandPort, "127.0.0.1", source) || !client.SendHandshake(0) ||
+        !client.ReadHandshake(type, data, timeoutMs) || type != 0)
         return false;
     CDataInPacket in(data.data(), static_cast<int>(data.size()));
     in >> version;

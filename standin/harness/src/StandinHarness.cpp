@@ -55,11 +55,14 @@ bool CStandinHarness::Start()
     m_error.clear();
     CRelaySettings s = m_relayOptions.relay;
     s.address = "127.0.0.1";
+    if (m_relayOptions.second)
+        s.cascadeRelays = {"127.0.0.2"};
     if (!m_relay.Start(s, m_error))
         return false;
     std::vector<CStandinRelay*> order{&m_relay};
     if (m_relayOptions.second) {
         s.address = "127.0.0.2";
+        s.cascadeRelays = {"127.0.0.1"};
         if (!m_second.Start(s, m_error))
             return false;
         order.insert(m_relayOptions.secondFirst ? order.begin() : order.end(), &m_second);
@@ -185,15 +188,25 @@ CDemoAccount CStandinHarness::Demo(const std::string& username)
     return CDemoAccount{};
 }
 
+std::string CStandinHarness::UserAddress(const std::string& username)
+{
+    const std::vector<CDemoAccount> accounts = DemoAccounts();
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].username == username)
+            return "127.0.0." + std::to_string(11 + i);
+    return "127.0.0.1";
+}
+
 std::unique_ptr<CRawClient> CStandinHarness::SignIn(const std::string& username, const std::string& password,
-                                                    std::uint32_t* uid, std::uint32_t timeoutMs)
+                                                    std::uint32_t* uid, std::uint32_t timeoutMs,
+                                                    const std::string& source)
 {
     auto node = QueryNode(NodePort(), timeoutMs);
     if (!node)
         return nullptr;
     auto client = std::make_unique<CRawClient>();
     std::string version;
-    if (!OpenCommandConnection(*client, node->port, version, timeoutMs))
+    if (!OpenCommandConnection(*client, node->port, version, timeoutMs, source))
         return nullptr;
     if (!client->SendPacket(MakeLogin(username, password, DemoDomain(), version)))
         return nullptr;

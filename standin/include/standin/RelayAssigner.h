@@ -20,6 +20,8 @@ struct CRelayItem {
 class IRelayAssigner {
 public:
     virtual ~IRelayAssigner() = default;
-    virtual std::vector<CRelayItem> OpenEndpoints(std::uint64_t session, std::uint32_t uid) = 0;
+    // client: the address of the session's command connection (host order),
+    // the only one from which the endpoints take a sender.
+    virtual std::vector<CRelayItem> OpenEndpoints(std::uint64_t session, std::uint32_t uid, std::uint32_t client) = 0;
     virtual void CloseEndpoints(std::uint64_t session) = 0;
 };

@@ -96,13 +96,16 @@ struct CStandinSettings {
     // Password hashes are computed on these many threads, off the I/O
     // thread, so that a slow hash never holds up other clients.
     std::uint32_t hashWorkers = 2;
-    // Failed logins an account, and an address, may have before each further
-    // attempt waits: loginDelayMs after the first one over, doubling up to
-    // loginDelayMaxMs. A successful login clears the count.
+    // Failed logins an account may have from one address, and an address in
+    // all, before each further attempt from there waits: loginDelayMs after
+    // the first one over, doubling up to loginDelayMaxMs. A successful login
+    // clears the count. Attempts from other addresses are not held back.
     std::uint32_t loginFailuresPerAccount = 5;
     std::uint32_t loginFailuresPerAddress = 50;
     std::uint32_t loginDelayMs = 1000;
     std::uint32_t loginDelayMaxMs = 15000;
+    // Registrations an address may make in an hour; 0 switches the limit off.
+    std::uint32_t registrationsPerAddress = 20;
 
     // Reads [Standin] of an INI file over the defaults. False with a message
     // for a missing file, an unknown key, a value out of range or an address

@@ -9,19 +9,19 @@ constexpr int kAttempts = 16;
 
 }  // namespace
 
-std::vector<CRelayItem> CRelayAssignment::OpenEndpoints(std::uint64_t session, std::uint32_t uid)
+std::vector<CRelayItem> CRelayAssignment::OpenEndpoints(std::uint64_t session, std::uint32_t uid, std::uint32_t client)
 {
     if (m_relays.empty())
         return {};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::uint16_t port = m_relays.front()->OpenEndpoint(session, uid, 0);
+        const std::uint16_t port = m_relays.front()->OpenEndpoint(session, uid, 0, client);
         if (port == 0)
             break;
         bool all = true;
         for (std::size_t i = 1; i < m_relays.size() && all; ++i)
-            all = m_relays[i]->OpenEndpoint(session, uid, port) == port;
+            all = m_relays[i]->OpenEndpoint(session, uid, port, client) == port;
         if (all && m_impostor)
-            all = m_impostor->OpenEndpoint(session, uid, port) == port;
+            all = m_impostor->OpenEndpoint(session, uid, port, client) == port;
         if (!all) {
             CloseEndpoints(session);
             continue;

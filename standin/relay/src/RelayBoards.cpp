@@ -56,6 +56,8 @@ void CRelayEndpoint::OnBoardDatagram(std::uint8_t command, const char* data, int
         }
         if (BoardSessionCount() >= m_core.Settings().maxSessionsPerEndpoint)
             return Drop("cap: whiteboard sessions per endpoint");
+        if (!RoomForSource(ELegRole::BoardSession, ip, port))
+            return;
         CRelayLeg& leg = NewLeg(ELegRole::BoardSession, kBoard, channel);
         leg.peerId = client;
         leg.ip = ip;
@@ -208,6 +210,8 @@ void CRelayEndpoint::OnTcpBoard(CFrameConnection& connection, std::uint32_t chan
         Drop("cap: whiteboard sessions per endpoint");
         return connection.CloseNow("cap");
     }
+    if (!RoomForSource(ELegRole::BoardSession, connection.RemoteIp(), 0))
+        return connection.CloseNow("cap");
     CRelayLeg& leg = NewLeg(ELegRole::BoardSession, kBoard, channel);
     leg.tcp = connection.shared_from_this();
     leg.ip = connection.RemoteIp();

@@ -8,6 +8,8 @@ CRelayCore::CRelayCore(boost::asio::io_context& io, const CRelaySettings& settin
       m_log(log),
       m_memory(settings.heldBytes),
       m_budget(settings.heldBytes),
+      m_sources(settings.address, settings.cascadeRelays,
+                {settings.unknownConnectsPerSource, settings.unknownConnectWindowMs, settings.refuseMs}),
       m_random(std::random_device{}())
 {
     // First frames are a few dozen bytes; later frames are media frames.

@@ -18,6 +18,7 @@
 #include "FrameConnection.h"
 #include "IntakeBudget.h"
 #include "RelayMemory.h"
+#include "RelaySources.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinRelay.h"
 
@@ -33,6 +34,7 @@ public:
     CStandinLog& Log() { return m_log; }
     const CServerScript& Script() const { return m_script; }
     CConnectionLimits& Limits() { return m_limits; }
+    CRelaySources& Sources() { return m_sources; }
     bool Silent() const { return m_silent; }
     void SetSilent(bool silent) { m_silent = silent; }
 
@@ -85,6 +87,7 @@ private:
     CServerScript m_script;
     CConnectionLimits m_limits;
     CIntakeBudget m_budget;
+    CRelaySources m_sources;
     std::mt19937 m_random;
     bool m_silent = false;
     std::map<std::uint32_t, std::uint64_t> m_datagrams;

@@ -18,7 +18,10 @@ CSourceRelay CSourceRelay::Read(const char* p, bool withPort)
     return source;
 }
 
-CRelayEndpoint::CRelayEndpoint(CRelayCore& core, std::uint32_t uid) : m_core(core), m_uid(uid) {}
+CRelayEndpoint::CRelayEndpoint(CRelayCore& core, std::uint32_t uid, std::uint32_t client)
+    : m_core(core), m_uid(uid), m_client(client)
+{
+}
 
 CRelayEndpoint::~CRelayEndpoint()
 {
@@ -46,6 +49,7 @@ bool CRelayEndpoint::Open(std::uint16_t port)
             m_udp = std::move(socket);
             m_acceptor = std::move(acceptor);
             m_port = bound;
+            m_core.Sources().AddEndpoint(m_client, m_port);
             m_acceptor->Start();
             Receive();
             return true;
@@ -61,6 +65,8 @@ void CRelayEndpoint::Close()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_port != 0)
+        m_core.Sources().RemoveEndpoint(m_client, m_port);
     boost::system::error_code ec;
     if (m_udp)
         m_udp->close(ec);
@@ -190,14 +196,25 @@ void CRelayEndpoint::Dispatch(const char* data, int len, std::uint32_t ip, std::
         return Drop("short datagram");
     const auto command = static_cast<std::uint8_t>(data[1]);
     m_core.Count(type, command, false);
+    if (m_core.Sources().Refused(ip, port, CRelayCore::Now()))
+        return Drop("datagram of a source refused for guessing channels");
     if (type == kBoard)
-        return OnBoardDatagram(command, data, len, ip, port);
+        return FromReceiverSide(ip, port) ? OnBoardDatagram(command, data, len, ip, port) : void();
     const CReceiverCodes* rc = ReceiverCodes(type);
     const CSenderCodes* sc = SenderCodes(type);
     if (rc == nullptr || sc == nullptr)
         return Drop("unknown media type");
     // Code 0 is the audio connect; in every other place it means "none".
     auto is = [command](std::uint8_t code) { return code != 0 && command == code; };
+    // A channel's source is the endpoint's own client; its receivers may be
+    // others.
+    if (is(sc->reg) || is(sc->enableAck) || is(sc->disableAck) || is(sc->disconnect) || is(sc->data) ||
+        is(sc->keepAliveAck)) {
+        if (!FromClient(ip, port))
+            return;
+    } else if (!FromReceiverSide(ip, port)) {
+        return;
+    }
     if (command == rc->connect)
         return OnConnect(type, data, len, ip, port);
     if (is(sc->reg)) {
@@ -374,6 +391,14 @@ void CRelayEndpoint::OnAccepted(tcp::socket socket)
 {
     if (m_closed)
         return;
+    // TCP media comes from clients only: cascades are UDP.
+    boost::system::error_code remoteError;
+    const auto remote = socket.remote_endpoint(remoteError);
+    const std::uint32_t ip = remoteError ? 0 : remote.address().to_v4().to_uint();
+    if (m_client != 0 && ip != m_client && !m_core.Sources().IsClient(ip)) {
+        Drop("connection from an address that is no signed-in client");
+        return;
+    }
     if (!m_bandwidth)
         m_bandwidth = std::make_unique<CRelayBandwidthTests>(m_core.Io(), m_core.Settings().bandwidthPaceBitsPerSecond,
                                                              m_core.Settings().maxBandwidthTestsPerEndpoint,

@@ -71,7 +71,8 @@ struct CRelayLeg {
 
 class CRelayEndpoint : public std::enable_shared_from_this<CRelayEndpoint> {
 public:
-    CRelayEndpoint(CRelayCore& core, std::uint32_t uid);
+    // client: the address of the session's command connection (0: none).
+    CRelayEndpoint(CRelayCore& core, std::uint32_t uid, std::uint32_t client = 0);
     ~CRelayEndpoint();
 
     // Binds UDP and TCP on one port number (0: one the system picks and both
@@ -131,6 +132,15 @@ private:
     void Receive();
     void Impair(CImpairState& state, std::string bytes, std::uint32_t ip, std::uint16_t port, bool inbound);
     void Dispatch(const char* data, int len, std::uint32_t ip, std::uint16_t port);
+    // The endpoint's own client: its address, at the port of the first
+    // datagram taken from it (RelayAdmission.cpp).
+    bool FromClient(std::uint32_t ip, std::uint16_t port);
+    // A datagram of a receiver, a whiteboard participant or a cascade: from
+    // the client, another signed-in client or an endpoint of the set's
+    // relays.
+    bool FromReceiverSide(std::uint32_t ip, std::uint16_t port);
+    // Whether a source may have one more sink or whiteboard session here.
+    bool RoomForSource(ELegRole role, std::uint32_t ip, std::uint16_t port);
     void SendTo(std::uint32_t ip, std::uint16_t port, std::string bytes);
     void SendTwice(std::uint32_t ip, std::uint16_t port, const std::string& bytes);
     void Drop(const std::string& reason) { m_core.Drop(reason); }
@@ -221,6 +231,8 @@ private:
 
     CRelayCore& m_core;
     std::uint32_t m_uid;
+    std::uint32_t m_client = 0;
+    std::uint16_t m_clientPort = 0;
     std::uint16_t m_port = 0;
     bool m_closed = false;
     std::unique_ptr<boost::asio::ip::udp::socket> m_udp;

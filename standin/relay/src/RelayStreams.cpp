@@ -86,10 +86,17 @@ void CRelayEndpoint::SendCascadeConnect(CRelayLeg& leg)
         if (rc->connectHasUser)
             PutU32(bytes, m_uid);
     }
+    // Only to the set's relays: a connect naming any other address would
+    // have the relay send where a client tells it.
     std::set<std::uint32_t> sent;
-    for (std::uint32_t ip : leg.source.ip)
-        if (ip != 0 && sent.insert(ip).second)
+    for (std::uint32_t ip : leg.source.ip) {
+        if (ip == 0 || !sent.insert(ip).second)
+            continue;
+        if (m_core.Sources().IsRelay(ip))
             SendTo(ip, port, bytes);
+        else
+            Drop("cascade to an address that is no relay of the set");
+    }
 }
 
 void CRelayEndpoint::OnRegister(std::uint8_t medium, std::uint32_t channel, std::uint32_t token, std::uint32_t ip,
@@ -161,8 +168,13 @@ void CRelayEndpoint::OnConnect(std::uint8_t medium, const char* data, int len, s
     const std::uint32_t receiver = U32(data + 2);
     const CSourceRelay source = CSourceRelay::Read(data + 10, rc->connectHasPort);
     CChannel* c = ChannelFor(medium, U32(data + 6), source);
-    if (c == nullptr)
+    if (c == nullptr) {
+        // A direct connect for an id nobody registered here is a guess; a
+        // cascade that could not be set up is not.
+        if (source.Empty() && m_core.Sources().UnknownConnect(ip, port, CRelayCore::Now()))
+            Drop("a source refused for guessing channels");
         return Drop("connect for a channel not held here");
+    }
     for (std::uint32_t key : c->sinks) {
         CRelayLeg& sink = *m_legs.at(key);
         if (!sink.tcp && sink.peerId == receiver && sink.ip == ip && sink.port == port) {
@@ -180,6 +192,8 @@ CRelayLeg* CRelayEndpoint::NewSink(CChannel& channel, std::uint32_t receiver, st
         Drop("cap: sinks per endpoint");
         return nullptr;
     }
+    if (!RoomForSource(ELegRole::Sink, ip, port))
+        return nullptr;
     CRelayLeg& sink = NewLeg(ELegRole::Sink, channel.medium, channel.id);
     sink.peerId = receiver;
     sink.ip = ip;
@@ -519,6 +533,10 @@ void CRelayEndpoint::OnTcpSender(CFrameConnection& connection, std::uint8_t medi
                                  std::uint32_t channel)
 {
     const bool answersId = type == kTcpDesktopSender || type == kTcpFileSender;
+    if (m_client != 0 && connection.RemoteIp() != m_client) {
+        Drop("sender connection from another address than the endpoint's client");
+        return connection.CloseNow("not the endpoint's client");
+    }
     CChannel* c = FindChannel(medium, channel);
     if (c != nullptr && c->source != 0) {
         Drop("register of a channel another sender holds");

@@ -24,6 +24,11 @@ bool CRelaySettings::Validate(std::string& error) const
         error = "relay address " + address + " is not a loopback address";
         return false;
     }
+    for (const std::string& relay : cascadeRelays)
+        if (!IsLoopbackAddress(relay)) {
+            error = "cascade relay " + relay + " is not a loopback address";
+            return false;
+        }
     if (housekeepingMs == 0 || enableRepeatMs == 0) {
         error = "the relay's timers must be at least 1 ms";
         return false;
@@ -172,7 +177,8 @@ CStandinLog& CStandinRelay::Log()
     return m_impl->m_log;
 }
 
-std::uint16_t CStandinRelay::OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port)
+std::uint16_t CStandinRelay::OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port,
+                                          std::uint32_t client)
 {
     std::uint16_t opened = 0;
     m_impl->Run([&] {
@@ -181,7 +187,7 @@ std::uint16_t CStandinRelay::OpenEndpoint(std::uint64_t key, std::uint32_t uid, 
             old->second->Close();
             d.m_endpoints.erase(old);
         }
-        auto endpoint = std::make_shared<CRelayEndpoint>(*d.m_core, uid);
+        auto endpoint = std::make_shared<CRelayEndpoint>(*d.m_core, uid, client);
         if (!endpoint->Open(port)) {
             d.m_core->Drop("an endpoint could not be opened");
             return;

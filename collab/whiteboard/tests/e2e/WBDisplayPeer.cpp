@@ -42,6 +42,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "DlgColorBar.h"
 #include "DlgPageBar.h"
@@ -117,7 +118,9 @@ private:
     void Streams();
     void State();
     void Quit();
-    CDlgWB* Board() { return m_mgr ? m_mgr->Board() : nullptr; }
+    // None once quitting: the events the board's own destruction raises
+    // reach FilterEvent while the manager is being deleted.
+    CDlgWB* Board() { return m_mgr && !m_quitting ? m_mgr->Board() : nullptr; }
 
     std::unique_ptr<CWxThreadLoop> m_loop;
     ILocalMcuMgr* m_relay = nullptr;
@@ -329,8 +332,7 @@ void CPeerApp::Quit()
     m_channel->RemoveSession(kvmedia::kWBOwnerSession);
     m_channel->m_board = nullptr;
     m_channel->ReleaseConnections();
-    m_mgr->Release();
-    m_mgr = nullptr;
+    std::exchange(m_mgr, nullptr)->Release();
     m_frame->Destroy();
     m_relay->ReleaseConnections();
     m_relay = nullptr;

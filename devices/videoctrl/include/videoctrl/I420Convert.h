@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interfaces/VideoTypes.h"
+#include "videoctrl/SwsPicture.h"
 
 struct SwsContext;
 
@@ -14,6 +15,11 @@ namespace videoctrl {
 // Bytes of a picture of that colour space and size (0 for MJPG and any
 // unknown value: its samples vary).
 std::uint32_t PictureSize(COLOR_SPACE_TYPE type, std::uint32_t width, std::uint32_t height);
+
+// Copies width bytes of each of rows rows; with flip destination row r
+// comes from source row rows - 1 - r.
+void CopyPlane(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int rows,
+               bool flip);
 
 // Copies w bytes of each of the h luma rows and w/2 of each of the h/2 rows
 // of both chroma planes; with flip, destination row r comes from source row
@@ -42,15 +48,21 @@ public:
     // A planar 4:2:0 picture (I420, or YV12 with the planes swapped) into
     // packed RGB24 of width x height x 3 bytes, rows bottom-up when bottomUp,
     // else top-down in R, G, B order (as an image of the window toolkit
-    // holds it).
-    bool Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src, std::uint8_t* dst,
-                 bool bottomUp);
+    // holds it). False, and nothing written, for an odd or oversized size,
+    // another colour space, or a source or destination of fewer bytes than
+    // the size needs. libswscale works on the caller's buffers in place only
+    // when their rows are whole blocks of 16 pixels and kSwsTailBytes more
+    // are given; otherwise it touches only buffers of this object.
+    bool Convert(COLOR_SPACE_TYPE type, int width, int height, const std::uint8_t* src, std::size_t srcLength,
+                 std::uint8_t* dst, std::size_t dstLength, bool bottomUp);
 
 private:
     SwsContext* m_sws = nullptr;
     int m_width = 0;
     int m_height = 0;
     int m_format = -1;
+    CSwsPicture m_in;
+    CSwsPicture m_out;
 };
 
 }  // namespace videoctrl

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interfaces/I420Converter.h"
+#include "videoctrl/SwsPicture.h"
 
 struct SwsContext;
 class IMJPGDecoder;
@@ -31,7 +32,8 @@ public:
     COLOR_SPACE_TYPE Source() const { return m_source; }
 
 private:
-    bool Scale(const std::uint8_t* const in[4], const int inStride[4], std::uint8_t* dst);
+    // From m_in, laid out for the source, into dst of the destination size.
+    bool Scale(std::uint8_t* dst);
 
     SwsContext* m_sws = nullptr;
     int m_srcWidth = 0;
@@ -42,6 +44,8 @@ private:
     IMJPGDecoder* m_mjpg = nullptr;
     // The decoded Motion JPEG picture, kept from frame to frame.
     std::vector<std::uint8_t> m_decoded;
+    CSwsPicture m_in;
+    CSwsPicture m_out;
 };
 
 }  // namespace videoctrl

@@ -19,7 +19,9 @@ public:
     CRawClient(const CRawClient&) = delete;
     CRawClient& operator=(const CRawClient&) = delete;
 
-    bool Connect(std::uint16_t port, const std::string& host = "127.0.0.1");
+    // source, when given, is the local address the connection comes from
+    // (another loopback address, to be told apart from other clients).
+    bool Connect(std::uint16_t port, const std::string& host = "127.0.0.1", const std::string& source = std::string());
     void Close();
     bool IsConnected() const { return m_fd >= 0; }
     // The local port of the connection (the server reports it as the NAT port).
@@ -67,7 +69,7 @@ struct CNodeAnswer {
 std::optional<CNodeAnswer> QueryNode(std::uint16_t nodePort, std::uint32_t timeoutMs = 5000);
 // Connects and runs the command handshake; the version text in version.
 bool OpenCommandConnection(CRawClient& client, std::uint16_t commandPort, std::string& version,
-                           std::uint32_t timeoutMs = 5000);
+                           std::uint32_t timeoutMs = 5000, const std::string& source = std::string());
 // "VUD_IM" "LOGIN" as the client sends it (fromuid and touid 0).
 CCmdPacket MakeLogin(const std::string& username, const std::string& password, const std::string& domain,
                      const std::string& version = std::string());

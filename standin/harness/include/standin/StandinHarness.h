@@ -145,8 +145,15 @@ public:
 
     // A raw client signed in through the node hop and the command hop; null
     // when any step fails. uid receives the signed-in id.
+    // source: the local address of the command connection (UserAddress gives
+    // each demo user one of its own); the default is 127.0.0.1.
     std::unique_ptr<CRawClient> SignIn(const std::string& username, const std::string& password,
-                                       std::uint32_t* uid = nullptr, std::uint32_t timeoutMs = 5000);
+                                       std::uint32_t* uid = nullptr, std::uint32_t timeoutMs = 5000,
+                                       const std::string& source = std::string());
+    // A loopback address of a demo user's own, 127.0.0.N with N from 11 in
+    // the order of DemoAccounts, so that checks by source address tell the
+    // users apart; 127.0.0.1 for any other name.
+    static std::string UserAddress(const std::string& username);
     // The LOGIN answer's "ret" for these credentials (0 on success).
     std::optional<std::uint16_t> LoginCode(const std::string& username, const std::string& password,
                                            const std::string& domain);

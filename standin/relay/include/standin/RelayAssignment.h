@@ -21,7 +21,7 @@ public:
     {
     }
 
-    std::vector<CRelayItem> OpenEndpoints(std::uint64_t session, std::uint32_t uid) override;
+    std::vector<CRelayItem> OpenEndpoints(std::uint64_t session, std::uint32_t uid, std::uint32_t client) override;
     void CloseEndpoints(std::uint64_t session) override;
 
 private:

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "standin/StandinLog.h"
 
@@ -39,7 +40,11 @@ struct CRelaySettings {
     std::uint32_t maxChannelsPerEndpoint = 256;   // streams and whiteboards
     std::uint32_t maxSinksPerEndpoint = 1024;     // sinks and cascade legs
     std::uint32_t maxSessionsPerEndpoint = 1024;  // whiteboard sessions
-    std::uint32_t reorderWindow = 256;            // packets held out of order per session
+    // Sinks, and whiteboard sessions, one source address (other than the
+    // set's relays) may have at one endpoint, so that one source cannot
+    // take the endpoint's caps from the others.
+    std::uint32_t maxLegsPerSource = 128;
+    std::uint32_t reorderWindow = 256;  // packets held out of order per session
     std::uint32_t maxFrameBytes = 16u << 20;
     // Queued bytes per sink. A video sink past it drops to the next key
     // frame. Desktop, file and whiteboard streams are byte streams and lose
@@ -69,6 +74,16 @@ struct CRelaySettings {
     // many run at once.
     std::uint64_t bandwidthPaceBitsPerSecond = 0;
     std::uint32_t maxBandwidthTestsPerEndpoint = 4;
+    // The other relays of the set (dotted, loopback): besides its own
+    // address the only ones a cascade fetches from, and whose endpoints may
+    // send to this relay's without being a signed-in client.
+    std::vector<std::string> cascadeRelays;
+    // A source whose connects name more than this many channels not held
+    // within unknownConnectWindowMs is guessing ids: everything it sends is
+    // dropped for refuseMs.
+    std::uint32_t unknownConnectsPerSource = 64;
+    std::uint32_t unknownConnectWindowMs = 10000;
+    std::uint32_t refuseMs = 30000;
 
     // Test control: answers every connect, also for channels it does not
     // hold, with ids of its own (a relay that clients must ignore).
@@ -104,8 +119,13 @@ public:
 
     // Opens the endpoint of a session (key: the command server's session);
     // port 0 lets the system choose a number free for both UDP and TCP. The
-    // port, or 0 when none could be opened.
-    std::uint16_t OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port = 0);
+    // port, or 0 when none could be opened. client is the address of the
+    // session's command connection (host order): the endpoint's senders,
+    // channels and whiteboard stores are made from there only, from the
+    // port of the first datagram that came from it; receivers come from
+    // there, from other signed-in clients and from the set's relays. 0 (an
+    // endpoint of no session) checks no address.
+    std::uint16_t OpenEndpoint(std::uint64_t key, std::uint32_t uid, std::uint16_t port = 0, std::uint32_t client = 0);
     // Closes it with its channels, sinks and whiteboard sessions at once.
     void CloseEndpoint(std::uint64_t key);
     std::uint16_t EndpointPort(std::uint64_t key);
