@@ -34,6 +34,20 @@ std::time_t ReminderMomentOn(std::time_t day, std::time_t start)
     return OnDateOf(day, at.tm_hour, at.tm_min, at.tm_sec);
 }
 
+constexpr const char* kRemindColumns = "SELECT uid, title, starttime, stoptime, msg, type FROM Remind ";
+
+tagRemindItem ReadRemind(const CppSQLite3Query& q)
+{
+    tagRemindItem item;
+    item.uid = q.getIntField(0, 0);
+    item.title = q.getStringField(1);
+    item.starttime = ReadU32(q, 2);
+    item.stoptime = ReadU32(q, 3);
+    item.msg = q.getStringField(4);
+    item.type = q.getIntField(5, 0);
+    return item;
+}
+
 }  // namespace
 
 CRemindStore::~CRemindStore() = default;
@@ -50,40 +64,19 @@ void CRemindStore::Close()
 
 bool CRemindStore::AddRemind(const tagRemindItem& item)
 {
-    try {
-        CppSQLite3Statement st =
-            m_db.compileStatement("INSERT INTO Remind(title, starttime, stoptime, msg, type) VALUES(?, ?, ?, ?, ?)");
-        st.bind(1, item.title);
-        st.bind(2, StoredNumber(item.starttime));
-        st.bind(3, StoredNumber(item.stoptime));
-        st.bind(4, ReplaceAll(item.msg, "\r\n", ""));
-        st.bind(5, item.type);
-        st.execDML();
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    return ExecBound(m_db, "INSERT INTO Remind(title, starttime, stoptime, msg, type) VALUES(?, ?, ?, ?, ?)",
+                     item.title, item.starttime, item.stoptime, ReplaceAll(item.msg, "\r\n", ""), item.type) >= 0;
 }
 
 bool CRemindStore::GetRemind(std::int32_t uid, tagRemindItem& out)
 {
-    try {
-        CppSQLite3Statement st =
-            m_db.compileStatement("SELECT title, starttime, stoptime, msg, type FROM Remind WHERE uid = ?");
-        st.bind(1, uid);
-        CppSQLite3Query q = st.execQuery();
-        if (q.eof())
-            return false;
-        out.uid = uid;
-        out.title = q.getStringField(0);
-        out.starttime = ReadU32(q, 1);
-        out.stoptime = ReadU32(q, 2);
-        out.msg = q.getStringField(3);
-        out.type = q.getIntField(4, 0);
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    bool found = false;
+    return QueryRows(m_db, (std::string(kRemindColumns) + "WHERE uid = ?").c_str(), {uid},
+                     [&](const CppSQLite3Query& q) {
+                         out = ReadRemind(q);
+                         found = true;
+                     }) &&
+           found;
 }
 
 bool CRemindStore::DeleteRemind(std::int32_t uid)
@@ -93,19 +86,8 @@ bool CRemindStore::DeleteRemind(std::int32_t uid)
 
 bool CRemindStore::UpdateRemind(const tagRemindItem& item)
 {
-    try {
-        CppSQLite3Statement st = m_db.compileStatement(
-            "UPDATE Remind SET title = ?, starttime = ?, stoptime = ?, msg = ?, type = ? WHERE uid = ?");
-        st.bind(1, item.title);
-        st.bind(2, StoredNumber(item.starttime));
-        st.bind(3, StoredNumber(item.stoptime));
-        st.bind(4, item.msg);
-        st.bind(5, item.type);
-        st.bind(6, item.uid);
-        return st.execDML() > 0;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    return ExecBound(m_db, "UPDATE Remind SET title = ?, starttime = ?, stoptime = ?, msg = ?, type = ? WHERE uid = ?",
+                     item.title, item.starttime, item.stoptime, item.msg, item.type, item.uid) > 0;
 }
 
 int CRemindStore::GetRemindCount()
@@ -130,32 +112,18 @@ bool CRemindStore::GetAllReminds(std::vector<tagRemindItem>& out)
 
 bool CRemindStore::Select(Filter filter, std::time_t t, std::vector<tagRemindItem>& out)
 {
-    try {
-        CppSQLite3Statement st =
-            filter == Filter::All
-                ? m_db.compileStatement("SELECT uid, title, starttime, stoptime, msg, type FROM Remind ORDER BY uid")
-                : m_db.compileStatement(
-                      "SELECT uid, title, starttime, stoptime, msg, type FROM Remind WHERE stoptime >= ? ORDER BY uid");
-        if (filter != Filter::All)
-            st.bind(1, static_cast<long long>(t));
-        const std::time_t today = DateOf(t);
-        for (CppSQLite3Query q = st.execQuery(); !q.eof(); q.nextRow()) {
-            tagRemindItem item;
-            item.uid = q.getIntField(0, 0);
-            item.title = q.getStringField(1);
-            item.starttime = ReadU32(q, 2);
-            item.stoptime = ReadU32(q, 3);
-            item.msg = q.getStringField(4);
-            item.type = q.getIntField(5, 0);
-            const std::time_t start = item.starttime;
-            if (filter != Filter::All && DateOf(start) > today)
-                continue;
-            if (filter == Filter::Due && ReminderMomentOn(t, start) <= t)
-                continue;
-            out.push_back(std::move(item));
-        }
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    const std::time_t today = DateOf(t);
+    const auto take = [&](const CppSQLite3Query& q) {
+        tagRemindItem item = ReadRemind(q);
+        const std::time_t start = item.starttime;
+        if (filter != Filter::All && DateOf(start) > today)
+            return;
+        if (filter == Filter::Due && ReminderMomentOn(t, start) <= t)
+            return;
+        out.push_back(std::move(item));
+    };
+    if (filter == Filter::All)
+        return QueryRows(m_db, (std::string(kRemindColumns) + "ORDER BY uid").c_str(), {}, take);
+    return QueryRows(m_db, (std::string(kRemindColumns) + "WHERE stoptime >= ? ORDER BY uid").c_str(),
+                     {static_cast<long long>(t)}, take);
 }

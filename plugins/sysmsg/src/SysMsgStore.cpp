@@ -2,6 +2,25 @@
 
 #include "plugindb/PluginDatabase.h"
 
+namespace {
+
+constexpr const char* kSysMsgColumns = "SELECT uid, title, time, userid, truename, msg, type FROM SysMsg ";
+
+tagSysMsgItem ReadSysMsg(const CppSQLite3Query& q)
+{
+    tagSysMsgItem item;
+    item.uid = q.getIntField(0, 0);
+    item.title = q.getStringField(1);
+    item.time = ReadU32(q, 2);
+    item.userid = ReadU32(q, 3);
+    item.truename = q.getStringField(4);
+    item.msg = q.getStringField(5);
+    item.type = q.getIntField(6, 0);
+    return item;
+}
+
+}  // namespace
+
 CSysMsgStore::~CSysMsgStore() = default;
 
 bool CSysMsgStore::Open(const char* path)
@@ -17,23 +36,13 @@ void CSysMsgStore::Close()
 bool CSysMsgStore::AddSysMsg(tagSysMsgItem& item)
 {
     item.msg = ReplaceAll(std::move(item.msg), "\r\n", "");
-    try {
-        CppSQLite3Statement st = m_db.compileStatement(
-            "INSERT INTO SysMsg(title, time, userid, truename, msg, type) VALUES(?, ?, ?, ?, ?, ?)");
-        st.bind(1, item.title);
-        st.bind(2, StoredNumber(item.time));
-        st.bind(3, StoredNumber(item.userid));
-        st.bind(4, item.truename);
-        st.bind(5, item.msg);
-        st.bind(6, item.type);
-        st.execDML();
-        // This connection's own row, even when another plug-in or process
-        // inserted after it.
-        item.uid = static_cast<std::int32_t>(m_db.lastRowId());
-        return true;
-    } catch (const CppSQLite3Exception&) {
+    if (ExecBound(m_db, "INSERT INTO SysMsg(title, time, userid, truename, msg, type) VALUES(?, ?, ?, ?, ?, ?)",
+                  item.title, item.time, item.userid, item.truename, item.msg, item.type) < 0)
         return false;
-    }
+    // This connection's own row, even when another plug-in or process
+    // inserted after it.
+    item.uid = static_cast<std::int32_t>(m_db.lastRowId());
+    return true;
 }
 
 bool CSysMsgStore::DeleteSysMsg(std::int32_t uid)
@@ -43,20 +52,9 @@ bool CSysMsgStore::DeleteSysMsg(std::int32_t uid)
 
 bool CSysMsgStore::UpdateSysMsg(const tagSysMsgItem& item)
 {
-    try {
-        CppSQLite3Statement st = m_db.compileStatement(
-            "UPDATE SysMsg SET title = ?, time = ?, userid = ?, truename = ?, msg = ?, type = ? WHERE uid = ?");
-        st.bind(1, item.title);
-        st.bind(2, StoredNumber(item.time));
-        st.bind(3, StoredNumber(item.userid));
-        st.bind(4, item.truename);
-        st.bind(5, item.msg);
-        st.bind(6, item.type);
-        st.bind(7, item.uid);
-        return st.execDML() > 0;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    return ExecBound(m_db,
+                     "UPDATE SysMsg SET title = ?, time = ?, userid = ?, truename = ?, msg = ?, type = ? WHERE uid = ?",
+                     item.title, item.time, item.userid, item.truename, item.msg, item.type, item.uid) > 0;
 }
 
 int CSysMsgStore::GetSysMsgCount()
@@ -66,24 +64,13 @@ int CSysMsgStore::GetSysMsgCount()
 
 bool CSysMsgStore::GetSysMsg(std::int32_t uid, tagSysMsgItem& out)
 {
-    try {
-        CppSQLite3Statement st =
-            m_db.compileStatement("SELECT title, time, userid, truename, msg, type FROM SysMsg WHERE uid = ?");
-        st.bind(1, uid);
-        CppSQLite3Query q = st.execQuery();
-        if (q.eof())
-            return false;
-        out.uid = uid;
-        out.title = q.getStringField(0);
-        out.time = ReadU32(q, 1);
-        out.userid = ReadU32(q, 2);
-        out.truename = q.getStringField(3);
-        out.msg = q.getStringField(4);
-        out.type = q.getIntField(5, 0);
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    bool found = false;
+    return QueryRows(m_db, (std::string(kSysMsgColumns) + "WHERE uid = ?").c_str(), {uid},
+                     [&](const CppSQLite3Query& q) {
+                         out = ReadSysMsg(q);
+                         found = true;
+                     }) &&
+           found;
 }
 
 bool CSysMsgStore::HasSysMsgAt(std::uint32_t time)
@@ -93,22 +80,6 @@ bool CSysMsgStore::HasSysMsgAt(std::uint32_t time)
 
 bool CSysMsgStore::GetAllSysMsgs(std::vector<tagSysMsgItem>& out)
 {
-    try {
-        CppSQLite3Query q =
-            m_db.execQuery("SELECT uid, title, time, userid, truename, msg, type FROM SysMsg ORDER BY uid");
-        for (; !q.eof(); q.nextRow()) {
-            tagSysMsgItem item;
-            item.uid = q.getIntField(0, 0);
-            item.title = q.getStringField(1);
-            item.time = ReadU32(q, 2);
-            item.userid = ReadU32(q, 3);
-            item.truename = q.getStringField(4);
-            item.msg = q.getStringField(5);
-            item.type = q.getIntField(6, 0);
-            out.push_back(std::move(item));
-        }
-        return true;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    return QueryRows(m_db, (std::string(kSysMsgColumns) + "ORDER BY uid").c_str(), {},
+                     [&](const CppSQLite3Query& q) { out.push_back(ReadSysMsg(q)); });
 }

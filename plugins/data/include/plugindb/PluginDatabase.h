@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "base/CppSQLite3.h"
 
@@ -39,4 +40,53 @@ inline long long StoredNumber(std::uint32_t value)
 inline std::uint32_t ReadU32(const CppSQLite3Query& q, int col)
 {
     return static_cast<std::uint32_t>(q.getInt64Field(col, 0));
+}
+
+namespace plugindb_detail {
+
+inline void BindOne(CppSQLite3Statement& st, int index, const std::string& value)
+{
+    st.bind(index, value);
+}
+
+template <class T>
+requires std::is_integral_v<T>
+void BindOne(CppSQLite3Statement& st, int index, T value)
+{
+    st.bind(index, static_cast<long long>(value));
+}
+
+}  // namespace plugindb_detail
+
+// Runs sql with the values (texts and integers) bound in order: the number
+// of rows it changed, -1 on a database error.
+template <class... Values>
+int ExecBound(CppSQLite3DB& db, const char* sql, const Values&... values)
+{
+    try {
+        CppSQLite3Statement st = db.compileStatement(sql);
+        int index = 1;
+        (plugindb_detail::BindOne(st, index++, values), ...);
+        return st.execDML();
+    } catch (const CppSQLite3Exception&) {
+        return -1;
+    }
+}
+
+// Runs the query sql with the integers bound in order and hands each row to
+// read; false on a database error.
+template <class Read>
+bool QueryRows(CppSQLite3DB& db, const char* sql, std::initializer_list<long long> values, Read read)
+{
+    try {
+        CppSQLite3Statement st = db.compileStatement(sql);
+        int index = 1;
+        for (long long value : values)
+            st.bind(index++, value);
+        for (CppSQLite3Query q = st.execQuery(); !q.eof(); q.nextRow())
+            read(q);
+        return true;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
 }
