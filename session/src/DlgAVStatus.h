@@ -27,6 +27,10 @@ public:
     bool IsShowLevel() const { return m_showLevel; }
     // The part the text is drawn in.
     CRect TextRect() const;
+    // The top rows of its pane the line takes (none while hidden): the
+    // pane's video window starts below them, as a child window drawn over
+    // the line would hide it.
+    int BandHeight() const { return IsShown() ? static_cast<int>(kHeight) : 0; }
     CLevelSliderCtrl* GetSlider() const { return m_slider; }
 
 private:
@@ -34,6 +38,8 @@ private:
     void Paint(wxDC& dc);
 
     std::wstring m_text;
+    // Where the text's top goes for the whole of its letters to show.
+    int m_textTop = 0;
     CLevelSliderCtrl* m_slider = nullptr;
     bool m_showLevel = true;
 };

@@ -1,5 +1,7 @@
 #include "DlgLocalVideo.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
 
@@ -175,7 +177,8 @@ std::wstring CDlgLocalVideo::StatusText()
 void CDlgLocalVideo::LayoutPane()
 {
     const wxSize c = GetClientSize();
-    SetVideoPosition(0, 0, c.x, c.y);
+    const int top = m_status->BandHeight();
+    SetVideoPosition(0, top, c.x, std::max(0, c.y - top));
     m_status->SetSize(0, 0, c.x, CDlgAVStatus::kHeight);
     Refresh(false);
 }

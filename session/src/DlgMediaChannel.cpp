@@ -190,7 +190,8 @@ void CDlgMediaChannel::LayoutPane()
 {
     const wxSize c = GetClientSize();
     const int bar = m_barShown ? static_cast<int>(CDlgPlayCtl::kHeight) : 0;
-    SetVideoPosition(0, 0, c.x, std::max(0, c.y - bar));
+    const int top = m_status->BandHeight();
+    SetVideoPosition(0, top, c.x, std::max(0, c.y - bar - top));
     m_status->SetSize(0, 0, c.x, CDlgAVStatus::kHeight);
     m_bar->SetSize(0, c.y - CDlgPlayCtl::kHeight, c.x, CDlgPlayCtl::kHeight);
     Refresh(false);

@@ -7,6 +7,7 @@
 #include "DlgMsg.h"
 #include "DlgMsgView.h"
 #include "trace/TraceStream.h"
+#include "ui/FileDialog.h"
 
 CDlgMsgCalls::CDlgMsgCalls(CDlgMsg& window, CMsgViewAsks& asks, wxWindow* remoteParent, wxWindow* localParent,
                            IAVMediaFactory& media)
@@ -49,13 +50,12 @@ CDlgMsgCalls::~CDlgMsgCalls()
 
 bool CDlgMsgCalls::PickMediaFile(std::wstring& path)
 {
-    wxFileDialog dialog(&m_window, wxEmptyString, wxEmptyString, wxEmptyString,
-                        L"All Media Files (*.mpg, *.mpa, *.mp3, *.mpv, *.dat, *.avi, *.mov, *.wav, *.asf, *.wma, "
-                        L"*.wmv, *.rm, *.rmvb, *.ram)|*.mpg;*.mpa;*.mp3;*.mpv;*.dat;*.avi;*.mov;*.wav;*.asf;*.wma;"
-                        L"*.wmv;*.rm;*.rmvb;*.ram|MPG Files (*.mpg, *.mpa, *.mpv, *.dat)|*.mpg;*.mpa;*.mpv;*.dat|"
-                        L"MP3 Files (*.mp3)|*.mp3|AVI Files (*.avi)|*.avi|Windows Media Files (*.asf, *.wma, "
-                        L"*.wmv)|*.asf;*.wma;*.wmv|RealMedia Files (*.rm, *.rmvb, *.ram)|*.rm;*.rmvb;*.ram",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    CFileDialog dialog(&m_window, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                       L"All Media Files (*.mpg, *.mpa, *.mp3, *.mpv, *.dat, *.avi, *.mov, *.wav, *.asf, *.wma, "
+                       L"*.wmv, *.rm, *.rmvb, *.ram)|*.mpg;*.mpa;*.mp3;*.mpv;*.dat;*.avi;*.mov;*.wav;*.asf;*.wma;"
+                       L"*.wmv;*.rm;*.rmvb;*.ram|MPG Files (*.mpg, *.mpa, *.mpv, *.dat)|*.mpg;*.mpa;*.mpv;*.dat|"
+                       L"MP3 Files (*.mp3)|*.mp3|AVI Files (*.avi)|*.avi|Windows Media Files (*.asf, *.wma, "
+                       L"*.wmv)|*.asf;*.wma;*.wmv|RealMedia Files (*.rm, *.rmvb, *.ram)|*.rm;*.rmvb;*.ram");
     m_picker = &dialog;
     const int answer = dialog.ShowModal();
     m_picker = nullptr;

@@ -10,6 +10,7 @@
 #include "MsgRichEditView.h"
 #include "RichMessageBlob.h"
 #include "base/TextConv.h"
+#include "ui/FileDialog.h"
 
 CDlgMsgFiles::CDlgMsgFiles(CDlgMsg& window, wxWindow* paneParent) : m_window(window), m_sound(window.Sound())
 {
@@ -57,7 +58,7 @@ void CDlgMsgFiles::UpdateRow(std::uint32_t key, std::uint32_t done, double rateK
 bool CDlgMsgFiles::PickFileToSend(std::wstring& path)
 {
     CDlgMsg::CHandlerScope scope(m_window);
-    wxFileDialog dialog(&m_window, L"", L"", L"", L"*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    CFileDialog dialog(&m_window, wxFD_OPEN | wxFD_FILE_MUST_EXIST, L"*");
     if (dialog.ShowModal() != wxID_OK || m_window.IsReleased())
         return false;
     path = dialog.GetPath().ToStdWstring();
@@ -67,8 +68,8 @@ bool CDlgMsgFiles::PickFileToSend(std::wstring& path)
 bool CDlgMsgFiles::PickSavePath(const std::wstring& offeredName, std::wstring& path, bool& replaceConfirmed)
 {
     CDlgMsg::CHandlerScope scope(m_window);
-    wxFileDialog dialog(&m_window, L"", m_window.GetNotify().GetReceiveFileFolder(), offeredName, L"*",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CFileDialog dialog(&m_window, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, L"*", m_window.GetNotify().GetReceiveFileFolder(),
+                       offeredName);
     if (dialog.ShowModal() != wxID_OK || m_window.IsReleased())
         return false;
     path = dialog.GetPath().ToStdWstring();

@@ -16,6 +16,7 @@
 #include "SessionText.h"
 #include "process/Process.h"
 #include "ui/ControlTable.h"
+#include "ui/FileDialog.h"
 #include "ui/Gdi.h"
 
 CDlgOrgFile::CDlgOrgFile(wxWindow* parent, tagSetup setup)
@@ -79,7 +80,7 @@ bool CDlgOrgFile::OnCommand(UINT id, int code)
 {
     switch (id) {
     case IDC_CHOOSE: {
-        wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, L"*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        CFileDialog dialog(this, wxFD_OPEN | wxFD_FILE_MUST_EXIST, L"*");
         if (dialog.ShowModal() == wxID_OK)
             AddFile(dialog.GetPath().ToStdWstring());
         return true;

@@ -1,5 +1,7 @@
 #include "DlgRemote.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -165,8 +167,9 @@ std::wstring CDlgRemote::StatusText()
 void CDlgRemote::LayoutPane()
 {
     const wxSize c = GetClientSize();
-    SetVideoPosition(0, 0, c.x, c.y);
-    m_status->SetSize(0, 0, c.x, 10);
+    const int top = m_status->BandHeight();
+    SetVideoPosition(0, top, c.x, std::max(0, c.y - top));
+    m_status->SetSize(0, 0, c.x, CDlgAVStatus::kHeight);
     Refresh(false);
 }
 

@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 
 #include "BitmapFunctions.h"
+#include "ui/FileDialog.h"
 #include "ui/Gdi.h"
 #include "uibase/EmotionText.h"
 
@@ -251,8 +252,7 @@ bool CMsgRichEditView::SavePictureAs(int objectIndex, const std::wstring& path) 
 
 bool AskAndSavePicture(wxWindow* owner, const wxImage& picture)
 {
-    wxFileDialog dialog(owner, wxEmptyString, wxEmptyString, wxEmptyString, L"BMP图像文件 (*.bmp)|*.bmp",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CFileDialog dialog(owner, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, L"BMP图像文件 (*.bmp)|*.bmp");
     if (dialog.ShowModal() != wxID_OK)
         return false;
     std::wstring path = dialog.GetPath().ToStdWstring();

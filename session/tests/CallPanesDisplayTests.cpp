@@ -4,6 +4,7 @@
 // the two people's title strips and pictures outside a call.
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/weakref.h>
 
@@ -259,6 +260,130 @@ TEST_F(CallPanesWindow, VoiceCallGreysVideoReception)
     host.calls.clear();
     window->OnPeerOffline();
     EXPECT_TRUE(Has(host.calls, "hangup voice 2"));
+}
+
+// Rows of shot (a screen grab of a status line) holding a pixel of its
+// black text, counted over the text's part only.
+std::vector<int> InkRows(const wxImage& shot, const CRect& text)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = text.left; x < std::min(text.right, shot.GetWidth()); ++x)
+            if (shot.GetRed(x, y) < 100 && shot.GetGreen(x, y) < 100 && shot.GetBlue(x, y) < 100) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+// How many rows the text of a status line covers when nothing cuts it: the
+// same text in the line's own font on a tall white bitmap.
+int WholeInkHeight(const CDlgAVStatus& status)
+{
+    wxBitmap bitmap(400, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(status.GetFont());
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(status.GetStatusText(), 0, 20);
+    }
+    const std::vector<int> rows = InkRows(bitmap.ConvertToImage(), CRect(0, 0, 400, 60));
+    return rows.empty() ? 0 : rows.back() - rows.front() + 1;
+}
+
+// In a voice call and in a video call (the camera's picture in the own
+// pane, the peer's video window over the peer's pane) each pane shows its
+// status line over its top 10 pixels: yellow, with the whole height of its
+// text on the screen.
+TEST_F(CallPanesWindow, StatusLinesShowInVoiceAndVideoCalls)
+{
+    for (const std::uint8_t type : {PEER_CALL_VOICE, PEER_CALL_VIDEO}) {
+        const bool video = type == PEER_CALL_VIDEO;
+        SCOPED_TRACE(video ? "video call" : "voice call");
+        if (video) {
+            window->OnVideoCallInvite();
+            window->GetCalls()->Control().AcceptVideoCall();
+        } else {
+            window->GetCalls()->Control().AcceptAudioCall();
+        }
+        ASSERT_TRUE(WaitUntil(Settled()));
+        tagRunItem run;
+        run.calltype = type;
+        run.item.audiochannelid = 77;
+        run.item.videochannelid = 78;
+        static_cast<IPeerPacketTarget&>(*window).OnRunItem(run);
+        CDlgRemote* remote = Panes().GetRemote();
+        CDlgLocalVideoMgr* local = Panes().GetLocal();
+        ASSERT_TRUE(remote && local);
+        if (video) {
+            ASSERT_TRUE(WaitUntil([&] { return local->Video().IsVideoRunning(); }, 10000))
+                << "the test camera did not start";
+        }
+        const std::pair<const char*, wxWindow*> panes[] = {{"Peer", remote}, {"Own", &local->Video()}};
+        for (const auto& [who, pane] : panes) {
+            SCOPED_TRACE(who);
+            CDlgAVStatus* status = pane == remote ? remote->GetStatusLine() : local->Video().GetStatusLine();
+            // The figures come with the pane's two-second timer.
+            ASSERT_TRUE(WaitUntil([&] { return !status->GetStatusText().empty(); }, 10000));
+            ASSERT_TRUE(WaitUntil(Settled()));
+            EXPECT_TRUE(status->IsShownOnScreen());
+            EXPECT_EQ(status->GetRect(), wxRect(0, 0, pane->GetClientSize().x, CDlgAVStatus::kHeight));
+            // Nothing else of the pane lies over the line.
+            for (wxWindow* child : pane->GetChildren()) {
+                if (child != status && child->IsShown()) {
+                    EXPECT_FALSE(child->GetRect().Intersects(status->GetRect()))
+                        << "a child at " << child->GetRect().x << "," << child->GetRect().y
+                        << " covers the status line";
+                }
+            }
+            const CRect at = kvtest::ScreenRect(status);
+            const std::string name = std::string("CallStatusLine") + (video ? "Video" : "Voice") + who;
+            wxImage shot;
+            int yellow = 0;
+            const CRect text = status->TextRect();
+            // The screen shows what the window drew once the X server has it.
+            WaitUntil([&] {
+                shot = GrabScreen(at);
+                yellow = 0;
+                for (int x = text.left; shot.IsOk() && x < std::min(text.right, shot.GetWidth()); ++x)
+                    for (int y = 0; y < shot.GetHeight(); ++y)
+                        yellow += shot.GetRed(x, y) > 200 && shot.GetGreen(x, y) > 200 && shot.GetBlue(x, y) < 60;
+                return yellow * 2 > text.Width() * text.Height();
+            });
+            ASSERT_TRUE(shot.IsOk());
+            shot.SaveFile(name + ".png", wxBITMAP_TYPE_PNG);
+            EXPECT_GT(yellow * 2, text.Width() * text.Height()) << "the line is not yellow on the screen: " << name;
+            const std::vector<int> ink = InkRows(shot, text);
+            ASSERT_FALSE(ink.empty()) << "no text on the screen: " << name;
+            EXPECT_EQ(ink.back() - ink.front() + 1, WholeInkHeight(*status)) << "the text is cut: " << name;
+        }
+        if (video) {
+            // The camera's window takes the rows below the line, and the
+            // whole pane while the user has the line hidden.
+            CDlgLocalVideo& own = local->Video();
+            const auto cameraRect = [&] {
+                for (wxWindow* child : own.GetChildren())
+                    if (child != own.GetStatusLine() && child->IsShown())
+                        return child->GetRect();
+                return wxRect();
+            };
+            const wxSize c = own.GetClientSize();
+            EXPECT_EQ(cameraRect(), wxRect(0, CDlgAVStatus::kHeight, c.x, c.y - CDlgAVStatus::kHeight));
+            own.RunMenuCommand(CDlgLocalVideo::ID_MENU_STATUS);
+            EXPECT_FALSE(own.GetStatusLine()->IsShown());
+            EXPECT_EQ(cameraRect(), wxRect(0, 0, c.x, c.y));
+            own.RunMenuCommand(CDlgLocalVideo::ID_MENU_STATUS);
+            EXPECT_EQ(cameraRect(), wxRect(0, CDlgAVStatus::kHeight, c.x, c.y - CDlgAVStatus::kHeight));
+        }
+        if (video)
+            window->OnVideoCallHangup();
+        else
+            window->OnAudioCallHangup();
+        ASSERT_TRUE(WaitUntil(Settled()));
+        ASSERT_EQ(Panes().GetRemote(), nullptr);
+    }
 }
 
 // The colleagues as the dialog lists and checks them, in tree order.

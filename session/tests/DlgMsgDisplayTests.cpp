@@ -20,6 +20,7 @@
 #include "DlgMsg.h"
 #include "DlgMsgCalls.h"
 #include "DlgMsgEdit.h"
+#include "DlgMsgFiles.h"
 #include "DlgMsgView.h"
 #include "HtmlWnd.h"
 #include "MsgRichEditView.h"
@@ -391,6 +392,34 @@ TEST_F(SessionWindow, ThePickerOfAReleasedWindowEndsAndStartsNoCall)
     }
     EXPECT_TRUE(WaitUntil([&] { return !ref; }));
     EXPECT_EQ(host.calls, std::vector<std::string>{});
+}
+
+// Each file chooser of the session window is titled as the system's own:
+// "打开" where a file is picked to send or to play in a call, "另存为"
+// where a received file or a picture of the history is saved.
+TEST_F(SessionWindow, FileChoosersAreTitledOpenOrSaveAs)
+{
+    CDlgMsg* w = Open(TestUser(2, L"bob", L"鲍勃", 1));
+    ASSERT_TRUE(WaitUntil([&] { return w->IsShownOnScreen(); }));
+    ASSERT_TRUE(w->GetFiles() && w->GetCalls());
+    std::wstring path;
+    bool replace = false;
+    struct Row {
+        const char* chooser;
+        std::function<void()> open;
+        const wchar_t* title;
+    };
+    const Row rows[] = {
+        {"a file to send", [&] { w->GetFiles()->PickFileToSend(path); }, L"打开"},
+        {"a received file's place", [&] { w->GetFiles()->PickSavePath(L"report.txt", path, replace); }, L"另存为"},
+        {"a film for a call", [&] { w->GetCalls()->PickMediaFile(path); }, L"打开"},
+        {"a picture of the history", [&] { AskAndSavePicture(w, wxImage(8, 8)); }, L"另存为"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chooser);
+        EXPECT_EQ(kvtest::TitleOfFileChooser(row.open), std::optional<std::wstring>(row.title));
+    }
+    ReleaseAndWait(w);
 }
 
 TEST_F(SessionWindow, DroppedFilesSendTheFirstWholeAndQueuedCallsGoWithTheWindow)

@@ -33,9 +33,9 @@ CPoint SnapToWorkArea(const CRect& window, const CRect& work)
         p.x = work.left;
     if (std::abs(p.y - work.top) < kSnap)
         p.y = work.top;
-    if (std::abs(p.x + w - work.right) < kSnap)
+    if (w < work.Width() && std::abs(p.x + w - work.right) < kSnap)
         p.x = work.right - w;
-    if (std::abs(p.y + h - work.bottom) < kSnap)
+    if (h < work.Height() && std::abs(p.y + h - work.bottom) < kSnap)
         p.y = work.bottom - h;
     return p;
 }
@@ -292,7 +292,8 @@ void CSkinDialog::OnNcPaint(wxDC& dc)
     wxImage icon;
     if (GetIcon().IsOk())
         icon = GetIcon().ConvertToImage();
-    m_skin->Paint(dc, CSize(s.x, s.y), m_active, false, GetTitle().ToStdWstring(), icon.IsOk() ? &icon : nullptr, m_state);
+    m_skin->Paint(dc, CSize(s.x, s.y), m_active, false, GetTitle().ToStdWstring(), icon.IsOk() ? &icon : nullptr,
+                  m_state);
 }
 
 void CSkinDialog::OnNcActivate(bool active)
@@ -320,9 +321,15 @@ void CSkinDialog::OnWindowMoved(CPoint)
 {
     const wxRect r = GetRect();
     const CRect window(CPoint(r.x, r.y), CSize(r.width, r.height));
+    if (m_snapped) {
+        m_snapped = false;
+        return;
+    }
     const CPoint p = SnapToWorkArea(window, GetWorkArea());
-    if (p.x != window.left || p.y != window.top)
+    if (p.x != window.left || p.y != window.top) {
+        m_snapped = true;
         Move(p.x, p.y);
+    }
 }
 
 void CSkinDialog::PaintClientBackground(wxDC& dc)

@@ -12,10 +12,13 @@ namespace {
 const char* const kSkin =
     "<windowSkin><target window=\"T\"/><image path=\"f.bmp\"/>"
     "<parts><part name=\"TopLeft\" rect=\"0,0,10,30\"/><part name=\"top\" rect=\"10,0,10,24\"/>"
-    "<part name=\"TopRight\" rect=\"20,0,10,30\"/><part name=\"Left\" rect=\"0,30,4,4\"/><part name=\"Right\" rect=\"4,30,4,4\"/>"
-    "<part name=\"Bottom\" rect=\"0,40,4,6\"/><part name=\"Close\" point=\"0,50\"/><part name=\"Strange\" rect=\"0,0,1,1\"/></parts>"
+    "<part name=\"TopRight\" rect=\"20,0,10,30\"/><part name=\"Left\" rect=\"0,30,4,4\"/><part name=\"Right\" "
+    "rect=\"4,30,4,4\"/>"
+    "<part name=\"Bottom\" rect=\"0,40,4,6\"/><part name=\"Close\" point=\"0,50\"/><part name=\"Strange\" "
+    "rect=\"0,0,1,1\"/></parts>"
     "<anchors><anchor name=\"System\" rect=\"2,2,16,16\"/><anchor name=\"Minimise\" rect=\"-60,4,18,18\"/>"
-    "<anchor name=\"Maximise\" rect=\"-40,4,18,18\"/><anchor name=\"close\" rect=\"-20,4,18,18\"/><anchor name=\"Icon\"/></anchors>"
+    "<anchor name=\"Maximise\" rect=\"-40,4,18,18\"/><anchor name=\"close\" rect=\"-20,4,18,18\"/><anchor "
+    "name=\"Icon\"/></anchors>"
     "<caption rect=\"-100,0,50,30\" align=\"right\" color=\"FF0000\" colour=\"bad\" inactiveColour=\"00FF00\"/>"
     "<resizeBorder rect=\"5,3,5,7\"/>"
     "<region><shape type=\"rectangle\" rect=\"0,0,10,10\"/><shape type=\"ellipse\" rect=\"5,5,15,15\"/>"
@@ -174,15 +177,34 @@ TEST(WindowSkinRegion, CombineTable)
     const RegionCase cases[] = {
         {"whole window", "<shape type=\"rectangle\" rect=\"0,0,-1,-1\"/>", {100, 50}, {101, 51}},
         {"no geometry covers the window", "<shape type=\"rectangle\"/>", {100, 50}, {101, 51}},
-        {"or", "<shape type=\"rectangle\" rect=\"0,0,10,10\"/><shape type=\"rectangle\" rect=\"20,0,30,10\" combine=\"or\"/>", {25, 5}, {15, 5}},
-        {"diff", "<shape type=\"rectangle\" rect=\"0,0,-1,-1\"/><shape type=\"rectangle\" rect=\"0,0,10,10\" combine=\"diff\"/>", {50, 5}, {5, 5}},
-        {"xor", "<shape type=\"rectangle\" rect=\"0,0,20,20\"/><shape type=\"rectangle\" rect=\"10,10,30,30\" combine=\"xor\"/>", {25, 25}, {15, 15}},
-        {"copy", "<shape type=\"rectangle\" rect=\"0,0,20,20\"/><shape type=\"rectangle\" rect=\"30,30,40,40\" combine=\"copy\"/>", {35, 35}, {5, 5}},
+        {"or",
+         "<shape type=\"rectangle\" rect=\"0,0,10,10\"/><shape type=\"rectangle\" rect=\"20,0,30,10\" combine=\"or\"/>",
+         {25, 5},
+         {15, 5}},
+        {"diff",
+         "<shape type=\"rectangle\" rect=\"0,0,-1,-1\"/><shape type=\"rectangle\" rect=\"0,0,10,10\" "
+         "combine=\"diff\"/>",
+         {50, 5},
+         {5, 5}},
+        {"xor",
+         "<shape type=\"rectangle\" rect=\"0,0,20,20\"/><shape type=\"rectangle\" rect=\"10,10,30,30\" "
+         "combine=\"xor\"/>",
+         {25, 25},
+         {15, 15}},
+        {"copy",
+         "<shape type=\"rectangle\" rect=\"0,0,20,20\"/><shape type=\"rectangle\" rect=\"30,30,40,40\" "
+         "combine=\"copy\"/>",
+         {35, 35},
+         {5, 5}},
         {"ellipse", "<shape type=\"ellipse\" rect=\"0,0,20,20\"/>", {10, 10}, {1, 1}},
-        {"unknown type skipped", "<shape type=\"star\" rect=\"0,0,5,5\"/><shape type=\"rectangle\" rect=\"10,10,20,20\"/>", {15, 15}, {2, 2}},
+        {"unknown type skipped",
+         "<shape type=\"star\" rect=\"0,0,5,5\"/><shape type=\"rectangle\" rect=\"10,10,20,20\"/>",
+         {15, 15},
+         {2, 2}},
     };
     for (const auto& c : cases) {
-        const std::string xml = std::string("<windowSkin><image path=\"f.bmp\"/><region>") + c.shapes + "</region></windowSkin>";
+        const std::string xml =
+            std::string("<windowSkin><image path=\"f.bmp\"/><region>") + c.shapes + "</region></windowSkin>";
         CWindowSkin skin;
         ASSERT_TRUE(skin.Parse(*CXMLElement::FromBytes(xml), dir.Path())) << c.note;
         auto region = skin.BuildRegion(CSize(100, 50));
@@ -197,7 +219,8 @@ TEST(WindowSkinParse, NoMainImageIsInvalid)
     ScratchFolder dir;
     dir.WritePicture("w.bmp", 8, 8);
     CWindowSkin a;
-    EXPECT_FALSE(a.Parse(*CXMLElement::FromBytes("<windowSkin><image type=\"watermark\" path=\"w.bmp\"/></windowSkin>"), dir.Path()));
+    EXPECT_FALSE(a.Parse(*CXMLElement::FromBytes("<windowSkin><image type=\"watermark\" path=\"w.bmp\"/></windowSkin>"),
+                         dir.Path()));
     CWindowSkin b;
     EXPECT_FALSE(b.Parse(*CXMLElement::FromBytes("<windowSkin><image path=\"\"/></windowSkin>"), dir.Path()));
     CWindowSkin c;
@@ -209,12 +232,20 @@ TEST(WindowSkinParse, NoMainImageIsInvalid)
 TEST(SkinDialogSnap, SnapsWithinSixPixels)
 {
     const CRect work(0, 0, 1280, 1000);
-    struct { CRect window; CPoint expected; } const cases[] = {
+    struct {
+        CRect window;
+        CPoint expected;
+    } const cases[] = {
         {CRect(CPoint(5, 100), CSize(300, 200)), CPoint(0, 100)},
         {CRect(CPoint(6, 100), CSize(300, 200)), CPoint(6, 100)},
         {CRect(CPoint(-5, 3), CSize(300, 200)), CPoint(0, 0)},
         {CRect(CPoint(976, 795), CSize(300, 200)), CPoint(980, 800)},
         {CRect(CPoint(974, 794), CSize(300, 200)), CPoint(974, 794)},
+        // As large as the work area with a window manager's frame round it:
+        // its top and left edges hold, the title bar on the screen.
+        {CRect(CPoint(-2, 0), CSize(1282, 1025)), CPoint(0, 0)},
+        {CRect(CPoint(3, 40), CSize(1280, 1040)), CPoint(0, 40)},
+        {CRect(CPoint(1, 2), CSize(1280, 1000)), CPoint(0, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SnapToWorkArea(c.window, work), c.expected) << c.window.left << "," << c.window.top;

@@ -18,6 +18,7 @@
 #include "im/MsgDBManager.h"
 #include "im/MsgHisExport.h"
 #include "im/MsgHisLayout.h"
+#include "ui/FileDialog.h"
 #include "ui/Gdi.h"
 #include "uibase/ButtonST.h"
 
@@ -304,8 +305,7 @@ std::wstring CDlgMsgHistroy::AskExportPath()
 {
     if (m_services.askExportPath)
         return m_services.askExportPath(this);
-    wxFileDialog dialog(this, wxString(), wxString(), L"*.txt", L"交流记录 (*.txt)|*.txt|All files (*.*)|*.*",
-                        wxFD_SAVE);
+    CFileDialog dialog(this, wxFD_SAVE, L"交流记录 (*.txt)|*.txt|All files (*.*)|*.*", wxString(), L"*.txt");
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
 }
 

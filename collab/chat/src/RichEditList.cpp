@@ -8,6 +8,7 @@
 
 #include "base/TextConv.h"
 #include "chat/ChatHeader.h"
+#include "ui/FileDialog.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ void CRichEditList::DoCommand(int id)
             Copy();
         break;
     case ID_SAVE_TEXT: {
-        wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, L"文本文件(*.txt)|*.txt",
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        CFileDialog dialog(this, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, L"文本文件(*.txt)|*.txt");
         if (dialog.ShowModal() != wxID_OK)
             break;
         std::wstring path = dialog.GetPath().ToStdWstring();

@@ -131,6 +131,25 @@ TEST_F(Board, CtrlDragWithTheRectangleToolSendsASquare)
     EXPECT_EQ(Page().Current()->rect, (WBRect{100, 100, 160, 130}));
 }
 
+// The board's file choosers are titled as the system's own: "打开" for a
+// board file, a picture or a document to open, "另存为" for a board or its
+// pages' pictures to save.
+TEST_F(Board, FileChoosersAreTitledOpenOrSaveAs)
+{
+    struct Row {
+        WBPathDialog kind;
+        const wchar_t* title;
+    };
+    for (const Row& row : {Row{WBPathDialog::OpenBoard, L"打开"}, Row{WBPathDialog::SaveBoard, L"另存为"},
+                           Row{WBPathDialog::SavePageImage, L"另存为"}, Row{WBPathDialog::SaveAllImages, L"另存为"},
+                           Row{WBPathDialog::InsertPicture, L"打开"}, Row{WBPathDialog::ShareDocument, L"打开"}}) {
+        SCOPED_TRACE(static_cast<int>(row.kind));
+        std::wstring path;
+        const auto title = kvtest::TitleOfFileChooser([&] { EXPECT_FALSE(board()->AskPath(row.kind, path)); });
+        EXPECT_EQ(title, std::optional<std::wstring>(row.title));
+    }
+}
+
 TEST_F(Board, WheelScrollSendsOnlyWhenLeadingAndTheTextBoxFollowsItsPoint)
 {
     for (bool canDraw : {true, false}) {

@@ -27,6 +27,7 @@
 #include "paths/WinPath.h"
 #include "printblock/PrivateScheduler.h"
 #include "printblock/SharedMemory.h"
+#include "ui/FileDialog.h"
 #include "whiteboard/VirtualPrinter.h"
 #include "uibase/EditEx.h"
 
@@ -596,7 +597,7 @@ bool CWBCanvasWnd::AskPath(WBPathDialog kind, std::wstring& path)
             L"*.doc;*.docx;*.ppt;*.xls;*.xlsx;*.pdf;*.bmp;*.jpg;*.jpeg;*.gif;*.png";
         break;
     }
-    wxFileDialog dlg(this, wxEmptyString, wxEmptyString, ext.empty() ? wxString() : L"*." + ext, filter, style);
+    CFileDialog dlg(this, style, filter, wxString(), ext.empty() ? wxString() : L"*." + ext);
     if (dlg.ShowModal() != wxID_OK)
         return false;
     path = dlg.GetPath().ToStdWstring();

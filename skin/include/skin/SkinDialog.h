@@ -24,7 +24,9 @@
 #include "ui/TopLevelWindow.h"
 
 // Where a window moved to `window` ends up with the snapping to the work
-// area's edges (within 6 pixels).
+// area's edges (within 6 pixels). A window as wide (or as high) as the work
+// area or wider snaps to its left (top) edge only, so that its title bar
+// stays in reach.
 KVSKIN_API CPoint SnapToWorkArea(const CRect& window, const CRect& workArea);
 
 class KVSKIN_API CSkinDialog : public CTopLevelWindow,
@@ -105,6 +107,11 @@ private:
     bool m_created = false;
     bool m_active = true;
     bool m_regionPending = false;
+    // The window stands where the snap put it: the move that follows is the
+    // snap's own (or the window manager's answer to it), not the user's, and
+    // is not snapped again, so that a window manager placing the window
+    // apart from the asked place cannot drive it step by step.
+    bool m_snapped = false;
     CWindowSkin* m_skin = nullptr;  // owned by the skin store
     std::wstring m_skinName;
     CWindowSkinState m_state;

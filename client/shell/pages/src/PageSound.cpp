@@ -4,33 +4,41 @@
 #include <wx/filedlg.h>
 
 #include "shell/DlgItems.h"
+#include "ui/FileDialog.h"
 
 CPageSound::CPageSound(UINT iconId, IShellPageOwner& owner, CSoundPlayer& player, WaveChooser chooser)
-    : CPropertyPage(IDD, L"声音设置", CSize(400, 330)), m_owner(owner), m_model(owner), m_player(player), m_chooser(std::move(chooser))
+    : CPropertyPage(IDD, L"声音设置", CSize(400, 330)),
+      m_owner(owner),
+      m_model(owner),
+      m_player(player),
+      m_chooser(std::move(chooser))
 {
     (void)iconId;
     if (!m_chooser)
-        m_chooser = [](wxWindow* parent, std::wstring& chosen) {
-            wxFileDialog dlg(parent, wxEmptyString, wxEmptyString, wxEmptyString, L"wav文件 (*.wav)|*.wav",
-                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-            if (dlg.ShowModal() != wxID_OK)
-                return false;
-            chosen = dlg.GetPath().ToStdWstring();
-            return true;
-        };
+        m_chooser = &CPageSound::ChooseWaveFile;
+}
+
+bool CPageSound::ChooseWaveFile(wxWindow* parent, std::wstring& chosen)
+{
+    CFileDialog dlg(parent, wxFD_OPEN | wxFD_FILE_MUST_EXIST, L"wav文件 (*.wav)|*.wav");
+    if (dlg.ShowModal() != wxID_OK)
+        return false;
+    chosen = dlg.GetPath().ToStdWstring();
+    return true;
 }
 
 bool CPageSound::OnInitDialog()
 {
-    CreateControls(this, {
-        {IDC_SOUND_ON, CtlKind::CheckBox, L"打开声音", CRect(CPoint(12, 12), CSize(200, 22))},
-        {0, CtlKind::Static, L"声音类型：", CRect(CPoint(12, 50), CSize(80, 20))},
-        {0, CtlKind::Static, L"声音文件：", CRect(CPoint(12, 88), CSize(80, 20))},
-        {IDC_FILE, CtlKind::Edit, L"", CRect(CPoint(92, 84), CSize(296, 26))},
-        {IDC_PLAY, CtlKind::Button, L"播放", CRect(CPoint(216, 118), CSize(82, 28))},
-        {IDC_BROWSE, CtlKind::Button, L"浏览", CRect(CPoint(306, 118), CSize(82, 28))},
-        {IDC_SOUND_ENABLE, CtlKind::CheckBox, L"启用该声音", CRect(CPoint(92, 156), CSize(200, 22))},
-    });
+    CreateControls(this,
+                   {
+                       {IDC_SOUND_ON, CtlKind::CheckBox, L"打开声音", CRect(CPoint(12, 12), CSize(200, 22))},
+                       {0, CtlKind::Static, L"声音类型：", CRect(CPoint(12, 50), CSize(80, 20))},
+                       {0, CtlKind::Static, L"声音文件：", CRect(CPoint(12, 88), CSize(80, 20))},
+                       {IDC_FILE, CtlKind::Edit, L"", CRect(CPoint(92, 84), CSize(296, 26))},
+                       {IDC_PLAY, CtlKind::Button, L"播放", CRect(CPoint(216, 118), CSize(82, 28))},
+                       {IDC_BROWSE, CtlKind::Button, L"浏览", CRect(CPoint(306, 118), CSize(82, 28))},
+                       {IDC_SOUND_ENABLE, CtlKind::CheckBox, L"启用该声音", CRect(CPoint(92, 156), CSize(200, 22))},
+                   });
     static_cast<wxTextCtrl*>(GetDlgItem(this, IDC_FILE))->SetEditable(false);
     auto* list = new wxChoice(this, IDC_SOUND_LIST, wxPoint(92, 46), wxSize(200, 28));
     for (int i = 0; i < CSoundSettings::SOUND_COUNT; ++i)

@@ -207,6 +207,14 @@ protected:
     CPicPage* picture = nullptr;
 };
 
+// The sound page's chooser of a wave file is titled as the system's own.
+TEST_F(OptionsSheet, TheSoundPagesChooserIsTitledOpen)
+{
+    std::wstring chosen;
+    EXPECT_EQ(kvtest::TitleOfFileChooser([&] { EXPECT_FALSE(CPageSound::ChooseWaveFile(sounds, chosen)); }),
+              std::optional<std::wstring>(L"打开"));
+}
+
 TEST_F(OptionsSheet, NetworkPage)
 {
     ShowPage(network);

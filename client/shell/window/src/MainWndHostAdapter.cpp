@@ -1,5 +1,7 @@
 #include "shell/MainWndHostAdapter.h"
 
+#include <algorithm>
+
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -461,6 +463,19 @@ CRect CMainWndHostAdapter::GetWindowRect() const
 void CMainWndHostAdapter::SetWindowRect(const CRect& rect)
 {
     m_wnd.SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+    // A window manager may put its own frame round the skinned window, which
+    // then stands larger than asked and, as wide as the work area, out of
+    // it: asked again, less that frame, within the work area.
+    const CRect got = FromWx(m_wnd.GetRect());
+    const CRect work = GetWorkArea();
+    const CRect inside = rect.Intersect(work);
+    if (!inside.IsRectEmpty() &&
+        (got.left < work.left || got.top < work.top || got.right > work.right || got.bottom > work.bottom)) {
+        const int frameX = std::max(0, got.Width() - rect.Width());
+        const int frameY = std::max(0, got.Height() - rect.Height());
+        m_wnd.SetSize(inside.left + std::max(0, rect.left - got.left), inside.top + std::max(0, rect.top - got.top),
+                      inside.Width() - frameX, inside.Height() - frameY);
+    }
     // The client panel follows the frame's size event on a later turn of the
     // loop; the layout reads the client area at once, so it is placed now.
     const wxSize client = m_wnd.GetClientSize();

@@ -298,9 +298,26 @@ void CTelvoraDlg::TellPluginsOfSkin(bool loaded)
 
 void CTelvoraDlg::ToggleWideLayout()
 {
+    m_wideFitted = false;
     m_layout.ToggleWideLayout();
     if (m_dlgMainTop)
         m_dlgMainTop->SetWidePressed(m_layout.IsWide());
+}
+
+void CTelvoraDlg::OnWindowSized(CSize windowSize)
+{
+    CSkinDialog::OnWindowSized(windowSize);
+    if (!m_layout.IsWide() || m_wideFitted)
+        return;
+    const CRect work = m_hostAdapter.GetWorkArea();
+    const CRect r = m_hostAdapter.GetWindowRect();
+    if (r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
+        return;
+    m_wideFitted = true;
+    m_posts.Post([this] {
+        if (m_layout.IsWide())
+            m_hostAdapter.SetWindowRect(m_hostAdapter.GetWorkArea());
+    });
 }
 
 void CTelvoraDlg::ShowReminderPanel()

@@ -26,6 +26,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "base/testing/WaitUntil.h"
@@ -422,6 +423,34 @@ void ExpectMatchesReference(const CRect& rect, const std::string& dataDir, const
             },
             waitMs);
     ExpectImageMatchesReference(shot, dataDir, name, maxMean, maxBad);
+}
+
+std::optional<std::wstring> TitleOfFileChooser(const std::function<void()>& open, int timeoutMs)
+{
+    std::optional<std::wstring> title;
+    const auto start = std::chrono::steady_clock::now();
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // The toolkit's chooser is a GTK dialog of its own, outside the
+        // toolkit's list of top-level windows.
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* i = tops; i && !title; i = i->next) {
+            GtkWidget* top = GTK_WIDGET(i->data);
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(top) || !gtk_widget_get_mapped(top))
+                continue;
+            const gchar* text = gtk_window_get_title(GTK_WINDOW(top));
+            title = wxString::FromUTF8(text ? text : "").ToStdWstring();
+            poll.Stop();
+            gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(tops);
+        if (!title && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
+            poll.Stop();
+    });
+    poll.Start(50);
+    open();
+    poll.Stop();
+    return title;
 }
 
 }  // namespace kvtest

@@ -29,6 +29,8 @@ public:
     };
 
     CPageSound(UINT iconId, IShellPageOwner& owner, CSoundPlayer& player, WaveChooser chooser = {});
+    // The chooser of "浏览" unless the caller hands another.
+    static bool ChooseWaveFile(wxWindow* parent, std::wstring& chosen);
     bool OnInitDialog() override;
     bool OnApply() override;
 

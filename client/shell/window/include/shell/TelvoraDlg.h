@@ -328,6 +328,9 @@ protected:
     bool OnCommand(UINT id, int code) override;
     // The about item; every other system command as the base does.
     void OnSysCommand(UINT command) override;
+    // A wide window that a window manager framed after it was sized stands
+    // out of the work area: it is fitted into it again, once a switch.
+    void OnWindowSized(CSize windowSize) override;
 
 private:
     bool CreateChildWindows();
@@ -466,6 +469,7 @@ private:
     std::unique_ptr<CBitmap> m_background;
     // Narrow or wide; drives the window through the adapter.
     CMainLayout m_layout{m_hostAdapter};
+    bool m_wideFitted = false;
     // The window's own deferred calls; dropped with the window.
     CLoopToken m_posts{m_loop};
 };

@@ -55,6 +55,12 @@ bool ClickUntil(wxWindow* w, const wxPoint& client, const std::function<bool()>&
 // manager.
 void CloseByWindowManager(wxWindow* top);
 
+// Runs open, which brings up a modal file chooser, and cancels the chooser
+// once it shows; returns the title its window gives the window manager, or
+// nothing when no chooser showed within timeoutMs (open then returns on its
+// own).
+std::optional<std::wstring> TitleOfFileChooser(const std::function<void()>& open, int timeoutMs = 10000);
+
 struct GuiOptions {
     std::string programName = "display_tests";
     // Off for the programs whose reference pictures were taken without one.
