@@ -227,13 +227,13 @@ TEST_F(ClientPrinter, ASlowConversionShowingLifeCompletesAndADeadOneFreesTheBloc
 {
     if (std::getenv(kSecondClient))
         GTEST_SKIP() << "the first process's test";
-    // A stall limit of eight seconds against an office suite that takes
-    // twenty.
+    // A stall limit of four seconds against an office suite that takes ten
+    // (its heartbeat every half second: eight missed beats make a stall).
     Close();
-    Open(8000);
+    Open(4000);
     const std::string doc = tmp.File("slow.docx");
     std::ofstream(doc) << "the fake office suite reads nothing";
-    FakeOffice("slow", 20);
+    FakeOffice("slow", 10);
     ASSERT_TRUE(Share(doc, 2)) << (board->canvas.messages.empty() ? s_user->Log()
                                                                   : WCS2FSPath(board->canvas.messages.back()));
     RealOffice();
