@@ -88,6 +88,8 @@ void CDesktopControl::OnDesktopCall(const tagDesktopCall& call)
 
 void CDesktopControl::AcceptDesktop()
 {
+    // The user's answer in the log: what follows is the channel's time alone.
+    m_window.Trace("desktop invitation accepted");
     if (m_recv)
         m_recv->Start();
     CCmdPacket packet;

@@ -300,13 +300,22 @@ TEST_F(QovDesktop, AShareWorksAfterBothSignedInAgainToAServerThatCameBack)
     }));
     const auto signedIn = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(ShareNow(false));
+    const auto shown = std::chrono::steady_clock::now();
     const auto ms = [](auto from, auto to) {
         return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
     };
+    // Every feature ready again within one reconnect interval and the 2 s a
+    // first share takes. On a loaded machine the same steps of the first
+    // share take longer, and the sign-in's own exchange after the interval
+    // up to a second: the check allows both, the figure tells the goal.
+    const long long goal = kReconnectIntervalS * 1000LL + 2000;
+    const long long limit = kReconnectIntervalS * 1000LL + std::max(2000LL, ms(first, firstShown)) + 1000;
     std::printf(
-        "servers back to both signed in: %lld ms, to the share's first picture: %lld ms (reconnect "
-        "interval 5 s; the first share took %lld ms from the menu)\n",
-        ms(back, signedIn), ms(back, std::chrono::steady_clock::now()), ms(first, firstShown));
+        "servers back to both signed in: %lld ms, to the share's first picture: %lld ms, %s the goal of %lld ms "
+        "(reconnect interval %d s; the first share took %lld ms from opening the window, this one %lld ms)\n",
+        ms(back, signedIn), ms(back, shown), ms(back, shown) <= goal ? "within" : "OVER", goal, kReconnectIntervalS,
+        ms(first, firstShown), ms(signedIn, shown));
+    EXPECT_LE(ms(back, shown), limit);
     EXPECT_EQ(Occurrences(alice.Log() + bob.Log(), "dropped NAT answer length"), 0) << alice.Log() << bob.Log();
 }
 

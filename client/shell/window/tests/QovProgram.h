@@ -118,6 +118,16 @@ inline std::string Tool(const std::string& command)
     return out;
 }
 
+// The xdotool commands that put the pointer at (x, y) and wait until it is
+// there. xdotool's --sync waits for the pointer to move, and waits 15 s for
+// nothing when it stands there already: a step beside the place first (not
+// waited for) gives it a move to see.
+inline std::string PointerTo(int x, int y)
+{
+    return "mousemove " + std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y) + " mousemove --sync " +
+           std::to_string(x) + " " + std::to_string(y);
+}
+
 // The first of the program's windows (xdotool, by its class) whose title
 // is exactly title, as the window manager reads it (_NET_WM_NAME: the
 // toolkit gives a Chinese title no WM_NAME outside a UTF-8 locale). Shown
@@ -278,13 +288,17 @@ inline void KeepScreenshot(const std::string& windowId, const std::string& name)
     Tool("import -window " + windowId + " " + name + ".png");
 }
 
+// The seconds between a lost connection's sign-in attempts in the copies'
+// settings.
+constexpr int kReconnectIntervalS = 5;
+
 // The settings of a copy that signs in as user to the stand-in's node
 // server at port as it starts.
 inline void WriteSignIn(const CQovFolder& qov, int port, const std::string& user, const std::string& password)
 {
     std::ofstream(qov.Tmp() / "VUVIVI.INI")
         << "[Login]\nServerIP=127.0.0.1\nServerPort=" << port
-        << "\nReconnectInterval=5\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
+        << "\nReconnectInterval=" << kReconnectIntervalS << "\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
         << "\nuserid_password=" << password << "\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
 }
 
@@ -409,10 +423,11 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return (link = LinkIn(CRect(600, 100, 1000, 180))).has_value(); }, 5000))
             << "no accept link in bob's window";
     }
-    // A click on a link found on the screen.
+    // A click on a link found on the screen. A later invitation's link often
+    // stands where the pointer still is from the one before.
     static void ClickLink(const wxPoint& link)
     {
-        Tool("xdotool mousemove --sync " + std::to_string(link.x + 4) + " " + std::to_string(link.y + 2) + " click 1");
+        Tool("xdotool " + PointerTo(link.x + 4, link.y + 2) + " click 1");
     }
 
     CStandinHarness harness;
