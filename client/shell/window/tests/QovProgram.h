@@ -297,8 +297,8 @@ constexpr int kReconnectIntervalS = 5;
 inline void WriteSignIn(const CQovFolder& qov, int port, const std::string& user, const std::string& password)
 {
     std::ofstream(qov.Tmp() / "VUVIVI.INI")
-        << "[Login]\nServerIP=127.0.0.1\nServerPort=" << port
-        << "\nReconnectInterval=" << kReconnectIntervalS << "\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
+        << "[Login]\nServerIP=127.0.0.1\nServerPort=" << port << "\nReconnectInterval=" << kReconnectIntervalS
+        << "\n[messenger_login]\nuserid_count=1\nuserid_0=" << user << "\nuserid_sel=" << user
         << "\nuserid_password=" << password << "\nuserid_domain=demo\nuserid_save=1\nauto_login=1\n";
 }
 
@@ -425,10 +425,7 @@ protected:
     }
     // A click on a link found on the screen. A later invitation's link often
     // stands where the pointer still is from the one before.
-    static void ClickLink(const wxPoint& link)
-    {
-        Tool("xdotool " + PointerTo(link.x + 4, link.y + 2) + " click 1");
-    }
+    static void ClickLink(const wxPoint& link) { Tool("xdotool " + PointerTo(link.x + 4, link.y + 2) + " click 1"); }
 
     CStandinHarness harness;
     CQovFolder alice, bob;
