@@ -408,19 +408,20 @@ void CheckReminders(const char* zone, const LocalMoment& at, const std::vector<M
     EXPECT_EQ(got.size(), memos.size());
 }
 
+// Shanghai, and Berlin on the day its clocks go forward (23 hours) and the
+// day they go back (25 hours).
+const struct ZoneDay {
+    const char* zone;
+    int year, month, day;
+} kZoneDays[] = {
+    {"Asia/Shanghai", 2026, 6, 15},
+    {"Europe/Berlin", 2026, 3, 29},
+    {"Europe/Berlin", 2026, 10, 25},
+};
+
 TEST(RemindStoreDates, ActiveAndDueAtTheLastSecondOfADay)
 {
-    // Shanghai, and Berlin on the day its clocks go forward (23 hours) and
-    // the day they go back (25 hours).
-    const struct {
-        const char* zone;
-        int year, month, day;
-    } days[] = {
-        {"Asia/Shanghai", 2026, 6, 15},
-        {"Europe/Berlin", 2026, 3, 29},
-        {"Europe/Berlin", 2026, 10, 25},
-    };
-    for (const auto& d : days) {
+    for (const ZoneDay& d : kZoneDays) {
         const LocalMoment t{d.year, d.month, d.day, 23, 59, 59};
         const std::vector<MemoCase> memos = {
             {"today at 23:59:59", {d.year, d.month, d.day, 23, 59, 59}, 3600, true, false},
@@ -435,15 +436,7 @@ TEST(RemindStoreDates, ActiveAndDueAtTheLastSecondOfADay)
 
 TEST(RemindStoreDates, DueWhenTheTimeOfDayIsStillAhead)
 {
-    const struct {
-        const char* zone;
-        int year, month, day;
-    } days[] = {
-        {"Asia/Shanghai", 2026, 6, 15},
-        {"Europe/Berlin", 2026, 3, 29},
-        {"Europe/Berlin", 2026, 10, 25},
-    };
-    for (const auto& d : days) {
+    for (const ZoneDay& d : kZoneDays) {
         // 01:30 lies before the switch on both Berlin days, 03:30 after it.
         const LocalMoment t{d.year, d.month, d.day, 1, 30, 0};
         const std::vector<MemoCase> memos = {
