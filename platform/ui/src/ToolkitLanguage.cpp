@@ -25,10 +25,18 @@ int ToolkitLanguageOf(const std::wstring& languageFile)
 bool UseToolkitLanguage(const std::wstring& languageFile)
 {
     const int language = ToolkitLanguageOf(languageFile);
+    // Every change of skin names its language file again: the catalogue is
+    // read only when the language changes. User-interface thread only.
+    static int s_language = wxLANGUAGE_UNKNOWN;
+    static bool s_loaded = false;
+    if (language == s_language && wxTranslations::Get())
+        return s_loaded;
     auto* translations = new wxTranslations;
     translations->SetLanguage(static_cast<wxLanguage>(language));
     const bool loaded = language == wxLANGUAGE_ENGLISH || translations->AddStdCatalog();
     // Replaces (and frees) the catalogues of an earlier language.
     wxTranslations::Set(translations);
+    s_language = language;
+    s_loaded = loaded;
     return loaded;
 }
